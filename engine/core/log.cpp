@@ -1,0 +1,127 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace engine {
+namespace {
+
+std::atomic<bool> g_enabled{true};
+std::atomic<int> g_consoleLevel{static_cast<int>(LogLevel::Info)};
+
+std::mutex& CapturesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<LogCapture*>& Captures() {
+    static std::vector<LogCapture*> list;
+    return list;
+}
+std::atomic<int> g_captureCount{0};
+
+spdlog::logger& Console() {
+    static std::shared_ptr<spdlog::logger> logger = [] {
+        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        auto l = std::make_shared<spdlog::logger>("engine", sink);
+        l->set_pattern("%H:%M:%S.%e %^%-7l%$ %v");
+        l->set_level(spdlog::level::trace);
+        return l;
+    }();
+    return *logger;
+}
+
+spdlog::level::level_enum ToSpd(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return spdlog::level::debug;
+        case LogLevel::Info: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Off: return spdlog::level::off;
+    }
+    return spdlog::level::info;
+}
+
+}  // namespace
+
+bool Log::Wants(LogLevel level) {
+    if (!g_enabled.load(std::memory_order_relaxed)) return false;
+    return g_captureCount.load(std::memory_order_relaxed) > 0 ||
+           static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed);
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    if (level == LogLevel::Off || !Wants(level)) return;
+    if (static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed)) {
+        Console().log(ToSpd(level), "{}", text);
+    }
+    if (g_captureCount.load(std::memory_order_relaxed) > 0) {
+        std::lock_guard lock(CapturesMutex());
+        for (LogCapture* c : Captures()) c->Append(level, text);
+    }
+}
+
+void Log::SetEnabled(bool enabled) { g_enabled = enabled; }
+bool Log::Enabled() { return g_enabled; }
+void Log::SetConsoleLevel(LogLevel level) { g_consoleLevel = static_cast<int>(level); }
+LogLevel Log::ConsoleLevel() { return static_cast<LogLevel>(g_consoleLevel.load()); }
+
+struct LogCapture::Impl {
+    mutable std::mutex mutex;
+    std::vector<LogLine> lines;
+};
+
+LogCapture::LogCapture() : impl_(new Impl) {
+    std::lock_guard lock(CapturesMutex());
+    Captures().push_back(this);
+    ++g_captureCount;
+}
+
+LogCapture::~LogCapture() {
+    {
+        std::lock_guard lock(CapturesMutex());
+        auto& list = Captures();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        --g_captureCount;
+    }
+    delete impl_;
+}
+
+void LogCapture::Append(LogLevel level, std::string_view text) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lines.push_back({level, std::string(text)});
+}
+
+std::vector<LogLine> LogCapture::Lines() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lines;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const {
+    std::lock_guard lock(impl_->mutex);
+    return std::any_of(impl_->lines.begin(), impl_->lines.end(),
+                       [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
+}
+
+bool LogCapture::Contains(LogLevel level, std::string_view fragment) const {
+    std::lock_guard lock(impl_->mutex);
+    return std::any_of(impl_->lines.begin(), impl_->lines.end(), [&](const LogLine& l) {
+        return l.level == level && l.text.find(fragment) != std::string::npos;
+    });
+}
+
+size_t LogCapture::Count(LogLevel level) const {
+    std::lock_guard lock(impl_->mutex);
+    return std::count_if(impl_->lines.begin(), impl_->lines.end(),
+                         [&](const LogLine& l) { return l.level == level; });
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lines.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Class-level state of the system (singletons, class-level events and
+// accessors) registers a reset here so that ResetAll() returns the process to
+// a fresh start. Test fixtures call it between tests.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Statics {
+public:
+    // Registering a key again replaces its reset, so lazily created state may
+    // register each time it is created.
+    static void Register(std::string_view key, std::function<void()> reset);
+    static void Unregister(std::string_view key);
+    // Runs every reset, the most recently registered first.
+    static void ResetAll();
+    static size_t Count();
+};
+
+// Registers at static initialisation: `static engine::StaticReset r{"Foo", [] {...}};`
+struct StaticReset {
+    StaticReset(std::string_view key, std::function<void()> reset) {
+        Statics::Register(key, std::move(reset));
+    }
+};
+
+}  // namespace engine
