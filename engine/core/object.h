@@ -47,6 +47,7 @@ protected:
 private:
     template <class T>
     friend class Ref;
+    friend class World;
     detail::Anchor* anchor_;
     int64_t id_;
 };

@@ -1,0 +1,107 @@
+#pragma once
+// Transform: position, rotation and scale of an object, relative to its
+// parent, and the object hierarchy itself (parent and ordered children).
+// Angles at this boundary are degrees; Euler angles follow the engine
+// convention the system was written for: rotation applied Z, then X, then Y,
+// with a left-handed frame (+Z forward, +Y up, +X right).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    explicit Transform(GameObject* owner);
+
+    // [SECTION] Local values (relative to the parent).
+    const glm::vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const glm::quat& q);
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+
+    // [SECTION] World values.
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& q);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    // World scale as far as a rotated, scaled hierarchy allows.
+    glm::vec3 lossyScale() const;
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+
+    // [SECTION] Conversions between local and world space.
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    // Rotation only.
+    glm::vec3 TransformDirection(const glm::vec3& d) const;
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+    // Rotation and scale, no translation.
+    glm::vec3 TransformVector(const glm::vec3& v) const;
+    glm::vec3 InverseTransformVector(const glm::vec3& v) const;
+
+    // [SECTION] Movement.
+    enum class Space { Self, World };
+    void Translate(const glm::vec3& delta, Space space = Space::Self);
+    void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+    void Rotate(const glm::vec3& axis, float degrees, Space space = Space::Self);
+    void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+
+    // [SECTION] Hierarchy.
+    Transform* parent() const { return parent_; }
+    // Keeps the world position, rotation and scale by default, as the engine
+    // does; pass false to keep the local values instead.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root();
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t index) const { return children_.at(index); }
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t GetSiblingIndex() const;
+    void SetSiblingIndex(size_t index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // A child by name, or by "a/b/c" path below this transform; inactive
+    // children are found too.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* ancestor) const;
+    // "root/child/grandchild".
+    std::string GetPath() const;
+    void DetachChildren();
+
+private:
+    friend class GameObject;
+    friend class World;
+    void AttachChild(Transform* child, size_t index);
+    void DetachChild(Transform* child);
+
+    glm::vec3 localPosition_{0};
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localScale_{1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+// Quaternion from Euler degrees in the convention above, and back (angles
+// in 0..360).
+glm::quat QuaternionFromEuler(const glm::vec3& degrees);
+glm::vec3 EulerFromQuaternion(const glm::quat& q);
+
+}  // namespace engine
