@@ -31,6 +31,9 @@ void World::Add(GameObject* object) {
 void World::Add(Component* component) {
     component->worldIndex_ = components_.size();
     components_.push_back(component);
+    updaters_.push_back(component);
+    fixedUpdaters_.push_back(component);
+    lateUpdaters_.push_back(component);
 }
 
 void World::Clear() {
@@ -44,6 +47,9 @@ void World::Clear() {
     std::vector<std::unique_ptr<GameObject>> objects;
     objects.swap(objects_);
     components_.clear();
+    updaters_.clear();
+    fixedUpdaters_.clear();
+    lateUpdaters_.clear();
     holes_ = false;
     startQueue_.clear();
     startScratch_.clear();
@@ -232,6 +238,10 @@ void World::Compact() {
         components_[n++] = components_[i];
     }
     components_.resize(n);
+    auto gone = [](const Component* c) { return c == nullptr || c->destroyed_; };
+    std::erase_if(updaters_, gone);
+    std::erase_if(fixedUpdaters_, gone);
+    std::erase_if(lateUpdaters_, gone);
     n = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (!objects_[i]) continue;
@@ -261,30 +271,32 @@ void World::RunStarts() {
     startScratch_.clear();
 }
 
-void World::RunUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_ && !c->noUpdate_) CallHook(c, "Update", [c] { c->Update(); });
+// Each phase keeps its own list, and drops a component the first time its
+// hook turns out to be the base one, so idle components cost nothing.
+void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemented, const char* hook,
+                     void (Component::*fn)()) {
+    const size_t n = list.size();
+    bool dropped = false;
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->live_ || !c->started_ || c->destroyed_) continue;
+        CallHook(c, hook, [c, fn] { (c->*fn)(); });
+        if (c->*notImplemented) {
+            list[i] = nullptr;
+            dropped = true;
+        }
     }
+    if (dropped) std::erase(list, nullptr);
 }
 
+void World::RunUpdates() { RunPhase(updaters_, &Component::noUpdate_, "Update", &Component::Update); }
+
 void World::RunFixedUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_ && !c->noFixedUpdate_)
-            CallHook(c, "FixedUpdate", [c] { c->FixedUpdate(); });
-    }
+    RunPhase(fixedUpdaters_, &Component::noFixedUpdate_, "FixedUpdate", &Component::FixedUpdate);
 }
 
 void World::RunLateUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_ && !c->noLateUpdate_)
-            CallHook(c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    RunPhase(lateUpdaters_, &Component::noLateUpdate_, "LateUpdate", &Component::LateUpdate);
 }
 
 void World::RaisePause(bool paused) {

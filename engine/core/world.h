@@ -61,9 +61,13 @@ private:
     void Collect(GameObject* object, std::vector<GameObject*>& out) const;
     void Release(GameObject* object);
     void Compact();
+    void RunPhase(std::vector<Component*>& list, bool Component::*notImplemented, const char* hook,
+                  void (Component::*fn)());
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order, null holes
     std::vector<Component*> components_;                 // creation order, null holes
+    // Candidates for each per-frame hook, in creation order.
+    std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
     bool holes_ = false;
     std::vector<Ref<Component>> startQueue_, startScratch_;
     std::vector<Ref<Object>> destroyQueue_, destroyScratch_;
