@@ -153,22 +153,23 @@ int32_t Localization::LanguageIndex(std::string_view name) {
     return i ? static_cast<int32_t>(*i) : -1;
 }
 
-std::vector<std::string> Localization::EnabledLanguages() {
+namespace {
+std::vector<std::string> Enabled(std::string_view Language::*part) {
     std::vector<std::string> out;
     for (size_t i = 0; i < kLanguages.size(); ++i) {
         if (Loaded().tables[i].present)
-            out.emplace_back(kLanguages[i].name);
+            out.emplace_back(kLanguages[i].*part);
     }
     return out;
 }
+}  // namespace
+
+std::vector<std::string> Localization::EnabledLanguages() {
+    return Enabled(&Language::name);
+}
 
 std::vector<std::string> Localization::EnabledLanguageCodes() {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < kLanguages.size(); ++i) {
-        if (Loaded().tables[i].present)
-            out.emplace_back(kLanguages[i].code);
-    }
-    return out;
+    return Enabled(&Language::code);
 }
 
 std::string Localization::CurrentLanguage() {

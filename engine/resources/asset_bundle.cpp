@@ -3,8 +3,6 @@
 
 #include "engine/resources/asset_bundle.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +10,7 @@
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "engine/device/private_files.h"
 #include "engine/resources/resource_paths.h"
 #include "engine/resources/resources.h"
 
@@ -21,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using detail::LowerAscii;
+using files::ReadWholeFile;
 
 // [SECTION] state
 
@@ -85,13 +85,6 @@ uint64_t FolderSize(const fs::path& folder) {
     return size;
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 // [SECTION] driver
@@ -115,7 +108,7 @@ struct detail::BundleDriver {
         if (s.loading.contains(bundleKey))
             return "asset bundle \"" + name + "\" is already loading";
 
-        auto text = ReadFile(*folder / "bundle.json");
+        auto text = ReadWholeFile(*folder / "bundle.json");
         if (!text)
             return "asset bundle \"" + name + "\" has no bundle.json";
         const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
@@ -182,7 +175,7 @@ struct detail::BundleDriver {
         const AssetBundleRequest::Pending& p = r.files_[i];
         if (p.file.empty())
             return {};
-        auto text = ReadFile(p.file);
+        auto text = ReadWholeFile(p.file);
         if (!text) {
             return "asset bundle \"" + bundle.name_ + "\": the file of the asset \"" + p.name +
                    "\" is missing";

@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "engine/device/private_files.h"
 #include "engine/resources/resource_paths.h"
 
 #ifndef SHOOTER_DATA_DIR
@@ -155,8 +154,7 @@ bool Inside(const fs::path& root, const fs::path& file) {
 }
 
 void ReadManifest(Index& index, const fs::path& file, const std::string& folder) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = files::ReadWholeFile(file).value_or("");
     const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         Log::Warning("[Resources] skipping the unreadable manifest {}", file.string());
@@ -271,22 +269,15 @@ const FileEntry* FindFile(const std::string& key) {
     return it == index.files.end() ? nullptr : &it->second.front();
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Warning("[Resources] cannot read {}", file.string());
-        return std::nullopt;
-    }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::shared_ptr<const TextAsset> TextByKey(const std::string& key) {
     const FileEntry* entry = FindFile(key);
     if (!entry)
         return nullptr;
-    auto content = ReadFile(entry->file);
-    if (!content)
+    auto content = files::ReadWholeFile(entry->file);
+    if (!content) {
+        Log::Warning("[Resources] cannot read {}", entry->file.string());
         return nullptr;
+    }
     return std::make_shared<TextAsset>(std::string(detail::LastSegment(entry->path)), entry->path,
                                        std::move(*content));
 }

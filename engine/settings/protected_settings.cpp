@@ -161,8 +161,6 @@ std::unique_ptr<KvCodec> MakeSecretBoxCodec(std::string tag) {
 }
 }  // namespace detail
 
-ENGINE_DEFINE_STORE_CALLS(ProtectedSettings, detail::ProtectedStore())
-
 fs::path ProtectedSettings::KeyFilePath() {
     return Settings::Folder() / kKeyFileName;
 }

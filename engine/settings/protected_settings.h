@@ -9,27 +9,15 @@
 // decrypted reads as absent, with an error-log line that names only its key.
 // Save and process exit write it like Settings; Settings::SetFolder moves it.
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
-#include <string_view>
+
+#include "engine/settings/key_value_calls.h"
 
 namespace engine {
 
-class ProtectedSettings {
+class ProtectedSettings : public KeyValueCalls<ProtectedSettings> {
 public:
-    static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
-    static void SetInt(std::string_view key, int32_t value);
-    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
-    static void SetFloat(std::string_view key, float value);
-    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
-    static void SetString(std::string_view key, std::string_view value);
-    static bool HasKey(std::string_view key);
-    static void DeleteKey(std::string_view key);
-    static void DeleteAll();
-    static bool Save();
-
-    static std::filesystem::path FilePath();
+    // The typed calls come from KeyValueCalls, as for Settings.
     static std::filesystem::path KeyFilePath();
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
+#include "engine/settings/protected_settings.h"
 #include "engine/settings/settings_stores.h"
 
 namespace engine {
@@ -76,31 +77,75 @@ KvStore& ProtectedStore() {
     return TheStores().sealed;
 }
 
-int32_t GetInt(KvStore& store, std::string_view key, int32_t defaultValue) {
-    auto v = store.Get(key, KvType::Int);
-    return v ? v->i : defaultValue;
-}
-float GetFloat(KvStore& store, std::string_view key, float defaultValue) {
-    auto v = store.Get(key, KvType::Float);
-    return v ? v->f : defaultValue;
-}
-std::string GetString(KvStore& store, std::string_view key, std::string_view defaultValue) {
-    auto v = store.Get(key, KvType::String);
-    return v ? std::move(v->s) : std::string(defaultValue);
-}
-void SetInt(KvStore& store, std::string_view key, int32_t value) {
-    store.Set(key, {KvType::Int, value, 0.0f, {}});
-}
-void SetFloat(KvStore& store, std::string_view key, float value) {
-    store.Set(key, {KvType::Float, 0, value, {}});
-}
-void SetString(KvStore& store, std::string_view key, std::string_view value) {
-    store.Set(key, {KvType::String, 0, 0.0f, std::string(value)});
-}
-
 }  // namespace detail
 
-ENGINE_DEFINE_STORE_CALLS(Settings, detail::PlainStore())
+// [SECTION] the typed calls of both stores
+
+namespace {
+template <class Store>
+detail::KvStore& StoreOf();
+template <>
+detail::KvStore& StoreOf<Settings>() {
+    return detail::PlainStore();
+}
+template <>
+detail::KvStore& StoreOf<ProtectedSettings>() {
+    return detail::ProtectedStore();
+}
+}  // namespace
+
+template <class Store>
+int32_t KeyValueCalls<Store>::GetInt(std::string_view key, int32_t defaultValue) {
+    auto v = StoreOf<Store>().Get(key, detail::KvType::Int);
+    return v ? v->i : defaultValue;
+}
+template <class Store>
+float KeyValueCalls<Store>::GetFloat(std::string_view key, float defaultValue) {
+    auto v = StoreOf<Store>().Get(key, detail::KvType::Float);
+    return v ? v->f : defaultValue;
+}
+template <class Store>
+std::string KeyValueCalls<Store>::GetString(std::string_view key, std::string_view defaultValue) {
+    auto v = StoreOf<Store>().Get(key, detail::KvType::String);
+    return v ? std::move(v->s) : std::string(defaultValue);
+}
+template <class Store>
+void KeyValueCalls<Store>::SetInt(std::string_view key, int32_t value) {
+    StoreOf<Store>().Set(key, {detail::KvType::Int, value, 0.0f, {}});
+}
+template <class Store>
+void KeyValueCalls<Store>::SetFloat(std::string_view key, float value) {
+    StoreOf<Store>().Set(key, {detail::KvType::Float, 0, value, {}});
+}
+template <class Store>
+void KeyValueCalls<Store>::SetString(std::string_view key, std::string_view value) {
+    StoreOf<Store>().Set(key, {detail::KvType::String, 0, 0.0f, std::string(value)});
+}
+template <class Store>
+bool KeyValueCalls<Store>::HasKey(std::string_view key) {
+    return StoreOf<Store>().Has(key);
+}
+template <class Store>
+void KeyValueCalls<Store>::DeleteKey(std::string_view key) {
+    StoreOf<Store>().Delete(key);
+}
+template <class Store>
+void KeyValueCalls<Store>::DeleteAll() {
+    StoreOf<Store>().DeleteAll();
+}
+template <class Store>
+bool KeyValueCalls<Store>::Save() {
+    return StoreOf<Store>().Save();
+}
+template <class Store>
+fs::path KeyValueCalls<Store>::FilePath() {
+    return StoreOf<Store>().FilePath();
+}
+
+template class KeyValueCalls<Settings>;
+template class KeyValueCalls<ProtectedSettings>;
+
+// [SECTION] the folder
 
 fs::path Settings::Folder() {
     return detail::ConfiguredFolder();

@@ -13,35 +13,21 @@
 // empty. Statics::ResetAll forgets unsaved changes, as a killed process
 // would, and the next call reads the file again.
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
-#include <string_view>
+
+#include "engine/settings/key_value_calls.h"
 
 namespace engine {
 
-class Settings {
+class Settings : public KeyValueCalls<Settings> {
 public:
-    // [SECTION] values
-    static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
-    static void SetInt(std::string_view key, int32_t value);
-    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
-    static void SetFloat(std::string_view key, float value);
-    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
-    static void SetString(std::string_view key, std::string_view value);
-    static bool HasKey(std::string_view key);
-    static void DeleteKey(std::string_view key);
-    static void DeleteAll();
-    // False (with an error-log line) when the file could not be written;
-    // the changes then stay pending for the next Save.
-    static bool Save();
+    // GetInt, SetInt, GetFloat, SetFloat, GetString, SetString, HasKey,
+    // DeleteKey, DeleteAll, Save and FilePath come from KeyValueCalls.
 
-    // [SECTION] where the store lives
     // The settings folder; Device::PersistentDataPath() unless set. Setting
     // it saves pending changes of both stores to the old folder first.
     static std::filesystem::path Folder();
     static void SetFolder(std::filesystem::path folder);
-    static std::filesystem::path FilePath();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/device/private_files.h"
@@ -108,34 +109,35 @@ TEST_F(ProtectedStore, AValueMovedUnderAnotherKeyDoesNotOpen) {
     EXPECT_EQ(ProtectedSettings::GetString("regtoken"), kToken);
 }
 
-TEST_F(ProtectedStore, ALostKeyFileLeavesOldValuesAbsentAndNewOnesWorking) {
-    ProtectedSettings::SetString("regtoken", kToken);
-    ASSERT_TRUE(ProtectedSettings::Save());
-    engine::Statics::ResetAll();
-    fs::remove(folder() / "protected.key");
-    Settings::SetFolder(folder());
+TEST_F(ProtectedStore, ALostOrDamagedKeyLeavesOldValuesAbsentAndNewOnesWorking) {
+    struct Case {
+        const char* what;
+        std::function<void()> harm;
+        const char* logged;
+    };
+    const fs::path key = folder() / "protected.key";
+    const Case cases[] = {
+        {"lost", [&] { fs::remove(key); }, "cannot be decrypted"},
+        {"damaged", [&] { ASSERT_EQ(engine::files::WritePrivateFile(key, "short"), ""); },
+         "moved aside"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        ProtectedSettings::DeleteAll();
+        ProtectedSettings::SetString("regtoken", kToken);
+        ASSERT_TRUE(ProtectedSettings::Save());
+        engine::Statics::ResetAll();
+        c.harm();
+        Settings::SetFolder(folder());
+        log.Clear();
 
-    EXPECT_FALSE(ProtectedSettings::HasKey("regtoken"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot be decrypted"));
-    ProtectedSettings::SetString("regtoken", "new");
-    ASSERT_TRUE(ProtectedSettings::Save());
-    Restart();
-    EXPECT_EQ(ProtectedSettings::GetString("regtoken"), "new");
-}
-
-TEST_F(ProtectedStore, ADamagedKeyFileIsMovedAside) {
-    ProtectedSettings::SetString("regtoken", kToken);
-    ASSERT_TRUE(ProtectedSettings::Save());
-    engine::Statics::ResetAll();
-    ASSERT_EQ(engine::files::WritePrivateFile(folder() / "protected.key", "short"), "");
-    Settings::SetFolder(folder());
-
-    EXPECT_FALSE(ProtectedSettings::HasKey("regtoken"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "moved aside"));
-    ProtectedSettings::SetInt("n", 5);
-    ASSERT_TRUE(ProtectedSettings::Save());
-    Restart();
-    EXPECT_EQ(ProtectedSettings::GetInt("n"), 5);
+        EXPECT_FALSE(ProtectedSettings::HasKey("regtoken")) << c.what;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged)) << c.what;
+        ProtectedSettings::SetString("regtoken", "new");
+        ASSERT_TRUE(ProtectedSettings::Save());
+        Restart();
+        EXPECT_EQ(ProtectedSettings::GetString("regtoken"), "new") << c.what;
+    }
 }
 
 }  // namespace
