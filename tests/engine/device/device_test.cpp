@@ -7,7 +7,7 @@
 
 #include "engine/core/frame_hooks.h"
 #include "engine/device/private_files.h"
-#include "tests/engine/device/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

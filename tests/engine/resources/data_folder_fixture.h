@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/resources/resources.h"
-#include "tests/engine/device/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/engine_fixture.h"
 
 namespace test {

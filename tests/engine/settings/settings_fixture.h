@@ -10,7 +10,7 @@
 
 #include "engine/core/statics.h"
 #include "engine/settings/settings.h"
-#include "tests/engine/device/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/engine_fixture.h"
 
 extern char** environ;
