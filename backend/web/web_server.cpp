@@ -330,11 +330,18 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
         ::listen(listener, SOMAXCONN);
     s.port = static_cast<uint16_t>(bound);
 
-    s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+    auto listenEnded = std::make_shared<std::atomic<bool>>(false);
+    s.thread = std::thread([&s, listenEnded] {
+        s.server->listen_after_bind();
+        *listenEnded = true;
+    });
     // A stop that came before the accept loop started would be lost.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!s.server->is_running() && std::chrono::steady_clock::now() < deadline) {
+    while (!s.server->is_running() && !*listenEnded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (*listenEnded) {
+        s.thread.join();
+        return fail("the accept loop did not start");
     }
     s.running = true;
     engine::Log::Info("[WebServer] listening on {}", BaseUrl());

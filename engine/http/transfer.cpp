@@ -162,8 +162,10 @@ private:
 namespace {
 
 std::shared_ptr<Driver>& Instance() {
-    static std::shared_ptr<Driver> driver;
-    return driver;
+    // Never destroyed: at exit the frame hooks it would unregister from may
+    // already be gone.
+    static auto* driver = new std::shared_ptr<Driver>();
+    return *driver;
 }
 
 Driver& GetDriver() {
