@@ -62,14 +62,14 @@ Params ParseParams(std::string_view text) {
     Params params;
     while (!text.empty()) {
         const size_t amp = text.find('&');
-        std::string_view piece = text.substr(0, amp);
+        std::string_view param = text.substr(0, amp);
         text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        if (piece.empty())
+        if (param.empty())
             continue;
-        const size_t eq = piece.find('=');
-        std::string name = Decode(piece.substr(0, eq));
+        const size_t eq = param.find('=');
+        std::string name = Decode(param.substr(0, eq));
         std::string value =
-            eq == std::string_view::npos ? std::string() : Decode(piece.substr(eq + 1));
+            eq == std::string_view::npos ? std::string() : Decode(param.substr(eq + 1));
         params.insert_or_assign(std::move(name), std::move(value));
     }
     return params;
