@@ -1,0 +1,54 @@
+#pragma once
+// What a web API handler sees and returns. Every call is a GET or POST of
+// "/ajax.php?..." whose query names the handler with "page" and "act";
+// answers are JSON objects in the {result, page, code} envelope or the short
+// {"error": code} form.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+using Json = nlohmann::ordered_json;
+using Params = std::map<std::string, std::string, std::less<>>;
+
+// Error codes the web API answers with.
+namespace web_code {
+inline constexpr int32_t kNone = 0;
+inline constexpr int32_t kServerMaintenance = 50;
+inline constexpr int32_t kTryAgain = 55;
+inline constexpr int32_t kSystemError = 100;
+}  // namespace web_code
+
+struct WebRequest {
+    std::string method;  // "GET" or "POST"
+    std::string page;
+    std::string act;
+    Params query;  // decoded, session fragment included
+    Params form;   // decoded POST fields; empty for a GET
+    // The signed-in user, for a route that needs the session; 0 otherwise.
+    uint32_t userId = 0;
+
+    // The value of a query or form parameter, empty when absent.
+    std::string_view Query(std::string_view name) const;
+    std::string_view Form(std::string_view name) const;
+};
+
+using RouteHandler = std::function<Json(const WebRequest&)>;
+
+struct RouteOptions {
+    // The call carries "kxid=<user>&kxkey=<key>&" and is refused unless the
+    // pair is an open session.
+    bool needsSession = true;
+};
+
+// {"result": result, "page": page, "code": code}, members in that order;
+// handlers add their own members after these.
+Json Envelope(bool result, std::string_view page, int32_t code = web_code::kNone);
+
+}  // namespace backend

@@ -1,0 +1,396 @@
+// [SECTION] parsing       query and form decoding
+// [SECTION] dispatch      one call: route lookup, session check, handler
+// [SECTION] connections   the sockets a stop must close
+// [SECTION] server        start, stop, accessors
+
+#include "backend/web/web_server.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "backend/web/tls_identity.h"
+#include "engine/core/log.h"
+#include "engine/http/url_mask.h"
+
+namespace backend {
+namespace {
+
+// [SECTION] parsing
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string Decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "a=1&b=2" into a map; a repeated name keeps its last value, as the real
+// server's scripting runtime does.
+Params ParseParams(std::string_view text) {
+    Params params;
+    while (!text.empty()) {
+        const size_t amp = text.find('&');
+        std::string_view param = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (param.empty())
+            continue;
+        const size_t eq = param.find('=');
+        std::string name = Decode(param.substr(0, eq));
+        std::string value =
+            eq == std::string_view::npos ? std::string() : Decode(param.substr(eq + 1));
+        params.insert_or_assign(std::move(name), std::move(value));
+    }
+    return params;
+}
+
+std::optional<uint32_t> ParseUserId(std::string_view text) {
+    uint32_t id = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return id;
+}
+
+const char* OutcomeName(RequestOutcome o) {
+    switch (o) {
+        case RequestOutcome::Answered:
+            return "answered";
+        case RequestOutcome::UnknownRoute:
+            return "unknown route";
+        case RequestOutcome::SessionRejected:
+            return "session rejected";
+        case RequestOutcome::HandlerFailed:
+            return "handler failed";
+    }
+    return "?";
+}
+
+struct Route {
+    RouteHandler handler;
+    RouteOptions options;
+};
+
+using RouteKey = std::pair<std::string, std::string>;
+
+}  // namespace
+
+struct WebServer::Impl {
+    WebServerOptions options;
+    std::optional<TlsIdentity> identity;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    uint16_t port = 0;
+    std::atomic<bool> running{false};
+
+    mutable std::shared_mutex routesMutex;
+    std::map<RouteKey, Route> routes;
+
+    std::mutex connectionsMutex;
+    std::unordered_map<int, int> connections;  // socket to peer port
+
+    SessionRegistry sessions;
+    RequestLog log;
+
+    void Serve(const httplib::Request& req, httplib::Response& res);
+    Json Dispatch(WebRequest& request, RequestOutcome& outcome);
+    void Track(const httplib::Request& req);
+    void CloseConnections();
+};
+
+// [SECTION] dispatch
+
+Json WebServer::Impl::Dispatch(WebRequest& request, RequestOutcome& outcome) {
+    Route route;
+    {
+        std::shared_lock lock(routesMutex);
+        auto it = routes.find(RouteKey(request.page, request.act));
+        if (it == routes.end()) {
+            outcome = RequestOutcome::UnknownRoute;
+            return Envelope(false, request.page, web_code::kSystemError);
+        }
+        route = it->second;
+    }
+    if (route.options.needsSession) {
+        auto id = ParseUserId(request.Query("kxid"));
+        if (!id || !sessions.Check(*id, request.Query("kxkey"))) {
+            outcome = RequestOutcome::SessionRejected;
+            return Envelope(false, request.page, web_code::kSystemError);
+        }
+        request.userId = *id;
+    }
+    try {
+        outcome = RequestOutcome::Answered;
+        return route.handler(request);
+    } catch (const std::exception& e) {
+        outcome = RequestOutcome::HandlerFailed;
+        engine::Log::Error("[WebServer] handler of {}/{} threw: {}", request.page, request.act,
+                           engine::http::MaskUrl(e.what()));
+        return Envelope(false, request.page, web_code::kSystemError);
+    }
+}
+
+void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
+    Track(req);
+    WebRequest request;
+    request.method = req.method;
+    const size_t q = req.target.find('?');
+    if (q != std::string::npos)
+        request.query = ParseParams(std::string_view(req.target).substr(q + 1));
+    if (req.method == "POST")
+        request.form = ParseParams(req.body);
+    request.page = std::string(request.Query("page"));
+    // One endpoint of the client spells its action "action=" instead of "act=".
+    request.act =
+        std::string(request.query.contains("act") ? request.Query("act") : request.Query("action"));
+
+    RequestOutcome outcome = RequestOutcome::Answered;
+    const Json answer = Dispatch(request, outcome);
+
+    RequestLogEntry entry;
+    entry.method = req.method;
+    entry.target = engine::http::MaskUrl(req.target);
+    entry.page = request.page;
+    entry.act = request.act;
+    for (const auto& field : request.form)
+        entry.formFields.push_back(field.first);
+    entry.peerPort = req.remote_port;
+    entry.outcome = outcome;
+    if (answer.is_object()) {
+        auto result = answer.find("result");
+        entry.result = result != answer.end() && result->is_boolean() && result->get<bool>();
+        auto code = answer.find("code");
+        if (code == answer.end() || !code->is_number_integer())
+            code = answer.find("error");
+        if (code != answer.end() && code->is_number_integer())
+            entry.code = code->get<int32_t>();
+    }
+    engine::Log::Info("[WebServer] {} {} -> {} (result={}, code={})", entry.method, entry.target,
+                      OutcomeName(outcome), entry.result, entry.code);
+    log.Add(std::move(entry));
+
+    res.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+// [SECTION] connections
+//
+// The server's workers wait on idle kept-alive connections until their
+// time-out and only then see a stop; closing the sockets ends the waits at
+// once. A socket is known by the connection's TLS session.
+
+void WebServer::Impl::Track(const httplib::Request& req) {
+    if (!req.ssl)
+        return;
+    const int fd = SSL_get_fd(req.ssl);
+    if (fd < 0)
+        return;
+    std::lock_guard lock(connectionsMutex);
+    connections[fd] = req.remote_port;
+}
+
+void WebServer::Impl::CloseConnections() {
+    std::lock_guard lock(connectionsMutex);
+    for (const auto& [fd, peerPort] : connections) {
+        // The descriptor may have been closed and reused since: touch it only
+        // while it is still a connection to this server from that peer port.
+        sockaddr_storage local{}, peer{};
+        socklen_t localLen = sizeof local, peerLen = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0)
+            continue;
+        auto portOf = [](const sockaddr_storage& a) -> int {
+            if (a.ss_family == AF_INET)
+                return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+            if (a.ss_family == AF_INET6) {
+                return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+            }
+            return -1;
+        };
+        if (portOf(local) != port || portOf(peer) != peerPort)
+            continue;
+        shutdown(fd, SHUT_RDWR);
+    }
+    connections.clear();
+}
+
+// [SECTION] server
+
+WebServer::WebServer() : impl_(std::make_unique<Impl>()) {}
+
+WebServer::~WebServer() {
+    Stop();
+}
+
+bool WebServer::Start(uint16_t port) {
+    WebServerOptions options;
+    options.port = port;
+    return Start(options);
+}
+
+bool WebServer::Start(const WebServerOptions& options, std::string* error) {
+    if (impl_->running) {
+        if (error)
+            *error = "already running";
+        return false;
+    }
+    auto fail = [&](std::string why) {
+        engine::Log::Error("[WebServer] cannot start: {}", why);
+        if (error)
+            *error = std::move(why);
+        impl_->server.reset();
+        impl_->identity.reset();
+        return false;
+    };
+    Impl& s = *impl_;
+    s.options = options;
+
+    std::string why;
+    if (!options.certPemPath.empty() || !options.keyPemPath.empty()) {
+        s.identity = TlsIdentity::LoadPem(options.certPemPath, options.keyPemPath, &why);
+    } else {
+        s.identity = TlsIdentity::Generate();
+        if (!s.identity)
+            why = "cannot generate a key";
+    }
+    if (!s.identity)
+        return fail(why);
+
+    s.server =
+        std::make_unique<httplib::SSLServer>(static_cast<X509*>(s.identity->Certificate()),
+                                             static_cast<EVP_PKEY*>(s.identity->PrivateKey()));
+    if (!s.server->is_valid())
+        return fail("TLS set-up failed");
+    const size_t threads = options.threads == 0 ? 1 : options.threads;
+    s.server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    s.server->set_keep_alive_timeout(options.keepAliveSeconds);
+    s.server->set_keep_alive_max_count(
+        options.keepAliveMaxRequests == 0 ? 1 : options.keepAliveMaxRequests);
+    s.server->set_payload_max_length(1u << 20);
+    s.server->set_tcp_nodelay(true);
+    // SO_REUSEADDR alone: the library's default SO_REUSEPORT would let a second
+    // server bind the same port and take part of its connections.
+    int listener = -1;
+    s.server->set_socket_options([&listener](int fd) {
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listener = fd;
+    });
+    auto serve = [&s](const httplib::Request& req, httplib::Response& res) { s.Serve(req, res); };
+    s.server->Get("/ajax.php", serve);
+    s.server->Post("/ajax.php", serve);
+    s.server->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        engine::Log::Info("[WebServer] {} {} -> {}", req.method, engine::http::MaskUrl(req.target),
+                          res.status);
+    });
+
+    int bound = -1;
+    if (options.port == 0) {
+        bound = s.server->bind_to_any_port(options.host);
+    } else if (s.server->bind_to_port(options.host, options.port)) {
+        bound = options.port;
+    }
+    if (bound <= 0)
+        return fail("cannot bind " + options.host + ":" + std::to_string(options.port));
+    // The library listens with a backlog of 5: a burst of client connections
+    // would overflow it and stall in SYN retries. Listening again raises it.
+    if (listener >= 0)
+        ::listen(listener, SOMAXCONN);
+    s.port = static_cast<uint16_t>(bound);
+
+    auto listenEnded = std::make_shared<std::atomic<bool>>(false);
+    s.thread = std::thread([&s, listenEnded] {
+        s.server->listen_after_bind();
+        *listenEnded = true;
+    });
+    // A stop that came before the accept loop started would be lost.
+    while (!s.server->is_running() && !*listenEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (*listenEnded) {
+        s.thread.join();
+        return fail("the accept loop did not start");
+    }
+    s.running = true;
+    engine::Log::Info("[WebServer] listening on {}", BaseUrl());
+    return true;
+}
+
+void WebServer::Stop() {
+    Impl& s = *impl_;
+    if (!s.running.exchange(false))
+        return;
+    s.server->stop();
+    s.CloseConnections();
+    if (s.thread.joinable())
+        s.thread.join();
+    s.server.reset();
+    s.identity.reset();
+    engine::Log::Info("[WebServer] stopped");
+}
+
+bool WebServer::Running() const {
+    return impl_->running;
+}
+
+uint16_t WebServer::Port() const {
+    return impl_->running ? impl_->port : 0;
+}
+
+std::string WebServer::BaseUrl() const {
+    const std::string& host = impl_->options.host;
+    const bool v6 = host.find(':') != std::string::npos;
+    return "https://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(Port()) +
+           "/ajax.php?";
+}
+
+std::string WebServer::PinnedKeyHex() const {
+    return impl_->running && impl_->identity ? impl_->identity->PublicKeyHex() : std::string();
+}
+
+void WebServer::RegisterRoute(std::string page, std::string act, RouteHandler handler,
+                              RouteOptions options) {
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->routes[RouteKey(std::move(page), std::move(act))] = Route{std::move(handler), options};
+}
+
+SessionRegistry& WebServer::Sessions() {
+    return impl_->sessions;
+}
+RequestLog& WebServer::Requests() {
+    return impl_->log;
+}
+
+}  // namespace backend

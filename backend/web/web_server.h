@@ -1,0 +1,74 @@
+#pragma once
+// The local backend's web API: an HTTPS server on a loopback port that
+// answers "/ajax.php?page=...&act=..." calls with the handler registered for
+// the page and act. It serves on its own threads; Start and Stop are called
+// from the owner's thread.
+//
+//   backend::WebServer server;
+//   server.RegisterRoute("account", "region", handler, {.needsSession = false});
+//   server.Start();                       // port 0: a free one
+//   engine::http::SetPinnedKey(server.PinnedKeyHex());
+//   ... server.BaseUrl() + "page=account&act=region" ...
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backend/web/request_log.h"
+#include "backend/web/session_registry.h"
+#include "backend/web/web_route.h"
+
+namespace backend {
+
+struct WebServerOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;  // 0: pick a free port
+    // Both set: load the identity from these PEM files; both empty: make a
+    // fresh key and self-signed certificate.
+    std::string certPemPath;
+    std::string keyPemPath;
+    // One thread per open connection: the client keeps its connections open,
+    // so this bounds the transfers served at once.
+    size_t threads = 64;
+    int32_t keepAliveSeconds = 5;
+    size_t keepAliveMaxRequests = 100000;
+};
+
+class WebServer {
+public:
+    WebServer();
+    ~WebServer();  // stops
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // False (with the reason in `error`) when the identity cannot be made or
+    // loaded or the port cannot be bound. Starting a running server fails.
+    bool Start(uint16_t port = 0);
+    bool Start(const WebServerOptions& options, std::string* error = nullptr);
+    // Closes the port and every open connection, and waits for the serving
+    // threads. Safe to call when stopped.
+    void Stop();
+    bool Running() const;
+
+    uint16_t Port() const;
+    // "https://<host>:<port>/ajax.php?", the base that endpoint queries follow.
+    std::string BaseUrl() const;
+    // The server key in the form the client pins (uppercase hex of the
+    // PKCS#1 RSAPublicKey DER); empty while stopped.
+    std::string PinnedKeyHex() const;
+
+    // Registers (or replaces) the handler of one page and act; allowed while
+    // running.
+    void RegisterRoute(std::string page, std::string act, RouteHandler handler,
+                       RouteOptions options = {});
+
+    SessionRegistry& Sessions();
+    RequestLog& Requests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace backend

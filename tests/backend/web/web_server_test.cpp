@@ -1,0 +1,283 @@
+#include "backend/web/web_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "backend/web/region_route.h"
+#include "backend/web/tls_identity.h"
+#include "engine/http/transfer.h"
+#include "tests/support/web_fixture.h"
+
+namespace {
+
+using backend::Json;
+using backend::RequestOutcome;
+using engine::http::Transfer;
+
+class WebServerTest : public test::WebTest {
+protected:
+    WebServerTest() {
+        backend::RegisterRegionRoute(server, "EU");
+        server.RegisterRoute("test", "who", [this](const backend::WebRequest& r) {
+            ++sessionCalls;
+            Json answer = backend::Envelope(true, r.page);
+            answer["user"] = r.userId;
+            return answer;
+        });
+    }
+
+    int sessionCalls = 0;
+};
+
+struct UnknownCase {
+    const char* name;
+    const char* query;
+    const char* answer;
+    friend void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnknownRouteTest : public WebServerTest, public ::testing::WithParamInterface<UnknownCase> {};
+
+TEST_P(UnknownRouteTest, AnswersCode100) {
+    ASSERT_TRUE(started);
+    auto t = Fetch(GetParam().query);
+    EXPECT_EQ(t->error(), "");
+    EXPECT_EQ(t->text(), GetParam().answer);
+    const auto entries = server.Requests().Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].outcome, RequestOutcome::UnknownRoute);
+    EXPECT_EQ(entries[0].code, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownRouteTest,
+    ::testing::Values(
+        UnknownCase{"UnknownPage", "page=nope&act=region",
+                    R"({"result":false,"page":"nope","code":100})"},
+        UnknownCase{"UnknownAct", "page=account&act=nope",
+                    R"({"result":false,"page":"account","code":100})"},
+        UnknownCase{"NoAct", "page=account", R"({"result":false,"page":"account","code":100})"},
+        UnknownCase{"NoPage", "act=region", R"({"result":false,"page":"","code":100})"},
+        UnknownCase{"EmptyQuery", "", R"({"result":false,"page":"","code":100})"},
+        UnknownCase{"NamesAreCaseSensitive", "page=ACCOUNT&act=REGION",
+                    R"({"result":false,"page":"ACCOUNT","code":100})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebServerTest, RegionRouteAnswersWithoutASession) {
+    ASSERT_TRUE(started);
+    auto t = Fetch("page=account&act=region&country=");
+    EXPECT_EQ(t->text(), R"({"result":true,"page":"account","code":0,"region":"EU","url":")" +
+                             server.BaseUrl() + R"("})");
+    // A session fragment, even a false one, does not matter to it.
+    EXPECT_EQ(Json::parse(Fetch("kxid=1&kxkey=no&page=account&act=region")->text())["result"],
+              true);
+}
+
+struct SessionCase {
+    const char* name;
+    const char* fragment;
+    bool accepted;
+    friend void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SessionCheckTest : public WebServerTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(SessionCheckTest, OnlyAnOpenSessionReachesTheHandler) {
+    ASSERT_TRUE(started);
+    server.Sessions().Open(42, "GoodKey");
+    server.Sessions().Open(7, "OtherKey");
+    auto t = Fetch(std::string(GetParam().fragment) + "page=test&act=who");
+    ASSERT_EQ(t->error(), "");
+    const Json body = Json::parse(t->text());
+    const auto entries = server.Requests().Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    if (GetParam().accepted) {
+        EXPECT_EQ(body["user"], 42);
+        EXPECT_EQ(sessionCalls, 1);
+        EXPECT_EQ(entries[0].outcome, RequestOutcome::Answered);
+    } else {
+        EXPECT_EQ(t->text(), R"({"result":false,"page":"test","code":100})");
+        EXPECT_EQ(sessionCalls, 0);
+        EXPECT_EQ(entries[0].outcome, RequestOutcome::SessionRejected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionCheckTest,
+    ::testing::Values(SessionCase{"Open", "kxid=42&kxkey=GoodKey&", true},
+                      SessionCase{"WrongKey", "kxid=42&kxkey=GoodKez&", false},
+                      SessionCase{"KeyOfAnotherUser", "kxid=42&kxkey=OtherKey&", false},
+                      SessionCase{"UnknownUser", "kxid=43&kxkey=GoodKey&", false},
+                      SessionCase{"NoKey", "kxid=42&", false},
+                      SessionCase{"EmptyKey", "kxid=42&kxkey=&", false},
+                      SessionCase{"NoSession", "", false},
+                      SessionCase{"UserNotANumber", "kxid=4x2&kxkey=GoodKey&", false},
+                      SessionCase{"NegativeUser", "kxid=-42&kxkey=GoodKey&", false},
+                      SessionCase{"UserTooLarge", "kxid=4294967338&kxkey=GoodKey&", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebServerTest, ClosedSessionIsRefused) {
+    ASSERT_TRUE(started);
+    server.Sessions().Open(42, "GoodKey");
+    EXPECT_EQ(Json::parse(Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
+              true);
+    server.Sessions().Close(42);
+    EXPECT_EQ(Json::parse(Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
+              false);
+}
+
+TEST_F(WebServerTest, ActionSpelledOutRoutesLikeAct) {
+    ASSERT_TRUE(started);
+    server.RegisterRoute("account", "searcname",
+                         [](const backend::WebRequest& r) {
+                             Json answer = backend::Envelope(true, r.page);
+                             answer["searched"] = r.Form("v");
+                             return answer;
+                         },
+                         {.needsSession = false});
+    engine::http::Form form;
+    form.AddField("v", "Bob");
+    auto t = Transfer::Post(server.BaseUrl() + "page=account&action=searcname", form);
+    t->Send();
+    ASSERT_TRUE(test::PollUntilDone(t));
+    EXPECT_EQ(Json::parse(t->text())["searched"], "Bob");
+}
+
+TEST_F(WebServerTest, HandlerAnswersAreSentAsGivenAndFailuresAreCaught) {
+    ASSERT_TRUE(started);
+    server.RegisterRoute("test", "busy",
+                         [](const backend::WebRequest&) {
+                             return Json{{"error", 55}};
+                         },
+                         {.needsSession = false});
+    server.RegisterRoute("test", "throw",
+                         [](const backend::WebRequest&) -> Json {
+                             throw std::runtime_error("broken kxkey=Secret1");
+                         },
+                         {.needsSession = false});
+
+    EXPECT_EQ(Fetch("page=test&act=busy")->text(), R"({"error":55})");
+    EXPECT_EQ(Fetch("page=test&act=throw")->text(), R"({"result":false,"page":"test","code":100})");
+    const auto entries = server.Requests().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].code, 55);
+    EXPECT_EQ(entries[1].outcome, RequestOutcome::HandlerFailed);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "threw"));
+    EXPECT_FALSE(log.Contains("Secret1"));
+}
+
+TEST_F(WebServerTest, RouteRegisteredWhileRunningReplacesTheOldOne) {
+    ASSERT_TRUE(started);
+    auto answer = [](int n) {
+        return [n](const backend::WebRequest& r) {
+            Json a = backend::Envelope(true, r.page);
+            a["n"] = n;
+            return a;
+        };
+    };
+    server.RegisterRoute("test", "n", answer(1), {.needsSession = false});
+    EXPECT_EQ(Json::parse(Fetch("page=test&act=n")->text())["n"], 1);
+    server.RegisterRoute("test", "n", answer(2), {.needsSession = false});
+    EXPECT_EQ(Json::parse(Fetch("page=test&act=n")->text())["n"], 2);
+}
+
+TEST_F(WebServerTest, KeyIsPinnableAndNewOnEveryStart) {
+    ASSERT_TRUE(started);
+    const std::string first = server.PinnedKeyHex();
+    EXPECT_EQ(first.size(), 540u);
+    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(server.BaseUrl(),
+              "https://127.0.0.1:" + std::to_string(server.Port()) + "/ajax.php?");
+    EXPECT_FALSE(server.Start()) << "already running";
+
+    server.Stop();
+    EXPECT_FALSE(server.Running());
+    EXPECT_EQ(server.PinnedKeyHex(), "");
+    ASSERT_TRUE(server.Start());
+    EXPECT_NE(server.PinnedKeyHex(), first);
+}
+
+// The client keeps its connection open; stopping must not wait for it.
+TEST_F(WebServerTest, StopClosesKeptAliveConnectionsAtOnce) {
+    server.Stop();
+    backend::WebServerOptions options;
+    options.keepAliveSeconds = 60;
+    ASSERT_TRUE(server.Start(options));
+    engine::http::SetPinnedKey(server.PinnedKeyHex());
+    ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
+    ASSERT_EQ(engine::http::RunningCount(), 0u);
+
+    const auto start = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(WebServerTest, TransferAfterStopFails) {
+    ASSERT_TRUE(started);
+    const std::string url = server.BaseUrl() + "page=account&act=region";
+    ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
+    server.Stop();
+    auto t = Transfer::Get(url);
+    t->Send();
+    ASSERT_TRUE(test::PollUntilDone(t));
+    EXPECT_TRUE(t->Failed());
+}
+
+TEST_F(WebServerTest, StartsFromPemFiles) {
+    namespace fs = std::filesystem;
+    auto identity = backend::TlsIdentity::Generate();
+    ASSERT_TRUE(identity);
+    const fs::path dir = fs::temp_directory_path() / ("web-pem-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "cert.pem") << identity->CertificatePem();
+    std::ofstream(dir / "key.pem") << identity->PrivateKeyPem();
+    auto other = backend::TlsIdentity::Generate();
+    std::ofstream(dir / "other-key.pem") << other->PrivateKeyPem();
+
+    backend::WebServer fromFiles;
+    backend::WebServerOptions options;
+    options.certPemPath = (dir / "cert.pem").string();
+    options.keyPemPath = (dir / "key.pem").string();
+    ASSERT_TRUE(fromFiles.Start(options));
+    EXPECT_EQ(fromFiles.PinnedKeyHex(), identity->PublicKeyHex());
+    backend::RegisterRegionRoute(fromFiles);
+    engine::http::SetPinnedKey(identity->PublicKeyHex());
+    auto t = Transfer::Get(fromFiles.BaseUrl() + "page=account&act=region");
+    t->Send();
+    ASSERT_TRUE(test::PollUntilDone(t));
+    EXPECT_EQ(t->error(), "");
+    engine::Statics::ResetAll();
+    fromFiles.Stop();
+
+    const std::pair<std::string, std::string> bad[] = {
+        {(dir / "missing.pem").string(), options.keyPemPath},
+        {options.certPemPath, (dir / "missing.pem").string()},
+        {options.certPemPath, (dir / "other-key.pem").string()},
+        {options.keyPemPath, options.keyPemPath},
+    };
+    for (const auto& [cert, key] : bad) {
+        backend::WebServer refused;
+        options.certPemPath = cert;
+        options.keyPemPath = key;
+        std::string error;
+        EXPECT_FALSE(refused.Start(options, &error)) << cert << " " << key;
+        EXPECT_FALSE(error.empty());
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(WebServerTest, BusyPortIsReported) {
+    ASSERT_TRUE(started);
+    backend::WebServer second;
+    std::string error;
+    backend::WebServerOptions options;
+    options.port = server.Port();
+    EXPECT_FALSE(second.Start(options, &error));
+    EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
+}
+
+}  // namespace
