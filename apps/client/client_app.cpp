@@ -1,0 +1,170 @@
+#include "apps/client/client_app.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "apps/client/client_console.h"
+#include "backend/local/local_backend.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
+#include "engine/device/device.h"
+#include "engine/http/config.h"
+#include "engine/realtime/loopback.h"
+#include "engine/realtime/transport.h"
+#include "engine/resources/resources.h"
+#include "engine/settings/protected_settings.h"
+#include "engine/settings/settings.h"
+
+namespace client {
+namespace {
+
+constexpr const char* kFirstScene = "FirstLoadingPerfomance";
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+std::optional<engine::LogLevel> ParseLevel(const std::string& text) {
+    static const std::pair<const char*, engine::LogLevel> kLevels[] = {
+        {"debug", engine::LogLevel::Debug}, {"info", engine::LogLevel::Info},
+        {"warning", engine::LogLevel::Warning}, {"error", engine::LogLevel::Error},
+        {"off", engine::LogLevel::Off},
+    };
+    for (const auto& [name, level] : kLevels)
+        if (text == name) return level;
+    return std::nullopt;
+}
+
+std::optional<engine::Platform> ParsePlatform(const std::string& text) {
+    static const std::pair<const char*, engine::Platform> kPlatforms[] = {
+        {"android", engine::Platform::Android}, {"ios", engine::Platform::iOS},
+        {"linux", engine::Platform::Linux}, {"editor", engine::Platform::Editor},
+    };
+    for (const auto& [name, platform] : kPlatforms)
+        if (text == name) return platform;
+    return std::nullopt;
+}
+
+std::string Trimmed(std::string s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) {
+    ClientOptions opt;
+    CLI::App app{"Headless game client"};
+    app.add_option("--seconds", opt.seconds, "Stop after this many seconds");
+    app.add_option("--until-scene", opt.untilScene, "Stop once this scene is active");
+    app.add_flag("--quiet", opt.quiet, "Print only errors and the final summary");
+    app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    auto* backend = app.add_option("--backend", opt.backendUrl,
+                                   "Base URL of another backend (\"https://host:port/ajax.php?\")");
+    app.add_option("--pinned-key", opt.pinnedKeyFile, "File holding that backend's key in pinned form")
+        ->needs(backend);
+    backend->needs(app.get_option("--pinned-key"));
+    app.add_option("--data", opt.dataFolder, "Data folder (default: the checkout's data/)");
+    app.add_option("--settings", opt.settingsFolder, "Folder of stored settings (default: the user's data directory)");
+    app.add_option("--platform", opt.platform, "android, ios, linux or editor");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        exitCode = app.exit(e);
+        return std::nullopt;
+    }
+    return opt;
+}
+
+int RunClient(const ClientOptions& opt, std::FILE* out) {
+    ClientConsole console(out, opt.quiet);
+    const auto level = ParseLevel(opt.logLevel);
+    const auto platform = ParsePlatform(opt.platform);
+    if (!level || !platform) {
+        console.Summary("client: unknown " + std::string(!level ? "log level \"" + opt.logLevel : "platform \"" + opt.platform) + "\"");
+        return 2;
+    }
+    engine::Log::SetConsoleLevel(opt.quiet ? engine::LogLevel::Error : *level);
+    engine::Device::SetPlatform(*platform);
+    if (!opt.dataFolder.empty()) engine::Resources::SetDataFolder(opt.dataFolder);
+    if (!opt.settingsFolder.empty()) engine::Device::SetPersistentDataPath(opt.settingsFolder);
+
+    engine::Runtime runtime;
+
+    // Realtime transports: in-process until the network ones are installed.
+    std::shared_ptr<engine::realtime::LoopbackNetwork> loopback;
+    for (auto kind : {engine::realtime::TransportKind::Udp, engine::realtime::TransportKind::Tcp}) {
+        if (engine::realtime::Transports::Get(kind)) continue;
+        if (!loopback) loopback = std::make_shared<engine::realtime::LoopbackNetwork>(runtime.clock());
+        engine::realtime::Transports::Set(kind, loopback);
+    }
+
+    BackendTarget target;
+    backend::LocalBackend local;
+    if (opt.backendUrl.empty()) {
+        std::string error;
+        if (!local.Start({}, &error)) {
+            console.Summary("client: the embedded backend did not start: " + error);
+            return 2;
+        }
+        target = {local.BaseUrl(), local.PinnedKeyHex(), true};
+    } else {
+        std::ifstream file(opt.pinnedKeyFile);
+        std::stringstream text;
+        text << file.rdbuf();
+        target = {opt.backendUrl, Trimmed(text.str()), false};
+        if (!file || target.pinnedKeyHex.empty()) {
+            console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile + "\"");
+            return 2;
+        }
+    }
+    engine::http::SetPinnedKey(target.pinnedKeyHex);
+    if (!opt.quiet)
+        console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") + target.baseUrl);
+
+    if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
+        console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
+        return 2;
+    }
+    engine::Scenes::sceneLoaded() += [&](const engine::Scene& s) { console.SceneChanged(s.name); };
+    if (engine::Scenes::CanLoad(kFirstScene)) {
+        engine::Scenes::Load(kFirstScene);
+    } else {
+        console.SceneChanged(std::string("none (\"") + kFirstScene + "\" is not built yet)");
+    }
+
+    g_stop = 0;
+    auto oldInt = std::signal(SIGINT, OnSignal);
+    auto oldTerm = std::signal(SIGTERM, OnSignal);
+    bool reached = false;
+    runtime.RunRealTime([&] {
+        if (g_stop) return false;
+        if (!opt.untilScene.empty() && engine::Scenes::ActiveSceneName() == opt.untilScene) {
+            reached = true;
+            return false;
+        }
+        return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;
+    });
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    runtime.Quit();
+    engine::Settings::Save();
+    engine::ProtectedSettings::Save();
+    local.Stop();
+
+    const std::string scene = engine::Scenes::ActiveSceneName();
+    char line[200];
+    std::snprintf(line, sizeof line, "client: ran %lld frames in %.1f s; last scene: %s",
+                  static_cast<long long>(engine::Time::frameCount()), engine::Time::realtimeSinceStartup(),
+                  scene.empty() ? "none" : scene.c_str());
+    console.Summary(line);
+    if (!opt.untilScene.empty() && !reached) return 1;
+    return 0;
+}
+
+}  // namespace client

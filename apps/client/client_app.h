@@ -1,0 +1,41 @@
+#pragma once
+// The client program: options, the backend it talks to (the embedded local
+// backend unless told otherwise), and the real-time run of the engine from
+// the first scene.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace client {
+
+struct ClientOptions {
+    std::optional<double> seconds;  // stop after this long
+    std::string untilScene;         // stop once this scene is active
+    bool quiet = false;
+    std::string logLevel = "info";
+    std::string backendUrl;     // empty: start the embedded local backend
+    std::string pinnedKeyFile;  // with backendUrl: the server key in pinned form
+    std::string dataFolder;     // empty: the checkout's data/
+    std::string settingsFolder; // empty: the user's data directory
+    std::string platform = "android";
+};
+
+// Where the client's web and realtime calls go.
+struct BackendTarget {
+    std::string baseUrl;       // "https://host:port/ajax.php?"
+    std::string pinnedKeyHex;  // the server key the client accepts
+    bool embedded = false;
+};
+
+// Parses argv; nullopt (with the exit status in `exitCode`) when the program
+// should end at once (help, bad option).
+std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode);
+
+// Runs the client; returns the process exit status: 0 when it ran to its
+// stop (or reached --until-scene), 1 when the stop scene was never reached,
+// 2 for a set-up error.
+int RunClient(const ClientOptions& options, std::FILE* out);
+
+}  // namespace client

@@ -1,0 +1,143 @@
+#include "backend/local/local_backend.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/resources/resources.h"
+
+namespace backend {
+namespace {
+
+using engine::realtime::Host;
+using engine::realtime::HostListener;
+using engine::realtime::TransportKind;
+
+constexpr std::array kRoles = {ServerRole::GameLogic, ServerRole::Master, ServerRole::Clan, ServerRole::Battle};
+
+// Accepts and ignores: a role whose server logic is not written yet.
+class IdleHandler final : public HostListener {};
+
+}  // namespace
+
+const char* ServerRoleName(ServerRole role) {
+    switch (role) {
+        case ServerRole::GameLogic: return "game-logic";
+        case ServerRole::Master: return "master";
+        case ServerRole::Clan: return "clan";
+        case ServerRole::Battle: return "battle";
+    }
+    return "?";
+}
+
+struct LocalBackend::Impl {
+    WebServer web;
+    std::filesystem::path dataFolder;
+    std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
+
+    struct Served {
+        ServerRole role;
+        TransportKind kind;
+        std::shared_ptr<HostListener> handler;
+        std::unique_ptr<Host> host;
+        std::string address;
+    };
+    std::vector<Served> served;
+
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    bool running = false;
+
+    void ServiceLoop() {
+        while (!stopping.load(std::memory_order_relaxed)) {
+            for (Served& s : served) s.host->Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+LocalBackend::LocalBackend() : impl_(std::make_unique<Impl>()) {}
+
+LocalBackend::~LocalBackend() { Stop(); }
+
+void LocalBackend::SetHandler(ServerRole role, std::shared_ptr<HostListener> handler) {
+    impl_->handlers[role] = std::move(handler);
+}
+
+bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error) {
+    Impl& m = *impl_;
+    if (m.running) {
+        if (error) *error = "the local backend is already running";
+        return false;
+    }
+    m.dataFolder = options.dataFolder.empty() ? engine::Resources::DataFolder() / "backend" : options.dataFolder;
+    std::string why;
+    if (!m.web.Start(options.web, &why)) {
+        if (error) *error = "web server: " + why;
+        return false;
+    }
+
+    const std::pair<TransportKind, std::shared_ptr<engine::realtime::Transport>> kinds[] = {
+        {TransportKind::Udp, options.udp ? options.udp : engine::realtime::Transports::Get(TransportKind::Udp)},
+        {TransportKind::Tcp, options.tcp ? options.tcp : engine::realtime::Transports::Get(TransportKind::Tcp)},
+    };
+    engine::realtime::HostSettings settings;
+    settings.clock = options.clock;
+    for (const auto& [kind, transport] : kinds) {
+        if (!transport) continue;
+        for (ServerRole role : kRoles) {
+            auto it = m.handlers.find(role);
+            std::shared_ptr<HostListener> handler =
+                it != m.handlers.end() && it->second ? it->second : std::make_shared<IdleHandler>();
+            auto host = std::make_unique<Host>(*handler, transport, settings);
+            if (!host->Listen(options.realtimeHost + ":0", &why)) {
+                if (error) *error = std::string(ServerRoleName(role)) + " server: " + why;
+                m.served.clear();
+                m.web.Stop();
+                return false;
+            }
+            std::string address = host->LocalEndpoint()->ToString();
+            m.served.push_back({role, kind, std::move(handler), std::move(host), std::move(address)});
+        }
+    }
+    m.stopping = false;
+    m.thread = std::thread([&m] { m.ServiceLoop(); });
+    m.running = true;
+    engine::Log::Info("[LocalBackend] web API at {} with {} realtime servers", m.web.BaseUrl(), m.served.size());
+    return true;
+}
+
+void LocalBackend::Stop() {
+    Impl& m = *impl_;
+    if (!m.running) return;
+    m.stopping = true;
+    if (m.thread.joinable()) m.thread.join();
+    for (auto& s : m.served) s.host->Close();
+    m.served.clear();
+    m.web.Stop();
+    m.running = false;
+}
+
+bool LocalBackend::Running() const { return impl_->running; }
+WebServer& LocalBackend::Web() { return impl_->web; }
+std::string LocalBackend::BaseUrl() const { return impl_->web.BaseUrl(); }
+std::string LocalBackend::PinnedKeyHex() const { return impl_->web.PinnedKeyHex(); }
+const std::filesystem::path& LocalBackend::DataFolder() const { return impl_->dataFolder; }
+
+std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
+    std::vector<RealtimeEndpoint> out;
+    for (const auto& s : impl_->served) out.push_back({s.role, s.kind, s.address});
+    return out;
+}
+
+Host* LocalBackend::RealtimeHost(ServerRole role, TransportKind kind) {
+    for (auto& s : impl_->served)
+        if (s.role == role && s.kind == kind) return s.host.get();
+    return nullptr;
+}
+
+}  // namespace backend

@@ -1,0 +1,74 @@
+#pragma once
+// The local backend in one object: the web API server and the realtime
+// servers (game logic, master, clan, battle) on loopback, serviced on the
+// backend's own threads. Tests and the client program start it in-process;
+// apps/backend runs it standalone.
+//
+//   backend::LocalBackend local;
+//   local.Start({}, &error);
+//   engine::http::SetPinnedKey(local.PinnedKeyHex());
+//   ... local.BaseUrl(), local.Endpoints() ...
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/web/web_server.h"
+#include "engine/realtime/host.h"
+#include "engine/realtime/transport.h"
+
+namespace backend {
+
+enum class ServerRole : uint8_t { GameLogic, Master, Clan, Battle };
+const char* ServerRoleName(ServerRole role);
+
+// One realtime server as the sign-in answer lists it.
+struct RealtimeEndpoint {
+    ServerRole role;
+    engine::realtime::TransportKind transport;
+    std::string address;  // "host:port"
+};
+
+struct LocalBackendOptions {
+    WebServerOptions web;
+    std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
+    // Realtime transports to serve on; each kind that has one gets a server
+    // per role. Empty entries fall back to engine::realtime::Transports.
+    std::shared_ptr<engine::realtime::Transport> udp;
+    std::shared_ptr<engine::realtime::Transport> tcp;
+    std::string realtimeHost = "127.0.0.1";
+    engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
+};
+
+class LocalBackend {
+public:
+    LocalBackend();
+    ~LocalBackend();  // stops
+    LocalBackend(const LocalBackend&) = delete;
+    LocalBackend& operator=(const LocalBackend&) = delete;
+
+    // Handlers are set before Start; a role without one accepts every
+    // connect and ignores operations until its handler is written.
+    void SetHandler(ServerRole role, std::shared_ptr<engine::realtime::HostListener> handler);
+
+    bool Start(const LocalBackendOptions& options, std::string* error = nullptr);
+    void Stop();
+    bool Running() const;
+
+    WebServer& Web();
+    std::string BaseUrl() const;
+    std::string PinnedKeyHex() const;
+    const std::filesystem::path& DataFolder() const;
+
+    std::vector<RealtimeEndpoint> Endpoints() const;
+    // The host of a role on a transport; null when not served.
+    engine::realtime::Host* RealtimeHost(ServerRole role, engine::realtime::TransportKind kind);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace backend
