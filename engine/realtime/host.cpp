@@ -321,6 +321,9 @@ void Host::Service() {
         batch.swap(impl_->notes);
     }
     impl_->Deliver(batch);
+    // What the callbacks sent goes out now rather than a Service later.
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, p] : impl_->peers) p.link->Update();
 }
 
 bool Host::AcceptPeer(PeerId peer) {
