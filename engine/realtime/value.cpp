@@ -1,0 +1,430 @@
+#include "engine/realtime/value.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <ostream>
+
+#include <fmt/format.h>
+
+// Sections: [names] [Key] [Table] [Value] [numbers] [text form]
+
+namespace engine::realtime {
+
+// [names] ---------------------------------------------------------------------
+
+std::string_view TypeName(ValueType type) {
+    static constexpr std::string_view kNames[] = {
+        "null",   "bool",    "byte",    "int16",    "int32",    "int64",     "float",
+        "double", "string",  "byte[]",  "int16[]",  "int32[]",  "int64[]",   "float[]",
+        "double[]", "string[]", "bool[]", "object[]", "table",
+    };
+    auto i = static_cast<size_t>(type);
+    return i < std::size(kNames) ? kNames[i] : "unknown";
+}
+
+namespace {
+constexpr std::string_view kKeyNames[] = {"byte", "int16", "int32", "string"};
+
+[[noreturn]] void ThrowKeyType(KeyType wanted, KeyType got) {
+    throw ValueError(fmt::format("expected a {} key, got a {} key",
+                                 kKeyNames[static_cast<size_t>(wanted)],
+                                 kKeyNames[static_cast<size_t>(got)]));
+}
+}  // namespace
+
+// [Key] -----------------------------------------------------------------------
+
+uint8_t Key::AsByte() const {
+    if (auto* p = std::get_if<uint8_t>(&v_)) return *p;
+    ThrowKeyType(KeyType::Byte, Type());
+}
+
+int16_t Key::AsInt16() const {
+    if (auto* p = std::get_if<int16_t>(&v_)) return *p;
+    ThrowKeyType(KeyType::Int16, Type());
+}
+
+int32_t Key::AsInt32() const {
+    if (auto* p = std::get_if<int32_t>(&v_)) return *p;
+    ThrowKeyType(KeyType::Int32, Type());
+}
+
+const std::string& Key::AsString() const {
+    if (auto* p = std::get_if<std::string>(&v_)) return *p;
+    ThrowKeyType(KeyType::String, Type());
+}
+
+Value Key::ToValue() const {
+    return std::visit([](const auto& k) { return Value(k); }, v_);
+}
+
+size_t Key::Hash() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return std::hash<std::string>{}(*s);
+    uint64_t bits = std::visit(
+        [](const auto& k) -> uint64_t {
+            if constexpr (std::is_integral_v<std::decay_t<decltype(k)>>) {
+                return static_cast<uint32_t>(static_cast<int32_t>(k));
+            } else {
+                return 0;
+            }
+        },
+        v_);
+    bits |= static_cast<uint64_t>(v_.index()) << 32;
+    // Fibonacci hashing spreads small consecutive keys over the high bits.
+    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 16);
+}
+
+// [Table] ---------------------------------------------------------------------
+
+Table::Table(std::initializer_list<TableEntry> entries) {
+    Reserve(entries.size());
+    for (const auto& e : entries) Set(e.key, e.value);
+}
+
+void Table::Reserve(size_t n) { entries_.reserve(n); }
+
+void Table::Clear() {
+    entries_.clear();
+    index_.clear();
+}
+
+Value& Table::Set(Key key, Value value) {
+    ptrdiff_t i = IndexOf(key);
+    if (i >= 0) {
+        entries_[static_cast<size_t>(i)].value = std::move(value);
+        return entries_[static_cast<size_t>(i)].value;
+    }
+    Value& slot = AppendUnchecked(std::move(key));
+    slot = std::move(value);
+    return slot;
+}
+
+bool Table::Add(Key key, Value value) {
+    Value* slot = AppendUnique(std::move(key));
+    if (!slot) return false;
+    *slot = std::move(value);
+    return true;
+}
+
+bool Table::Remove(const Key& key) {
+    ptrdiff_t i = IndexOf(key);
+    if (i < 0) return false;
+    entries_.erase(entries_.begin() + i);
+    if (!index_.empty()) RebuildIndex();
+    return true;
+}
+
+const Value* Table::Find(const Key& key) const {
+    ptrdiff_t i = IndexOf(key);
+    return i < 0 ? nullptr : &entries_[static_cast<size_t>(i)].value;
+}
+
+Value* Table::Find(const Key& key) {
+    ptrdiff_t i = IndexOf(key);
+    return i < 0 ? nullptr : &entries_[static_cast<size_t>(i)].value;
+}
+
+const Value& Table::At(const Key& key) const {
+    if (const Value* v = Find(key)) return *v;
+    throw ValueError("missing key " + key.ToString());
+}
+
+bool Table::operator==(const Table& other) const { return entries_ == other.entries_; }
+
+Value& Table::AppendUnchecked(Key key) {
+    entries_.push_back(TableEntry{std::move(key), Value()});
+    auto position = static_cast<uint32_t>(entries_.size() - 1);
+    if (index_.empty()) {
+        if (entries_.size() > kIndexedSize) RebuildIndex();
+    } else if (entries_.size() * 2 > index_.size()) {
+        RebuildIndex();
+    } else {
+        IndexInsert(position);
+    }
+    return entries_.back().value;
+}
+
+Value* Table::AppendUnique(Key key) {
+    if (IndexOf(key) >= 0) return nullptr;
+    return &AppendUnchecked(std::move(key));
+}
+
+ptrdiff_t Table::IndexOf(const Key& key) const {
+    if (index_.empty()) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].key == key) return static_cast<ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    size_t mask = index_.size() - 1;
+    for (size_t h = key.Hash() & mask; index_[h] != 0; h = (h + 1) & mask) {
+        size_t position = index_[h] - 1;
+        if (entries_[position].key == key) return static_cast<ptrdiff_t>(position);
+    }
+    return -1;
+}
+
+void Table::RebuildIndex() {
+    if (entries_.size() <= kIndexedSize) {
+        index_.clear();
+        return;
+    }
+    size_t capacity = 64;
+    while (capacity < entries_.size() * 2) capacity <<= 1;
+    index_.assign(capacity, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) IndexInsert(static_cast<uint32_t>(i));
+}
+
+void Table::IndexInsert(uint32_t position) {
+    size_t mask = index_.size() - 1;
+    size_t h = entries_[position].key.Hash() & mask;
+    while (index_[h] != 0) h = (h + 1) & mask;
+    index_[h] = position + 1;
+}
+
+// [Value] ---------------------------------------------------------------------
+
+Value Value::Secret(Value v) {
+    v.secret_ = true;
+    return v;
+}
+
+void Value::ThrowType(ValueType wanted) const {
+    throw ValueError(fmt::format("expected {}, got {}", TypeName(wanted), TypeName(Type())));
+}
+
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, float>) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    } else if constexpr (std::is_same_v<T, FloatArray> || std::is_same_v<T, DoubleArray>) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    } else {
+        return a == b;
+    }
+}
+}  // namespace
+
+bool Value::operator==(const Value& other) const {
+    if (v_.index() != other.v_.index()) return false;
+    return std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            return SameBits(a, std::get<T>(other.v_));
+        },
+        v_);
+}
+
+bool Value::IsNumber() const {
+    switch (Type()) {
+        case ValueType::Byte:
+        case ValueType::Int16:
+        case ValueType::Int32:
+        case ValueType::Int64:
+        case ValueType::Float:
+        case ValueType::Double:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// [numbers] -------------------------------------------------------------------
+
+namespace detail {
+
+template <class T>
+bool ConvertNumber(const Value::Storage& v, T& out) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using S = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<S, bool> || !std::is_arithmetic_v<S>) {
+                return false;
+            } else if constexpr (std::is_integral_v<S>) {
+                if constexpr (std::is_integral_v<T>) {
+                    if (!std::in_range<T>(x)) return false;
+                }
+                out = static_cast<T>(x);
+                return true;
+            } else if constexpr (std::is_floating_point_v<T>) {
+                out = static_cast<T>(x);
+                return true;
+            } else {
+                // Half to even, as the system's numeric conversion rounds.
+                double d = static_cast<double>(x);
+                if (!std::isfinite(d)) return false;
+                double r = std::nearbyint(d);
+                // The bounds of T as doubles; the upper one is exclusive since
+                // INT64_MAX itself is not representable.
+                constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+                constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+                if (r < lo || r >= hi) return false;
+                out = static_cast<T>(r);
+                return true;
+            }
+        },
+        v);
+}
+
+template bool ConvertNumber<uint8_t>(const Value::Storage&, uint8_t&);
+template bool ConvertNumber<int16_t>(const Value::Storage&, int16_t&);
+template bool ConvertNumber<int32_t>(const Value::Storage&, int32_t&);
+template bool ConvertNumber<int64_t>(const Value::Storage&, int64_t&);
+template bool ConvertNumber<float>(const Value::Storage&, float&);
+template bool ConvertNumber<double>(const Value::Storage&, double&);
+
+}  // namespace detail
+
+// [text form] -----------------------------------------------------------------
+
+namespace {
+
+// Long arrays are cut in logs; the count of what was left out is shown.
+constexpr size_t kMaxListedElements = 64;
+
+void AppendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+template <class T>
+void AppendScalar(std::string& out, const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out += v ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        AppendQuoted(out, v);
+    } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t>) {
+        out += fmt::format("{}", static_cast<int>(v));
+    } else {
+        out += fmt::format("{}", v);
+    }
+}
+
+void AppendValue(std::string& out, const Value& v);
+
+template <class Seq, class F>
+void AppendList(std::string& out, const Seq& seq, F&& each) {
+    out += '{';
+    size_t n = 0;
+    for (auto it = seq.begin(); it != seq.end(); ++it, ++n) {
+        if (n == kMaxListedElements) {
+            out += fmt::format(", ... ({} more)", static_cast<size_t>(std::distance(seq.begin(), seq.end())) - n);
+            break;
+        }
+        if (n) out += ", ";
+        each(*it);
+    }
+    out += '}';
+}
+
+void AppendKey(std::string& out, const Key& k) {
+    out += '(';
+    out += kKeyNames[static_cast<size_t>(k.Type())];
+    out += ')';
+    switch (k.Type()) {
+        case KeyType::Byte: AppendScalar(out, k.AsByte()); break;
+        case KeyType::Int16: AppendScalar(out, k.AsInt16()); break;
+        case KeyType::Int32: AppendScalar(out, k.AsInt32()); break;
+        case KeyType::String: AppendQuoted(out, k.AsString()); break;
+    }
+}
+
+void AppendTable(std::string& out, const Table& t) {
+    AppendList(out, t, [&](const TableEntry& e) {
+        AppendKey(out, e.key);
+        out += '=';
+        AppendValue(out, e.value);
+    });
+}
+
+void AppendValue(std::string& out, const Value& v) {
+    if (v.IsSecret()) {
+        out += "<secret>";
+        return;
+    }
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                AppendScalar(out, x);
+            } else if constexpr (std::is_same_v<T, Table>) {
+                AppendTable(out, x);
+            } else if constexpr (std::is_same_v<T, ByteArray>) {
+                out += fmt::format("(byte[{}])", x.size());
+                for (size_t i = 0; i < x.size() && i < kMaxListedElements; ++i) {
+                    out += fmt::format("{:02x}", x[i]);
+                }
+                if (x.size() > kMaxListedElements) out += "...";
+            } else if constexpr (std::is_same_v<T, ObjectArray>) {
+                out += "(object[])";
+                AppendList(out, x, [&](const Value& e) { AppendValue(out, e); });
+            } else {
+                out += '(';
+                out += TypeName(v.Type());
+                out += ')';
+                if constexpr (requires { x.begin(); } && !std::is_same_v<T, std::string>) {
+                    AppendList(out, x, [&](const auto& e) {
+                        using E = std::decay_t<decltype(e)>;
+                        if constexpr (std::is_same_v<T, BoolArray>) {
+                            AppendScalar(out, static_cast<bool>(e));
+                        } else {
+                            AppendScalar(out, static_cast<E>(e));
+                        }
+                    });
+                } else {
+                    AppendScalar(out, x);
+                }
+            }
+        },
+        v.Data());
+}
+
+}  // namespace
+
+std::string Value::ToString() const {
+    std::string out;
+    AppendValue(out, *this);
+    return out;
+}
+
+std::string Table::ToString() const {
+    std::string out;
+    AppendTable(out, *this);
+    return out;
+}
+
+std::string Key::ToString() const {
+    std::string out;
+    AppendKey(out, *this);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Value& v) { return os << v.ToString(); }
+std::ostream& operator<<(std::ostream& os, const Table& t) { return os << t.ToString(); }
+std::ostream& operator<<(std::ostream& os, const Key& k) { return os << k.ToString(); }
+
+}  // namespace engine::realtime
