@@ -56,6 +56,7 @@ TEST_F(DeviceTest, OverridesReplaceTheRealValuesUntilCleared) {
 }
 
 TEST_F(DeviceTest, RealValuesComeFromTheSystem) {
+    Device::ClearOverrides();  // the fixture points the folders at a temp folder
     EXPECT_GT(Device::SystemMemorySize(), 0);
     EXPECT_TRUE(Device::OperatingSystem().starts_with("Linux"));
     EXPECT_FALSE(Device::HostName().empty());
