@@ -97,12 +97,22 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     engine::Runtime runtime;
 
     // Realtime transports: in-process until the network ones are installed.
+    // The ones installed here are taken out again when the run ends.
+    static engine::SystemClock loopbackClock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> loopback;
+    std::vector<engine::realtime::TransportKind> installed;
     for (auto kind : {engine::realtime::TransportKind::Udp, engine::realtime::TransportKind::Tcp}) {
         if (engine::realtime::Transports::Get(kind)) continue;
-        if (!loopback) loopback = std::make_shared<engine::realtime::LoopbackNetwork>(runtime.clock());
+        if (!loopback) loopback = std::make_shared<engine::realtime::LoopbackNetwork>(loopbackClock);
         engine::realtime::Transports::Set(kind, loopback);
+        installed.push_back(kind);
     }
+    struct Uninstall {
+        std::vector<engine::realtime::TransportKind>& kinds;
+        ~Uninstall() {
+            for (auto kind : kinds) engine::realtime::Transports::Set(kind, nullptr);
+        }
+    } uninstall{installed};
 
     BackendTarget target;
     backend::LocalBackend local;

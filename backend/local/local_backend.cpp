@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "backend/web/region_route.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 
@@ -76,6 +77,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     }
     m.dataFolder = options.dataFolder.empty() ? engine::Resources::DataFolder() / "backend" : options.dataFolder;
     std::string why;
+    RegisterRegionRoute(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error) *error = "web server: " + why;
         return false;
