@@ -30,13 +30,21 @@ TEST_F(LanguagesTest, UnknownNamesAndIndexesAreErrors) {
                      "contain key 9"));
 }
 
-TEST_F(LanguagesTest, OrderIsTheLocalisationServicesOrder) {
-    // The index travels in room ids; both sides must agree on it.
-    const auto ours = AvailableLanguagesHelper::Languages();
-    const auto theirs = engine::Localization::Languages();
-    ASSERT_EQ(ours.size(), theirs.size());
-    for (size_t i = 0; i < ours.size(); ++i)
-        EXPECT_EQ(ours[i], theirs[i].name) << i;
+TEST_F(LanguagesTest, IndexesAreTheProtocolOrder) {
+    // The index travels in room ids, so the order must never change.
+    const char* order[] = {"English",
+                           "Russian",
+                           "German",
+                           "French",
+                           "Spanish",
+                           "Portuguese (Brazil)",
+                           "Chinese (Simplified)",
+                           "Japanese",
+                           "Korean"};
+    for (int32_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(AvailableLanguagesHelper::GetLanguage(i), order[i]);
+        EXPECT_EQ(AvailableLanguagesHelper::GetIndex(order[i]), i);
+    }
 }
 
 TEST_F(LanguagesTest, LanguageManagerOnlyMarksKeys) {
