@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -187,6 +188,38 @@ std::string Utils::GetFullPath(const engine::Transform* transform) {
 }
 
 // [SECTION] Geometry.
+
+std::array<glm::vec3, 4> Utils::GetBoundsVertices(const engine::Bounds& bounds) {
+    const glm::vec3 lo = bounds.min(), hi = bounds.max();
+    return {lo, glm::vec3(lo.x, hi.y, lo.z), hi, glm::vec3(hi.x, lo.y, hi.z)};
+}
+
+engine::Bounds Utils::ConvertFromWorldToLocalBounds(const engine::Bounds& worldBounds,
+                                                    const engine::Transform* relativeTo) {
+    const glm::vec3 c = worldBounds.center;
+    const glm::vec3 e = worldBounds.extents;
+    auto local = [relativeTo](const glm::vec3& p) {
+        return relativeTo ? relativeTo->InverseTransformPoint(p) : p;
+    };
+    const float width = std::abs(local(c + glm::vec3(e.x, 0, 0)).x) + std::abs(local(c - glm::vec3(e.x, 0, 0)).x);
+    const float height = std::abs(local(c + glm::vec3(0, e.y, 0)).y) + std::abs(local(c - glm::vec3(0, e.y, 0)).y);
+    return engine::Bounds(local(c), glm::vec3(width, height, 0));
+}
+
+engine::Bounds Utils::viewportBounds(float scaleOffset) {
+    return engine::Bounds(glm::vec3(0.5f), glm::vec3(scaleOffset));
+}
+
+void Utils::DebugProjection(const glm::vec3& v, const glm::vec3& normal) {
+    const float len2 = glm::dot(normal, normal);
+    const glm::vec3 projected = len2 > 0 ? normal * (glm::dot(v, normal) / len2) : glm::vec3(0);
+    engine::DebugDraw::DrawLine(v, projected, engine::DebugDraw::kRed);
+}
+
+void Utils::DebugProjection(const glm::vec3& v, const glm::vec3& from, const glm::vec3& to) {
+    engine::DebugDraw::DrawLine(v, HeightCalpmedProject(v, from, to), engine::DebugDraw::kRed);
+    engine::DebugDraw::DrawLine(from, to, engine::DebugDraw::kGreen);
+}
 
 glm::vec3 Utils::HeightCalpmedProject(const glm::vec3& v, const glm::vec3& from,
                                       const glm::vec3& to) {

@@ -4,6 +4,7 @@
 // small geometry routines for aim assist, and device and application
 // routines. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 #include <glm/vec3.hpp>
 
+#include "engine/core/bounds.h"
 #include "engine/device/device.h"
 
 namespace engine {
@@ -92,6 +94,20 @@ public:
     static glm::vec3 GetHeightUpperVector(std::span<glm::vec3> vs);
     static glm::vec3 GetHeightLowerVector(std::span<glm::vec3> vs);
     static glm::vec3 GetHeightMatchingVector(std::span<glm::vec3> vs, const glm::vec3& point);
+
+    // [SECTION] Boxes and debug lines.
+
+    // min; (min x, max y, min z); max; (max x, min y, max z).
+    static std::array<glm::vec3, 4> GetBoundsVertices(const engine::Bounds& bounds);
+    // The box in the local space of `relativeTo`, flat in depth.
+    static engine::Bounds ConvertFromWorldToLocalBounds(const engine::Bounds& worldBounds,
+                                                        const engine::Transform* relativeTo);
+    // A box centred at (0.5, 0.5, 0.5) with `scaleOffset` as its size on every axis.
+    static engine::Bounds viewportBounds(float scaleOffset);
+    // Red line from v to its projection on `normal`.
+    static void DebugProjection(const glm::vec3& v, const glm::vec3& normal);
+    // Red line from v to its clamped projection on from..to, green line from..to.
+    static void DebugProjection(const glm::vec3& v, const glm::vec3& from, const glm::vec3& to);
 
     // [SECTION] Device and application.
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
@@ -201,6 +202,51 @@ TEST(UtilsGeometryTest, HeightChoicesSortInPlace) {
     EXPECT_EQ(Utils::GetHeightLowerVector(vs), glm::vec3(1, -2, 0));
     EXPECT_EQ(Utils::GetHeightMatchingVector(vs, {0, 4, 0}), glm::vec3(0, 5, 0));
     EXPECT_EQ(Utils::GetHeightUpperVector({}), glm::vec3(0));
+}
+
+}  // namespace
+
+namespace {
+
+class UtilsBoundsTest : public test::EngineTest {};
+
+TEST_F(UtilsBoundsTest, BoundsVerticesAndLocalBoxes) {
+    const engine::Bounds box(glm::vec3(1, 2, 3), glm::vec3(2, 4, 6));
+    const auto v = Utils::GetBoundsVertices(box);
+    EXPECT_EQ(v[0], glm::vec3(0, 0, 0));
+    EXPECT_EQ(v[1], glm::vec3(0, 4, 0));
+    EXPECT_EQ(v[2], glm::vec3(2, 4, 6));
+    EXPECT_EQ(v[3], glm::vec3(2, 0, 6));
+
+    // A parent scaled by 2 and moved: the local box is half as wide, centred at
+    // the local image of the centre, flat in depth.
+    engine::GameObject* parent = engine::GameObject::Create("panel");
+    parent->transform()->SetPosition({10, 0, 0});
+    parent->transform()->SetLocalScale({2, 2, 2});
+    const engine::Bounds world(glm::vec3(10, 0, 0), glm::vec3(8, 4, 1));
+    const engine::Bounds local = Utils::ConvertFromWorldToLocalBounds(world, parent->transform());
+    EXPECT_NEAR(local.center.x, 0, 1e-5);
+    EXPECT_NEAR(local.size().x, 4, 1e-5);
+    EXPECT_NEAR(local.size().y, 2, 1e-5);
+    EXPECT_EQ(local.size().z, 0);
+
+    const engine::Bounds vp = Utils::viewportBounds(0.8f);
+    EXPECT_EQ(vp.center, glm::vec3(0.5f));
+    EXPECT_NEAR(vp.min().x, 0.1f, 1e-6);
+}
+
+TEST_F(UtilsBoundsTest, DebugProjectionDrawsOnlyInDevelopmentViews) {
+    Utils::DebugProjection(glm::vec3(1, 1, 0), glm::vec3(1, 0, 0));
+    EXPECT_TRUE(engine::DebugDraw::Lines().empty());
+    engine::DebugDraw::SetEnabled(true);
+    Utils::DebugProjection(glm::vec3(1, 1, 0), glm::vec3(1, 0, 0));
+    Utils::DebugProjection(glm::vec3(0, 5, 0), glm::vec3(0, 0, 0), glm::vec3(0, 2, 0));
+    const auto lines = engine::DebugDraw::Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].to, glm::vec3(1, 0, 0));
+    EXPECT_EQ(lines[0].color, engine::DebugDraw::kRed);
+    EXPECT_EQ(lines[1].to, glm::vec3(0, 2, 0));  // clamped to the segment's end
+    EXPECT_EQ(lines[2].color, engine::DebugDraw::kGreen);
 }
 
 }  // namespace
