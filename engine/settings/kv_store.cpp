@@ -1,0 +1,364 @@
+// Sections: [sqlite] statement helpers; [open] opening, loading and moving a
+// bad file aside; [api] the store's calls.
+
+#include "engine/settings/kv_store.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/device/private_files.h"
+
+namespace engine::detail {
+namespace fs = std::filesystem;
+
+namespace {
+
+// [SECTION] sqlite
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS kv ("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID";
+// A sealed value is stored with this type; its real type is inside the seal.
+constexpr int kSealedType = 0;
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { Finalize(); }
+    bool Prepare(sqlite3* db, const char* sql) {
+        Finalize();
+        return sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+    }
+    void Finalize() {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+struct KvStore::Impl {
+    std::string tag;
+    std::string fileName;
+    std::function<fs::path()> folder;
+    std::unique_ptr<KvCodec> codec;
+
+    mutable std::mutex mutex;
+    bool opened = false;
+    fs::path path;
+    sqlite3* db = nullptr;  // null: this run keeps values in memory only
+    Statement upsert, remove, removeAll;
+    std::map<std::string, KvValue, std::less<>> values;
+    std::set<std::string, std::less<>> dirty;  // set or deleted since the last Save
+    bool clearAll = false;                     // DeleteAll since the last Save
+
+    // [SECTION] open
+
+    void EnsureOpen() {
+        if (opened)
+            return;
+        opened = true;
+        const fs::path dir = folder();
+        path = dir / fileName;
+        if (std::string error = files::EnsurePrivateFolder(dir); !error.empty()) {
+            Log::Error("{} cannot use the folder {} ({}); values last for this run only", tag,
+                       dir.string(), error);
+            return;
+        }
+        if (codec && !codec->Open(dir)) {
+            Log::Error("{} no usable key; stored values read as absent", tag);
+        }
+        std::string error;
+        if (OpenFile(error))
+            return;
+        CloseFile();
+        values.clear();
+        fs::path journal = path;
+        journal += "-journal";
+        std::error_code ec;
+        if (fs::exists(journal, ec))
+            files::MoveAside(journal);
+        auto aside = files::MoveAside(path);
+        if (!aside) {
+            Log::Error(
+                "{} the store {} cannot be read ({}) nor moved aside; values last for this "
+                "run only",
+                tag, path.string(), error);
+            return;
+        }
+        Log::Error("{} the store {} cannot be read ({}); moved aside to {}; starting empty", tag,
+                   path.string(), error, aside->string());
+        if (!OpenFile(error)) {
+            CloseFile();
+            values.clear();
+            Log::Error("{} cannot create the store {} ({}); values last for this run only", tag,
+                       path.string(), error);
+        }
+    }
+
+    bool OpenFile(std::string& error) {
+        if (error = files::EnsurePrivateFile(path); !error.empty())
+            return false;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) != SQLITE_OK) {
+            error = db ? sqlite3_errmsg(db) : "out of memory";
+            return false;
+        }
+        sqlite3_busy_timeout(db, 200);
+        if (!Exec(db, kSchema) ||
+            !upsert.Prepare(db,
+                            "INSERT OR REPLACE INTO kv (key, type, "
+                            "value) VALUES (?1, ?2, ?3)") ||
+            !remove.Prepare(db, "DELETE FROM kv WHERE key = ?1") ||
+            !removeAll.Prepare(db, "DELETE FROM kv")) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        return Load(error);
+    }
+
+    bool Load(std::string& error) {
+        Statement select;
+        if (!select.Prepare(db, "SELECT key, type, value FROM kv")) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+            sqlite3_stmt* row = select.stmt;
+            const auto* keyText = sqlite3_column_text(row, 0);
+            std::string key(keyText ? reinterpret_cast<const char*>(keyText) : "",
+                            static_cast<size_t>(sqlite3_column_bytes(row, 0)));
+            const int type = sqlite3_column_int(row, 1);
+            KvValue value;
+            if (ReadRow(row, key, type, value))
+                values.insert_or_assign(std::move(key), value);
+        }
+        if (rc != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        return true;
+    }
+
+    static std::string_view Bytes(sqlite3_stmt* row, int column) {
+        const void* blob = sqlite3_column_blob(row, column);
+        const int n = sqlite3_column_bytes(row, column);
+        return blob ? std::string_view(static_cast<const char*>(blob), static_cast<size_t>(n))
+                    : std::string_view();
+    }
+
+    bool ReadRow(sqlite3_stmt* row, const std::string& key, int type, KvValue& value) {
+        if (codec) {
+            if (type == kSealedType && codec->Unseal(key, Bytes(row, 2), value))
+                return true;
+            Log::Error("{} the stored value of \"{}\" cannot be decrypted; it reads as absent", tag,
+                       key);
+            return false;
+        }
+        switch (type) {
+            case static_cast<int>(KvType::Int): {
+                const sqlite3_int64 v = sqlite3_column_int64(row, 2);
+                if (v < std::numeric_limits<int32_t>::min() ||
+                    v > std::numeric_limits<int32_t>::max()) {
+                    break;
+                }
+                value.type = KvType::Int;
+                value.i = static_cast<int32_t>(v);
+                return true;
+            }
+            case static_cast<int>(KvType::Float):
+                value.type = KvType::Float;
+                value.f = static_cast<float>(sqlite3_column_double(row, 2));
+                return true;
+            case static_cast<int>(KvType::String):
+                value.type = KvType::String;
+                value.s = std::string(Bytes(row, 2));
+                return true;
+            default:
+                break;
+        }
+        Log::Warning("{} skipping the unreadable stored entry \"{}\"", tag, key);
+        return false;
+    }
+
+    void CloseFile() {
+        upsert.Finalize();
+        remove.Finalize();
+        removeAll.Finalize();
+        if (db)
+            sqlite3_close(db);
+        db = nullptr;
+    }
+
+    // [SECTION] save
+
+    bool Step(Statement& s) {
+        const int rc = sqlite3_step(s.stmt);
+        sqlite3_reset(s.stmt);
+        sqlite3_clear_bindings(s.stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    bool WriteKey(const std::string& key, bool& keepDirty) {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            sqlite3_bind_text(remove.stmt, 1, key.data(), static_cast<int>(key.size()),
+                              SQLITE_STATIC);
+            return Step(remove);
+        }
+        const KvValue& v = it->second;
+        sqlite3_bind_text(upsert.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        std::string sealed;
+        if (codec) {
+            if (!codec->Seal(key, v, sealed)) {
+                // Never fall back to plain text; retry at the next Save.
+                Log::Error("{} cannot encrypt the value of \"{}\"; it is not saved", tag, key);
+                keepDirty = true;
+                return true;
+            }
+            sqlite3_bind_int(upsert.stmt, 2, kSealedType);
+            // data() of an empty string is not null, so this binds an empty blob, not NULL.
+            sqlite3_bind_blob64(upsert.stmt, 3, sealed.data(), sealed.size(), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int(upsert.stmt, 2, static_cast<int>(v.type));
+            switch (v.type) {
+                case KvType::Int:
+                    sqlite3_bind_int(upsert.stmt, 3, v.i);
+                    break;
+                case KvType::Float:
+                    sqlite3_bind_double(upsert.stmt, 3, v.f);
+                    break;
+                case KvType::String:
+                    sqlite3_bind_blob64(upsert.stmt, 3, v.s.data(), v.s.size(), SQLITE_STATIC);
+                    break;
+            }
+        }
+        return Step(upsert);
+    }
+
+    bool SaveLocked() {
+        EnsureOpen();
+        if (dirty.empty() && !clearAll)
+            return true;
+        if (!db) {
+            Log::Error("{} not saved: no usable store file", tag);
+            return false;
+        }
+        if (!Exec(db, "BEGIN IMMEDIATE")) {
+            Log::Error("{} not saved: {}", tag, sqlite3_errmsg(db));
+            return false;
+        }
+        bool ok = !clearAll || Step(removeAll);
+        std::set<std::string, std::less<>> stillDirty;
+        for (auto it = dirty.begin(); ok && it != dirty.end(); ++it) {
+            bool keepDirty = false;
+            ok = WriteKey(*it, keepDirty);
+            if (keepDirty)
+                stillDirty.insert(*it);
+        }
+        if (ok && Exec(db, "COMMIT")) {
+            dirty.swap(stillDirty);
+            clearAll = false;
+            return true;
+        }
+        Log::Error("{} not saved: {}", tag, sqlite3_errmsg(db));
+        Exec(db, "ROLLBACK");
+        return false;
+    }
+};
+
+// [SECTION] api
+
+KvStore::KvStore(std::string tag, std::string fileName, std::function<fs::path()> folder,
+                 std::unique_ptr<KvCodec> codec)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->tag = std::move(tag);
+    impl_->fileName = std::move(fileName);
+    impl_->folder = std::move(folder);
+    impl_->codec = std::move(codec);
+}
+
+KvStore::~KvStore() {
+    Close(false);
+}
+
+std::optional<KvValue> KvStore::Get(std::string_view key, KvType type) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->EnsureOpen();
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end() || it->second.type != type)
+        return std::nullopt;
+    return it->second;
+}
+
+void KvStore::Set(std::string_view key, KvValue value) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->EnsureOpen();
+    impl_->values.insert_or_assign(std::string(key), std::move(value));
+    impl_->dirty.emplace(key);
+}
+
+bool KvStore::Has(std::string_view key) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->EnsureOpen();
+    return impl_->values.find(key) != impl_->values.end();
+}
+
+void KvStore::Delete(std::string_view key) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->EnsureOpen();
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end())
+        return;
+    impl_->values.erase(it);
+    impl_->dirty.emplace(key);
+}
+
+void KvStore::DeleteAll() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->EnsureOpen();
+    impl_->values.clear();
+    impl_->dirty.clear();
+    impl_->clearAll = true;
+}
+
+bool KvStore::Save() {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->SaveLocked();
+}
+
+void KvStore::Close(bool save) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->opened)
+        return;
+    if (save)
+        impl_->SaveLocked();
+    impl_->CloseFile();
+    if (impl_->codec)
+        impl_->codec->Close();
+    impl_->values.clear();
+    impl_->dirty.clear();
+    impl_->clearAll = false;
+    impl_->opened = false;
+}
+
+bool KvStore::IsOpen() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->opened;
+}
+
+fs::path KvStore::FilePath() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->folder() / impl_->fileName;
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,243 @@
+#include "engine/resources/resources.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/frame_hooks.h"
+#include "tests/engine/resources/data_folder_fixture.h"
+
+namespace {
+
+using engine::AssetType;
+using engine::Resources;
+namespace fs = std::filesystem;
+
+class ResourcesTest : public test::DataFolderTest {
+protected:
+    static void PollIO() { engine::FrameHooks::Run(engine::FramePhase::PollIO); }
+};
+
+// Stands in for objects the core builds; only compared, never used.
+engine::GameObject* FakeObject(int i) {
+    static char storage[4];
+    return reinterpret_cast<engine::GameObject*>(&storage[i]);
+}
+
+TEST_F(ResourcesTest, PathsMatchInAnyLetterCaseAndKeepTheirOwnNames) {
+    Write("GUI/Prefabs/Items/list.txt", "one");
+    Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 64, "height": 32}}})");
+    Write("Sounds/UI Sounds/_assets.json", R"({"audio": {"Click": {"length": 0.25}}})");
+
+    for (const char* path : {"GUI/Prefabs/Items/list", "gui/prefabs/items/LIST",
+                             "Gui/Prefabs//Items/./list", "Gui\\Prefabs\\Items\\list"}) {
+        auto text = Resources::LoadText(path);
+        ASSERT_TRUE(text) << path;
+        EXPECT_EQ(text->text(), "one");
+        EXPECT_EQ(text->name(), "list");
+        EXPECT_EQ(text->path(), "GUI/Prefabs/Items/list");
+    }
+    for (const char* path : {"GUI/Icons/errorIcon", "gui/icons/ERRORICON"}) {
+        auto texture = Resources::LoadTexture(path);
+        ASSERT_TRUE(texture) << path;
+        EXPECT_EQ(texture->name(), "errorIcon");
+        EXPECT_EQ(texture->width(), 64);
+        EXPECT_EQ(texture->height(), 32);
+    }
+    auto clip = Resources::LoadAudioClip("sounds/ui sounds/click");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->name(), "Click");
+    EXPECT_FLOAT_EQ(clip->length(), 0.25f);
+    EXPECT_FALSE(Resources::LoadTexture("GUI/Icons/missing"));
+    EXPECT_FALSE(Resources::LoadText("GUI/Icons/errorIcon"));  // a texture, not a text
+}
+
+TEST_F(ResourcesTest, TextIsReadWholeOrByLinesWithEmptyLinesKept) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"\n", {""}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\n\n", {"a", ""}},
+        {"a\r\nb\rc\n\r\nd", {"a", "b", "c", "", "d"}},
+        {"Characters/Fighter_me\n\nCharacters/Enemy_Fighter_locomotion",
+         {"Characters/Fighter_me", "", "Characters/Enemy_Fighter_locomotion"}},
+        {"id\tplatform\r\n", {"id\tplatform"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::SplitLines(c.text), c.lines) << '"' << c.text << '"';
+    }
+    Write("Characters/_pool_wrapper.txt", "A\n\nB\n");
+    EXPECT_EQ(Resources::LoadLines("characters/_pool_wrapper"),
+              (std::vector<std::string>{"A", "", "B"}));
+    EXPECT_EQ(Resources::LoadText("Characters/_pool_wrapper")->text(), "A\n\nB\n");
+    EXPECT_FALSE(Resources::LoadLines("Characters/none"));
+}
+
+TEST_F(ResourcesTest, BinaryAssetsKeepEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
+    Write("Maps/heights.bytes", bytes);
+    auto loaded = Resources::LoadBytes("Maps/heights");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ((*loaded)[i], i);
+}
+
+TEST_F(ResourcesTest, PathsThatCouldLeaveTheDataFolderAreRefused) {
+    Write("inside.txt", "in");
+    std::ofstream(temp / "outside.txt") << "secret";
+    fs::create_symlink(temp / "outside.txt", data() / "linked.txt");
+    fs::create_symlink(data() / "inside.txt", data() / "alias.txt");
+
+    for (const char* path : {"../outside", "a/../../outside", "..", "/etc/passwd", "\\..\\outside",
+                             "C:/outside", "", "./", "inside/.."}) {
+        log.Clear();
+        EXPECT_FALSE(Resources::LoadText(path)) << path;
+        EXPECT_FALSE(Resources::Exists(path)) << path;
+        EXPECT_EQ(Resources::LoadAsync(path), nullptr) << path;
+        EXPECT_FALSE(Resources::RegisterPrefab(path, [] { return FakeObject(0); })) << path;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "refused")) << path;
+    }
+    EXPECT_FALSE(Resources::LoadText("linked")) << "a link out of the data folder";
+    ASSERT_TRUE(Resources::LoadText("alias"));
+    EXPECT_EQ(Resources::LoadText("alias")->text(), "in");
+}
+
+TEST_F(ResourcesTest, PrefabsAreBuildersRegisteredByPath) {
+    int builds = 0;
+    EXPECT_TRUE(Resources::RegisterPrefab("Gui/Prefabs/Popups/PromptPopup", [&] {
+        ++builds;
+        return FakeObject(1);
+    }));
+    EXPECT_TRUE(Resources::HasPrefab("GUI/prefabs/popups/promptpopup"));
+    EXPECT_FALSE(Resources::HasPrefab("Gui/Prefabs/Popups/Other"));
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(Resources::LoadPrefab("gui/Prefabs/Popups/PromptPopup"), FakeObject(1));
+    EXPECT_EQ(Resources::LoadPrefab("Gui/Prefabs/Popups/PromptPopup"), FakeObject(1));
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(Resources::LoadPrefab("Gui/Prefabs/Popups/Other"), nullptr);
+    EXPECT_TRUE(Resources::Exists("Gui/Prefabs/Popups/PromptPopup", AssetType::Prefab));
+    EXPECT_FALSE(Resources::Exists("Gui/Prefabs/Popups/PromptPopup", AssetType::Text));
+
+    Resources::RegisterPrefab("GUI/PREFABS/POPUPS/PROMPTPOPUP", [] { return FakeObject(2); });
+    EXPECT_EQ(Resources::LoadPrefab("Gui/Prefabs/Popups/PromptPopup"), FakeObject(2));
+    Resources::UnregisterPrefab("gui/prefabs/popups/promptpopup");
+    EXPECT_FALSE(Resources::HasPrefab("Gui/Prefabs/Popups/PromptPopup"));
+}
+
+TEST_F(ResourcesTest, TexturesStayCachedUntilUnloadedAndHandlesOutliveTheUnload) {
+    Write("Gui/Icons/Maps/_assets.json",
+          R"({"textures": {"harbour": {"width": 128, "height": 64}}})");
+    auto first = Resources::LoadTexture("Gui/Icons/Maps/harbour");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Resources::LoadTexture("gui/icons/maps/harbour"), first);
+    Resources::UnloadAsset(first);
+    EXPECT_EQ(first->width(), 128);
+    auto again = Resources::LoadTexture("Gui/Icons/Maps/harbour");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->height(), 64);
+}
+
+TEST_F(ResourcesTest, AnUnreadableManifestIsSkippedWithAWarning) {
+    Write("Gui/_assets.json", "{not json");
+    Write("Gui/Other/_assets.json", R"({"textures": {"ok": {"width": 1, "height": 2}}})");
+    EXPECT_FALSE(Resources::Exists("Gui/anything"));
+    EXPECT_TRUE(Resources::Exists("Gui/Other/ok", AssetType::Texture));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "manifest"));
+}
+
+TEST_F(ResourcesTest, TheFolderIsIndexedOnceUntilRefreshed) {
+    Write("a.txt", "a");
+    EXPECT_TRUE(Resources::Exists("a"));
+    Write("b.txt", "b");
+    EXPECT_FALSE(Resources::Exists("b"));
+    Resources::Refresh();
+    EXPECT_TRUE(Resources::Exists("b"));
+}
+
+TEST_F(ResourcesTest, ListPathsGivesEverythingUnderAFolder) {
+    Write("Weapons/DataAssets/Custom/b.json", "{}");
+    Write("Weapons/DataAssets/Custom/Deep/a.txt", "");
+    Write("Weapons/DataAssets/WeaponsDataAsset.json", "{}");
+    Write("Weapons/DataAssetsOther/x.txt", "");
+    Write("Weapons/DataAssets/Custom/_assets.json", R"({"textures": {"t": {}}})");
+    Resources::RegisterPrefab("Weapons/DataAssets/Custom/p", [] { return FakeObject(0); });
+
+    EXPECT_EQ(
+        Resources::ListPaths("weapons/dataassets/custom"),
+        (std::vector<std::string>{"Weapons/DataAssets/Custom/Deep/a", "Weapons/DataAssets/Custom/b",
+                                  "Weapons/DataAssets/Custom/p", "Weapons/DataAssets/Custom/t"}));
+    EXPECT_EQ(Resources::ListPaths("Weapons/DataAssets/Custom", AssetType::Texture),
+              (std::vector<std::string>{"Weapons/DataAssets/Custom/t"}));
+}
+
+TEST_F(ResourcesTest, BackgroundRequestsFinishInALaterPollOfTheFrame) {
+    Write("WeaponConfig/config.json", R"({"w": 1})");
+    auto request = Resources::LoadAsync("weaponconfig/CONFIG");
+    ASSERT_TRUE(request);
+    int completions = 0;
+    request->completed += [&](engine::AsyncOperation&) { ++completions; };
+    EXPECT_FALSE(request->isDone());
+    EXPECT_EQ(Resources::PendingRequests(), 1u);
+
+    PollIO();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(request->error().empty());
+    ASSERT_TRUE(request->As<engine::TextAsset>());
+    EXPECT_EQ(request->As<engine::TextAsset>()->text(), R"({"w": 1})");
+    EXPECT_EQ(request->name(), "config");
+    EXPECT_FALSE(request->As<engine::Texture>());
+}
+
+TEST_F(ResourcesTest, AMissingOrMistypedAssetFinishesEmptyWithoutError) {
+    Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 1, "height": 1}}})");
+    auto missing = Resources::LoadAsync("Gui/Icons/none");
+    auto mistyped = Resources::LoadAsync("Gui/Icons/errorIcon", AssetType::AudioClip);
+    PollIO();
+    for (const auto& r : {missing, mistyped}) {
+        EXPECT_TRUE(r->isDone());
+        EXPECT_FALSE(r->found());
+        EXPECT_EQ(r->asset(), nullptr);
+        EXPECT_TRUE(r->error().empty());
+    }
+}
+
+TEST_F(ResourcesTest, PrefabRequestsBuildWhenTheyFinishAndRequestsFromHandlersWait) {
+    int builds = 0;
+    Resources::RegisterPrefab("Characters/Enemy_Fighter_locomotion", [&] {
+        ++builds;
+        return FakeObject(3);
+    });
+    auto request = Resources::LoadAsync("characters/enemy_fighter_locomotion");
+    std::shared_ptr<engine::ResourceRequest> second;
+    request->completed += [&](engine::AsyncOperation&) {
+        second = Resources::LoadAsync("Characters/Enemy_Fighter_locomotion", AssetType::Prefab);
+    };
+    EXPECT_EQ(builds, 0);
+    PollIO();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(request->prefab(), FakeObject(3));
+    EXPECT_EQ(request->name(), "Enemy_Fighter_locomotion");
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isDone());
+    PollIO();
+    EXPECT_TRUE(second->isDone());
+    EXPECT_EQ(second->prefab(), FakeObject(3));
+}
+
+TEST_F(ResourcesTest, TheDataFolderComesFromTheEnvironment) {
+    engine::Statics::ResetAll();
+    ::setenv("SHOOTER_DATA_DIR", data().c_str(), 1);
+    EXPECT_EQ(Resources::DataFolder(), data());
+}
+
+}  // namespace

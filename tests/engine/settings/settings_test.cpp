@@ -1,0 +1,216 @@
+#include "engine/settings/settings.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/device/device.h"
+#include "engine/device/private_files.h"
+#include "engine/settings/protected_settings.h"
+#include "tests/engine/settings/settings_fixture.h"
+
+namespace {
+
+using engine::Settings;
+namespace fs = std::filesystem;
+
+class SettingsStore : public test::SettingsTest {};
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST_F(SettingsStore, TypedValuesAreVisibleAtOnceAndSurviveARestartAfterSave) {
+    Settings::SetInt("AgreeTerms", 1);
+    Settings::SetInt("TimeOfPause", -2147483647 - 1);
+    Settings::SetFloat("sma", 0.75f);
+    Settings::SetFloat("cmsensity", 1.0f / 3.0f);
+    Settings::SetString("uReg", "eu-west");
+    Settings::SetString("utf8", "Привет \xF0\x9F\x98\x80");
+
+    auto expectAll = [] {
+        EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
+        EXPECT_EQ(Settings::GetInt("TimeOfPause"), -2147483647 - 1);
+        EXPECT_EQ(Settings::GetFloat("sma"), 0.75f);
+        EXPECT_EQ(Settings::GetFloat("cmsensity"), 1.0f / 3.0f);
+        EXPECT_EQ(Settings::GetString("uReg"), "eu-west");
+        EXPECT_EQ(Settings::GetString("utf8"), "Привет \xF0\x9F\x98\x80");
+    };
+    expectAll();
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    expectAll();
+}
+
+TEST_F(SettingsStore, AbsentKeysAndKeysOfAnotherTypeGiveTheDefault) {
+    EXPECT_EQ(Settings::GetInt("missing", -1), -1);
+    EXPECT_EQ(Settings::GetFloat("missing", 2.5f), 2.5f);
+    EXPECT_EQ(Settings::GetString("missing", "fallback"), "fallback");
+
+    Settings::SetString("qli", "3");
+    Settings::SetInt("smute", 1);
+    EXPECT_EQ(Settings::GetInt("qli", 7), 7);
+    EXPECT_EQ(Settings::GetFloat("qli", 7.0f), 7.0f);
+    EXPECT_EQ(Settings::GetString("smute", "d"), "d");
+    EXPECT_TRUE(Settings::HasKey("qli"));
+
+    // A later set of another type replaces the value and its type.
+    Settings::SetInt("qli", 4);
+    EXPECT_EQ(Settings::GetInt("qli"), 4);
+    EXPECT_EQ(Settings::GetString("qli", "gone"), "gone");
+}
+
+TEST_F(SettingsStore, AnEmptyTextIsPresentAndStaysPresentAcrossARestart) {
+    Settings::SetString("regtoken", "");
+    EXPECT_TRUE(Settings::HasKey("regtoken"));
+    EXPECT_FALSE(Settings::HasKey("regPlayerId"));
+    EXPECT_EQ(Settings::GetString("regtoken", "default"), "");
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_TRUE(Settings::HasKey("regtoken"));
+    EXPECT_EQ(Settings::GetString("regtoken", "default"), "");
+    EXPECT_FALSE(Settings::HasKey("regPlayerId"));
+}
+
+TEST_F(SettingsStore, DeletionsReachTheFileAtSave) {
+    Settings::SetInt("GameHUDConstructorJsonDataKey_1", 1);
+    Settings::SetInt("GameHUDConstructorJsonDataKey_2", 2);
+    ASSERT_TRUE(Settings::Save());
+    Settings::DeleteKey("GameHUDConstructorJsonDataKey_1");
+    EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_1"));
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_1"));
+    EXPECT_EQ(Settings::GetInt("GameHUDConstructorJsonDataKey_2"), 2);
+
+    Settings::DeleteAll();
+    Settings::SetInt("after", 3);
+    EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_2"));
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_2"));
+    EXPECT_EQ(Settings::GetInt("after"), 3);
+}
+
+TEST_F(SettingsStore, ChangesAfterTheLastSaveAreLostWhenTheProcessDies) {
+    Settings::SetInt("QuestValue_1", 10);
+    ASSERT_TRUE(Settings::Save());
+    Settings::SetInt("QuestValue_1", 11);
+    Settings::SetInt("QuestValue_2", 5);
+    Settings::DeleteAll();
+    Restart();
+    EXPECT_EQ(Settings::GetInt("QuestValue_1"), 10);
+    EXPECT_FALSE(Settings::HasKey("QuestValue_2"));
+}
+
+TEST_F(SettingsStore, TheFileIsOwnerOnlyInAnOwnerOnlyFolder) {
+    Settings::SetString("uReg", "x");
+    ASSERT_TRUE(Settings::Save());
+    EXPECT_EQ(Settings::FilePath(), folder() / "settings.db");
+    EXPECT_EQ(ModeOf(folder()), 0700u);
+    EXPECT_EQ(ModeOf(Settings::FilePath()), 0600u);
+}
+
+TEST_F(SettingsStore, TheDefaultFolderIsThePersistentDataFolder) {
+    engine::Statics::ResetAll();
+    engine::Device::SetPersistentDataPath(temp / "install");
+    EXPECT_EQ(Settings::Folder(), temp / "install");
+    Settings::SetInt("k", 1);
+    ASSERT_TRUE(Settings::Save());
+    EXPECT_TRUE(fs::exists(temp / "install" / "settings.db"));
+}
+
+TEST_F(SettingsStore, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
+    fs::create_directories(folder());
+    const std::string garbage(4096, '\x5a');
+    { std::ofstream(folder() / "settings.db", std::ios::binary) << garbage; }
+    EXPECT_FALSE(Settings::HasKey("anything"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "moved aside"));
+
+    int moved = 0;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+        if (entry.path().filename().string().starts_with("settings.db.corrupt-")) {
+            ++moved;
+            EXPECT_EQ(engine::files::ReadWholeFile(entry.path()), garbage);
+        }
+    }
+    EXPECT_EQ(moved, 1);
+
+    Settings::SetInt("AgreeTerms", 1);
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
+}
+
+TEST_F(SettingsStore, AFileOfAnotherSchemaIsMovedAsideToo) {
+    fs::create_directories(folder());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder() / "settings.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv (a); INSERT INTO kv VALUES (1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_FALSE(Settings::HasKey("a"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "moved aside"));
+    Settings::SetString("x", "y");
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_EQ(Settings::GetString("x"), "y");
+}
+
+TEST_F(SettingsStore, AValueOfSeveralMegabytesRoundTrips) {
+    std::string big(6 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 131) % 256);
+    Settings::SetString("DataPrefsCacheIO_Shop", big);
+    EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), big);
+    ASSERT_TRUE(Settings::Save());
+    Restart();
+    EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), big);
+}
+
+TEST_F(SettingsStore, ChangingTheFolderSavesPendingChangesToTheOldOne) {
+    Settings::SetInt("where", 1);
+    Settings::SetFolder(temp / "other");
+    EXPECT_FALSE(Settings::HasKey("where"));
+    Settings::SetFolder(folder());
+    EXPECT_EQ(Settings::GetInt("where"), 1);
+}
+
+TEST_F(SettingsStore, ValuesSurviveARestartOfTheProcess) {
+    const int status = RunChild({"int", "FirstTimeLaunch", "1700000000", "float", "sma", "0.25",
+                                 "string", "uReg", "", "save"});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Restart();
+    EXPECT_EQ(Settings::GetInt("FirstTimeLaunch"), 1700000000);
+    EXPECT_EQ(Settings::GetFloat("sma"), 0.25f);
+    EXPECT_TRUE(Settings::HasKey("uReg"));
+    EXPECT_EQ(Settings::GetString("uReg", "none"), "");
+}
+
+TEST_F(SettingsStore, AKilledProcessLosesOnlyWhatWasSetAfterItsLastSave) {
+    const int status = RunChild({"int", "TimeOfPause", "100", "save", "int", "TimeOfPause", "200",
+                                 "int", "MAX_ALLOW_LEVEL2", "4", "kill"});
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    Restart();
+    EXPECT_EQ(Settings::GetInt("TimeOfPause"), 100);
+    EXPECT_FALSE(Settings::HasKey("MAX_ALLOW_LEVEL2"));
+}
+
+TEST_F(SettingsStore, QuittingNormallyWritesPendingChanges) {
+    const int status = RunChild({"int", "AgreeTerms", "1", "secret", "regtoken", "t0k"});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Restart();
+    EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
+    EXPECT_EQ(engine::ProtectedSettings::GetString("regtoken"), "t0k");
+}
+
+}  // namespace
