@@ -146,6 +146,18 @@ TEST_F(UICameraTest, MovedOrReorderedObjectsAreHitWhereTheyAreNow) {
     EXPECT_EQ(driver.TapAt(Screen({300, 0})), b->gameObject());
 }
 
+TEST_F(UICameraTest, ObjectAttachedUnderAnEmptyLayerIsHit) {
+    GameObject* layer = UITools::AddChild(panelObject, "Layer");  // empty when indexed
+    int clicks = 0;
+    GameObject* popup = GameObject::Create("Popup");  // built outside the UI tree
+    MakeButton(popup, "Ok", {0, 0}, {100, 100}, 0, &clicks);
+    EXPECT_EQ(driver.TapAt(Screen({0, 0})), nullptr);
+
+    popup->transform()->SetParent(layer->transform(), false);
+    EXPECT_NE(driver.TapAt(Screen({0, 0})), nullptr);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UICameraTest, HitIndexRebuildsOnlyWhenUIComponentsComeOrGo) {
     int clicks = 0;
     for (int i = 0; i < 10; ++i)
