@@ -234,6 +234,11 @@ TEST_F(UICameraTest, GlobalNoticesCarryTheObjectConcerned) {
     EXPECT_EQ(taps, (std::vector<GameObject*>{a, nullptr}));
     EXPECT_EQ(dragStarts, (std::vector<GameObject*>{a}));
     EXPECT_EQ(UICamera::touchCount(), 0);
+
+    // The last touch in UI world space spans -aspect..aspect by -1..1.
+    driver.TapAt({1920, 1080});
+    EXPECT_NEAR(UICamera::lastWorldPosition().x, 1920.0f / 1080.0f, 1e-4f);
+    EXPECT_NEAR(UICamera::lastWorldPosition().y, 1.0f, 1e-4f);
 }
 
 TEST_F(UICameraTest, SecondTapSoonAfterTheFirstIsADoubleClick) {
