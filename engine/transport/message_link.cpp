@@ -1,0 +1,38 @@
+#include "engine/transport/message_link.h"
+
+#include "engine/transport/quic_link.h"
+#include "engine/transport/tls_tcp_link.h"
+
+namespace engine::transport {
+
+const char* ToString(CloseReason reason) {
+    switch (reason) {
+        case CloseReason::None:
+            return "none";
+        case CloseReason::Local:
+            return "closed here";
+        case CloseReason::Remote:
+            return "closed by the other side";
+        case CloseReason::IdleTimeout:
+            return "idle time-out";
+        case CloseReason::Security:
+            return "TLS failure";
+        case CloseReason::Unreachable:
+            return "unreachable";
+        case CloseReason::Failed:
+            return "connection failed";
+    }
+    return "?";
+}
+
+std::unique_ptr<ClientLink> MakeClientLink(LinkKind kind) {
+    if (kind == LinkKind::Quic) return std::make_unique<QuicClientLink>();
+    return std::make_unique<TlsTcpClientLink>();
+}
+
+std::unique_ptr<MessageServer> MakeServer(LinkKind kind) {
+    if (kind == LinkKind::Quic) return std::make_unique<QuicServer>();
+    return std::make_unique<TlsTcpServer>();
+}
+
+}  // namespace engine::transport
