@@ -44,9 +44,10 @@ public:
 };
 
 inline constexpr char kQuicAlpn[] = "rtmsg-quic/1";
-// Length of the connection ids a server issues; short-header packets carry
-// no length, so the server decodes them with this one.
-inline constexpr size_t kServerCidLength = 18;
+// Length of the connection ids both sides issue. Short-header packets carry
+// no length, so the server decodes them with this one. 8 random bytes tell
+// connections apart well enough and keep 10 bytes per packet off the wire.
+inline constexpr size_t kServerCidLength = 8;
 
 class QuicConnection {
 public:

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,7 @@ struct LinkCase {
     const char* name;
 };
 const std::vector<LinkCase>& AllLinkCases();
+inline void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkTest : public EngineTest, public ::testing::WithParamInterface<LinkCase> {
 protected:
