@@ -87,7 +87,7 @@ TEST(CodecTest, EveryValueTypeSurvivesARoundTripExactly) {
 TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
     // Around the values folded into the tag byte and the type limits.
     const Value cases[] = {
-        uint8_t{0}, uint8_t{47}, uint8_t{48}, uint8_t{255},
+        uint8_t{0}, uint8_t{31}, uint8_t{32}, uint8_t{255},
         int16_t{-2}, int16_t{-1}, int16_t{0}, int16_t{62}, int16_t{63}, int16_t{127},
         int16_t{128}, int16_t{32767}, int16_t{-32768},
         int32_t{-2}, int32_t{-1}, int32_t{62}, int32_t{63}, int32_t{1} << 30,
@@ -105,6 +105,7 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
 
 TEST(CodecTest, FloatsKeepTheirBits) {
     const Value cases[] = {
+        0.0f, 1.0f, 15.0f, 16.0f, 0.5f, 14.999999f, -1.0f,
         std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::infinity(),
         std::numeric_limits<float>::denorm_min(), -0.0, std::numeric_limits<double>::lowest(),
     };
