@@ -158,8 +158,8 @@ public:
     Table& operator=(Table&& other) noexcept = default;
     ~Table();
 
-    size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
+    size_t Size() const;
+    bool Empty() const;
     void Reserve(size_t n);
     void Clear();
 
@@ -185,7 +185,7 @@ public:
     iterator end() { return entries_.end(); }
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
-    const TableEntry& EntryAt(size_t i) const { return entries_[i]; }
+    const TableEntry& EntryAt(size_t i) const;
 
     // Same entries in the same order.
     bool operator==(const Table& other) const;
@@ -434,6 +434,11 @@ void Value::Visit(F&& f) {
 }
 
 // [Table members] -------------------------------------------------------------
+
+// Defined here, where TableEntry is complete (clang wants it for the vector).
+inline const TableEntry& Table::EntryAt(size_t i) const { return entries_[i]; }
+inline size_t Table::Size() const { return entries_.size(); }
+inline bool Table::Empty() const { return entries_.empty(); }
 
 template <class T>
 const T* Table::GetIf(const Key& key) const {

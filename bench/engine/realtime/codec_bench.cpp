@@ -11,6 +11,7 @@
 
 #include "engine/realtime/codec.h"
 #include "engine/realtime/value.h"
+#include "tests/support/realtime_samples.h"
 
 #ifdef SHOOTER_HAVE_MSGPACK
 #include <msgpack.hpp>
@@ -20,37 +21,8 @@ namespace rt = engine::realtime;
 
 namespace {
 
-// Position, rotation and normal floats under the transform keys, and the
-// network time stamp in ms (about an hour into a battle).
-rt::Value TransformTable() {
-    rt::Table t;
-    const float floats[] = {123.456f, 7.25f, -88.5f, 0.0f, 271.3f, -3.5f, 1.0f, 0.707f};
-    const uint8_t keys[] = {1, 2, 3, 4, 5, 6, 7, 19};
-    for (int i = 0; i < 8; ++i) t.Set(keys[i], floats[i]);
-    t.Set(uint8_t{8}, int64_t{3723456});
-    return t;
-}
-
-// 20 rows keyed by the game's score keys: name, score, kills, deaths, team,
-// actor, level, clan tag, alive flag and ping.
-rt::Value ScoreTable() {
-    rt::ObjectArray rows;
-    for (int i = 0; i < 20; ++i) {
-        rt::Table row;
-        row.Set(uint8_t{242}, "Player_" + std::to_string(1000 + i * 37));
-        row.Set(uint8_t{67}, int32_t{100 * i + 37});
-        row.Set(uint8_t{69}, static_cast<int16_t>(i % 25));
-        row.Set(uint8_t{68}, static_cast<int16_t>(i * 7 % 19));
-        row.Set(uint8_t{239}, static_cast<uint8_t>(1 + i % 2));
-        row.Set(uint8_t{97}, int32_t{i + 1});
-        row.Set(uint8_t{76}, static_cast<int16_t>(5 + i * 3 % 60));
-        row.Set(uint8_t{6}, i % 3 ? "TAG" : "");
-        row.Set(uint8_t{101}, i % 4 != 0);
-        row.Set(uint8_t{81}, static_cast<int16_t>(40 + i * 13 % 180));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
+rt::Value TransformTable() { return test::realtime::TransformTable(); }
+rt::Value ScoreTable() { return test::realtime::ScoreTable(); }
 
 void Report(benchmark::State& state, size_t bytes) {
     state.counters["bytes"] = static_cast<double>(bytes);
