@@ -73,8 +73,9 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
     auto connection = TlsTcpConnection::ForClient(std::move(fd), target->remote, settings,
                                                   std::move(target->pin), connect_error, error);
     if (!connection) return false;
+    // Not serviced yet: whatever connect() found is reported by the first
+    // Service, so that the caller can still queue its first messages.
     impl_->connection = std::move(connection);
-    impl_->connection->Service(NowNs());
     return true;
 }
 

@@ -691,6 +691,8 @@ void QuicConnection::SendClosePacket() {
 }
 
 void QuicConnection::Detach(std::string_view reason) {
+    // What was sent last (a goodbye message, often) gets one try before the close.
+    if (phase_ == Phase::Open || phase_ == Phase::Flushing) WritePackets(NowNs());
     Abort(0, reason);
     fd_ = -1;
     ForgetIds();
