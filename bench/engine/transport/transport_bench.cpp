@@ -1,6 +1,8 @@
 // Loopback figures of the network links: the round trip of a small reliable
-// message (client sends, a server thread echoes), and the bytes on the wire
-// per small unreliable message.
+// message (client sends, a server thread echoes), the same through the
+// realtime layer's peer and host (one thread services both, over real
+// sockets or the in-process loopback network), and the bytes on the wire per
+// small unreliable message.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,8 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/transport/address.h"
+#include "engine/core/clock.h"
+#include "engine/realtime/host.h"
+#include "engine/realtime/loopback.h"
+#include "engine/realtime/peer.h"
 #include "engine/transport/message_link.h"
+#include "engine/transport/realtime_transport.h"
 #include "engine/transport/server_identity.h"
 
 namespace {
@@ -155,8 +161,91 @@ void BytesPerSmallMessage(benchmark::State& state, LinkKind kind) {
         static_cast<double>(after.datagramsSent - before.datagramsSent) / n;
 }
 
+// An operation answered by a host: the road a game message takes, with the
+// codec and the handshake messages of the realtime layer on top of the link.
+class EchoHost : public engine::realtime::HostListener {
+public:
+    void OnOperationRequest(engine::realtime::PeerId peer,
+                            const engine::realtime::OperationRequest& request,
+                            engine::realtime::Delivery, uint8_t) override {
+        host->SendOperationResponse(peer, {request.code, 0, {}, request.parameters});
+    }
+    engine::realtime::Host* host = nullptr;
+};
+
+class CountingPeer : public engine::realtime::PeerListener {
+public:
+    void OnOperationResponse(const engine::realtime::OperationResponse&) override { ++answers; }
+    int answers = 0;
+};
+
+void RealtimeRoundTrip(benchmark::State& state,
+                       std::shared_ptr<engine::realtime::Transport> transport,
+                       engine::realtime::TransportKind kind) {
+    using namespace engine::realtime;
+    EchoHost echo;
+    Host host(echo, transport);
+    echo.host = &host;
+    if (!host.Listen("127.0.0.1:0")) {
+        state.SkipWithError("listen");
+        return;
+    }
+    CountingPeer counter;
+    Peer peer(counter, kind, PeerSettings{.transport = transport});
+    auto pump = [&](auto done) {
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done() && Clock::now() < deadline) {
+            peer.Service();
+            host.Service();
+        }
+        return done();
+    };
+    if (!peer.Connect(host.LocalEndpoint()->ToString(), "Bench") ||
+        !pump([&] { return peer.State() == PeerState::Connected; })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    Table parameters{{uint8_t{1}, int32_t{42}}, {uint8_t{2}, std::string("sixteen bytes...")}};
+    std::vector<double> samples;
+    for (auto _ : state) {
+        int before = counter.answers;
+        auto start = Clock::now();
+        peer.SendOperation(1, parameters, true);
+        if (!pump([&] { return counter.answers > before; })) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+void RealtimeRoundTripNetwork(benchmark::State& state, engine::realtime::TransportKind kind) {
+    RealtimeTransportSettings settings;
+    settings.client.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.server.certificatePem = Identity().certificatePem;
+    settings.server.privateKeyPem = Identity().privateKeyPem;
+    RealtimeRoundTrip(state, std::make_shared<RealtimeTransport>(kind, settings), kind);
+}
+
+void RealtimeRoundTripLoopback(benchmark::State& state) {
+    static engine::SystemClock clock;
+    RealtimeRoundTrip(state, std::make_shared<engine::realtime::LoopbackNetwork>(clock),
+                      engine::realtime::TransportKind::Udp);
+}
+
 BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Tcp, engine::realtime::TransportKind::Tcp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(RealtimeRoundTripLoopback)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BytesPerSmallMessage, Quic, LinkKind::Quic)->Iterations(2000);
 BENCHMARK_CAPTURE(BytesPerSmallMessage, TlsTcp, LinkKind::TlsTcp)->Iterations(2000);
 
