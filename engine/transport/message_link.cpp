@@ -1,7 +1,7 @@
 #include "engine/transport/message_link.h"
 
-#include "engine/transport/quic_link.h"
-#include "engine/transport/tls_tcp_link.h"
+#include "engine/transport/detail/quic_link.h"
+#include "engine/transport/detail/tls_tcp_link.h"
 
 namespace engine::transport {
 
@@ -26,13 +26,13 @@ const char* ToString(CloseReason reason) {
 }
 
 std::unique_ptr<ClientLink> MakeClientLink(LinkKind kind) {
-    if (kind == LinkKind::Quic) return std::make_unique<QuicClientLink>();
-    return std::make_unique<TlsTcpClientLink>();
+    if (kind == LinkKind::Quic) return std::make_unique<detail::QuicClientLink>();
+    return std::make_unique<detail::TlsTcpClientLink>();
 }
 
 std::unique_ptr<MessageServer> MakeServer(LinkKind kind) {
-    if (kind == LinkKind::Quic) return std::make_unique<QuicServer>();
-    return std::make_unique<TlsTcpServer>();
+    if (kind == LinkKind::Quic) return std::make_unique<detail::QuicServer>();
+    return std::make_unique<detail::TlsTcpServer>();
 }
 
 }  // namespace engine::transport

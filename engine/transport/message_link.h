@@ -1,12 +1,18 @@
 #pragma once
 // Links that carry whole binary messages over a real network, and the servers
-// that accept them. Two kinds share these interfaces:
+// that accept them. Two kinds share these interfaces (MakeClientLink,
+// MakeServer):
 //
-// - QUIC over UDP (quic_link.h): reliable messages in order on one
-//   bidirectional stream, unreliable ones as QUIC datagrams. An unreliable
-//   message goes on the stream instead when the other side takes no
-//   datagrams or the message does not fit in one.
-// - TLS over TCP (tls_tcp_link.h): every message reliable, same framing.
+// - QUIC over UDP (ngtcp2): reliable messages in order on one bidirectional
+//   stream, unreliable ones as QUIC datagrams. An unreliable message goes on
+//   the stream instead when the other side takes no datagrams or the message
+//   does not fit in one. A QUIC server has one socket for all its
+//   connections: its Service() reads and writes for every accepted link, and
+//   stopping it ends them.
+// - TLS over TCP: every message reliable, same framing. Each connection owns
+//   its socket, so accepted links outlive their server; the server's
+//   Service() services them too while they live, and finishes the close of a
+//   dropped one.
 //
 // Both use TLS 1.3; a client accepts the server exactly when the server's
 // public key is the pinned one (key_pin.h). Nothing here runs on its own: a
@@ -18,6 +24,7 @@
 // server's socket), so a backend may run a server and its links on a thread
 // of their own while clients run on the main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -172,8 +179,11 @@ public:
     // Accepts, runs handshakes, and (QUIC) does every connection's I/O.
     virtual void Service() = 0;
     virtual void Wait(int32_t maxMs) = 0;
-    // The next connection whose handshake is done, or null.
+    // The next connection whose handshake is done, or null. Dropping the
+    // link closes the connection gracefully.
     virtual std::unique_ptr<MessageLink> Accept() = 0;
+    // Connections not closed yet, accepted or not.
+    virtual size_t ConnectionCount() const = 0;
     // Stops listening. QUIC links end with it (they share its socket: each
     // gets one close packet); TLS links own their sockets and live on.
     virtual void Stop() = 0;

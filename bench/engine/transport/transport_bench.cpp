@@ -98,6 +98,26 @@ bool AwaitMessage(ClientLink& client, ReceivedMessage& message) {
     }
 }
 
+// Times one round trip (`once`, false when no answer came) per iteration and
+// reports the median and the 99th percentile: the mean hides the tail.
+template <class Once>
+void TimeRoundTrips(benchmark::State& state, Once&& once) {
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!once()) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
 void RoundTrip(benchmark::State& state, LinkKind kind) {
     EchoServer server(kind);
     auto client = ConnectTo(kind, server.address());
@@ -108,20 +128,10 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
         client->Send(payload, true);
         AwaitMessage(*client, reply);
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto start = Clock::now();
+    TimeRoundTrips(state, [&] {
         client->Send(payload, true);
-        if (!AwaitMessage(*client, reply)) {
-            state.SkipWithError("no echo");
-            break;
-        }
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    if (samples.empty()) return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_us"] = samples[samples.size() / 2];
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+        return AwaitMessage(*client, reply);
+    });
     state.counters["srtt_ms"] = client->SmoothedRttMs();
 }
 
@@ -206,21 +216,11 @@ void RealtimeRoundTrip(benchmark::State& state,
         return;
     }
     Table parameters{{uint8_t{1}, int32_t{42}}, {uint8_t{2}, std::string("sixteen bytes...")}};
-    std::vector<double> samples;
-    for (auto _ : state) {
+    TimeRoundTrips(state, [&] {
         int before = counter.answers;
-        auto start = Clock::now();
         peer.SendOperation(1, parameters, true);
-        if (!pump([&] { return counter.answers > before; })) {
-            state.SkipWithError("no answer");
-            break;
-        }
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    if (samples.empty()) return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_us"] = samples[samples.size() / 2];
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+        return pump([&] { return counter.answers > before; });
+    });
 }
 
 void RealtimeRoundTripNetwork(benchmark::State& state, engine::realtime::TransportKind kind) {

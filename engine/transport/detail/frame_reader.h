@@ -7,7 +7,7 @@
 // the stream before the client has anything to say) and Message. TLS over TCP
 // also carries its keep-alive, round-trip probes and close in frames, since
 // TCP has none of its own that the application sees:
-//   Ping / Pong: u64 sender's monotonic ns, echoed;
+//   Ping / Pong: empty, a Ping answered by a Pong;
 //   Close:       u64 application code, then the reason text.
 
 #include <algorithm>

@@ -32,7 +32,7 @@ constexpr size_t kHoldCreditAbove = 8u << 20;
 // Small messages share a chunk up to this size (one allocation, one vec).
 constexpr size_t kCoalesceBelow = 16 * 1024;
 constexpr size_t kMaxPendingDatagrams = 1024;
-constexpr size_t kMaxPacketsPerFlush = 512;
+constexpr size_t kMaxPacketsPerService = 512;
 // The datagram frame's type and length, and room kept for an ACK frame.
 constexpr size_t kDatagramFrameOverhead = 3;
 constexpr size_t kDatagramPacketMargin = 64;
@@ -475,7 +475,7 @@ void QuicConnection::Finish(CloseReason reason, uint64_t code, std::string text)
 
 // [writing] --------------------------------------------------------------------
 
-void QuicConnection::Flush(uint64_t now) {
+void QuicConnection::Service(uint64_t now) {
     if (phase_ == Phase::Closed) return;
     if (phase_ == Phase::ClosingPeriod) {
         if (now >= closingEnd_) {
@@ -568,7 +568,7 @@ void QuicConnection::WritePackets(uint64_t now) {
     size_t packet_size = std::min(ngtcp2_conn_get_max_tx_udp_payload_size(conn_), tx_.size());
     bool stream_blocked = false;
     ngtcp2_vec vecs[16];
-    for (size_t packets = 0; packets < kMaxPacketsPerFlush;) {
+    for (size_t packets = 0; packets < kMaxPacketsPerService;) {
         ngtcp2_ssize n = 0;
         if (handshakeDone_ && !datagrams_.empty()) {
             std::vector<uint8_t>& d = datagrams_.front();
@@ -813,7 +813,7 @@ void QuicConnection::Close(uint64_t code, std::string_view reason) {
     }
     phase_ = Phase::Flushing;
     flushDeadline_ = now + static_cast<uint64_t>(std::max(settings_.closeTimeoutMs, 0)) * kMs;
-    Flush(now);
+    Service(now);
 }
 
 void QuicConnection::Abort(uint64_t code, std::string_view reason) {

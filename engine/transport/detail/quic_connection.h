@@ -2,7 +2,7 @@
 // One QUIC connection (ngtcp2 with GnuTLS), client or server side, carrying
 // whole messages. The socket belongs to the caller (the client link or the
 // server); the caller reads packets and hands them to OnPacket, then calls
-// Flush, which handles timers and writes through the socket.
+// Service, which handles timers and writes through the socket.
 //
 // ngtcp2 0.12 rules kept here: no write call from inside a callback (they set
 // flags that are acted on after read_pkt returns); stream data stays alive
@@ -73,9 +73,11 @@ public:
     // An error read from the client's connected socket (ICMP).
     void OnSocketError(int error);
     // Handles due timers and writes what may be written.
-    void Flush(uint64_t now);
-    // When Flush next has work (NowNs time); UINT64_MAX for none.
+    void Service(uint64_t now);
+    // When Service next has work (NowNs time); UINT64_MAX for none.
     uint64_t NextDeadline() const;
+    // For poll(): a packet waits for room in the socket.
+    bool WantsWrite() const { return !blocked_.empty(); }
     // The server is going away: one close packet if possible, then no more
     // use of the socket or the id table.
     void Detach(std::string_view reason);

@@ -1,7 +1,7 @@
 // TLS over TCP connection. Sections:
 //   [creation]   sessions and the socket glue
 //   [service]    the phases: connect, handshake, open, closing
-//   [frames]     what arrives, and the keep-alive and round-trip clock
+//   [frames]     what arrives, and the keep-alive
 //   [link]       Send, Receive, Close for the link classes
 #include "engine/transport/detail/tls_tcp_connection.h"
 
@@ -171,8 +171,7 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
         phase_ = Phase::Open;
         handshakeDone_ = true;
         lastReceived_ = now;
-        nextPing_ = now;  // a first round-trip sample at once
-        KeepTime(now);
+        nextPing_ = now + KeepAliveNs(settings_);
         return;
     }
     if (WouldBlock(rv) || !gnutls_error_is_fatal(rv)) {
@@ -202,6 +201,18 @@ void TlsTcpConnection::Finish(CloseReason reason, uint64_t code, std::string tex
     phase_ = Phase::Closed;
     if (close_.reason == CloseReason::None) close_ = CloseInfo{reason, code, std::move(text)};
     fd_.Reset();
+}
+
+// TCP's own smoothed round trip, as QUIC's is its own: the kernel measures
+// it on every acknowledgement.
+double TlsTcpConnection::SmoothedRttMs() const {
+    if (fd_ && handshakeDone_) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (::getsockopt(fd_.get(), IPPROTO_TCP, TCP_INFO, &info, &length) == 0)
+            lastRttMs_ = static_cast<double>(info.tcpi_rtt) / 1000.0;
+    }
+    return lastRttMs_;
 }
 
 uint64_t TlsTcpConnection::NextDeadline() const {
@@ -254,7 +265,7 @@ void TlsTcpConnection::ReadRecords(uint64_t now) {
             lastReceived_ = now;
             if (!reader_.Feed(std::span<const uint8_t>(rx_.data(), static_cast<size_t>(n)),
                               [&](FrameType type, uint8_t channel, std::span<const uint8_t> p) {
-                                  OnFrame(type, channel, p, now);
+                                  OnFrame(type, channel, p);
                               }))
                 Finish(CloseReason::Failed, 0, "malformed message frame");
             continue;
@@ -275,23 +286,20 @@ void TlsTcpConnection::ReadRecords(uint64_t now) {
     }
 }
 
-void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload,
-                               uint64_t now) {
+void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel,
+                               std::span<const uint8_t> payload) {
     if (phase_ == Phase::Closed) return;
     switch (type) {
         case FrameType::Message:
             inbound_.Push(payload, true, channel);
             return;
         case FrameType::Ping:
-            if (phase_ == Phase::Open) QueueFrame(FrameType::Pong, 0, payload);
+            // The answer keeps our side's idle watch independent of the
+            // other side's keep-alive setting.
+            if (phase_ == Phase::Open) QueueFrame(FrameType::Pong, 0, {});
             return;
-        case FrameType::Pong: {
-            uint64_t sent = ReadU64(payload);
-            if (sent == 0 || sent > now) return;
-            double sample = static_cast<double>(now - sent) / static_cast<double>(kMsNs);
-            srttMs_ = srttMs_ == 0 ? sample : srttMs_ * 0.875 + sample * 0.125;
+        case FrameType::Pong:
             return;
-        }
         case FrameType::Close: {
             uint64_t code = ReadU64(payload);
             auto text = payload.size() > 8 ? payload.subspan(8) : std::span<const uint8_t>();
@@ -312,9 +320,7 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
         return;
     }
     if (now >= nextPing_) {
-        std::vector<uint8_t> stamp;
-        AppendU64(stamp, now);
-        QueueFrame(FrameType::Ping, 0, stamp);
+        QueueFrame(FrameType::Ping, 0, {});
         nextPing_ = now + KeepAliveNs(settings_);
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // One TLS 1.3 connection over TCP (GnuTLS), client or server side, carrying
-// whole messages in frames (frame_reader.h). TCP gives no keep-alive, round
-// trip or application close that the program sees, so frames carry them:
-// pings both measure the round trip and keep a quiet link alive, and a close
-// frame carries the application code and reason before the TLS close.
+// whole messages in frames (frame_reader.h). TCP gives no keep-alive or
+// application close that the program sees, so frames carry them: pings keep
+// a quiet link alive (and show a dead one), and a close frame carries the
+// application code and reason before the TLS close.
 
 #include <gnutls/gnutls.h>
 
@@ -53,7 +53,7 @@ public:
     LinkState State() const;
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }
-    double SmoothedRttMs() const { return srttMs_; }
+    double SmoothedRttMs() const;
     LinkStats Stats() const { return stats_; }
     bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel);
     bool Receive(ReceivedMessage& out);
@@ -74,7 +74,7 @@ private:
     void StepConnect(uint64_t now);
     void StepHandshake(uint64_t now);
     void ReadRecords(uint64_t now);
-    void OnFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload, uint64_t now);
+    void OnFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload);
     void KeepTime(uint64_t now);
     void WriteOut(uint64_t now);
     void QueueFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload);
@@ -98,7 +98,7 @@ private:
     uint64_t deadline_ = 0;  // connect, flush or shutdown deadline by phase
     uint64_t lastReceived_ = 0;
     uint64_t nextPing_ = 0;
-    double srttMs_ = 0;
+    mutable double lastRttMs_ = 0;  // kept once the socket is gone
 
     std::vector<uint8_t> out_;  // framed bytes not yet handed to TLS
     size_t outPos_ = 0;

@@ -1,6 +1,6 @@
 // What only QUIC does: datagrams, their fallback to the stream, and recovery
 // from loss (a relay between client and server drops packets at random).
-#include "engine/transport/quic_link.h"
+#include "engine/transport/message_link.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(QuicLinkTest, StoppingTheServerClosesItsLinksWithAReason) {
 
 TEST_F(QuicLinkTest, ServerDropsConnectionsOnceClosedAndReleased) {
     ASSERT_TRUE(pair.Establish());
-    auto& server = static_cast<QuicServer&>(*pair.server);
+    MessageServer& server = *pair.server;
     EXPECT_EQ(server.ConnectionCount(), 1u);
     pair.accepted.reset();  // closes gracefully
     ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
