@@ -26,12 +26,14 @@ const char* ToString(CloseReason reason) {
 }
 
 std::unique_ptr<ClientLink> MakeClientLink(LinkKind kind) {
-    if (kind == LinkKind::Quic) return std::make_unique<detail::QuicClientLink>();
+    if (kind == LinkKind::Quic)
+        return std::make_unique<detail::QuicClientLink>();
     return std::make_unique<detail::TlsTcpClientLink>();
 }
 
 std::unique_ptr<MessageServer> MakeServer(LinkKind kind) {
-    if (kind == LinkKind::Quic) return std::make_unique<detail::QuicServer>();
+    if (kind == LinkKind::Quic)
+        return std::make_unique<detail::QuicServer>();
     return std::make_unique<detail::TlsTcpServer>();
 }
 

@@ -77,7 +77,7 @@ struct LinkStats {
     uint64_t bytesSent = 0;
     uint64_t packetsReceived = 0;
     uint64_t bytesReceived = 0;
-    uint64_t datagramsSent = 0;      // unreliable messages that went as datagrams
+    uint64_t datagramsSent = 0;  // unreliable messages that went as datagrams
     uint64_t datagramsReceived = 0;
 };
 

@@ -39,7 +39,8 @@ public:
     }
     realtime::LinkClose CloseCause() const override {
         for (const CloseCauseRow& row : kCloseCauses)
-            if (row.reason == link_->CloseDetails().reason) return row.cause;
+            if (row.reason == link_->CloseDetails().reason)
+                return row.cause;
         return realtime::LinkClose::Failed;
     }
     std::string CloseDetail() const override { return link_->CloseDetails().text; }
@@ -56,8 +57,8 @@ public:
             return false;
         }
         std::swap(incoming_.bytes, out.bytes);
-        out.delivery = incoming_.reliable ? realtime::Delivery::Reliable
-                                          : realtime::Delivery::Unreliable;
+        out.delivery =
+            incoming_.reliable ? realtime::Delivery::Reliable : realtime::Delivery::Unreliable;
         out.channel = incoming_.channel;
         return true;
     }
@@ -97,19 +98,22 @@ RealtimeTransport::RealtimeTransport(realtime::TransportKind kind,
 std::unique_ptr<realtime::Link> RealtimeTransport::Connect(const realtime::Endpoint& remote,
                                                            std::string& error) {
     auto link = MakeClientLink(KindOf(kind_));
-    if (!link->Connect(remote.ToString(), settings_.client, &error)) return nullptr;
+    if (!link->Connect(remote.ToString(), settings_.client, &error))
+        return nullptr;
     return std::make_unique<LinkAdapter>(std::move(link));
 }
 
 std::unique_ptr<realtime::Acceptor> RealtimeTransport::Listen(const realtime::Endpoint& local,
                                                               std::string& error) {
     auto server = MakeServer(KindOf(kind_));
-    if (!server->Listen(local.ToString(), settings_.server, &error)) return nullptr;
+    if (!server->Listen(local.ToString(), settings_.server, &error))
+        return nullptr;
     return std::make_unique<AcceptorAdapter>(std::move(server));
 }
 
 void InstallRealtimeTransports(const RealtimeTransportSettings& settings) {
-    for (realtime::TransportKind kind : {realtime::TransportKind::Udp, realtime::TransportKind::Tcp})
+    for (realtime::TransportKind kind :
+         {realtime::TransportKind::Udp, realtime::TransportKind::Tcp})
         realtime::Transports::Set(kind, std::make_shared<RealtimeTransport>(kind, settings));
 }
 

@@ -22,7 +22,8 @@ struct Datum {
 };
 
 std::nullopt_t Fail(std::string* error, std::string_view what, int rv) {
-    if (error) *error = std::string(what) + ": " + gnutls_strerror(rv);
+    if (error)
+        *error = std::string(what) + ": " + gnutls_strerror(rv);
     return std::nullopt;
 }
 
@@ -31,16 +32,19 @@ std::optional<ServerIdentity> DescribeKey(gnutls_x509_crt_t crt, ServerIdentity 
                                           std::string* error) {
     gnutls_pubkey_t pub = nullptr;
     int rv = gnutls_pubkey_init(&pub);
-    if (rv < 0) return Fail(error, "pubkey init", rv);
+    if (rv < 0)
+        return Fail(error, "pubkey init", rv);
     std::unique_ptr<gnutls_pubkey_st, void (*)(gnutls_pubkey_t)> guard(pub, gnutls_pubkey_deinit);
-    if ((rv = gnutls_pubkey_import_x509(pub, crt, 0)) < 0) return Fail(error, "pubkey import", rv);
+    if ((rv = gnutls_pubkey_import_x509(pub, crt, 0)) < 0)
+        return Fail(error, "pubkey import", rv);
     Datum spki;
     if ((rv = gnutls_pubkey_export2(pub, GNUTLS_X509_FMT_DER, &spki.d)) < 0)
         return Fail(error, "pubkey export", rv);
     out.publicKeySpkiDer = spki.Bytes();
     auto pkcs1 = Pkcs1FromSubjectPublicKeyInfo(out.publicKeySpkiDer);
     if (!pkcs1) {
-        if (error) *error = "the certificate's key is not an RSA key";
+        if (error)
+            *error = "the certificate's key is not an RSA key";
         return std::nullopt;
     }
     out.publicKeyPkcs1Der = std::move(*pkcs1);
@@ -58,10 +62,12 @@ std::optional<ServerIdentity> GenerateServerIdentity(std::string* error) {
     gnutls_x509_privkey_t key = nullptr;
     gnutls_x509_crt_t crt = nullptr;
     int rv = gnutls_x509_privkey_init(&key);
-    if (rv < 0) return Fail(error, "key init", rv);
+    if (rv < 0)
+        return Fail(error, "key init", rv);
     std::unique_ptr<gnutls_x509_privkey_int, void (*)(gnutls_x509_privkey_t)> key_guard(
         key, gnutls_x509_privkey_deinit);
-    if ((rv = gnutls_x509_crt_init(&crt)) < 0) return Fail(error, "certificate init", rv);
+    if ((rv = gnutls_x509_crt_init(&crt)) < 0)
+        return Fail(error, "certificate init", rv);
     std::unique_ptr<gnutls_x509_crt_int, void (*)(gnutls_x509_crt_t)> crt_guard(
         crt, gnutls_x509_crt_deinit);
 
@@ -95,7 +101,8 @@ std::optional<ServerIdentity> GenerateServerIdentity(std::string* error) {
         {"signature", gnutls_x509_crt_sign2(crt, crt, key, GNUTLS_DIG_SHA256, 0)},
     };
     for (const auto& step : steps) {
-        if (step.rv < 0) return Fail(error, step.what, step.rv);
+        if (step.rv < 0)
+            return Fail(error, step.what, step.rv);
     }
 
     ServerIdentity identity;
@@ -115,9 +122,10 @@ std::optional<ServerIdentity> DescribeCertificate(std::string_view certificatePe
                                                   std::string* error) {
     gnutls_x509_crt_t crt = nullptr;
     int rv = gnutls_x509_crt_init(&crt);
-    if (rv < 0) return Fail(error, "certificate init", rv);
-    std::unique_ptr<gnutls_x509_crt_int, void (*)(gnutls_x509_crt_t)> guard(
-        crt, gnutls_x509_crt_deinit);
+    if (rv < 0)
+        return Fail(error, "certificate init", rv);
+    std::unique_ptr<gnutls_x509_crt_int, void (*)(gnutls_x509_crt_t)> guard(crt,
+                                                                            gnutls_x509_crt_deinit);
     gnutls_datum_t pem{reinterpret_cast<unsigned char*>(const_cast<char*>(certificatePem.data())),
                        static_cast<unsigned>(certificatePem.size())};
     if ((rv = gnutls_x509_crt_import(crt, &pem, GNUTLS_X509_FMT_PEM)) < 0)

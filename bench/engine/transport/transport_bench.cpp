@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 const ServerIdentity& Identity() {
     static const ServerIdentity identity = [] {
         auto generated = GenerateServerIdentity();
-        if (!generated) throw std::runtime_error("no identity");
+        if (!generated)
+            throw std::runtime_error("no identity");
         return *generated;
     }();
     return identity;
@@ -41,7 +42,8 @@ public:
         ServerSettings settings;
         settings.certificatePem = Identity().certificatePem;
         settings.privateKeyPem = Identity().privateKeyPem;
-        if (!server_->Listen("127.0.0.1:0", settings)) throw std::runtime_error("listen");
+        if (!server_->Listen("127.0.0.1:0", settings))
+            throw std::runtime_error("listen");
         address_ = server_->LocalAddress();
         thread_ = std::thread([this] { Run(); });
     }
@@ -58,10 +60,12 @@ private:
         ReceivedMessage message;
         while (!stop_) {
             server_->Service();
-            while (auto link = server_->Accept()) links.push_back(std::move(link));
+            while (auto link = server_->Accept())
+                links.push_back(std::move(link));
             for (auto& link : links) {
                 while (link->Receive(message))
-                    if (echo) link->Send(message.bytes, message.reliable);
+                    if (echo)
+                        link->Send(message.bytes, message.reliable);
                 link->Service();
             }
             server_->Wait(1);
@@ -78,13 +82,15 @@ std::unique_ptr<ClientLink> ConnectTo(LinkKind kind, const std::string& address)
     auto client = MakeClientLink(kind);
     ClientSettings settings;
     settings.pinnedKeyHex = Identity().pinnedKeyHex;
-    if (!client->Connect(address, settings)) throw std::runtime_error("connect");
+    if (!client->Connect(address, settings))
+        throw std::runtime_error("connect");
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (client->State() == LinkState::Connecting && Clock::now() < deadline) {
         client->Service();
         client->Wait(1);
     }
-    if (client->State() != LinkState::Open) throw std::runtime_error("no connection");
+    if (client->State() != LinkState::Open)
+        throw std::runtime_error("no connection");
     return client;
 }
 
@@ -92,8 +98,10 @@ bool AwaitMessage(ClientLink& client, ReceivedMessage& message) {
     auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
         client.Service();
-        if (client.Receive(message)) return true;
-        if (Clock::now() > deadline) return false;
+        if (client.Receive(message))
+            return true;
+        if (Clock::now() > deadline)
+            return false;
         client.Wait(1);
     }
 }
@@ -112,7 +120,8 @@ void TimeRoundTrips(benchmark::State& state, Once&& once) {
         }
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    if (samples.empty()) return;
+    if (samples.empty())
+        return;
     std::sort(samples.begin(), samples.end());
     state.counters["median_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
@@ -154,7 +163,8 @@ void BytesPerSmallMessage(benchmark::State& state, LinkKind kind) {
         client->Service();
         ++messages;
     }
-    for (int i = 0; i < 20; ++i) client->Service();
+    for (int i = 0; i < 20; ++i)
+        client->Service();
     LinkStats after = client->Stats();
     double sent = static_cast<double>(after.bytesSent - before.bytesSent);
     double packets = static_cast<double>(after.packetsSent - before.packetsSent);
@@ -238,7 +248,9 @@ void RealtimeRoundTripLoopback(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

@@ -15,7 +15,8 @@ std::optional<ConnectTarget> PrepareConnect(std::string_view address,
         return std::nullopt;
     }
     auto remote = ResolveHost(*host, error);
-    if (!remote) return std::nullopt;
+    if (!remote)
+        return std::nullopt;
     auto pin = KeyPin::FromHex(settings.pinnedKeyHex);
     if (!pin) {
         SetError(error, "no valid pinned server key");
@@ -45,11 +46,13 @@ std::optional<ServerSocket> OpenServerSocket(std::string_view address,
                                              const ServerSettings& settings, int type,
                                              std::string* error) {
     auto local = PrepareListen(address, error);
-    if (!local) return std::nullopt;
+    if (!local)
+        return std::nullopt;
     ServerSocket socket;
     socket.credentials =
         TlsCredentials::ForServer(settings.certificatePem, settings.privateKeyPem, error);
-    if (!socket.credentials) return std::nullopt;
+    if (!socket.credentials)
+        return std::nullopt;
     bool stream = type == SOCK_STREAM;
     const char* kind = stream ? "TCP" : "UDP";
     socket.fd = OpenSocket(local->family(), type);
@@ -58,7 +61,8 @@ std::optional<ServerSocket> OpenServerSocket(std::string_view address,
         return std::nullopt;
     }
     int on = 1;
-    if (stream) ::setsockopt(socket.fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (stream)
+        ::setsockopt(socket.fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(socket.fd.get(), local->sockaddr(), local->length) != 0 ||
         (stream && ::listen(socket.fd.get(), 128) != 0)) {
         SetError(error, SocketFailure(std::string(kind) + " listen on " + local->ToString(),

@@ -26,7 +26,8 @@ std::optional<SocketAddress> PrepareListen(std::string_view address, std::string
 std::string SocketFailure(std::string_view what, int family, int error);
 
 inline void SetError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
+    if (error)
+        *error = std::move(text);
 }
 
 }  // namespace engine::transport::detail

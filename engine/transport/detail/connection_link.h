@@ -22,7 +22,8 @@ inline const CloseInfo kNotClosed{};
 // has something waiting) or its next timer is due.
 template <class Connection>
 void WaitOn(const Connection& c, int32_t maxMs) {
-    if (c.State() == LinkState::Closed) return;
+    if (c.State() == LinkState::Closed)
+        return;
     PollEntry entry{c.fd(), c.WantsWrite()};
     PollFor(&entry, 1, MsUntil(c.NextDeadline(), maxMs));
 }
@@ -45,10 +46,12 @@ public:
     }
     bool Receive(ReceivedMessage& out) override { return current_ && current_->Receive(out); }
     void Close(uint64_t code, std::string_view reason) override {
-        if (current_) current_->Close(code, reason);
+        if (current_)
+            current_->Close(code, reason);
     }
     void Wait(int32_t maxMs) override {
-        if (current_) WaitOn(*current_, maxMs);
+        if (current_)
+            WaitOn(*current_, maxMs);
     }
 
 protected:
@@ -92,7 +95,8 @@ public:
     uint16_t LocalPort() const override { return Listening() ? socket_.local.port() : 0; }
     std::unique_ptr<MessageLink> Accept() override {
         auto connection = connections_.NextReady();
-        if (!connection) return nullptr;
+        if (!connection)
+            return nullptr;
         return std::make_unique<AcceptedLink<Connection>>(std::move(connection));
     }
     size_t ConnectionCount() const override { return connections_.OpenCount(); }
@@ -101,11 +105,13 @@ protected:
     bool Open(std::string_view address, const ServerSettings& settings, int type,
               std::string* error) {
         if (Listening()) {
-            if (error) *error = "already listening";
+            if (error)
+                *error = "already listening";
             return false;
         }
         auto socket = OpenServerSocket(address, settings, type, error);
-        if (!socket) return false;
+        if (!socket)
+            return false;
         socket_ = std::move(*socket);
         settings_ = settings;
         return true;
@@ -113,7 +119,8 @@ protected:
     // The earliest timer of any connection.
     uint64_t NextDeadline() const {
         uint64_t deadline = UINT64_MAX;
-        connections_.ForEach([&](Connection& c) { deadline = std::min(deadline, c.NextDeadline()); });
+        connections_.ForEach(
+            [&](Connection& c) { deadline = std::min(deadline, c.NextDeadline()); });
         return deadline;
     }
 

@@ -43,20 +43,23 @@ public:
         while (!ready_.empty()) {
             std::shared_ptr<Connection> connection = std::move(ready_.front());
             ready_.pop_front();
-            if (connection->State() != LinkState::Closed) return connection;
+            if (connection->State() != LinkState::Closed)
+                return connection;
         }
         return nullptr;
     }
 
     template <class F>
     void ForEach(F&& f) const {
-        for (const Entry& entry : entries_) f(*entry.connection);
+        for (const Entry& entry : entries_)
+            f(*entry.connection);
     }
 
     size_t OpenCount() const {
         size_t count = 0;
         for (const Entry& entry : entries_)
-            if (entry.connection->State() != LinkState::Closed) ++count;
+            if (entry.connection->State() != LinkState::Closed)
+                ++count;
         return count;
     }
     size_t size() const { return entries_.size(); }

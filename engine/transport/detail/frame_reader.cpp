@@ -14,13 +14,16 @@ void AppendFrame(std::vector<uint8_t>& out, FrameType type, uint8_t channel,
 }
 
 void AppendU64(std::vector<uint8_t>& out, uint64_t value) {
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 uint64_t ReadU64(std::span<const uint8_t> in) {
-    if (in.size() < 8) return 0;
+    if (in.size() < 8)
+        return 0;
     uint64_t value = 0;
-    for (size_t i = 0; i < 8; ++i) value = value << 8 | in[i];
+    for (size_t i = 0; i < 8; ++i)
+        value = value << 8 | in[i];
     return value;
 }
 

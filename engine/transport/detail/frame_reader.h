@@ -62,7 +62,8 @@ bool FrameReader::Feed(std::span<const uint8_t> data, OnFrame&& onFrame) {
     while (!failed_ && !data.empty()) {
         if (!inPayload_) {
             if (headerFill_ == 0 && data.size() >= kFrameHeaderBytes) {
-                if (!TakeHeader(data.data())) return false;
+                if (!TakeHeader(data.data()))
+                    return false;
                 data = data.subspan(kFrameHeaderBytes);
                 if (data.size() >= need_) {  // whole frame in place
                     onFrame(type_, channel_, data.first(need_));
@@ -74,9 +75,11 @@ bool FrameReader::Feed(std::span<const uint8_t> data, OnFrame&& onFrame) {
                 std::copy_n(data.begin(), take, header_ + headerFill_);
                 headerFill_ += take;
                 data = data.subspan(take);
-                if (headerFill_ < kFrameHeaderBytes) return true;
+                if (headerFill_ < kFrameHeaderBytes)
+                    return true;
                 headerFill_ = 0;
-                if (!TakeHeader(header_)) return false;
+                if (!TakeHeader(header_))
+                    return false;
             }
             inPayload_ = true;
             payload_.clear();

@@ -22,7 +22,8 @@ void InboundQueue::Push(std::span<const uint8_t> bytes, bool reliable, uint8_t c
 }
 
 bool InboundQueue::Pop(ReceivedMessage& out) {
-    if (queue_.empty()) return false;
+    if (queue_.empty())
+        return false;
     ReceivedMessage& front = queue_.front();
     bytes_ -= front.bytes.size();
     std::swap(out.bytes, front.bytes);

@@ -38,7 +38,9 @@ constexpr size_t kDatagramFrameOverhead = 3;
 constexpr size_t kDatagramPacketMargin = 64;
 constexpr uint64_t kMinClosingPeriod = 30 * kMs;
 
-void Random(uint8_t* data, size_t size) { gnutls_rnd(GNUTLS_RND_RANDOM, data, size); }
+void Random(uint8_t* data, size_t size) {
+    gnutls_rnd(GNUTLS_RND_RANDOM, data, size);
+}
 
 ngtcp2_cid RandomCid(size_t length) {
     ngtcp2_cid cid{};
@@ -48,7 +50,8 @@ ngtcp2_cid RandomCid(size_t length) {
 }
 
 int32_t KeepAliveMs(const LinkSettings& s) {
-    if (s.keepAliveMs > 0) return s.keepAliveMs;
+    if (s.keepAliveMs > 0)
+        return s.keepAliveMs;
     return std::clamp(s.idleTimeoutMs / 3, 1, 1000);
 }
 
@@ -87,29 +90,26 @@ struct QuicConnection::Callbacks {
     static int StreamOpen(ngtcp2_conn*, int64_t streamId, void* user) {
         QuicConnection& self = Self(user);
         // The client's bidirectional stream 0 is the message stream.
-        if (self.server_ && self.streamId_ < 0 && streamId == 0) self.streamId_ = streamId;
+        if (self.server_ && self.streamId_ < 0 && streamId == 0)
+            self.streamId_ = streamId;
         return 0;
     }
 
-    static int StreamClose(ngtcp2_conn*, uint32_t, int64_t streamId, uint64_t, void* user,
-                           void*) {
+    static int StreamClose(ngtcp2_conn*, uint32_t, int64_t streamId, uint64_t, void* user, void*) {
         QuicConnection& self = Self(user);
         if (streamId == self.streamId_ && self.pendingFailure_.empty())
             self.pendingFailure_ = "the message stream was closed";
         return 0;
     }
 
-    static int StreamReset(ngtcp2_conn*, int64_t streamId, uint64_t, uint64_t, void* user,
-                           void*) {
+    static int StreamReset(ngtcp2_conn*, int64_t streamId, uint64_t, uint64_t, void* user, void*) {
         QuicConnection& self = Self(user);
         if (streamId == self.streamId_ && self.pendingFailure_.empty())
             self.pendingFailure_ = "the message stream was reset";
         return 0;
     }
 
-    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) {
-        Random(dest, length);
-    }
+    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { Random(dest, length); }
 
     static int GetNewConnectionId(ngtcp2_conn*, ngtcp2_cid* cid, uint8_t* token, size_t length,
                                   void* user) {
@@ -127,7 +127,8 @@ struct QuicConnection::Callbacks {
         QuicConnection& self = Self(user);
         if (self.ids_) {
             self.ids_->Dissociate(*cid);
-            std::erase_if(self.ids_held_, [&](const ngtcp2_cid& c) { return ngtcp2_cid_eq(&c, cid); });
+            std::erase_if(self.ids_held_,
+                          [&](const ngtcp2_cid& c) { return ngtcp2_cid_eq(&c, cid); });
         }
         return 0;
     }
@@ -135,7 +136,8 @@ struct QuicConnection::Callbacks {
     static int RecvDatagram(ngtcp2_conn*, uint32_t, const uint8_t* data, size_t length,
                             void* user) {
         QuicConnection& self = Self(user);
-        if (length == 0) return 0;  // no channel byte: not ours
+        if (length == 0)
+            return 0;  // no channel byte: not ours
         // Unreliable: dropped rather than kept for a reader that lags far behind.
         if (length - 1 > self.settings_.maxMessageBytes ||
             self.inbound_.bytes() > 2 * kHoldCreditAbove)
@@ -170,8 +172,10 @@ QuicConnection::QuicConnection(int fd, const SocketAddress& local, const SocketA
 
 QuicConnection::~QuicConnection() {
     ForgetIds();
-    if (conn_) ngtcp2_conn_del(conn_);
-    if (session_) gnutls_deinit(session_);
+    if (conn_)
+        ngtcp2_conn_del(conn_);
+    if (session_)
+        gnutls_deinit(session_);
 }
 
 ngtcp2_callbacks QuicConnection::MakeCallbacks(bool server) {
@@ -232,13 +236,18 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
     if (rv == 0) {
         rv = server_ ? ngtcp2_crypto_gnutls_configure_server_session(session_)
                      : ngtcp2_crypto_gnutls_configure_client_session(session_);
-        if (rv != 0) rv = GNUTLS_E_INTERNAL_ERROR;
+        if (rv != 0)
+            rv = GNUTLS_E_INTERNAL_ERROR;
     }
-    if (rv == 0) rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
-    if (rv == 0) rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
-    if (rv == 0) rv = SetAlpn(session_, kQuicAlpn, server_);
+    if (rv == 0)
+        rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
+    if (rv == 0)
+        rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
+    if (rv == 0)
+        rv = SetAlpn(session_, kQuicAlpn, server_);
     if (rv != 0) {
-        if (error) *error = std::string("TLS session: ") + gnutls_strerror(rv);
+        if (error)
+            *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
     gnutls_session_set_ptr(session_, &connRef_);
@@ -248,8 +257,8 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
 
 std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddress& local,
                                                         const SocketAddress& remote,
-                                                        const ClientSettings& settings,
-                                                        KeyPin pin, std::string* error) {
+                                                        const ClientSettings& settings, KeyPin pin,
+                                                        std::string* error) {
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
@@ -267,12 +276,15 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
     int rv = ngtcp2_conn_client_new(&c->conn_, &dcid, &scid, &path, NGTCP2_PROTO_VER_V1, &cb, &s,
                                     &p, nullptr, c.get());
     if (rv != 0) {
-        if (error) *error = std::string("QUIC client: ") + ngtcp2_strerror(rv);
+        if (error)
+            *error = std::string("QUIC client: ") + ngtcp2_strerror(rv);
         return nullptr;
     }
     auto credentials = TlsCredentials::ForClient(&Callbacks::VerifyServer, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error)) return nullptr;
-    ngtcp2_conn_set_keep_alive_timeout(c->conn_, static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
+    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+        return nullptr;
+    ngtcp2_conn_set_keep_alive_timeout(c->conn_,
+                                       static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
     // The first frame makes the stream known to the server at once.
     std::vector<uint8_t> hello;
     AppendFrame(hello, FrameType::Hello, 0, {});
@@ -301,14 +313,17 @@ std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddre
                      {const_cast<sockaddr*>(c->remote_.sockaddr()), c->remote_.length},
                      nullptr};
     ngtcp2_callbacks cb = MakeCallbacks(true);
-    int rv = ngtcp2_conn_server_new(&c->conn_, &header.scid, &scid, &path, header.version, &cb,
-                                    &s, &p, nullptr, c.get());
+    int rv = ngtcp2_conn_server_new(&c->conn_, &header.scid, &scid, &path, header.version, &cb, &s,
+                                    &p, nullptr, c.get());
     if (rv != 0) {
-        if (error) *error = std::string("QUIC server connection: ") + ngtcp2_strerror(rv);
+        if (error)
+            *error = std::string("QUIC server connection: ") + ngtcp2_strerror(rv);
         return nullptr;
     }
-    if (!c->SetUpTls(std::move(credentials), error)) return nullptr;
-    ngtcp2_conn_set_keep_alive_timeout(c->conn_, static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
+    if (!c->SetUpTls(std::move(credentials), error))
+        return nullptr;
+    ngtcp2_conn_set_keep_alive_timeout(c->conn_,
+                                       static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
     c->ids_ = ids;
     // Retransmitted Initials still carry the client's chosen id.
     for (const ngtcp2_cid& cid : {scid, header.dcid}) {
@@ -320,7 +335,8 @@ std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddre
 
 void QuicConnection::ForgetIds() {
     if (ids_) {
-        for (const ngtcp2_cid& cid : ids_held_) ids_->Dissociate(cid);
+        for (const ngtcp2_cid& cid : ids_held_)
+            ids_->Dissociate(cid);
     }
     ids_held_.clear();
     ids_ = nullptr;
@@ -332,7 +348,8 @@ void QuicConnection::OnPacket(const SocketAddress& from, std::span<const uint8_t
                               uint64_t now) {
     ++stats_.packetsReceived;
     stats_.bytesReceived += packet.size();
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     if (phase_ == Phase::ClosingPeriod) {
         // The other side missed our close: say it again.
         SendClosePacket();
@@ -353,8 +370,8 @@ void QuicConnection::OnPacket(const SocketAddress& from, std::span<const uint8_t
 void QuicConnection::OnSocketError(int error) {
     // Only before the handshake: afterwards an ICMP message (which anyone can
     // forge) does not end an authenticated connection; the idle time-out does.
-    if (phase_ == Phase::Handshake && (error == ECONNREFUSED || error == EHOSTUNREACH ||
-                                       error == ENETUNREACH))
+    if (phase_ == Phase::Handshake &&
+        (error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH))
         Finish(CloseReason::Unreachable, 0, ErrnoText(error));
 }
 
@@ -365,13 +382,14 @@ void QuicConnection::AfterEvents() {
         if (!server_) {
             int rv = ngtcp2_conn_open_bidi_stream(conn_, &streamId_, nullptr);
             if (rv != 0) {
-                FailWith(CloseReason::Failed, std::string("cannot open the message stream: ") +
-                                                  ngtcp2_strerror(rv),
+                FailWith(CloseReason::Failed,
+                         std::string("cannot open the message stream: ") + ngtcp2_strerror(rv),
                          nullptr);
                 return;
             }
         }
-        if (phase_ == Phase::Handshake) phase_ = Phase::Open;
+        if (phase_ == Phase::Handshake)
+            phase_ = Phase::Open;
     }
     if (!pendingFailure_.empty()) {
         std::string text = std::move(pendingFailure_);
@@ -453,7 +471,8 @@ void QuicConnection::OnRemoteClose() {
 
 void QuicConnection::FailWith(CloseReason reason, std::string text,
                               const ngtcp2_connection_close_error* ccerr) {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     if (ccerr && fd_ >= 0 && !ngtcp2_conn_is_in_closing_period(conn_) &&
         !ngtcp2_conn_is_in_draining_period(conn_)) {
         ngtcp2_path_storage ps;
@@ -461,22 +480,26 @@ void QuicConnection::FailWith(CloseReason reason, std::string text,
         ngtcp2_pkt_info info{};
         ngtcp2_ssize n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, tx_.data(),
                                                             tx_.size(), ccerr, NowNs());
-        if (n > 0) Transmit(ps.path, tx_.data(), static_cast<size_t>(n));
+        if (n > 0)
+            Transmit(ps.path, tx_.data(), static_cast<size_t>(n));
     }
     Finish(reason, 0, std::move(text));
 }
 
 void QuicConnection::Finish(CloseReason reason, uint64_t code, std::string text) {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     phase_ = Phase::Closed;
-    if (close_.reason == CloseReason::None) close_ = CloseInfo{reason, code, std::move(text)};
+    if (close_.reason == CloseReason::None)
+        close_ = CloseInfo{reason, code, std::move(text)};
     blocked_.clear();
 }
 
 // [writing] --------------------------------------------------------------------
 
 void QuicConnection::Service(uint64_t now) {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     if (phase_ == Phase::ClosingPeriod) {
         if (now >= closingEnd_) {
             phase_ = Phase::Closed;
@@ -495,7 +518,8 @@ void QuicConnection::Service(uint64_t now) {
         }
     }
     AfterEvents();
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     if (phase_ == Phase::Flushing && (AllDelivered() || now >= flushDeadline_)) {
         StartClosingPeriod(now);
         return;
@@ -510,7 +534,8 @@ uint64_t QuicConnection::NextDeadline() const {
         case Phase::ClosingPeriod:
             return closeRepeatsLeft_ > 0 ? std::min(closingEnd_, nextCloseRepeat_) : closingEnd_;
         default: {
-            if (!blocked_.empty()) return 0;
+            if (!blocked_.empty())
+                return 0;
             uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
             return phase_ == Phase::Flushing ? std::min(expiry, flushDeadline_) : expiry;
         }
@@ -522,9 +547,11 @@ bool QuicConnection::AllDelivered() const {
 }
 
 size_t QuicConnection::DatagramLimit() const {
-    if (!handshakeDone_) return 0;
+    if (!handshakeDone_)
+        return 0;
     const ngtcp2_transport_params* remote = ngtcp2_conn_get_remote_transport_params(conn_);
-    if (!remote || remote->max_datagram_frame_size <= kDatagramFrameOverhead + 1) return 0;
+    if (!remote || remote->max_datagram_frame_size <= kDatagramFrameOverhead + 1)
+        return 0;
     size_t by_frame = remote->max_datagram_frame_size - kDatagramFrameOverhead;
     size_t by_packet = NGTCP2_MAX_UDP_PAYLOAD_SIZE - kDatagramPacketMargin;
     return std::min(by_frame, by_packet) - 1;  // minus the channel byte
@@ -548,19 +575,22 @@ size_t QuicConnection::GatherStreamData(ngtcp2_vec* vecs, size_t max) const {
 
 void QuicConnection::AdvanceWritten(uint64_t bytes) {
     written_ += bytes;
-    while (writeIndex_ < chunks_.size() && written_ >= writeIndexStart_ + chunks_[writeIndex_].size()) {
+    while (writeIndex_ < chunks_.size() &&
+           written_ >= writeIndexStart_ + chunks_[writeIndex_].size()) {
         writeIndexStart_ += chunks_[writeIndex_].size();
         ++writeIndex_;
     }
 }
 
 void QuicConnection::WritePackets(uint64_t now) {
-    if (fd_ < 0) return;
+    if (fd_ < 0)
+        return;
     if (!blocked_.empty()) {
         ngtcp2_path to{{nullptr, 0}, {blockedTo_.sockaddr(), blockedTo_.length}, nullptr};
         std::vector<uint8_t> packet = std::move(blocked_);
         blocked_.clear();
-        if (!Transmit(to, packet.data(), packet.size())) return;
+        if (!Transmit(to, packet.data(), packet.size()))
+            return;
     }
     ngtcp2_path_storage ps;
     ngtcp2_path_storage_zero(&ps);
@@ -590,7 +620,8 @@ void QuicConnection::WritePackets(uint64_t now) {
                 datagramBytes_ -= d.size();
                 datagrams_.pop_front();
             }
-            if (n == NGTCP2_ERR_WRITE_MORE) continue;
+            if (n == NGTCP2_ERR_WRITE_MORE)
+                continue;
         } else {
             int64_t stream = -1;
             size_t count = 0;
@@ -609,7 +640,8 @@ void QuicConnection::WritePackets(uint64_t now) {
                 stream_blocked = true;  // flow control: acks may still go out
                 continue;
             }
-            if (n >= 0 && taken > 0) AdvanceWritten(static_cast<uint64_t>(taken));
+            if (n >= 0 && taken > 0)
+                AdvanceWritten(static_cast<uint64_t>(taken));
         }
         if (n < 0) {
             ngtcp2_connection_close_error ccerr;
@@ -618,18 +650,22 @@ void QuicConnection::WritePackets(uint64_t now) {
             FailWith(CloseReason::Failed, ngtcp2_strerror(static_cast<int>(n)), &ccerr);
             return;
         }
-        if (n == 0) break;  // nothing more, or congestion limited
+        if (n == 0)
+            break;  // nothing more, or congestion limited
         ++packets;
-        if (!Transmit(ps.path, tx_.data(), static_cast<size_t>(n))) break;
+        if (!Transmit(ps.path, tx_.data(), static_cast<size_t>(n)))
+            break;
     }
     // Pacing from the first RTT sample on (see the file comment).
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn_, &stat);
-    if (stat.first_rtt_sample_ts != UINT64_MAX) ngtcp2_conn_update_pkt_tx_time(conn_, now);
+    if (stat.first_rtt_sample_ts != UINT64_MAX)
+        ngtcp2_conn_update_pkt_tx_time(conn_, now);
 }
 
 bool QuicConnection::Transmit(const ngtcp2_path& path, const uint8_t* data, size_t size) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     ssize_t sent;
     do {
         sent = server_ ? ::sendto(fd_, data, size, 0, path.remote.addr, path.remote.addrlen)
@@ -662,8 +698,8 @@ void QuicConnection::StartClosingPeriod(uint64_t now) {
     ngtcp2_path_storage_zero(&ps);
     ngtcp2_pkt_info info{};
     ngtcp2_ssize n = fd_ < 0 ? 0
-                             : ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, tx_.data(),
-                                                                  tx_.size(), &ccerr, now);
+                             : ngtcp2_conn_write_connection_close(
+                                   conn_, &ps.path, &info, tx_.data(), tx_.size(), &ccerr, now);
     if (n <= 0) {
         phase_ = Phase::Closed;
         return;
@@ -684,7 +720,8 @@ void QuicConnection::StartClosingPeriod(uint64_t now) {
 }
 
 void QuicConnection::SendClosePacket() {
-    if (closePacket_.empty()) return;
+    if (closePacket_.empty())
+        return;
     ngtcp2_path to{{nullptr, 0}, {closeTo_.sockaddr(), closeTo_.length}, nullptr};
     Transmit(to, closePacket_.data(), closePacket_.size());
     blocked_.clear();  // a refused close is not worth queueing
@@ -692,7 +729,8 @@ void QuicConnection::SendClosePacket() {
 
 void QuicConnection::Detach(std::string_view reason) {
     // What was sent last (a goodbye message, often) gets one try before the close.
-    if (phase_ == Phase::Open || phase_ == Phase::Flushing) WritePackets(NowNs());
+    if (phase_ == Phase::Open || phase_ == Phase::Flushing)
+        WritePackets(NowNs());
     Abort(0, reason);
     fd_ = -1;
     ForgetIds();
@@ -718,7 +756,8 @@ LinkState QuicConnection::State() const {
 double QuicConnection::SmoothedRttMs() const {
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn_, &stat);
-    if (stat.first_rtt_sample_ts == UINT64_MAX) return 0;
+    if (stat.first_rtt_sample_ts == UINT64_MAX)
+        return 0;
     return static_cast<double>(stat.smoothed_rtt) / static_cast<double>(kMs);
 }
 
@@ -738,11 +777,14 @@ void QuicConnection::QueueStreamFrame(std::span<const uint8_t> message, uint8_t 
 }
 
 bool QuicConnection::Send(std::span<const uint8_t> message, bool reliable, uint8_t channel) {
-    if (phase_ != Phase::Handshake && phase_ != Phase::Open) return false;
-    if (message.size() > settings_.maxMessageBytes) return false;
+    if (phase_ != Phase::Handshake && phase_ != Phase::Open)
+        return false;
+    if (message.size() > settings_.maxMessageBytes)
+        return false;
     if ((queuedEnd_ - acked_) + datagramBytes_ + message.size() > settings_.maxQueuedBytes)
         return false;
-    bool as_datagram = !reliable && (phase_ == Phase::Handshake || message.size() <= DatagramLimit());
+    bool as_datagram =
+        !reliable && (phase_ == Phase::Handshake || message.size() <= DatagramLimit());
     if (!as_datagram) {
         QueueStreamFrame(message, channel);
         return true;
@@ -760,13 +802,16 @@ bool QuicConnection::Send(std::span<const uint8_t> message, bool reliable, uint8
 }
 
 void QuicConnection::OnStreamData(int64_t streamId, std::span<const uint8_t> data) {
-    if (server_ && streamId_ < 0 && streamId == 0) streamId_ = 0;
+    if (server_ && streamId_ < 0 && streamId == 0)
+        streamId_ = 0;
     if (streamId == streamId_ && pendingFailure_.empty()) {
-        bool ok = reader_.Feed(data, [this](FrameType type, uint8_t channel,
-                                            std::span<const uint8_t> payload) {
-            if (type == FrameType::Message) inbound_.Push(payload, true, channel);
-        });
-        if (!ok) pendingFailure_ = "malformed message frame";
+        bool ok = reader_.Feed(
+            data, [this](FrameType type, uint8_t channel, std::span<const uint8_t> payload) {
+                if (type == FrameType::Message)
+                    inbound_.Push(payload, true, channel);
+            });
+        if (!ok)
+            pendingFailure_ = "malformed message frame";
     }
     if (inbound_.bytes() > kHoldCreditAbove && streamId == streamId_) {
         heldCredit_ += data.size();
@@ -781,18 +826,22 @@ void QuicConnection::GiveCredit(int64_t streamId, uint64_t bytes) {
 }
 
 void QuicConnection::OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t length) {
-    if (streamId != streamId_) return;
+    if (streamId != streamId_)
+        return;
     acked_ = std::max(acked_, offset + length);
     while (!chunks_.empty() && chunksStart_ + chunks_.front().size() <= acked_) {
         chunksStart_ += chunks_.front().size();
         chunks_.pop_front();
-        if (writeIndex_ > 0) --writeIndex_;
+        if (writeIndex_ > 0)
+            --writeIndex_;
     }
-    if (chunks_.empty() || writeIndex_ == 0) writeIndexStart_ = std::max(writeIndexStart_, chunksStart_);
+    if (chunks_.empty() || writeIndex_ == 0)
+        writeIndexStart_ = std::max(writeIndexStart_, chunksStart_);
 }
 
 bool QuicConnection::Receive(ReceivedMessage& out) {
-    if (!inbound_.Pop(out)) return false;
+    if (!inbound_.Pop(out))
+        return false;
     if (heldCredit_ > 0 && inbound_.bytes() <= kHoldCreditAbove && streamId_ >= 0 &&
         phase_ != Phase::Closed) {
         GiveCredit(streamId_, heldCredit_);
@@ -802,7 +851,8 @@ bool QuicConnection::Receive(ReceivedMessage& out) {
 }
 
 void QuicConnection::Close(uint64_t code, std::string_view reason) {
-    if (phase_ != Phase::Handshake && phase_ != Phase::Open) return;
+    if (phase_ != Phase::Handshake && phase_ != Phase::Open)
+        return;
     closeCode_ = code;
     closeReason_ = std::string(reason.substr(0, kMaxReasonBytes));
     close_ = CloseInfo{CloseReason::Local, code, closeReason_};
@@ -817,7 +867,8 @@ void QuicConnection::Close(uint64_t code, std::string_view reason) {
 }
 
 void QuicConnection::Abort(uint64_t code, std::string_view reason) {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     if (phase_ == Phase::ClosingPeriod) {
         phase_ = Phase::Closed;
         return;
@@ -826,7 +877,8 @@ void QuicConnection::Abort(uint64_t code, std::string_view reason) {
     ngtcp2_connection_close_error ccerr;
     ngtcp2_connection_close_error_set_application_error(
         &ccerr, code, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (close_.reason == CloseReason::None) close_ = CloseInfo{CloseReason::Local, code, text};
+    if (close_.reason == CloseReason::None)
+        close_ = CloseInfo{CloseReason::Local, code, text};
     FailWith(CloseReason::Local, text, &ccerr);
 }
 

@@ -179,8 +179,8 @@ private:
     uint64_t acked_ = 0;
     uint64_t written_ = 0;
     uint64_t queuedEnd_ = 0;
-    size_t writeIndex_ = 0;        // the chunk holding written_
-    uint64_t writeIndexStart_ = 0;  // its first offset
+    size_t writeIndex_ = 0;                       // the chunk holding written_
+    uint64_t writeIndexStart_ = 0;                // its first offset
     std::deque<std::vector<uint8_t>> datagrams_;  // channel byte + message
     size_t datagramBytes_ = 0;
 

@@ -32,7 +32,8 @@ void GrowBuffers(int fd) {
 QuicClientLink::QuicClientLink() = default;
 
 QuicClientLink::~QuicClientLink() {
-    if (connection_) connection_->Abort(0, {});
+    if (connection_)
+        connection_->Abort(0, {});
 }
 
 bool QuicClientLink::Connect(std::string_view address, const ClientSettings& settings,
@@ -42,7 +43,8 @@ bool QuicClientLink::Connect(std::string_view address, const ClientSettings& set
         return false;
     }
     auto target = PrepareConnect(address, settings, error);
-    if (!target) return false;
+    if (!target)
+        return false;
     const SocketAddress& remote = target->remote;
     UniqueFd fd = OpenSocket(remote.family(), SOCK_DGRAM);
     if (!fd) {
@@ -63,26 +65,31 @@ bool QuicClientLink::Connect(std::string_view address, const ClientSettings& set
     }
     auto connection =
         QuicConnection::Connect(fd.get(), *local, remote, settings, std::move(target->pin), error);
-    if (!connection) return false;
+    if (!connection)
+        return false;
     current_ = nullptr;
     connection_ = std::move(connection);
     fd_ = std::move(fd);
     remote_ = remote;
     current_ = connection_.get();
-    if (rx_.empty()) rx_.resize(kMaxUdpPayload);
+    if (rx_.empty())
+        rx_.resize(kMaxUdpPayload);
     connection_->Service(NowNs());  // the first Initial goes out now
     return true;
 }
 
 void QuicClientLink::Service() {
     QuicConnection* c = connection_.get();
-    if (!c || c->State() == LinkState::Closed) return;
+    if (!c || c->State() == LinkState::Closed)
+        return;
     uint64_t now = NowNs();
     for (int i = 0; i < kMaxReadsPerService; ++i) {
         ssize_t n = ::recv(fd_.get(), rx_.data(), rx_.size(), 0);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
             c->OnSocketError(errno);  // a pending ICMP error is reported once
             continue;
         }
@@ -93,13 +100,17 @@ void QuicClientLink::Service() {
 
 // [server] ---------------------------------------------------------------------
 
-QuicServer::~QuicServer() { Stop(); }
+QuicServer::~QuicServer() {
+    Stop();
+}
 
 bool QuicServer::Listen(std::string_view address, const ServerSettings& settings,
                         std::string* error) {
-    if (!Open(address, settings, SOCK_DGRAM, error)) return false;
+    if (!Open(address, settings, SOCK_DGRAM, error))
+        return false;
     GrowBuffers(socket_.fd.get());
-    if (rx_.empty()) rx_.resize(kMaxUdpPayload);
+    if (rx_.empty())
+        rx_.resize(kMaxUdpPayload);
     return true;
 }
 
@@ -123,12 +134,14 @@ void QuicServer::Dispatch(const SocketAddress& from, std::span<const uint8_t> pa
         return;
     }
     ngtcp2_pkt_hd header;
-    if (ngtcp2_accept(&header, packet.data(), packet.size()) != 0) return;  // not a new client
-    if (connections_.size() >= kMaxServerConnections) return;
+    if (ngtcp2_accept(&header, packet.data(), packet.size()) != 0)
+        return;  // not a new client
+    if (connections_.size() >= kMaxServerConnections)
+        return;
     std::string error;
-    std::shared_ptr<QuicConnection> connection = QuicConnection::Accept(
-        socket_.fd.get(), socket_.local, from, header, settings_, socket_.credentials, this,
-        &error);
+    std::shared_ptr<QuicConnection> connection =
+        QuicConnection::Accept(socket_.fd.get(), socket_.local, from, header, settings_,
+                               socket_.credentials, this, &error);
     if (!connection) {
         Log::Warning("[Transport] QUIC accept failed: {}", error);
         return;
@@ -138,15 +151,17 @@ void QuicServer::Dispatch(const SocketAddress& from, std::span<const uint8_t> pa
 }
 
 void QuicServer::Service() {
-    if (!Listening()) return;
+    if (!Listening())
+        return;
     uint64_t now = NowNs();
     for (int i = 0; i < kMaxReadsPerService; ++i) {
         SocketAddress from;
         from.length = sizeof from.storage;
-        ssize_t n = ::recvfrom(socket_.fd.get(), rx_.data(), rx_.size(), 0, from.sockaddr(),
-                               &from.length);
+        ssize_t n =
+            ::recvfrom(socket_.fd.get(), rx_.data(), rx_.size(), 0, from.sockaddr(), &from.length);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         Dispatch(from, std::span<const uint8_t>(rx_.data(), static_cast<size_t>(n)), now);
@@ -157,7 +172,8 @@ void QuicServer::Service() {
 }
 
 void QuicServer::Wait(int32_t maxMs) {
-    if (!Listening()) return;
+    if (!Listening())
+        return;
     PollEntry entry{socket_.fd.get(), false};
     connections_.ForEach([&](QuicConnection& c) { entry.wantWrite |= c.WantsWrite(); });
     PollFor(&entry, 1, MsUntil(NextDeadline(), maxMs));

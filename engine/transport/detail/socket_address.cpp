@@ -12,7 +12,8 @@
 namespace engine::transport::detail {
 
 uint16_t SocketAddress::port() const {
-    if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    if (family() == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
     if (family() == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
     return 0;
@@ -34,7 +35,8 @@ std::string SocketAddress::ToString() const {
 }
 
 bool SocketAddress::operator==(const SocketAddress& other) const {
-    if (family() != other.family()) return false;
+    if (family() != other.family())
+        return false;
     if (family() == AF_INET) {
         auto* a = reinterpret_cast<const sockaddr_in*>(&storage);
         auto* b = reinterpret_cast<const sockaddr_in*>(&other.storage);
@@ -52,7 +54,8 @@ bool SocketAddress::operator==(const SocketAddress& other) const {
 std::optional<SocketAddress> SocketAddress::LocalOf(int fd) {
     SocketAddress address;
     address.length = sizeof address.storage;
-    if (::getsockname(fd, address.sockaddr(), &address.length) != 0) return std::nullopt;
+    if (::getsockname(fd, address.sockaddr(), &address.length) != 0)
+        return std::nullopt;
     return address;
 }
 
@@ -73,12 +76,14 @@ std::optional<SocketAddress> ResolveHost(const HostPort& address, std::string* e
         result.length = sizeof(sockaddr_in6);
         return result;
     }
-    if (error) *error = "not a numeric address: " + address.host;
+    if (error)
+        *error = "not a numeric address: " + address.host;
     return std::nullopt;
 }
 
 void UniqueFd::Reset() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 
@@ -107,19 +112,22 @@ void PollFor(const PollEntry* entries, size_t count, int32_t timeoutMs) {
     }
     nfds_t used = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (entries[i].fd < 0) continue;
+        if (entries[i].fd < 0)
+            continue;
         list[used].fd = entries[i].fd;
         list[used].events = static_cast<short>(POLLIN | (entries[i].wantWrite ? POLLOUT : 0));
         list[used].revents = 0;
         ++used;
     }
-    if (timeoutMs < 0) timeoutMs = 0;
+    if (timeoutMs < 0)
+        timeoutMs = 0;
     ::poll(list, used, timeoutMs);
 }
 
 int32_t MsUntil(uint64_t deadlineNs, int32_t maxMs) {
     uint64_t now = NowNs();
-    if (deadlineNs <= now) return 0;
+    if (deadlineNs <= now)
+        return 0;
     uint64_t ms = (deadlineNs - now + 999999) / 1000000;
     return ms > static_cast<uint64_t>(maxMs) ? maxMs : static_cast<int32_t>(ms);
 }

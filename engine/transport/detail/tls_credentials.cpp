@@ -13,15 +13,18 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForServer(std::string_view certi
     std::shared_ptr<TlsCredentials> result(new TlsCredentials);
     int rv = gnutls_certificate_allocate_credentials(&result->credentials_);
     if (rv == 0) {
-        gnutls_datum_t cert{reinterpret_cast<unsigned char*>(const_cast<char*>(certificatePem.data())),
-                            static_cast<unsigned>(certificatePem.size())};
-        gnutls_datum_t key{reinterpret_cast<unsigned char*>(const_cast<char*>(privateKeyPem.data())),
-                           static_cast<unsigned>(privateKeyPem.size())};
+        gnutls_datum_t cert{
+            reinterpret_cast<unsigned char*>(const_cast<char*>(certificatePem.data())),
+            static_cast<unsigned>(certificatePem.size())};
+        gnutls_datum_t key{
+            reinterpret_cast<unsigned char*>(const_cast<char*>(privateKeyPem.data())),
+            static_cast<unsigned>(privateKeyPem.size())};
         rv = gnutls_certificate_set_x509_key_mem(result->credentials_, &cert, &key,
                                                  GNUTLS_X509_FMT_PEM);
     }
     if (rv < 0) {
-        if (error) *error = std::string("server certificate or key: ") + gnutls_strerror(rv);
+        if (error)
+            *error = std::string("server certificate or key: ") + gnutls_strerror(rv);
         return nullptr;
     }
     return result;
@@ -32,7 +35,8 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForClient(VerifyFunction verify,
     std::shared_ptr<TlsCredentials> result(new TlsCredentials);
     int rv = gnutls_certificate_allocate_credentials(&result->credentials_);
     if (rv < 0) {
-        if (error) *error = std::string("credentials: ") + gnutls_strerror(rv);
+        if (error)
+            *error = std::string("credentials: ") + gnutls_strerror(rv);
         return nullptr;
     }
     gnutls_certificate_set_verify_function(result->credentials_, verify);
@@ -40,7 +44,8 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForClient(VerifyFunction verify,
 }
 
 TlsCredentials::~TlsCredentials() {
-    if (credentials_) gnutls_certificate_free_credentials(credentials_);
+    if (credentials_)
+        gnutls_certificate_free_credentials(credentials_);
 }
 
 int CheckPinnedKey(gnutls_session_t session, PinCheck& check) {
@@ -49,16 +54,19 @@ int CheckPinnedKey(gnutls_session_t session, PinCheck& check) {
         return GNUTLS_E_CERTIFICATE_ERROR;
     unsigned count = 0;
     const gnutls_datum_t* chain = gnutls_certificate_get_peers(session, &count);
-    if (!chain || count == 0) return GNUTLS_E_CERTIFICATE_ERROR;
+    if (!chain || count == 0)
+        return GNUTLS_E_CERTIFICATE_ERROR;
     gnutls_pubkey_t key = nullptr;
-    if (gnutls_pubkey_init(&key) < 0) return GNUTLS_E_CERTIFICATE_ERROR;
+    if (gnutls_pubkey_init(&key) < 0)
+        return GNUTLS_E_CERTIFICATE_ERROR;
     gnutls_datum_t spki{nullptr, 0};
     bool match = gnutls_pubkey_import_x509_raw(key, &chain[0], GNUTLS_X509_FMT_DER, 0) >= 0 &&
                  gnutls_pubkey_export2(key, GNUTLS_X509_FMT_DER, &spki) >= 0 &&
                  check.pin->Matches(std::span<const uint8_t>(spki.data, spki.size));
     gnutls_free(spki.data);
     gnutls_pubkey_deinit(key);
-    if (!match) return GNUTLS_E_CERTIFICATE_ERROR;
+    if (!match)
+        return GNUTLS_E_CERTIFICATE_ERROR;
     check.mismatch = false;
     return 0;
 }

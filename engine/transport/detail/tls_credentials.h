@@ -13,8 +13,7 @@
 namespace engine::transport::detail {
 
 // TLS 1.3 only. QUIC needs the compatibility mode off.
-inline constexpr char kTls13Priority[] =
-    "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+inline constexpr char kTls13Priority[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
 
 // Sessions keep a reference, so credentials outlive every session made with
 // them (links may outlive their server).

@@ -25,14 +25,19 @@ constexpr size_t kPauseReadingAbove = 8u << 20;
 // Compact the outgoing buffer once this much at its front is sent.
 constexpr size_t kCompactAbove = 1u << 20;
 
-uint64_t Ms(int32_t ms) { return static_cast<uint64_t>(std::max(ms, 0)) * kMsNs; }
+uint64_t Ms(int32_t ms) {
+    return static_cast<uint64_t>(std::max(ms, 0)) * kMsNs;
+}
 
 uint64_t KeepAliveNs(const LinkSettings& s) {
-    if (s.keepAliveMs > 0) return Ms(s.keepAliveMs);
+    if (s.keepAliveMs > 0)
+        return Ms(s.keepAliveMs);
     return Ms(std::clamp(s.idleTimeoutMs / 3, 1, 1000));
 }
 
-bool WouldBlock(ssize_t rv) { return rv == GNUTLS_E_AGAIN || rv == GNUTLS_E_INTERRUPTED; }
+bool WouldBlock(ssize_t rv) {
+    return rv == GNUTLS_E_AGAIN || rv == GNUTLS_E_INTERRUPTED;
+}
 
 }  // namespace
 
@@ -57,7 +62,8 @@ TlsTcpConnection::~TlsTcpConnection() {
         WriteOut(NowNs());
         gnutls_bye(session_, GNUTLS_SHUT_WR);
     }
-    if (session_) gnutls_deinit(session_);
+    if (session_)
+        gnutls_deinit(session_);
 }
 
 int TlsTcpConnection::Verify(gnutls_session_t session) {
@@ -89,13 +95,18 @@ ssize_t TlsTcpConnection::Pull(gnutls_transport_ptr_t p, void* data, size_t size
 
 bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error) {
     credentials_ = std::move(credentials);
-    unsigned flags = (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS;
+    unsigned flags =
+        (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS;
     int rv = gnutls_init(&session_, flags);
-    if (rv == 0) rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
-    if (rv == 0) rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
-    if (rv == 0) rv = SetAlpn(session_, kTlsTcpAlpn, server_);
+    if (rv == 0)
+        rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
+    if (rv == 0)
+        rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
+    if (rv == 0)
+        rv = SetAlpn(session_, kTlsTcpAlpn, server_);
     if (rv != 0) {
-        if (error) *error = std::string("TLS session: ") + gnutls_strerror(rv);
+        if (error)
+            *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
     gnutls_session_set_ptr(session_, this);
@@ -118,31 +129,39 @@ std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForClient(UniqueFd fd,
     c->pinCheck_.pin = &c->pin_;
     c->connectError_ = connectError;
     auto credentials = TlsCredentials::ForClient(&TlsTcpConnection::Verify, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error)) return nullptr;
+    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+        return nullptr;
     return c;
 }
 
 std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForServer(
     UniqueFd fd, const SocketAddress& remote, const LinkSettings& settings,
     std::shared_ptr<TlsCredentials> credentials, std::string* error) {
-    std::unique_ptr<TlsTcpConnection> c(new TlsTcpConnection(std::move(fd), remote, settings, true));
-    if (!c->SetUpTls(std::move(credentials), error)) return nullptr;
+    std::unique_ptr<TlsTcpConnection> c(
+        new TlsTcpConnection(std::move(fd), remote, settings, true));
+    if (!c->SetUpTls(std::move(credentials), error))
+        return nullptr;
     return c;
 }
 
 // [service] --------------------------------------------------------------------
 
 void TlsTcpConnection::Service(uint64_t now) {
-    if (phase_ == Phase::TcpConnect) StepConnect(now);
-    if (phase_ == Phase::Handshake) StepHandshake(now);
+    if (phase_ == Phase::TcpConnect)
+        StepConnect(now);
+    if (phase_ == Phase::Handshake)
+        StepHandshake(now);
     if (phase_ == Phase::Open || phase_ == Phase::Flushing || phase_ == Phase::ShutdownWait)
         ReadRecords(now);
-    if (phase_ == Phase::Open) KeepTime(now);
-    if (phase_ == Phase::Open || phase_ == Phase::Flushing) WriteOut(now);
+    if (phase_ == Phase::Open)
+        KeepTime(now);
+    if (phase_ == Phase::Open || phase_ == Phase::Flushing)
+        WriteOut(now);
     if (phase_ == Phase::Flushing &&
         ((outPos_ == out_.size() && pendingRecord_ == 0) || now >= deadline_))
         StartShutdown(now);
-    if (phase_ == Phase::ShutdownWait && now >= deadline_) Finish(CloseReason::Local, 0, {});
+    if (phase_ == Phase::ShutdownWait && now >= deadline_)
+        Finish(CloseReason::Local, 0, {});
 }
 
 void TlsTcpConnection::StepConnect(uint64_t now) {
@@ -152,7 +171,8 @@ void TlsTcpConnection::StepConnect(uint64_t now) {
     }
     pollfd p{fd_.get(), POLLOUT, 0};
     if (::poll(&p, 1, 0) <= 0) {
-        if (now >= deadline_) Finish(CloseReason::Unreachable, 0, "no answer");
+        if (now >= deadline_)
+            Finish(CloseReason::Unreachable, 0, "no answer");
         return;
     }
     int error = 0;
@@ -175,7 +195,8 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
         return;
     }
     if (WouldBlock(rv) || !gnutls_error_is_fatal(rv)) {
-        if (now >= deadline_) Finish(CloseReason::Unreachable, 0, "no handshake in time");
+        if (now >= deadline_)
+            Finish(CloseReason::Unreachable, 0, "no handshake in time");
         return;
     }
     // The socket closing mid-handshake means nobody is serving TLS there;
@@ -197,9 +218,11 @@ void TlsTcpConnection::StartShutdown(uint64_t now) {
 }
 
 void TlsTcpConnection::Finish(CloseReason reason, uint64_t code, std::string text) {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closed)
+        return;
     phase_ = Phase::Closed;
-    if (close_.reason == CloseReason::None) close_ = CloseInfo{reason, code, std::move(text)};
+    if (close_.reason == CloseReason::None)
+        close_ = CloseInfo{reason, code, std::move(text)};
     fd_.Reset();
 }
 
@@ -231,8 +254,10 @@ uint64_t TlsTcpConnection::NextDeadline() const {
 }
 
 bool TlsTcpConnection::WantsWrite() const {
-    if (phase_ == Phase::TcpConnect) return true;
-    if (phase_ == Phase::Handshake) return gnutls_record_get_direction(session_) == 1;
+    if (phase_ == Phase::TcpConnect)
+        return true;
+    if (phase_ == Phase::Handshake)
+        return gnutls_record_get_direction(session_) == 1;
     return pendingRecord_ > 0 || outPos_ < out_.size();
 }
 
@@ -270,7 +295,8 @@ void TlsTcpConnection::ReadRecords(uint64_t now) {
                 Finish(CloseReason::Failed, 0, "malformed message frame");
             continue;
         }
-        if (WouldBlock(n)) return;
+        if (WouldBlock(n))
+            return;
         if (n == 0 || n == GNUTLS_E_PREMATURE_TERMINATION) {
             // The other side's close: expected once we sent ours.
             if (phase_ == Phase::ShutdownWait)
@@ -279,16 +305,17 @@ void TlsTcpConnection::ReadRecords(uint64_t now) {
                 Finish(CloseReason::Failed, 0, "connection closed by the other side");
             return;
         }
-        if (!gnutls_error_is_fatal(static_cast<int>(n))) continue;
+        if (!gnutls_error_is_fatal(static_cast<int>(n)))
+            continue;
         Finish(phase_ == Phase::ShutdownWait ? CloseReason::Local : CloseReason::Failed, 0,
                gnutls_strerror(static_cast<int>(n)));
         return;
     }
 }
 
-void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel,
-                               std::span<const uint8_t> payload) {
-    if (phase_ == Phase::Closed) return;
+void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload) {
+    if (phase_ == Phase::Closed)
+        return;
     switch (type) {
         case FrameType::Message:
             inbound_.Push(payload, true, channel);
@@ -296,7 +323,8 @@ void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel,
         case FrameType::Ping:
             // The answer keeps our side's idle watch independent of the
             // other side's keep-alive setting.
-            if (phase_ == Phase::Open) QueueFrame(FrameType::Pong, 0, {});
+            if (phase_ == Phase::Open)
+                QueueFrame(FrameType::Pong, 0, {});
             return;
         case FrameType::Pong:
             return;
@@ -328,7 +356,8 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
 void TlsTcpConnection::WriteOut(uint64_t now) {
     (void)now;
     while (pendingRecord_ > 0 || outPos_ < out_.size()) {
-        size_t length = pendingRecord_ ? pendingRecord_ : std::min(kMaxRecord, out_.size() - outPos_);
+        size_t length =
+            pendingRecord_ ? pendingRecord_ : std::min(kMaxRecord, out_.size() - outPos_);
         // A record TLS already took is sent again with no data, as GnuTLS asks.
         ssize_t rv = pendingRecord_ ? gnutls_record_send(session_, nullptr, 0)
                                     : gnutls_record_send(session_, out_.data() + outPos_, length);
@@ -370,14 +399,19 @@ void TlsTcpConnection::QueueClose(uint64_t code, std::string_view reason) {
 
 bool TlsTcpConnection::Send(std::span<const uint8_t> message, bool reliable, uint8_t channel) {
     (void)reliable;  // TCP delivers everything
-    bool accepting = phase_ == Phase::TcpConnect || phase_ == Phase::Handshake || phase_ == Phase::Open;
-    if (!accepting || message.size() > settings_.maxMessageBytes) return false;
-    if (out_.size() - outPos_ + message.size() > settings_.maxQueuedBytes) return false;
+    bool accepting =
+        phase_ == Phase::TcpConnect || phase_ == Phase::Handshake || phase_ == Phase::Open;
+    if (!accepting || message.size() > settings_.maxMessageBytes)
+        return false;
+    if (out_.size() - outPos_ + message.size() > settings_.maxQueuedBytes)
+        return false;
     QueueFrame(FrameType::Message, channel, message);
     return true;
 }
 
-bool TlsTcpConnection::Receive(ReceivedMessage& out) { return inbound_.Pop(out); }
+bool TlsTcpConnection::Receive(ReceivedMessage& out) {
+    return inbound_.Pop(out);
+}
 
 void TlsTcpConnection::Close(uint64_t code, std::string_view reason) {
     std::string text(reason.substr(0, kMaxReasonBytes));
@@ -386,7 +420,8 @@ void TlsTcpConnection::Close(uint64_t code, std::string_view reason) {
         Finish(CloseReason::Local, code, text);
         return;
     }
-    if (phase_ != Phase::Open) return;
+    if (phase_ != Phase::Open)
+        return;
     close_ = CloseInfo{CloseReason::Local, code, text};
     QueueClose(code, text);
     phase_ = Phase::Flushing;

@@ -26,7 +26,8 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
         return false;
     }
     auto target = PrepareConnect(address, settings, error);
-    if (!target) return false;
+    if (!target)
+        return false;
     int family = target->remote.family();
     UniqueFd fd = OpenSocket(family, SOCK_STREAM);
     if (!fd) {
@@ -48,7 +49,8 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
     }
     auto connection = TlsTcpConnection::ForClient(std::move(fd), target->remote, settings,
                                                   std::move(target->pin), connect_error, error);
-    if (!connection) return false;
+    if (!connection)
+        return false;
     // Not serviced yet: whatever connect() found is reported by the first
     // Service, so that the caller can still queue its first messages.
     connection_ = std::move(connection);
@@ -57,12 +59,15 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
 }
 
 void TlsTcpClientLink::Service() {
-    if (connection_) connection_->Service(NowNs());
+    if (connection_)
+        connection_->Service(NowNs());
 }
 
 // [server] ---------------------------------------------------------------------
 
-TlsTcpServer::~TlsTcpServer() { Stop(); }
+TlsTcpServer::~TlsTcpServer() {
+    Stop();
+}
 
 bool TlsTcpServer::Listen(std::string_view address, const ServerSettings& settings,
                           std::string* error) {
@@ -76,10 +81,12 @@ void TlsTcpServer::AcceptNew() {
         UniqueFd client(::accept4(socket_.fd.get(), from.sockaddr(), &from.length,
                                   SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!client) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
             return;
         }
-        if (connections_.size() >= kMaxServerConnections) continue;  // closes it
+        if (connections_.size() >= kMaxServerConnections)
+            continue;  // closes it
         std::string error;
         auto connection = TlsTcpConnection::ForServer(std::move(client), from, settings_,
                                                       socket_.credentials, &error);
@@ -92,17 +99,18 @@ void TlsTcpServer::AcceptNew() {
 }
 
 void TlsTcpServer::Service() {
-    if (Listening()) AcceptNew();
+    if (Listening())
+        AcceptNew();
     uint64_t now = NowNs();
-    connections_.Update([now](TlsTcpConnection& c) { c.Service(now); },
-                        [](TlsTcpConnection&) {});
+    connections_.Update([now](TlsTcpConnection& c) { c.Service(now); }, [](TlsTcpConnection&) {});
 }
 
 void TlsTcpServer::Wait(int32_t maxMs) {
     pollList_.clear();
     pollList_.push_back({socket_.fd.get(), false});
     connections_.ForEach([&](TlsTcpConnection& c) {
-        if (c.State() != LinkState::Closed) pollList_.push_back({c.fd(), c.WantsWrite()});
+        if (c.State() != LinkState::Closed)
+            pollList_.push_back({c.fd(), c.WantsWrite()});
     });
     PollFor(pollList_.data(), pollList_.size(), MsUntil(NextDeadline(), maxMs));
 }

@@ -25,7 +25,7 @@ TEST(HostPort, ParsesHostPortTexts) {
         {":5055", false, std::nullopt},
         {"127.0.0.1:50x5", false, std::nullopt},
         {"127.0.0.1:+505", false, std::nullopt},
-        {"::1:5055", false, std::nullopt},     // IPv6 needs brackets
+        {"::1:5055", false, std::nullopt},  // IPv6 needs brackets
         {"[::1]5055", false, std::nullopt},
         {"[::1]", false, std::nullopt},
         {"[]:5055", false, std::nullopt},

@@ -48,9 +48,10 @@ TEST(FrameReader, ReassemblesFramesSplitAtEveryPoint) {
     FrameReader reader(4096);
     std::vector<Frame> got;
     for (uint8_t b : bytes)
-        reader.Feed(std::span<const uint8_t>(&b, 1), [&](FrameType t, uint8_t c, std::span<const uint8_t> p) {
-            got.push_back({t, c, std::string(p.begin(), p.end())});
-        });
+        reader.Feed(std::span<const uint8_t>(&b, 1),
+                    [&](FrameType t, uint8_t c, std::span<const uint8_t> p) {
+                        got.push_back({t, c, std::string(p.begin(), p.end())});
+                    });
     EXPECT_EQ(got, frames);
 }
 
@@ -73,7 +74,8 @@ TEST(FrameReader, FailsOnOversizeOrUnknownFramesAndStaysFailed) {
     FrameReader reader(4);
     std::vector<uint8_t> exact = Stream({{FrameType::Message, 0, "four"}});
     int frames = 0;
-    EXPECT_TRUE(reader.Feed(exact, [&](FrameType, uint8_t, std::span<const uint8_t>) { ++frames; }));
+    EXPECT_TRUE(
+        reader.Feed(exact, [&](FrameType, uint8_t, std::span<const uint8_t>) { ++frames; }));
     EXPECT_EQ(frames, 1);
 }
 

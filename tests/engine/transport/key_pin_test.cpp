@@ -29,7 +29,8 @@ TEST(KeyPin, BothFormsOfTheKeyMatchItsCertificateAndNoOtherKey) {
 
 TEST(KeyPin, HexIsReadInEitherCase) {
     std::string lower = test::TestIdentity().pinnedKeyHex;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto pin = KeyPin::FromHex(lower);
     ASSERT_TRUE(pin);
     EXPECT_TRUE(pin->Matches(test::TestIdentity().publicKeySpkiDer));
@@ -40,16 +41,18 @@ TEST(KeyPin, RejectsWhatIsNoRsaKey) {
     const std::string spki = ToUpperHex(test::TestIdentity().publicKeySpkiDer);
     const std::string cases[] = {
         "",
-        "3",                                  // odd length
-        "30GG",                               // not hex
-        good.substr(0, good.size() - 2),      // truncated
-        good + "00",                          // trailing bytes
-        "3006020101020101" "00",              // trailing after a tiny key
-        "300302010102",                       // one integer only... malformed length
+        "3",                              // odd length
+        "30GG",                           // not hex
+        good.substr(0, good.size() - 2),  // truncated
+        good + "00",                      // trailing bytes
+        "3006020101020101"
+        "00",                                             // trailing after a tiny key
+        "300302010102",                                   // one integer only... malformed length
         ToUpperHex(test::TestIdentity().certificateDer),  // a whole certificate
         spki.substr(0, 10) + "00" + spki.substr(12),      // damaged algorithm
     };
-    for (const std::string& hex : cases) EXPECT_FALSE(KeyPin::FromHex(hex)) << hex;
+    for (const std::string& hex : cases)
+        EXPECT_FALSE(KeyPin::FromHex(hex)) << hex;
     // The smallest well-formed RSAPublicKey is a key as far as the form goes.
     EXPECT_TRUE(KeyPin::FromHex("3006020101020101"));
 }

@@ -10,7 +10,8 @@ const ServerIdentity& TestIdentity() {
     static const ServerIdentity identity = [] {
         std::string error;
         auto generated = GenerateServerIdentity(&error);
-        if (!generated) throw std::runtime_error("identity: " + error);
+        if (!generated)
+            throw std::runtime_error("identity: " + error);
         return *generated;
     }();
     return identity;
@@ -48,7 +49,8 @@ std::string LinkPair::Address() const {
 bool LinkPair::Listen(const ServerSettings& settings) {
     std::string error;
     bool ok = server->Listen(HostPort{host, 0}.ToString(), settings, &error);
-    if (!ok) ADD_FAILURE() << "listen: " << error;
+    if (!ok)
+        ADD_FAILURE() << "listen: " << error;
     return ok;
 }
 
@@ -62,15 +64,14 @@ bool LinkPair::Establish() {
 
 bool LinkPair::Establish(const ServerSettings& serverSettings,
                          const ClientSettings& clientSettings) {
-    if (!Listen(serverSettings)) return false;
+    if (!Listen(serverSettings))
+        return false;
     std::string error;
     if (!Connect(clientSettings, &error)) {
         ADD_FAILURE() << "connect: " << error;
         return false;
     }
-    bool ok = PumpUntil([&] {
-        return accepted != nullptr && client->State() == LinkState::Open;
-    });
+    bool ok = PumpUntil([&] { return accepted != nullptr && client->State() == LinkState::Open; });
     if (!ok)
         ADD_FAILURE() << "no connection: " << ToString(client->CloseDetails().reason) << " "
                       << client->CloseDetails().text;
@@ -81,8 +82,10 @@ void LinkPair::PumpOnce() {
     client->Service();
     if (serviceServer) {
         server->Service();
-        if (!accepted) accepted = server->Accept();
-        if (accepted) accepted->Service();
+        if (!accepted)
+            accepted = server->Accept();
+        if (accepted)
+            accepted->Service();
     }
 }
 
@@ -90,7 +93,8 @@ bool LinkPair::PumpUntil(const std::function<bool()>& done, std::chrono::millise
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         PumpOnce();
-        if (done()) return true;
+        if (done())
+            return true;
         client->Wait(1);
     }
     return done();

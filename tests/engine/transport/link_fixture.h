@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/transport/message_link.h"
@@ -58,7 +58,9 @@ struct LinkCase {
     const char* name;
 };
 const std::vector<LinkCase>& AllLinkCases();
-inline void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinkTest : public EngineTest, public ::testing::WithParamInterface<LinkCase> {
 protected:

@@ -19,7 +19,8 @@ using test::Text;
 // Drains every message that arrived at a link into `into`.
 void Drain(MessageLink& link, std::vector<ReceivedMessage>& into) {
     ReceivedMessage message;
-    while (link.Receive(message)) into.push_back(message);
+    while (link.Receive(message))
+        into.push_back(message);
 }
 
 TEST_P(LinkTest, MessagesTravelBothWaysInOrder) {
@@ -32,7 +33,8 @@ TEST_P(LinkTest, MessagesTravelBothWaysInOrder) {
 
     std::vector<ReceivedMessage> atServer;
     ASSERT_TRUE(pair.PumpUntil([&] {
-        if (pair.accepted) Drain(*pair.accepted, atServer);
+        if (pair.accepted)
+            Drain(*pair.accepted, atServer);
         return atServer.size() >= 20;
     }));
     ASSERT_EQ(atServer.size(), 20u);
@@ -42,13 +44,15 @@ TEST_P(LinkTest, MessagesTravelBothWaysInOrder) {
         EXPECT_TRUE(atServer[i].reliable);
     }
 
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(pair.accepted->Send(Bytes("down " + std::to_string(i)), true));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(pair.accepted->Send(Bytes("down " + std::to_string(i)), true));
     std::vector<ReceivedMessage> atClient;
     ASSERT_TRUE(pair.PumpUntil([&] {
         Drain(*pair.client, atClient);
         return atClient.size() >= 20;
     }));
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Text(atClient[i].bytes), "down " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Text(atClient[i].bytes), "down " + std::to_string(i));
 
     EXPECT_EQ(pair.client->State(), LinkState::Open);
     EXPECT_EQ(pair.accepted->State(), LinkState::Open);
@@ -75,7 +79,8 @@ TEST_P(LinkTest, EmptyMessagesArrive) {
 TEST_P(LinkTest, FourMebibyteMessageArrivesWholeBothWays) {
     ASSERT_TRUE(pair.Establish());
     std::vector<uint8_t> big(4u << 20);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
     ASSERT_TRUE(pair.client->Send(big, true));
     ASSERT_TRUE(pair.client->Send(Bytes("tail"), true));
 
@@ -203,7 +208,8 @@ TEST_P(LinkTest, ClientCloseReachesTheServerAndTheClientCanConnectAgain) {
 
     pair.accepted.reset();
     ASSERT_TRUE(pair.Connect(test::ClientSettingsFor(test::TestIdentity())));
-    ASSERT_TRUE(pair.PumpUntil([&] { return pair.accepted && pair.client->State() == LinkState::Open; }));
+    ASSERT_TRUE(
+        pair.PumpUntil([&] { return pair.accepted && pair.client->State() == LinkState::Open; }));
     ASSERT_TRUE(pair.client->Send(Bytes("again"), true));
     ReceivedMessage message;
     ASSERT_TRUE(pair.PumpUntil([&] { return pair.accepted->Receive(message); }));
@@ -219,7 +225,8 @@ TEST_P(LinkTest, SendRefusesOversizeAndFullQueue) {
     std::vector<uint8_t> message(1000);
     EXPECT_FALSE(pair.client->Send(std::vector<uint8_t>(1001), true));
     int taken = 0;
-    while (pair.client->Send(message, true) && taken < 100) ++taken;
+    while (pair.client->Send(message, true) && taken < 100)
+        ++taken;
     EXPECT_GE(taken, 4);
     EXPECT_LE(taken, 5);
 }
@@ -248,12 +255,12 @@ TEST(ClientLinkConnect, RefusedAtOnce) {
         const char* address;
         const ClientSettings* settings;
     } cases[] = {
-        {"127.0.0.1", &good},           // no port
-        {"127.0.0.1:0", &good},         // no port
-        {"::1:5000", &good},            // IPv6 without brackets
-        {"example.com:5000", &good},    // names are not looked up
-        {"127.0.0.1:5000", &no_pin},    // no accept-all without a pin
-        {"127.0.0.1:5000", &bad_pin},   // a pin that is no key
+        {"127.0.0.1", &good},          // no port
+        {"127.0.0.1:0", &good},        // no port
+        {"::1:5000", &good},           // IPv6 without brackets
+        {"example.com:5000", &good},   // names are not looked up
+        {"127.0.0.1:5000", &no_pin},   // no accept-all without a pin
+        {"127.0.0.1:5000", &bad_pin},  // a pin that is no key
     };
     for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
         for (const auto& c : cases) {

@@ -27,11 +27,13 @@ protected:
 
 TEST_F(QuicLinkTest, UnreliableMessagesGoAsDatagrams) {
     ASSERT_TRUE(pair.Establish());
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pair.client->Send(Bytes("move " + std::to_string(i)), false, 1));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(pair.client->Send(Bytes("move " + std::to_string(i)), false, 1));
     std::vector<ReceivedMessage> got;
     ASSERT_TRUE(pair.PumpUntil([&] {
         ReceivedMessage m;
-        while (pair.accepted->Receive(m)) got.push_back(m);
+        while (pair.accepted->Receive(m))
+            got.push_back(m);
         return got.size() >= 50;
     }));
     for (const ReceivedMessage& m : got) {
@@ -64,7 +66,8 @@ TEST_F(QuicLinkTest, UnreliableMessagesUseTheStreamWhenDatagramsCannotCarryThem)
     std::vector<ReceivedMessage> atClient;
     ASSERT_TRUE(pair.PumpUntil([&] {
         ReceivedMessage m;
-        while (pair.client->Receive(m)) atClient.push_back(m);
+        while (pair.client->Receive(m))
+            atClient.push_back(m);
         return atClient.size() >= 2 && (atServer.bytes.size() || pair.accepted->Receive(atServer));
     }));
     EXPECT_EQ(Text(atServer.bytes), "small");
@@ -134,15 +137,19 @@ public:
             socklen_t length = sizeof client_;
             ssize_t n = ::recvfrom(front_, buffer, sizeof buffer, 0,
                                    reinterpret_cast<sockaddr*>(&client_), &length);
-            if (n < 0) break;
+            if (n < 0)
+                break;
             haveClient_ = true;
-            if (Drop()) continue;
+            if (Drop())
+                continue;
             ::send(back_, buffer, static_cast<size_t>(n), 0);
         }
         for (;;) {  // server to client
             ssize_t n = ::recv(back_, buffer, sizeof buffer, 0);
-            if (n < 0) break;
-            if (!haveClient_ || Drop()) continue;
+            if (n < 0)
+                break;
+            if (!haveClient_ || Drop())
+                continue;
             ::sendto(front_, buffer, static_cast<size_t>(n), 0,
                      reinterpret_cast<sockaddr*>(&client_), sizeof client_);
         }
@@ -191,7 +198,8 @@ TEST_F(QuicLinkTest, ReliableMessagesArriveOnceAndInOrderUnderTenPercentLoss) {
     ASSERT_TRUE(pump(
         [&] {
             ReceivedMessage m;
-            while (pair.accepted && pair.accepted->Receive(m)) atServer.push_back(Text(m.bytes));
+            while (pair.accepted && pair.accepted->Receive(m))
+                atServer.push_back(Text(m.bytes));
             return atServer.size() >= kCount;
         },
         60s));
@@ -202,16 +210,19 @@ TEST_F(QuicLinkTest, ReliableMessagesArriveOnceAndInOrderUnderTenPercentLoss) {
         EXPECT_EQ(atServer[i].size(), prefix.size() + (i * 37) % filler.size());
     }
 
-    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(pair.accepted->Send(Bytes(std::to_string(i)), true));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(pair.accepted->Send(Bytes(std::to_string(i)), true));
     std::vector<std::string> atClient;
     ASSERT_TRUE(pump(
         [&] {
             ReceivedMessage m;
-            while (pair.client->Receive(m)) atClient.push_back(Text(m.bytes));
+            while (pair.client->Receive(m))
+                atClient.push_back(Text(m.bytes));
             return atClient.size() >= kCount;
         },
         60s));
-    for (int i = 0; i < kCount; ++i) ASSERT_EQ(atClient[i], std::to_string(i));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(atClient[i], std::to_string(i));
 
     // Nothing more arrives: each message came exactly once.
     pump([] { return false; }, 200ms);

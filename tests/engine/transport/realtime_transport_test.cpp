@@ -29,7 +29,9 @@ struct NetCase {
     const char* name;
 };
 
-void PrintTo(const NetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 RealtimeTransportSettings SettingsFor(const engine::transport::ServerIdentity& pinned) {
     RealtimeTransportSettings settings;
@@ -64,15 +66,18 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             ServicePeer();
-            if (serviceHost) host.Service();
-            if (done()) return true;
+            if (serviceHost)
+                host.Service();
+            if (done())
+                return true;
             std::this_thread::yield();
         }
         return done();
     }
 
     bool ConnectPeer(std::optional<Value> data = std::nullopt) {
-        if (!peer.Connect(Address(), "TestApplication", std::move(data))) return false;
+        if (!peer.Connect(Address(), "TestApplication", std::move(data)))
+            return false;
         return Pump([&] { return peer.State() != PeerState::Connecting; }) &&
                peer.State() == PeerState::Connected;
     }
@@ -107,7 +112,8 @@ TEST_P(RealtimeOverNetworkTest, ConnectsExchangesOperationsAndEventsAndDisconnec
     EXPECT_EQ(peer.UsedTransport(), GetParam().kind);
 
     ASSERT_TRUE(peer.SendOperation(7, Table{{uint8_t{1}, std::string("hi")}}, true));
-    ASSERT_TRUE(Pump([&] { return listener.responses.size() == 1 && listener.events.size() == 2; }));
+    ASSERT_TRUE(
+        Pump([&] { return listener.responses.size() == 1 && listener.events.size() == 2; }));
     EXPECT_EQ(listener.responses[0].code, 7);
     EXPECT_EQ(listener.responses[0].debugMessage, "ok");
     EXPECT_EQ(listener.responses[0].parameters.Get<std::string>(uint8_t{1}), "back");
@@ -115,7 +121,8 @@ TEST_P(RealtimeOverNetworkTest, ConnectsExchangesOperationsAndEventsAndDisconnec
     EXPECT_EQ(hostListener.operations[0].delivery, Delivery::Reliable);
     // The unreliable event may overtake the reliable one; both arrive on loopback.
     int moves = 0;
-    for (const EventData& e : listener.events) moves += e.code == 99;
+    for (const EventData& e : listener.events)
+        moves += e.code == 99;
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(listener.callbacksOutsideService, 0);
 
@@ -143,7 +150,8 @@ TEST_P(RealtimeOverNetworkTest, WrongPinnedKeyIs1022) {
         stranger.Service();
         return stranger.State() == PeerState::Disconnected;
     }));
-    EXPECT_EQ(listener.statuses, (std::vector<int32_t>{S::SecurityExceptionOnConnect, S::Disconnect}));
+    EXPECT_EQ(listener.statuses,
+              (std::vector<int32_t>{S::SecurityExceptionOnConnect, S::Disconnect}));
     EXPECT_TRUE(hostListener.requests.empty());
 }
 
@@ -199,17 +207,18 @@ TEST_P(RealtimeOverNetworkTest, SilentServerIs1040WhicheverTimeOutComesFirst) {
         Host quietHost{quietListener, quiet};
         ASSERT_TRUE(quietHost.Listen(engine::transport::HostPort{GetParam().host, 0}.ToString()));
         RecordingPeerListener peerListener;
-        Peer quietPeer{peerListener, GetParam().kind,
-                       PeerSettings{.transport = quiet,
-                                    .disconnectTimeoutMs = c.peerTimeoutMs,
-                                    .pingIntervalMs = 100}};
+        Peer quietPeer{
+            peerListener, GetParam().kind,
+            PeerSettings{
+                .transport = quiet, .disconnectTimeoutMs = c.peerTimeoutMs, .pingIntervalMs = 100}};
         ASSERT_TRUE(quietPeer.Connect(quietHost.LocalEndpoint()->ToString(), "TestApplication"));
         bool serving = true;
         auto pump = [&](auto done) {
             auto deadline = std::chrono::steady_clock::now() + 15s;
             while (std::chrono::steady_clock::now() < deadline && !done()) {
                 quietPeer.Service();
-                if (serving) quietHost.Service();
+                if (serving)
+                    quietHost.Service();
                 std::this_thread::yield();
             }
             return done();
