@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "engine/transport/address.h"
 #include "engine/transport/key_pin.h"
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
@@ -240,6 +241,19 @@ TEST_P(LinkTest, OversizeIncomingMessageFailsTheLink) {
     EXPECT_EQ(pair.accepted->CloseDetails().reason, CloseReason::Failed);
     ReceivedMessage message;
     EXPECT_FALSE(pair.accepted->Receive(message));
+}
+
+// Runs only where the machine has no IPv6 (skipped elsewhere): the connect
+// fails at once instead of timing out later.
+TEST(ClientLinkConnect, Ipv6WithoutIpv6IsRefusedAtOnce) {
+    if (Ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has IPv6";
+    for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
+        auto link = MakeClientLink(kind);
+        std::string error;
+        EXPECT_FALSE(link->Connect("[::1]:5000", test::ClientSettingsFor(test::TestIdentity()),
+                                   &error));
+        EXPECT_NE(error.find("IPv6"), std::string::npos) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinkTest, ::testing::ValuesIn(test::AllLinkCases()),

@@ -124,6 +124,14 @@ TEST_P(RealtimeOverNetworkTest, ConnectsExchangesOperationsAndEventsAndDisconnec
     for (const EventData& e : listener.events)
         moves += e.code == 99;
     EXPECT_EQ(moves, 1);
+
+    // An unreliable operation travels as a datagram over UDP; TCP has only
+    // reliable delivery.
+    ASSERT_TRUE(peer.SendOperation(8, Table{}, false));
+    ASSERT_TRUE(Pump([&] { return hostListener.operations.size() == 2; }));
+    EXPECT_EQ(hostListener.operations[1].delivery,
+              GetParam().kind == TransportKind::Udp ? Delivery::Unreliable : Delivery::Reliable);
+    ASSERT_TRUE(Pump([&] { return listener.responses.size() == 2; }));
     EXPECT_EQ(listener.callbacksOutsideService, 0);
 
     peer.Disconnect();
