@@ -144,6 +144,23 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
     state.counters["srtt_ms"] = client->SmoothedRttMs();
 }
 
+// Connect, handshake and the first message's round trip, as a peer does when
+// it joins a server: pacing before the first RTT sample would show here.
+void FirstRoundTrip(benchmark::State& state, LinkKind kind) {
+    EchoServer server(kind);
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    ClientSettings settings;
+    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    TimeRoundTrips(state, [&] {
+        auto client = MakeClientLink(kind);
+        if (!client->Connect(server.address(), settings))
+            return false;
+        client->Send(payload, true);  // queued until the handshake is done
+        return AwaitMessage(*client, reply);
+    });
+}
+
 // One small unreliable message per client Service, as a game sends a state
 // update per tick. Bytes are UDP payloads (QUIC) or TLS record bytes (TCP);
 // the IP and UDP/TCP headers are added per packet for the wire figure.
@@ -251,6 +268,12 @@ BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(bench
 BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
