@@ -17,7 +17,7 @@
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/transport/message_link.h"
-#include "engine/transport/realtime_transport.h"
+#include "engine/realtime_net/realtime_transport.h"
 #include "engine/transport/server_identity.h"
 
 namespace {

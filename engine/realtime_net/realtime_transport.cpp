@@ -1,4 +1,4 @@
-#include "engine/transport/realtime_transport.h"
+#include "engine/realtime_net/realtime_transport.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // Peers and hosts of the realtime layer over real sockets: UDP (QUIC) and TCP
 // (TLS), IPv4 and IPv6 loopback, with the status codes a peer reports.
-#include "engine/transport/realtime_transport.h"
+#include "engine/realtime_net/realtime_transport.h"
 
 #include <gtest/gtest.h>
 
