@@ -7,8 +7,13 @@
 
 namespace engine::transport::detail {
 
-std::optional<ConnectTarget> PrepareConnect(std::string_view address,
-                                            const ClientSettings& settings, std::string* error) {
+std::optional<ConnectTarget> PrepareConnect(bool busy, std::string_view address,
+                                            const ClientSettings& settings, int type,
+                                            std::string* error) {
+    if (busy) {
+        SetError(error, "already connected");
+        return std::nullopt;
+    }
     auto host = HostPort::Parse(address);
     if (!host) {
         SetError(error, "malformed address: " + std::string(address));
@@ -22,7 +27,13 @@ std::optional<ConnectTarget> PrepareConnect(std::string_view address,
         SetError(error, "no valid pinned server key");
         return std::nullopt;
     }
-    return ConnectTarget{*remote, std::move(*pin)};
+    UniqueFd fd = OpenSocket(remote->family(), type);
+    if (!fd) {
+        SetError(error, SocketFailure(type == SOCK_STREAM ? "TCP socket" : "UDP socket",
+                                      remote->family(), errno));
+        return std::nullopt;
+    }
+    return ConnectTarget{*remote, std::move(*pin), std::move(fd)};
 }
 
 std::optional<SocketAddress> PrepareListen(std::string_view address, std::string* error) {

@@ -14,11 +14,14 @@ namespace engine::transport::detail {
 struct ConnectTarget {
     SocketAddress remote;
     KeyPin pin;
+    UniqueFd fd;  // a fresh socket of the address's family, not connected yet
 };
 
-// The parsed and resolved address and the parsed pin; null with a reason.
-std::optional<ConnectTarget> PrepareConnect(std::string_view address,
-                                            const ClientSettings& settings, std::string* error);
+// The parsed and resolved address, the parsed pin and a socket of `type`;
+// null with a reason (also while `busy`: a link still connected).
+std::optional<ConnectTarget> PrepareConnect(bool busy, std::string_view address,
+                                            const ClientSettings& settings, int type,
+                                            std::string* error);
 // The address to bind for listening ("host:port", port 0 allowed).
 std::optional<SocketAddress> PrepareListen(std::string_view address, std::string* error);
 

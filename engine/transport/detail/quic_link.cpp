@@ -38,19 +38,12 @@ QuicClientLink::~QuicClientLink() {
 
 bool QuicClientLink::Connect(std::string_view address, const ClientSettings& settings,
                              std::string* error) {
-    if (connection_ && connection_->State() != LinkState::Closed) {
-        SetError(error, "already connected");
-        return false;
-    }
-    auto target = PrepareConnect(address, settings, error);
+    auto target = PrepareConnect(connection_ && connection_->State() != LinkState::Closed, address,
+                                 settings, SOCK_DGRAM, error);
     if (!target)
         return false;
     const SocketAddress& remote = target->remote;
-    UniqueFd fd = OpenSocket(remote.family(), SOCK_DGRAM);
-    if (!fd) {
-        SetError(error, SocketFailure("UDP socket", remote.family(), errno));
-        return false;
-    }
+    UniqueFd& fd = target->fd;
     // A connected socket hears ICMP errors, so a closed port fails fast, and
     // a family without a route (no IPv6 here) fails at once.
     if (::connect(fd.get(), remote.sockaddr(), remote.length) != 0) {

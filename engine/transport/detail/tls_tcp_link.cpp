@@ -21,19 +21,12 @@ constexpr size_t kMaxServerConnections = 4096;
 
 bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& settings,
                                std::string* error) {
-    if (connection_ && connection_->State() != LinkState::Closed) {
-        SetError(error, "already connected");
-        return false;
-    }
-    auto target = PrepareConnect(address, settings, error);
+    auto target = PrepareConnect(connection_ && connection_->State() != LinkState::Closed, address,
+                                 settings, SOCK_STREAM, error);
     if (!target)
         return false;
     int family = target->remote.family();
-    UniqueFd fd = OpenSocket(family, SOCK_STREAM);
-    if (!fd) {
-        SetError(error, SocketFailure("TCP socket", family, errno));
-        return false;
-    }
+    UniqueFd& fd = target->fd;
     int connect_error = 0;
     if (::connect(fd.get(), target->remote.sockaddr(), target->remote.length) != 0) {
         connect_error = errno;
