@@ -1,6 +1,7 @@
 #include "engine/realtime/codec.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -35,13 +36,16 @@ std::string CodecResult::Message() const {
 
 namespace {
 
-// Writes straight into the output vector through a raw cursor; the vector
-// grows by doubling, and is cut to the written size at the end.
+// Writes straight into the output vector. Hot paths take the cursor into a
+// local (Reserve, the Put functions, Commit) so that it stays in a register:
+// stores through a byte pointer may alias the writer's own members, which
+// would force a reload of the cursor after every byte.
 class WireWriter {
 public:
     explicit WireWriter(std::vector<uint8_t>& out) : out_(out), start_(out.size()) {
         out_.resize(start_ + 128);
-        Reset(start_);
+        p_ = out_.data() + start_;
+        end_ = out_.data() + out_.size();
     }
 
     CodecResult Finish() {
@@ -58,94 +62,40 @@ public:
         return false;
     }
 
-    bool Need(size_t n) {
-        if (static_cast<size_t>(end_ - p_) >= n) return true;
-        return Grow(n);
+    // The cursor with room for n more bytes; null past the size limit.
+    uint8_t* Reserve(size_t n) {
+        if (static_cast<size_t>(end_ - p_) >= n) return p_;
+        return Grow(n) ? p_ : nullptr;
+    }
+    void Commit(uint8_t* p) { p_ = p; }
+
+    // Values are counted per container, as the decoder counts them.
+    bool Count(size_t n) {
+        values_ += n;
+        return values_ <= L::kMaxValues || Fail(CodecError::TooManyValues);
     }
 
-    bool U8(uint8_t b) {
-        if (!Need(1)) return false;
-        *p_++ = b;
-        return true;
-    }
-
-    bool TagVarint(uint8_t tag, uint64_t v) {
-        if (!Need(11)) return false;
-        *p_++ = tag;
-        PutVarint(v);
-        return true;
-    }
-
-    bool Varint(uint64_t v) {
-        if (!Need(10)) return false;
-        PutVarint(v);
-        return true;
-    }
-
-    bool Bytes(const void* data, size_t n) {
-        if (!Need(n)) return false;
-        if (n) std::memcpy(p_, data, n);
-        p_ += n;
-        return true;
-    }
-
-    template <class T>
-    bool Fixed(T v) {
-        if (!Need(sizeof(T))) return false;
-        PutFixed(v);
-        return true;
-    }
-
-    template <class T>
-    bool FixedArray(const std::vector<T>& v) {
-        size_t n = v.size() * sizeof(T);
-        if (!Need(n)) return false;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (n) std::memcpy(p_, v.data(), n);
-            p_ += n;
-        } else {
-            for (T x : v) PutFixed(x);
-        }
-        return true;
-    }
-
-    bool CountValue() {
-        if (++values_ > L::kMaxValues) return Fail(CodecError::TooManyValues);
-        return true;
+    struct Mark {
+        size_t used;
+        size_t values;
+    };
+    Mark Position() const { return {Used(), values_}; }
+    void Rewind(Mark m) {
+        p_ = out_.data() + m.used;
+        values_ = m.values;
     }
 
 private:
     size_t Used() const { return static_cast<size_t>(p_ - out_.data()); }
-
-    void Reset(size_t used) {
-        p_ = out_.data() + used;
-        end_ = out_.data() + out_.size();
-    }
 
     bool Grow(size_t n) {
         size_t used = Used();
         // A little headroom past the limit so Finish reports the size error.
         if (used - start_ + n > L::kMaxMessageBytes + 16) return Fail(CodecError::MessageTooLarge);
         out_.resize(std::max(out_.size() * 2, used + n + 64));
-        Reset(used);
+        p_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
         return true;
-    }
-
-    void PutVarint(uint64_t v) {
-        while (v >= 0x80) {
-            *p_++ = static_cast<uint8_t>(v | 0x80);
-            v >>= 7;
-        }
-        *p_++ = static_cast<uint8_t>(v);
-    }
-
-    template <class T>
-    void PutFixed(T v) {
-        using U = std::conditional_t<sizeof(T) == 2, uint16_t,
-                                     std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-        U u;
-        std::memcpy(&u, &v, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i) *p_++ = static_cast<uint8_t>(u >> (8 * i));
     }
 
     std::vector<uint8_t>& out_;
@@ -158,190 +108,326 @@ private:
 
 // [encoding values] -------------------------------------------------------------
 
-bool WriteValue(WireWriter& w, const Value& v, int depth);
-
+// A tag and the largest scalar after it (a 10-byte varint), plus a secret mark.
+constexpr size_t kScalarRoom = 12;
 constexpr int64_t kSmallIntMin = wire::kSmallIntBias;
 constexpr int64_t kSmallIntMax = wire::kSmallIntBias + 63;
 
+// Unchecked writes into reserved room; each returns the advanced cursor.
+inline uint8_t* PutVarint(uint8_t* p, uint64_t v) {
+    while (v >= 0x80) {
+        *p++ = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<uint8_t>(v);
+    return p;
+}
+
+template <class T>
+inline uint8_t* PutFixed(uint8_t* p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof(T));
+        return p + sizeof(T);
+    } else {
+        using U = std::conditional_t<sizeof(T) == 2, uint16_t,
+                                     std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+        U u;
+        std::memcpy(&u, &v, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i) *p++ = static_cast<uint8_t>(u >> (8 * i));
+        return p;
+    }
+}
+
 // Signed integers: a small form folded into the tag where the type has one,
 // else a sign tag and the magnitude as a varint.
-bool WriteSigned(WireWriter& w, int64_t x, uint8_t tag, int smallBase) {
+inline uint8_t* PutSigned(uint8_t* p, int64_t x, uint8_t tag, int smallBase) {
     if (smallBase >= 0 && x >= kSmallIntMin && x <= kSmallIntMax) {
-        return w.U8(static_cast<uint8_t>(smallBase + (x - kSmallIntMin)));
+        *p++ = static_cast<uint8_t>(smallBase + (x - kSmallIntMin));
+        return p;
     }
-    if (x >= 0) return w.TagVarint(tag, static_cast<uint64_t>(x));
-    return w.TagVarint(static_cast<uint8_t>(tag + 1), static_cast<uint64_t>(-1 - x));
+    if (x >= 0) {
+        *p++ = tag;
+        return PutVarint(p, static_cast<uint64_t>(x));
+    }
+    *p++ = static_cast<uint8_t>(tag + 1);
+    return PutVarint(p, static_cast<uint64_t>(-1 - x));
 }
+
+inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
+    if (b < 32) {
+        *p++ = static_cast<uint8_t>(wire::kSmallByte + b);
+    } else {
+        *p++ = wire::kByte;
+        *p++ = b;
+    }
+    return p;
+}
+
+// v holds one of the types Null..Double.
+[[gnu::always_inline]] inline uint8_t* PutScalar(uint8_t* p, const Value& v) {
+    switch (v.Type()) {
+        case ValueType::Null: *p++ = wire::kNull; return p;
+        case ValueType::Bool: *p++ = *v.If<bool>() ? wire::kTrue : wire::kFalse; return p;
+        case ValueType::Byte: return PutByte(p, *v.If<uint8_t>());
+        case ValueType::Int16: return PutSigned(p, *v.If<int16_t>(), wire::kInt16, wire::kSmallInt16);
+        case ValueType::Int32: return PutSigned(p, *v.If<int32_t>(), wire::kInt32, wire::kSmallInt32);
+        case ValueType::Int64: return PutSigned(p, *v.If<int64_t>(), wire::kInt64, -1);
+        case ValueType::Float: {
+            float f = *v.If<float>();
+            // Whole numbers 0..15 are common in rotations and flags; -0 keeps its own form.
+            if (f >= 0.0f && f <= 15.0f && f == static_cast<float>(static_cast<int>(f)) &&
+                !std::signbit(f)) {
+                *p++ = static_cast<uint8_t>(wire::kSmallFloat + static_cast<int>(f));
+                return p;
+            }
+            *p++ = wire::kFloat;
+            return PutFixed(p, f);
+        }
+        case ValueType::Double:
+            *p++ = wire::kDouble;
+            return PutFixed(p, *v.If<double>());
+        default: return p;
+    }
+}
+
+bool WriteValueSlow(WireWriter& w, const Value& v, int depth);
+
+// Scalars and short strings without a secret mark, the bulk of every table,
+// stay out of the general function. The caller has counted the value.
+[[gnu::always_inline]] inline bool WriteValue(WireWriter& w, const Value& v, int depth) {
+    if (!v.IsSecret()) {
+        if (v.Type() <= ValueType::Double) {
+            uint8_t* p = w.Reserve(kScalarRoom);
+            if (!p) return false;
+            w.Commit(PutScalar(p, v));
+            return true;
+        }
+        if (const std::string* s = v.If<std::string>(); s && s->size() < 32) {
+            uint8_t* p = w.Reserve(1 + s->size());
+            if (!p) return false;
+            *p++ = static_cast<uint8_t>(wire::kShortString + s->size());
+            std::memcpy(p, s->data(), s->size());
+            w.Commit(p + s->size());
+            return true;
+        }
+    }
+    return WriteValueSlow(w, v, depth);
+}
+
+bool WriteTagVarint(WireWriter& w, uint8_t tag, uint64_t n) {
+    uint8_t* p = w.Reserve(11);
+    if (!p) return false;
+    *p++ = tag;
+    w.Commit(PutVarint(p, n));
+    return true;
+}
+
+bool WriteBytes(WireWriter& w, const void* data, size_t n) {
+    uint8_t* p = w.Reserve(n);
+    if (!p) return false;
+    if (n) std::memcpy(p, data, n);
+    w.Commit(p + n);
+    return true;
+}
+
+bool WriteU8(WireWriter& w, uint8_t b) { return WriteBytes(w, &b, 1); }
 
 bool WriteString(WireWriter& w, std::string_view s) {
     if (s.size() > L::kMaxStringBytes) return w.Fail(CodecError::StringTooLong);
     if (s.size() < 32) {
-        if (!w.U8(static_cast<uint8_t>(wire::kShortString + s.size()))) return false;
-    } else if (!w.TagVarint(wire::kString, s.size())) {
+        if (!WriteU8(w, static_cast<uint8_t>(wire::kShortString + s.size()))) return false;
+    } else if (!WriteTagVarint(w, wire::kString, s.size())) {
         return false;
     }
-    return w.Bytes(s.data(), s.size());
+    return WriteBytes(w, s.data(), s.size());
 }
 
 bool WriteCount(WireWriter& w, uint8_t tag, size_t n) {
     if (n > L::kMaxElements) return w.Fail(CodecError::TooManyElements);
-    return w.TagVarint(tag, n);
+    return WriteTagVarint(w, tag, n);
 }
 
 template <class T>
 bool WriteFixedArray(WireWriter& w, uint8_t tag, const std::vector<T>& v) {
-    return WriteCount(w, tag, v.size()) && w.FixedArray(v);
+    if (!WriteCount(w, tag, v.size())) return false;
+    uint8_t* p = w.Reserve(v.size() * sizeof(T));
+    if (!p) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!v.empty()) std::memcpy(p, v.data(), v.size() * sizeof(T));
+        p += v.size() * sizeof(T);
+    } else {
+        for (T x : v) p = PutFixed(p, x);
+    }
+    w.Commit(p);
+    return true;
 }
 
 bool WriteKey(WireWriter& w, const Key& k) {
+    if (k.Type() == KeyType::String) return WriteString(w, k.AsString());
+    uint8_t* p = w.Reserve(kScalarRoom);
+    if (!p) return false;
     switch (k.Type()) {
-        case KeyType::Byte: {
-            uint8_t b = k.AsByte();
-            if (b < 48) return w.U8(static_cast<uint8_t>(wire::kSmallByte + b));
-            return w.U8(wire::kByte) && w.U8(b);
-        }
-        case KeyType::Int16: return WriteSigned(w, k.AsInt16(), wire::kInt16, wire::kSmallInt16);
-        case KeyType::Int32: return WriteSigned(w, k.AsInt32(), wire::kInt32, wire::kSmallInt32);
-        case KeyType::String: return WriteString(w, k.AsString());
+        case KeyType::Byte: p = PutByte(p, k.AsByte()); break;
+        case KeyType::Int16: p = PutSigned(p, k.AsInt16(), wire::kInt16, wire::kSmallInt16); break;
+        default: p = PutSigned(p, k.AsInt32(), wire::kInt32, wire::kSmallInt32); break;
     }
-    return w.Fail(CodecError::BadKey);
+    w.Commit(p);
+    return true;
 }
 
 bool WriteTable(WireWriter& w, const Table& t, int depth) {
     if (depth + 1 > L::kMaxDepth) return w.Fail(CodecError::TooDeep);
     size_t n = t.Size();
+    if (n > L::kMaxElements) return w.Fail(CodecError::TooManyElements);
+    // Byte-keyed tables are the common case: raw key bytes, no key tags. The
+    // form is written on that guess and written again if a key says otherwise.
+    auto mark = w.Position();
+    if (!w.Count(n)) return false;
+    if (n < 16) {
+        if (!WriteU8(w, static_cast<uint8_t>(wire::kSmallByteTable + n))) return false;
+    } else if (!WriteCount(w, wire::kByteTable, n)) {
+        return false;
+    }
     bool byteKeys = true;
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
             byteKeys = false;
             break;
         }
-    }
-    if (byteKeys) {
-        // Byte-keyed tables are the common case: raw key bytes, no key tags.
-        if (n < 16) {
-            if (!w.U8(static_cast<uint8_t>(wire::kSmallByteTable + n))) return false;
-        } else if (!WriteCount(w, wire::kByteTable, n)) {
-            return false;
+        const Value& v = e.value;
+        uint8_t* p = w.Reserve(1 + kScalarRoom);
+        if (!p) return false;
+        *p++ = static_cast<uint8_t>(e.key.Number());
+        if (!v.IsSecret() && v.Type() <= ValueType::Double) {
+            w.Commit(PutScalar(p, v));
+        } else {
+            w.Commit(p);
+            if (!WriteValue(w, v, depth + 1)) return false;
         }
-        for (const auto& e : t) {
-            if (!w.U8(e.key.AsByte()) || !WriteValue(w, e.value, depth + 1)) return false;
-        }
-        return true;
     }
-    if (!WriteCount(w, wire::kTable, n)) return false;
+    if (byteKeys) return true;
+    w.Rewind(mark);
+    if (!w.Count(2 * n) || !WriteCount(w, wire::kTable, n)) return false;
     for (const auto& e : t) {
         if (!WriteKey(w, e.key) || !WriteValue(w, e.value, depth + 1)) return false;
     }
     return true;
 }
 
-bool WriteValue(WireWriter& w, const Value& v, int depth) {
-    if (!w.CountValue()) return false;
-    if (v.IsSecret() && !w.U8(wire::kSecret)) return false;
-    const auto& s = v.Data();
+bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
+    if (v.IsSecret() && !WriteU8(w, wire::kSecret)) return false;
+    if (v.Type() <= ValueType::Double) {
+        uint8_t* p = w.Reserve(kScalarRoom);
+        if (!p) return false;
+        w.Commit(PutScalar(p, v));
+        return true;
+    }
     switch (v.Type()) {
-        case ValueType::Null: return w.U8(wire::kNull);
-        case ValueType::Bool: return w.U8(*std::get_if<bool>(&s) ? wire::kTrue : wire::kFalse);
-        case ValueType::Byte: {
-            uint8_t b = *std::get_if<uint8_t>(&s);
-            if (b < 48) return w.U8(static_cast<uint8_t>(wire::kSmallByte + b));
-            return w.U8(wire::kByte) && w.U8(b);
-        }
-        case ValueType::Int16:
-            return WriteSigned(w, *std::get_if<int16_t>(&s), wire::kInt16, wire::kSmallInt16);
-        case ValueType::Int32:
-            return WriteSigned(w, *std::get_if<int32_t>(&s), wire::kInt32, wire::kSmallInt32);
-        case ValueType::Int64: return WriteSigned(w, *std::get_if<int64_t>(&s), wire::kInt64, -1);
-        case ValueType::Float: return w.U8(wire::kFloat) && w.Fixed(*std::get_if<float>(&s));
-        case ValueType::Double: return w.U8(wire::kDouble) && w.Fixed(*std::get_if<double>(&s));
-        case ValueType::String: return WriteString(w, *std::get_if<std::string>(&s));
+        case ValueType::String: return WriteString(w, *v.If<std::string>());
         case ValueType::ByteArray: {
-            const auto& a = *std::get_if<ByteArray>(&s);
-            return w.TagVarint(wire::kByteArray, a.size()) && w.Bytes(a.data(), a.size());
+            const auto& a = *v.If<ByteArray>();
+            return WriteTagVarint(w, wire::kByteArray, a.size()) && WriteBytes(w, a.data(), a.size());
         }
         case ValueType::Int16Array:
-            return WriteFixedArray(w, wire::kInt16Array, *std::get_if<Int16Array>(&s));
+            return WriteFixedArray(w, wire::kInt16Array, *v.If<Int16Array>());
         case ValueType::Int32Array:
-            return WriteFixedArray(w, wire::kInt32Array, *std::get_if<Int32Array>(&s));
+            return WriteFixedArray(w, wire::kInt32Array, *v.If<Int32Array>());
         case ValueType::Int64Array:
-            return WriteFixedArray(w, wire::kInt64Array, *std::get_if<Int64Array>(&s));
+            return WriteFixedArray(w, wire::kInt64Array, *v.If<Int64Array>());
         case ValueType::FloatArray:
-            return WriteFixedArray(w, wire::kFloatArray, *std::get_if<FloatArray>(&s));
+            return WriteFixedArray(w, wire::kFloatArray, *v.If<FloatArray>());
         case ValueType::DoubleArray:
-            return WriteFixedArray(w, wire::kDoubleArray, *std::get_if<DoubleArray>(&s));
+            return WriteFixedArray(w, wire::kDoubleArray, *v.If<DoubleArray>());
         case ValueType::StringArray: {
-            const auto& a = *std::get_if<StringArray>(&s);
-            if (!WriteCount(w, wire::kStringArray, a.size())) return false;
+            const auto& a = *v.If<StringArray>();
+            if (!WriteCount(w, wire::kStringArray, a.size()) || !w.Count(a.size())) return false;
             for (const auto& e : a) {
                 if (e.size() > L::kMaxStringBytes) return w.Fail(CodecError::StringTooLong);
-                if (!w.CountValue() || !w.Varint(e.size()) || !w.Bytes(e.data(), e.size())) {
-                    return false;
-                }
+                uint8_t* p = w.Reserve(10);
+                if (!p) return false;
+                w.Commit(PutVarint(p, e.size()));
+                if (!WriteBytes(w, e.data(), e.size())) return false;
             }
             return true;
         }
         case ValueType::BoolArray: {
-            const auto& a = *std::get_if<BoolArray>(&s);
+            const auto& a = *v.If<BoolArray>();
             if (!WriteCount(w, wire::kBoolArray, a.size())) return false;
+            uint8_t* p = w.Reserve((a.size() + 7) / 8);
+            if (!p) return false;
             for (size_t i = 0; i < a.size(); i += 8) {
                 uint8_t bits = 0;
                 for (size_t j = 0; j < 8 && i + j < a.size(); ++j) {
                     if (a[i + j]) bits |= static_cast<uint8_t>(1u << j);
                 }
-                if (!w.U8(bits)) return false;
+                *p++ = bits;
             }
+            w.Commit(p);
             return true;
         }
         case ValueType::ObjectArray: {
             if (depth + 1 > L::kMaxDepth) return w.Fail(CodecError::TooDeep);
-            const auto& a = *std::get_if<ObjectArray>(&s);
-            if (!WriteCount(w, wire::kObjectArray, a.size())) return false;
+            const auto& a = *v.If<ObjectArray>();
+            if (!WriteCount(w, wire::kObjectArray, a.size()) || !w.Count(a.size())) return false;
             for (const auto& e : a) {
                 if (!WriteValue(w, e, depth + 1)) return false;
             }
             return true;
         }
-        case ValueType::Table: return WriteTable(w, *std::get_if<Table>(&s), depth);
+        case ValueType::Table: return WriteTable(w, *v.If<Table>(), depth);
+        default: break;
     }
     return w.Fail(CodecError::UnknownTag);
 }
 
 // [encoding messages] -----------------------------------------------------------
 
-bool WriteTime(WireWriter& w, int64_t ms) { return w.Varint(static_cast<uint64_t>(std::max<int64_t>(ms, 0))); }
+bool WriteTime(WireWriter& w, int64_t ms) {
+    uint8_t* p = w.Reserve(10);
+    if (!p) return false;
+    w.Commit(PutVarint(p, static_cast<uint64_t>(std::max<int64_t>(ms, 0))));
+    return true;
+}
 
-bool WriteTableValue(WireWriter& w, const Table& t) { return w.CountValue() && WriteTable(w, t, 0); }
+// A message field that is one value of its own.
+bool WriteField(WireWriter& w, const Value& v) { return w.Count(1) && WriteValue(w, v, 0); }
+bool WriteStringField(WireWriter& w, std::string_view s) { return w.Count(1) && WriteString(w, s); }
+bool WriteTableField(WireWriter& w, const Table& t) { return w.Count(1) && WriteTable(w, t, 0); }
 
 bool WriteMessage(WireWriter& w, const ConnectRequest& m) {
-    if (!w.U8(wire::kConnectRequest) || !w.U8(m.protocolVersion) || !WriteTime(w, m.clientTimeMs) ||
-        !w.CountValue() || !WriteString(w, m.appId) || !w.U8(m.connectData ? 1 : 0)) {
+    if (!WriteU8(w, wire::kConnectRequest) || !WriteU8(w, m.protocolVersion) ||
+        !WriteTime(w, m.clientTimeMs) || !WriteStringField(w, m.appId) ||
+        !WriteU8(w, m.connectData ? 1 : 0)) {
         return false;
     }
-    return !m.connectData || WriteValue(w, *m.connectData, 0);
+    return !m.connectData || WriteField(w, *m.connectData);
 }
 
 bool WriteMessage(WireWriter& w, const ConnectAccept& m) {
-    return w.U8(wire::kConnectAccept) && WriteTime(w, m.clientTimeMs) && WriteTime(w, m.serverTimeMs);
+    return WriteU8(w, wire::kConnectAccept) && WriteTime(w, m.clientTimeMs) &&
+           WriteTime(w, m.serverTimeMs);
 }
 
 bool WriteMessage(WireWriter& w, const DisconnectNotice& m) {
-    return w.U8(wire::kDisconnect) && w.U8(static_cast<uint8_t>(m.reason)) && w.CountValue() &&
-           WriteString(w, m.message);
+    return WriteU8(w, wire::kDisconnect) && WriteU8(w, static_cast<uint8_t>(m.reason)) &&
+           WriteStringField(w, m.message);
 }
 
 bool WriteOperationRequest(WireWriter& w, uint8_t code, const Table& parameters) {
-    return w.U8(wire::kOperationRequest) && w.U8(code) && WriteTableValue(w, parameters);
+    return WriteU8(w, wire::kOperationRequest) && WriteU8(w, code) &&
+           WriteTableField(w, parameters);
 }
 
 bool WriteOperationResponse(WireWriter& w, uint8_t code, int16_t returnCode,
                             std::string_view debugMessage, const Table& parameters) {
-    return w.U8(wire::kOperationResponse) && w.U8(code) && w.Fixed(returnCode) &&
-           w.CountValue() && WriteString(w, debugMessage) && WriteTableValue(w, parameters);
+    uint8_t head[4] = {wire::kOperationResponse, code};
+    PutFixed(head + 2, returnCode);
+    return WriteBytes(w, head, sizeof(head)) && WriteStringField(w, debugMessage) &&
+           WriteTableField(w, parameters);
 }
 
 bool WriteEvent(WireWriter& w, uint8_t code, const Table& parameters) {
-    return w.U8(wire::kEvent) && w.U8(code) && WriteTableValue(w, parameters);
+    return WriteU8(w, wire::kEvent) && WriteU8(w, code) && WriteTableField(w, parameters);
 }
 
 bool WriteMessage(WireWriter& w, const OperationRequest& m) {
@@ -355,18 +441,18 @@ bool WriteMessage(WireWriter& w, const OperationResponse& m) {
 bool WriteMessage(WireWriter& w, const EventData& m) { return WriteEvent(w, m.code, m.parameters); }
 
 bool WriteMessage(WireWriter& w, const Ping& m) {
-    return w.U8(wire::kPing) && WriteTime(w, m.clientTimeMs);
+    return WriteU8(w, wire::kPing) && WriteTime(w, m.clientTimeMs);
 }
 
 bool WriteMessage(WireWriter& w, const Pong& m) {
-    return w.U8(wire::kPong) && WriteTime(w, m.clientTimeMs) && WriteTime(w, m.serverTimeMs);
+    return WriteU8(w, wire::kPong) && WriteTime(w, m.clientTimeMs) && WriteTime(w, m.serverTimeMs);
 }
 
 }  // namespace
 
 CodecResult EncodeValue(const Value& value, std::vector<uint8_t>& out) {
     WireWriter w(out);
-    WriteValue(w, value, 0);
+    WriteField(w, value);
     return w.Finish();
 }
 
@@ -472,17 +558,72 @@ public:
         return true;
     }
 
-    bool ReadValue(Value& out, int depth);
+    // The common one-byte values and short strings inline; the rest, and
+    // every error, in ReadValueSlow. `out` must be null.
+    [[gnu::always_inline]] bool ReadValue(Value& out, int depth) {
+        if (p_ != end_) {
+            uint8_t tag = *p_;
+            if (tag <= wire::kTrue) {
+                ++p_;
+                if (tag != wire::kNull) out.Init<bool>(tag == wire::kTrue);
+                return true;
+            }
+            if (tag >= wire::kSmallByte) {
+                ++p_;
+                if (tag >= wire::kSmallInt16) {
+                    out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
+                } else if (tag >= wire::kSmallInt32) {
+                    out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
+                } else if (tag >= wire::kSmallFloat) {
+                    out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
+                } else {
+                    out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
+                }
+                return true;
+            }
+            // Positive int16 and int32 of one or two varint bytes (up to 16383).
+            if ((tag == wire::kInt16 || tag == wire::kInt32) && Left() >= 3) {
+                uint32_t v = p_[1];
+                size_t used = 2;
+                if (v >= 0x80) {
+                    v = (v & 0x7F) | static_cast<uint32_t>(p_[2]) << 7;
+                    used = 3;
+                }
+                if (v < 0x4000) {
+                    p_ += used;
+                    if (tag == wire::kInt16) {
+                        out.Init<int16_t>(static_cast<int16_t>(v));
+                    } else {
+                        out.Init<int32_t>(static_cast<int32_t>(v));
+                    }
+                    return true;
+                }
+            }
+            if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
+                size_t n = tag - wire::kShortString;
+                if (n < Left()) {
+                    out.Init<std::string>(reinterpret_cast<const char*>(p_ + 1), n);
+                    p_ += 1 + n;
+                    return true;
+                }
+            }
+        }
+        return ReadValueSlow(out, depth);
+    }
+    bool ReadValueSlow(Value& out, int depth);
     bool ReadString(std::string& out);
+
+    // Values are counted per container, before their elements are built, so
+    // the total is bounded before memory is spent on it.
+    bool Counted(size_t n) {
+        values_ += n;
+        return values_ <= L::kMaxValues || Fail(CodecError::TooManyValues);
+    }
     bool ReadTable(Table& out);
 
 private:
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
 
-    bool CountValue() {
-        if (++values_ > L::kMaxValues) return Fail(CodecError::TooManyValues);
-        return true;
-    }
 
     // An element count: within the limit, and no more elements than the
     // bytes left could hold at `minBytes` each (so nothing huge is reserved).
@@ -517,10 +658,10 @@ private:
     }
 
     template <class T>
-    bool FixedArray(Value::Storage& s) {
+    bool FixedArray(Value& out) {
         size_t n;
         if (!Count(n, sizeof(T))) return false;
-        auto& a = s.emplace<std::vector<T>>(n);
+        auto& a = out.Init<std::vector<T>>(n);
         if constexpr (std::endian::native == std::endian::little) {
             if (n) std::memcpy(a.data(), p_, n * sizeof(T));
             p_ += n * sizeof(T);
@@ -544,96 +685,98 @@ private:
 
 // [decoding values] ------------------------------------------------------------
 
-bool WireReader::ReadValue(Value& out, int depth) {
-    if (!CountValue()) return false;
+bool WireReader::ReadValueSlow(Value& out, int depth) {
     uint8_t tag;
     if (!U8(tag)) return false;
-    auto& s = out.v_;
     if (tag >= wire::kSmallInt16) {
-        s.emplace<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
+        out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
         return true;
     }
     if (tag >= wire::kSmallInt32) {
-        s.emplace<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
+        out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
+        return true;
+    }
+    if (tag >= wire::kSmallFloat) {
+        out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
         return true;
     }
     if (tag >= wire::kSmallByte) {
-        s.emplace<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
+        out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
         return true;
     }
     if (tag >= wire::kSmallByteTable) {
         if (!Container(depth)) return false;
         size_t n = tag - wire::kSmallByteTable;
         if (n * 2 > Left()) return Fail(CodecError::Truncated);
-        return ByteTableBody(s.emplace<Table>(), n, depth);
+        return ByteTableBody(out.Init<Table>(), n, depth);
     }
     if (tag >= wire::kShortString) {
-        return StringBody(s.emplace<std::string>(), tag - wire::kShortString);
+        return StringBody(out.Init<std::string>(), tag - wire::kShortString);
     }
     int64_t x;
     switch (tag) {
         case wire::kNull: return true;
-        case wire::kFalse: s.emplace<bool>(false); return true;
-        case wire::kTrue: s.emplace<bool>(true); return true;
+        case wire::kFalse: out.Init<bool>(false); return true;
+        case wire::kTrue: out.Init<bool>(true); return true;
         case wire::kByte: {
             uint8_t b;
             if (!U8(b)) return false;
-            s.emplace<uint8_t>(b);
+            out.Init<uint8_t>(b);
             return true;
         }
         case wire::kInt16:
         case wire::kInt16Negative:
             if (!Signed(tag, wire::kInt16, std::numeric_limits<int16_t>::max(), x)) return false;
-            s.emplace<int16_t>(static_cast<int16_t>(x));
+            out.Init<int16_t>(static_cast<int16_t>(x));
             return true;
         case wire::kInt32:
         case wire::kInt32Negative:
             if (!Signed(tag, wire::kInt32, std::numeric_limits<int32_t>::max(), x)) return false;
-            s.emplace<int32_t>(static_cast<int32_t>(x));
+            out.Init<int32_t>(static_cast<int32_t>(x));
             return true;
         case wire::kInt64:
         case wire::kInt64Negative:
             if (!Signed(tag, wire::kInt64, std::numeric_limits<int64_t>::max(), x)) return false;
-            s.emplace<int64_t>(x);
+            out.Init<int64_t>(x);
             return true;
         case wire::kFloat: {
             float f;
             if (!Fixed(f)) return false;
-            s.emplace<float>(f);
+            out.Init<float>(f);
             return true;
         }
         case wire::kDouble: {
             double d;
             if (!Fixed(d)) return false;
-            s.emplace<double>(d);
+            out.Init<double>(d);
             return true;
         }
         case wire::kString: {
             uint64_t n;
             if (!Varint(n)) return false;
             if (n > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
-            return StringBody(s.emplace<std::string>(), static_cast<size_t>(n));
+            return StringBody(out.Init<std::string>(), static_cast<size_t>(n));
         }
         case wire::kByteArray: {
             uint64_t n;
             if (!Varint(n)) return false;
             if (n > Left()) return Fail(CodecError::Truncated);
-            s.emplace<ByteArray>(p_, p_ + n);
+            out.Init<ByteArray>(p_, p_ + n);
             p_ += n;
             return true;
         }
-        case wire::kInt16Array: return FixedArray<int16_t>(s);
-        case wire::kInt32Array: return FixedArray<int32_t>(s);
-        case wire::kInt64Array: return FixedArray<int64_t>(s);
-        case wire::kFloatArray: return FixedArray<float>(s);
-        case wire::kDoubleArray: return FixedArray<double>(s);
+        case wire::kInt16Array: return FixedArray<int16_t>(out);
+        case wire::kInt32Array: return FixedArray<int32_t>(out);
+        case wire::kInt64Array: return FixedArray<int64_t>(out);
+        case wire::kFloatArray: return FixedArray<float>(out);
+        case wire::kDoubleArray: return FixedArray<double>(out);
         case wire::kStringArray: {
             size_t n;
-            if (!Count(n, 1)) return false;
-            auto& a = s.emplace<StringArray>(n);
+            if (!Count(n, 1) || !Counted(n)) return false;
+            auto& a = out.Init<StringArray>(n);
             for (auto& e : a) {
                 uint64_t len;
-                if (!CountValue() || !Varint(len)) return false;
+                if (!Varint(len)) return false;
                 if (len > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
                 if (!StringBody(e, static_cast<size_t>(len))) return false;
             }
@@ -646,7 +789,7 @@ bool WireReader::ReadValue(Value& out, int depth) {
             if (bytes > Left()) return Fail(CodecError::Truncated);
             // Unused bits must be zero so that each array has one encoding.
             if (n % 8 && (p_[bytes - 1] >> (n % 8)) != 0) return Fail(CodecError::BadPadding);
-            auto& a = s.emplace<BoolArray>(n);
+            auto& a = out.Init<BoolArray>(n);
             for (size_t i = 0; i < n; ++i) a[i] = (p_[i / 8] >> (i % 8)) & 1;
             p_ += bytes;
             return true;
@@ -654,8 +797,8 @@ bool WireReader::ReadValue(Value& out, int depth) {
         case wire::kObjectArray: {
             if (!Container(depth)) return false;
             size_t n;
-            if (!Count(n, 1)) return false;
-            auto& a = s.emplace<ObjectArray>(n);
+            if (!Count(n, 1) || !Counted(n)) return false;
+            auto& a = out.Init<ObjectArray>(n);
             for (auto& e : a) {
                 if (!ReadValue(e, depth + 1)) return false;
             }
@@ -663,18 +806,17 @@ bool WireReader::ReadValue(Value& out, int depth) {
         }
         case wire::kTable: {
             if (!Container(depth)) return false;
-            return TableBody(s.emplace<Table>(), depth);
+            return TableBody(out.Init<Table>(), depth);
         }
         case wire::kByteTable: {
             if (!Container(depth)) return false;
             size_t n;
             if (!Count(n, 2)) return false;
-            return ByteTableBody(s.emplace<Table>(), n, depth);
+            return ByteTableBody(out.Init<Table>(), n, depth);
         }
         case wire::kSecret: {
             if (p_ != end_ && *p_ == wire::kSecret) return Fail(CodecError::NestedSecret);
             // The mark is not a value of its own.
-            --values_;
             if (!ReadValue(out, depth)) return false;
             out.secret_ = true;
             return true;
@@ -711,25 +853,38 @@ bool WireReader::ReadKey(Key& out) {
 bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     // More than 256 byte keys must repeat one.
     if (n > 256) return Fail(CodecError::DuplicateKey);
+    if (!Counted(n)) return false;
     t.Reserve(n);
-    uint64_t seen[4] = {0, 0, 0, 0};
+    auto& entries = t.entries_;
     for (size_t i = 0; i < n; ++i) {
-        uint8_t k;
-        if (!U8(k)) return false;
-        uint64_t bit = uint64_t{1} << (k & 63);
-        if (seen[k >> 6] & bit) {
-            --p_;
-            return Fail(CodecError::DuplicateKey);
-        }
-        seen[k >> 6] |= bit;
-        if (!ReadValue(t.AppendUnchecked(Key(k)), depth + 1)) return false;
+        if (p_ == end_) return Fail(CodecError::Truncated);
+        uint8_t k = *p_++;
+        if (!ReadValue(entries.emplace_back(k).value, depth + 1)) return false;
     }
+    // Duplicates are looked for once the entries are in: a bit per byte value,
+    // in four words that stay in registers (an array indexed by key would
+    // make each step wait for the previous one's store).
+    uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, repeated = 0;
+    for (const auto& e : entries) {
+        auto k = static_cast<uint32_t>(e.key.Number());
+        uint64_t bit = uint64_t{1} << (k & 63);
+        uint32_t word = k >> 6;
+        uint64_t b0 = word == 0 ? bit : 0, b1 = word == 1 ? bit : 0;
+        uint64_t b2 = word == 2 ? bit : 0, b3 = word == 3 ? bit : 0;
+        repeated |= (w0 & b0) | (w1 & b1) | (w2 & b2) | (w3 & b3);
+        w0 |= b0;
+        w1 |= b1;
+        w2 |= b2;
+        w3 |= b3;
+    }
+    if (repeated) return Fail(CodecError::DuplicateKey);
+    if (n > Table::kIndexedSize) t.RebuildIndex();
     return true;
 }
 
 bool WireReader::TableBody(Table& t, int depth) {
     size_t n;
-    if (!Count(n, 2)) return false;
+    if (!Count(n, 2) || !Counted(2 * n)) return false;
     t.Reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* at = p_;
@@ -746,7 +901,7 @@ bool WireReader::TableBody(Table& t, int depth) {
 }
 
 bool WireReader::ReadString(std::string& out) {
-    if (!CountValue()) return false;
+    if (!Counted(1)) return false;
     uint8_t tag;
     if (!U8(tag)) return false;
     if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
@@ -765,7 +920,7 @@ bool WireReader::ReadString(std::string& out) {
 bool WireReader::ReadTable(Table& out) {
     Value v;
     const uint8_t* at = p_;
-    if (!ReadValue(v, 0)) return false;
+    if (!Counted(1) || !ReadValue(v, 0)) return false;
     if (auto* t = v.If<Table>()) {
         out = std::move(*t);
         return true;
@@ -778,7 +933,7 @@ CodecResult DecodeValue(std::span<const uint8_t> input, Value& out) {
     out = Value();
     if (input.size() > L::kMaxMessageBytes) return {CodecError::MessageTooLarge, 0};
     WireReader r(input);
-    if (r.ReadValue(out, 0)) r.ExpectEnd();
+    if (r.Counted(1) && r.ReadValue(out, 0)) r.ExpectEnd();
     return r.Result();
 }
 
@@ -798,7 +953,7 @@ bool ReadMessage(WireReader& r, Message& out) {
                 return false;
             }
             if (hasData > 1) return r.Fail(CodecError::OutOfRange);
-            if (hasData) return r.ReadValue(m.connectData.emplace(), 0);
+            if (hasData) return r.Counted(1) && r.ReadValue(m.connectData.emplace(), 0);
             return true;
         }
         case wire::kConnectAccept: {

@@ -28,7 +28,8 @@
 //   0x18 secret      prefix: the value that follows is marked secret
 //   0x20..0x3F       string of length tag-0x20
 //   0x40..0x4F       byte table of tag-0x40 entries
-//   0x50..0x7F       byte tag-0x50 (0..47)
+//   0x50..0x6F       byte tag-0x50 (0..31)
+//   0x70..0x7F       float tag-0x70 (the whole numbers 0..15; +0 only)
 //   0x80..0xBF       int32 tag-0x81 (-1..62)
 //   0xC0..0xFF       int16 tag-0xC1 (-1..62)
 //
@@ -85,7 +86,8 @@ enum Tag : uint8_t {
     kSecret = 0x18,
     kShortString = 0x20,  // ..0x3F
     kSmallByteTable = 0x40,  // ..0x4F
-    kSmallByte = 0x50,  // ..0x7F
+    kSmallByte = 0x50,  // ..0x6F
+    kSmallFloat = 0x70,  // ..0x7F
     kSmallInt32 = 0x80,  // ..0xBF
     kSmallInt16 = 0xC0,  // ..0xFF
 };

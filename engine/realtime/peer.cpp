@@ -42,6 +42,7 @@ constexpr LinkCloseStatus kLinkCloseStatus[] = {
     {LinkClose::Security, StatusCode::SecurityExceptionOnConnect, StatusCode::Exception},
     {LinkClose::Remote, StatusCode::ExceptionOnConnect, StatusCode::DisconnectByServer},
     {LinkClose::Failed, StatusCode::ExceptionOnConnect, StatusCode::Exception},
+    {LinkClose::TimedOut, StatusCode::TimeoutDisconnect, StatusCode::TimeoutDisconnect},
     {LinkClose::Local, StatusCode::Exception, StatusCode::Exception},
     {LinkClose::None, StatusCode::Exception, StatusCode::Exception},
 };

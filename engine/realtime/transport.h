@@ -52,6 +52,7 @@ enum class LinkClose : uint8_t {
     Unreachable,  // nobody listens at the address, or it cannot be resolved
     Security,     // the server's key or certificate was refused
     Failed,       // the connection broke
+    TimedOut,     // nothing heard from the other side for the link's idle time-out
 };
 
 struct ReceivedMessage {

@@ -38,41 +38,38 @@ constexpr std::string_view kKeyNames[] = {"byte", "int16", "int32", "string"};
 // [Key] -----------------------------------------------------------------------
 
 uint8_t Key::AsByte() const {
-    if (auto* p = std::get_if<uint8_t>(&v_)) return *p;
-    ThrowKeyType(KeyType::Byte, Type());
+    if (type_ != KeyType::Byte) ThrowKeyType(KeyType::Byte, type_);
+    return static_cast<uint8_t>(number_);
 }
 
 int16_t Key::AsInt16() const {
-    if (auto* p = std::get_if<int16_t>(&v_)) return *p;
-    ThrowKeyType(KeyType::Int16, Type());
+    if (type_ != KeyType::Int16) ThrowKeyType(KeyType::Int16, type_);
+    return static_cast<int16_t>(number_);
 }
 
 int32_t Key::AsInt32() const {
-    if (auto* p = std::get_if<int32_t>(&v_)) return *p;
-    ThrowKeyType(KeyType::Int32, Type());
+    if (type_ != KeyType::Int32) ThrowKeyType(KeyType::Int32, type_);
+    return number_;
 }
 
 const std::string& Key::AsString() const {
-    if (auto* p = std::get_if<std::string>(&v_)) return *p;
-    ThrowKeyType(KeyType::String, Type());
+    if (type_ != KeyType::String) ThrowKeyType(KeyType::String, type_);
+    return *text_;
 }
 
 Value Key::ToValue() const {
-    return std::visit([](const auto& k) { return Value(k); }, v_);
+    switch (type_) {
+        case KeyType::Byte: return Value(static_cast<uint8_t>(number_));
+        case KeyType::Int16: return Value(static_cast<int16_t>(number_));
+        case KeyType::Int32: return Value(number_);
+        case KeyType::String: return Value(*text_);
+    }
+    return Value();
 }
 
 size_t Key::Hash() const {
-    if (auto* s = std::get_if<std::string>(&v_)) return std::hash<std::string>{}(*s);
-    uint64_t bits = std::visit(
-        [](const auto& k) -> uint64_t {
-            if constexpr (std::is_integral_v<std::decay_t<decltype(k)>>) {
-                return static_cast<uint32_t>(static_cast<int32_t>(k));
-            } else {
-                return 0;
-            }
-        },
-        v_);
-    bits |= static_cast<uint64_t>(v_.index()) << 32;
+    if (type_ == KeyType::String) return std::hash<std::string>{}(*text_);
+    uint64_t bits = static_cast<uint32_t>(number_) | static_cast<uint64_t>(type_) << 32;
     // Fibonacci hashing spreads small consecutive keys over the high bits.
     return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 16);
 }
@@ -84,11 +81,88 @@ Table::Table(std::initializer_list<TableEntry> entries) {
     for (const auto& e : entries) Set(e.key, e.value);
 }
 
-void Table::Reserve(size_t n) { entries_.reserve(n); }
+Table::Table(const Table& other)
+    : entries_(other.entries_),
+      index_(other.index_ ? std::make_unique<std::vector<uint32_t>>(*other.index_) : nullptr) {}
+
+Table& Table::operator=(const Table& other) {
+    if (this != &other) *this = Table(other);
+    return *this;
+}
+
+namespace {
+
+// Entry buffers of small tables, kept per thread when a table dies and handed
+// to the next table that needs one: decoding a message builds many small
+// tables and frees them soon after, and this spares the allocator the pair.
+class EntryPool {
+public:
+    static constexpr size_t kMinCapacity = 4;
+    static constexpr size_t kClasses = 4;  // capacities 4, 8, 16, 32
+    static constexpr size_t kPerClass = 64;
+
+    static size_t ClassOf(size_t capacity) {
+        size_t c = 0;
+        while (c < kClasses && (kMinCapacity << c) < capacity) ++c;
+        return c;
+    }
+
+    ~EntryPool() { gone = true; }
+
+    // A buffer with room for n entries, or none when n is large.
+    bool Take(size_t n, std::vector<TableEntry>& out) {
+        size_t c = ClassOf(n);
+        if (c == kClasses) return false;
+        auto& bin = bins_[c];
+        if (bin.empty()) {
+            out.reserve(kMinCapacity << c);
+        } else {
+            out.swap(bin.back());
+            bin.pop_back();
+        }
+        return true;
+    }
+
+    // Keeps an emptied buffer whose capacity is exactly one of the classes.
+    void Give(std::vector<TableEntry>& entries) {
+        size_t capacity = entries.capacity();
+        size_t c = ClassOf(capacity);
+        if (c == kClasses || (kMinCapacity << c) != capacity) return;
+        auto& bin = bins_[c];
+        if (bin.size() >= kPerClass) return;
+        entries.clear();
+        bin.push_back(std::move(entries));
+    }
+
+    static inline thread_local bool gone = false;
+
+private:
+    std::vector<std::vector<TableEntry>> bins_[kClasses];
+};
+
+EntryPool* Pool() {
+    thread_local EntryPool pool;
+    return EntryPool::gone ? nullptr : &pool;
+}
+
+}  // namespace
+
+Table::~Table() {
+    if (entries_.capacity() != 0 && entries_.capacity() <= 32) {
+        if (EntryPool* pool = Pool()) pool->Give(entries_);
+    }
+}
+
+void Table::Reserve(size_t n) {
+    if (entries_.capacity() == 0 && n != 0) {
+        if (EntryPool* pool = Pool(); pool && pool->Take(n, entries_)) return;
+    }
+    entries_.reserve(n);
+}
 
 void Table::Clear() {
     entries_.clear();
-    index_.clear();
+    index_.reset();
 }
 
 Value& Table::Set(Key key, Value value) {
@@ -113,7 +187,7 @@ bool Table::Remove(const Key& key) {
     ptrdiff_t i = IndexOf(key);
     if (i < 0) return false;
     entries_.erase(entries_.begin() + i);
-    if (!index_.empty()) RebuildIndex();
+    if (index_) RebuildIndex();
     return true;
 }
 
@@ -135,11 +209,11 @@ const Value& Table::At(const Key& key) const {
 bool Table::operator==(const Table& other) const { return entries_ == other.entries_; }
 
 Value& Table::AppendUnchecked(Key key) {
-    entries_.push_back(TableEntry{std::move(key), Value()});
+    entries_.emplace_back(std::move(key), Value());
     auto position = static_cast<uint32_t>(entries_.size() - 1);
-    if (index_.empty()) {
+    if (!index_) {
         if (entries_.size() > kIndexedSize) RebuildIndex();
-    } else if (entries_.size() * 2 > index_.size()) {
+    } else if (entries_.size() * 2 > index_->size()) {
         RebuildIndex();
     } else {
         IndexInsert(position);
@@ -153,15 +227,16 @@ Value* Table::AppendUnique(Key key) {
 }
 
 ptrdiff_t Table::IndexOf(const Key& key) const {
-    if (index_.empty()) {
+    if (!index_) {
         for (size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].key == key) return static_cast<ptrdiff_t>(i);
         }
         return -1;
     }
-    size_t mask = index_.size() - 1;
-    for (size_t h = key.Hash() & mask; index_[h] != 0; h = (h + 1) & mask) {
-        size_t position = index_[h] - 1;
+    const auto& index = *index_;
+    size_t mask = index.size() - 1;
+    for (size_t h = key.Hash() & mask; index[h] != 0; h = (h + 1) & mask) {
+        size_t position = index[h] - 1;
         if (entries_[position].key == key) return static_cast<ptrdiff_t>(position);
     }
     return -1;
@@ -169,23 +244,69 @@ ptrdiff_t Table::IndexOf(const Key& key) const {
 
 void Table::RebuildIndex() {
     if (entries_.size() <= kIndexedSize) {
-        index_.clear();
+        index_.reset();
         return;
     }
     size_t capacity = 64;
     while (capacity < entries_.size() * 2) capacity <<= 1;
-    index_.assign(capacity, 0);
+    if (!index_) index_ = std::make_unique<std::vector<uint32_t>>();
+    index_->assign(capacity, 0);
     for (size_t i = 0; i < entries_.size(); ++i) IndexInsert(static_cast<uint32_t>(i));
 }
 
 void Table::IndexInsert(uint32_t position) {
-    size_t mask = index_.size() - 1;
+    auto& index = *index_;
+    size_t mask = index.size() - 1;
     size_t h = entries_[position].key.Hash() & mask;
-    while (index_[h] != 0) h = (h + 1) & mask;
-    index_[h] = position + 1;
+    while (index[h] != 0) h = (h + 1) & mask;
+    index[h] = position + 1;
 }
 
 // [Value] ---------------------------------------------------------------------
+
+Value::Value(const Value& other) : secret_(other.secret_) { CopyFrom(other); }
+
+Value::Value(Value&& other) noexcept : secret_(other.secret_) { MoveFrom(other); }
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        if (type_ >= ValueType::String) DestroyContent();
+        type_ = ValueType::Null;
+        secret_ = other.secret_;
+        MoveFrom(other);
+    }
+    return *this;
+}
+
+void Value::CopyFrom(const Value& other) {
+    ForType(other.type_, [&](auto t) {
+        using T = typename decltype(t)::type;
+        Init<T>(other.Ref<T>());
+    });
+}
+
+void Value::MoveFrom(Value& other) noexcept {
+    ForType(other.type_, [&](auto t) {
+        using T = typename decltype(t)::type;
+        Init<T>(std::move(other.Ref<T>()));
+    });
+}
+
+void Value::DestroyContent() noexcept {
+    ForType(type_, [&](auto t) {
+        using T = typename decltype(t)::type;
+        Ref<T>().~T();
+    });
+    type_ = ValueType::Null;
+}
 
 Value Value::Secret(Value v) {
     v.secret_ = true;
@@ -213,27 +334,13 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 bool Value::operator==(const Value& other) const {
-    if (v_.index() != other.v_.index()) return false;
-    return std::visit(
-        [&](const auto& a) {
-            using T = std::decay_t<decltype(a)>;
-            return SameBits(a, std::get<T>(other.v_));
-        },
-        v_);
-}
-
-bool Value::IsNumber() const {
-    switch (Type()) {
-        case ValueType::Byte:
-        case ValueType::Int16:
-        case ValueType::Int32:
-        case ValueType::Int64:
-        case ValueType::Float:
-        case ValueType::Double:
-            return true;
-        default:
-            return false;
-    }
+    if (type_ != other.type_) return false;
+    bool same = false;
+    Visit([&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        same = SameBits(a, other.Ref<T>());
+    });
+    return same;
 }
 
 // [numbers] -------------------------------------------------------------------
@@ -241,44 +348,44 @@ bool Value::IsNumber() const {
 namespace detail {
 
 template <class T>
-bool ConvertNumber(const Value::Storage& v, T& out) {
-    return std::visit(
-        [&](const auto& x) -> bool {
-            using S = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<S, bool> || !std::is_arithmetic_v<S>) {
-                return false;
-            } else if constexpr (std::is_integral_v<S>) {
-                if constexpr (std::is_integral_v<T>) {
-                    if (!std::in_range<T>(x)) return false;
-                }
-                out = static_cast<T>(x);
-                return true;
-            } else if constexpr (std::is_floating_point_v<T>) {
-                out = static_cast<T>(x);
-                return true;
-            } else {
-                // Half to even, as the system's numeric conversion rounds.
-                double d = static_cast<double>(x);
-                if (!std::isfinite(d)) return false;
-                double r = std::nearbyint(d);
-                // The bounds of T as doubles; the upper one is exclusive since
-                // INT64_MAX itself is not representable.
-                constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-                constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
-                if (r < lo || r >= hi) return false;
-                out = static_cast<T>(r);
-                return true;
+bool ConvertNumber(const Value& v, T& out) {
+    bool ok = false;
+    v.Visit([&](const auto& x) {
+        using S = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<S, bool> || !std::is_arithmetic_v<S>) {
+            ok = false;
+        } else if constexpr (std::is_integral_v<S>) {
+            if constexpr (std::is_integral_v<T>) {
+                if (!std::in_range<T>(x)) return;
             }
-        },
-        v);
+            out = static_cast<T>(x);
+            ok = true;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            out = static_cast<T>(x);
+            ok = true;
+        } else {
+            // Half to even, as the system's numeric conversion rounds.
+            double d = static_cast<double>(x);
+            if (!std::isfinite(d)) return;
+            double r = std::nearbyint(d);
+            // The bounds of T as doubles; the upper one is exclusive since
+            // INT64_MAX itself is not representable.
+            constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+            if (r < lo || r >= hi) return;
+            out = static_cast<T>(r);
+            ok = true;
+        }
+    });
+    return ok;
 }
 
-template bool ConvertNumber<uint8_t>(const Value::Storage&, uint8_t&);
-template bool ConvertNumber<int16_t>(const Value::Storage&, int16_t&);
-template bool ConvertNumber<int32_t>(const Value::Storage&, int32_t&);
-template bool ConvertNumber<int64_t>(const Value::Storage&, int64_t&);
-template bool ConvertNumber<float>(const Value::Storage&, float&);
-template bool ConvertNumber<double>(const Value::Storage&, double&);
+template bool ConvertNumber<uint8_t>(const Value&, uint8_t&);
+template bool ConvertNumber<int16_t>(const Value&, int16_t&);
+template bool ConvertNumber<int32_t>(const Value&, int32_t&);
+template bool ConvertNumber<int64_t>(const Value&, int64_t&);
+template bool ConvertNumber<float>(const Value&, float&);
+template bool ConvertNumber<double>(const Value&, double&);
 
 }  // namespace detail
 
@@ -364,8 +471,7 @@ void AppendValue(std::string& out, const Value& v) {
         out += "<secret>";
         return;
     }
-    std::visit(
-        [&](const auto& x) {
+    v.Visit([&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 out += "null";
@@ -399,8 +505,7 @@ void AppendValue(std::string& out, const Value& v) {
                     AppendScalar(out, x);
                 }
             }
-        },
-        v.Data());
+        });
 }
 
 }  // namespace

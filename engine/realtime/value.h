@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
@@ -38,7 +40,8 @@ using BoolArray = std::vector<bool>;
 // Elements may be null (a default Value).
 using ObjectArray = std::vector<Value>;
 
-// The order matches the alternatives of Value's variant.
+// Scalars first: IsNumber takes the range Byte..Double, and only types from
+// String on own memory.
 enum class ValueType : uint8_t {
     Null,
     Bool,
@@ -79,37 +82,60 @@ enum class KeyType : uint8_t { Byte, Int16, Int32, String };
 // from enumerations whose underlying type is uint8_t (the protocol code tables).
 class Key {
 public:
-    Key(uint8_t v) : v_(v) {}
-    Key(int16_t v) : v_(v) {}
-    Key(int32_t v) : v_(v) {}
-    Key(std::string v) : v_(std::move(v)) {}
-    Key(std::string_view v) : v_(std::string(v)) {}
-    Key(const char* v) : v_(std::string(v)) {}
+    Key(uint8_t v) noexcept : type_(KeyType::Byte), number_(v) {}
+    Key(int16_t v) noexcept : type_(KeyType::Int16), number_(v) {}
+    Key(int32_t v) noexcept : type_(KeyType::Int32), number_(v) {}
+    Key(std::string v) : type_(KeyType::String), text_(new std::string(std::move(v))) {}
+    Key(std::string_view v) : type_(KeyType::String), text_(new std::string(v)) {}
+    Key(const char* v) : type_(KeyType::String), text_(new std::string(v)) {}
     template <class E>
         requires std::is_enum_v<E>
     Key(E e) : Key(static_cast<std::underlying_type_t<E>>(e)) {}
     Key(char) = delete;
     Key(bool) = delete;
 
+    Key(const Key& other)
+        : type_(other.type_), number_(other.number_),
+          text_(other.text_ ? new std::string(*other.text_) : nullptr) {}
+    Key(Key&& other) noexcept : type_(other.type_), number_(other.number_), text_(other.text_) {
+        other.text_ = nullptr;
+    }
+    Key& operator=(Key other) noexcept {
+        type_ = other.type_;
+        number_ = other.number_;
+        std::swap(text_, other.text_);
+        return *this;
+    }
+    ~Key() { delete text_; }
+
     static Key Byte(uint8_t v) { return Key(v); }
     static Key Int16(int16_t v) { return Key(v); }
 
-    KeyType Type() const { return static_cast<KeyType>(v_.index()); }
-    bool IsByte() const { return Type() == KeyType::Byte; }
+    KeyType Type() const { return type_; }
+    bool IsByte() const { return type_ == KeyType::Byte; }
     // Strict readers; throw ValueError on a key of another type.
     uint8_t AsByte() const;
     int16_t AsInt16() const;
     int32_t AsInt32() const;
     const std::string& AsString() const;
+    // Any integer key's number (0 for a string key), without a type check.
+    int32_t Number() const { return number_; }
     // The key as a Value of the same type.
     Value ToValue() const;
 
     size_t Hash() const;
     std::string ToString() const;
-    bool operator==(const Key& other) const = default;
+    bool operator==(const Key& other) const {
+        return type_ == other.type_ &&
+               (type_ == KeyType::String ? *text_ == *other.text_ : number_ == other.number_);
+    }
 
 private:
-    std::variant<uint8_t, int16_t, int32_t, std::string> v_;
+    KeyType type_;
+    int32_t number_ = 0;
+    // Only string keys, rare on the wire, pay for an allocation; the others
+    // stay two words.
+    std::string* text_ = nullptr;
 };
 
 // [Table] -------------------------------------------------------------------
@@ -126,9 +152,14 @@ public:
     Table() = default;
     // Later entries with a key already present replace the earlier value.
     Table(std::initializer_list<TableEntry> entries);
+    Table(const Table& other);
+    Table(Table&& other) noexcept = default;
+    Table& operator=(const Table& other);
+    Table& operator=(Table&& other) noexcept = default;
+    ~Table();
 
-    size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
+    size_t Size() const;
+    bool Empty() const;
     void Reserve(size_t n);
     void Clear();
 
@@ -154,7 +185,7 @@ public:
     iterator end() { return entries_.end(); }
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
-    const TableEntry& EntryAt(size_t i) const { return entries_[i]; }
+    const TableEntry& EntryAt(size_t i) const;
 
     // Same entries in the same order.
     bool operator==(const Table& other) const;
@@ -171,42 +202,40 @@ private:
     void IndexInsert(uint32_t position);
 
     std::vector<TableEntry> entries_;
-    // Open addressing, position + 1 per slot, 0 = free; empty while small.
-    std::vector<uint32_t> index_;
+    // Open addressing, position + 1 per slot, 0 = free; absent while small.
+    std::unique_ptr<std::vector<uint32_t>> index_;
 };
 
 // [Value] -------------------------------------------------------------------
 
+// A tagged union: scalars inline, strings, arrays and tables as their own
+// objects inside it, so no value costs an allocation of its own beyond what
+// its content needs.
 class Value {
 public:
-    using Storage = std::variant<std::monostate, bool, uint8_t, int16_t, int32_t, int64_t, float,
-                                 double, std::string, ByteArray, Int16Array, Int32Array,
-                                 Int64Array, FloatArray, DoubleArray, StringArray, BoolArray,
-                                 ObjectArray, Table>;
-
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool v) : v_(v) {}
-    Value(uint8_t v) : v_(v) {}
-    Value(int16_t v) : v_(v) {}
-    Value(int32_t v) : v_(v) {}
-    Value(long v) : v_(static_cast<int64_t>(v)) {}
-    Value(long long v) : v_(static_cast<int64_t>(v)) {}
-    Value(float v) : v_(v) {}
-    Value(double v) : v_(v) {}
-    Value(const char* v) : v_(std::string(v)) {}
-    Value(std::string_view v) : v_(std::string(v)) {}
-    Value(std::string v) : v_(std::move(v)) {}
-    Value(ByteArray v) : v_(std::move(v)) {}
-    Value(Int16Array v) : v_(std::move(v)) {}
-    Value(Int32Array v) : v_(std::move(v)) {}
-    Value(Int64Array v) : v_(std::move(v)) {}
-    Value(FloatArray v) : v_(std::move(v)) {}
-    Value(DoubleArray v) : v_(std::move(v)) {}
-    Value(StringArray v) : v_(std::move(v)) {}
-    Value(BoolArray v) : v_(std::move(v)) {}
-    Value(ObjectArray v) : v_(std::move(v)) {}
-    Value(Table v) : v_(std::move(v)) {}
+    Value() noexcept {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool v) noexcept { Init<bool>(v); }
+    Value(uint8_t v) noexcept { Init<uint8_t>(v); }
+    Value(int16_t v) noexcept { Init<int16_t>(v); }
+    Value(int32_t v) noexcept { Init<int32_t>(v); }
+    Value(long v) noexcept { Init<int64_t>(static_cast<int64_t>(v)); }
+    Value(long long v) noexcept { Init<int64_t>(static_cast<int64_t>(v)); }
+    Value(float v) noexcept { Init<float>(v); }
+    Value(double v) noexcept { Init<double>(v); }
+    Value(const char* v) { Init<std::string>(v); }
+    Value(std::string_view v) { Init<std::string>(v); }
+    Value(std::string v) { Init<std::string>(std::move(v)); }
+    Value(ByteArray v) { Init<ByteArray>(std::move(v)); }
+    Value(Int16Array v) { Init<Int16Array>(std::move(v)); }
+    Value(Int32Array v) { Init<Int32Array>(std::move(v)); }
+    Value(Int64Array v) { Init<Int64Array>(std::move(v)); }
+    Value(FloatArray v) { Init<FloatArray>(std::move(v)); }
+    Value(DoubleArray v) { Init<DoubleArray>(std::move(v)); }
+    Value(StringArray v) { Init<StringArray>(std::move(v)); }
+    Value(BoolArray v) { Init<BoolArray>(std::move(v)); }
+    Value(ObjectArray v) { Init<ObjectArray>(std::move(v)); }
+    Value(Table v) { Init<Table>(std::move(v)); }
     template <class E>
         requires std::is_enum_v<E>
     Value(E e) : Value(static_cast<std::underlying_type_t<E>>(e)) {}
@@ -218,37 +247,55 @@ public:
     Value(unsigned long) = delete;
     Value(unsigned long long) = delete;
 
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value() {
+        if (type_ == ValueType::String) {
+            u_.str.~basic_string();
+        } else if (type_ > ValueType::String) {
+            DestroyContent();
+        }
+    }
+
     // A value the text form never prints (session keys, tokens). The mark
     // travels on the wire, so the receiving side's logs mask it too.
     static Value Secret(Value v);
     bool IsSecret() const { return secret_; }
 
-    ValueType Type() const { return static_cast<ValueType>(v_.index()); }
-    bool IsNull() const { return v_.index() == 0; }
+    ValueType Type() const { return type_; }
+    bool IsNull() const { return type_ == ValueType::Null; }
     template <class T>
     bool Is() const {
-        return std::holds_alternative<T>(v_);
+        return type_ == TypeOf<T>();
     }
     // Strict access: throws ValueError naming both types on a mismatch.
     template <class T>
-    const T& As() const;
+    const T& As() const {
+        if (type_ != TypeOf<T>()) ThrowType(TypeOf<T>());
+        return Ref<T>();
+    }
     template <class T>
-    T& As();
+    T& As() {
+        if (type_ != TypeOf<T>()) ThrowType(TypeOf<T>());
+        return Ref<T>();
+    }
     // Non-throwing strict access: null on a mismatch.
     template <class T>
     const T* If() const {
-        return std::get_if<T>(&v_);
+        return type_ == TypeOf<T>() ? &Ref<T>() : nullptr;
     }
     template <class T>
     T* If() {
-        return std::get_if<T>(&v_);
+        return type_ == TypeOf<T>() ? &Ref<T>() : nullptr;
     }
 
     // "A number of any width": byte, int16, int32, int64, float or double,
     // converted to T. Integers are range-checked; a float or double going to an
     // integer is rounded half to even first. Throws ValueError when the value
     // is not a number or does not fit.
-    bool IsNumber() const;
+    bool IsNumber() const { return type_ >= ValueType::Byte && type_ <= ValueType::Double; }
     template <class T>
     T ToNumber() const;
     // The same conversion without throwing.
@@ -263,28 +310,69 @@ public:
     // Text for logs, e.g. {(byte)1=(float)1.5, (string)"a"=(int16[]){1, 2}}.
     std::string ToString() const;
 
-    const Storage& Data() const { return v_; }
-    Storage& Data() { return v_; }
+    // Calls f with the content as its own type (std::monostate for null).
+    template <class F>
+    void Visit(F&& f) const;
+    template <class F>
+    void Visit(F&& f);
 
 private:
     friend class WireReader;
-    [[noreturn]] void ThrowType(ValueType wanted) const;
-    template <class T>
-    static constexpr ValueType TypeOf() {
-        return TypeOfImpl<T>(static_cast<Storage*>(nullptr));
-    }
-    template <class T, class... Ts>
-    static constexpr ValueType TypeOfImpl(std::variant<Ts...>*) {
-        size_t i = 0;
-        ((std::is_same_v<T, Ts> ? false : (++i, true)) && ...);
-        return static_cast<ValueType>(i);
-    }
 
-    Storage v_;
+    template <class T>
+    static constexpr ValueType TypeOf();
+    template <class T>
+    T& Ref();
+    template <class T>
+    const T& Ref() const {
+        return const_cast<Value*>(this)->Ref<T>();
+    }
+    // Constructs T in place; the value must hold nothing that needs destroying.
+    template <class T, class... A>
+    T& Init(A&&... args) {
+        T* p = new (&Ref<T>()) T(std::forward<A>(args)...);
+        type_ = TypeOf<T>();
+        return *p;
+    }
+    template <class F>
+    static void ForType(ValueType type, F&& f);
+    void DestroyContent() noexcept;
+    void CopyFrom(const Value& other);
+    void MoveFrom(Value& other) noexcept;
+    [[noreturn]] void ThrowType(ValueType wanted) const;
+
+    union Storage {
+        Storage() {}
+        ~Storage() {}
+        bool b;
+        uint8_t u8;
+        int16_t i16;
+        int32_t i32;
+        int64_t i64;
+        float f;
+        double d;
+        std::monostate null;
+        std::string str;
+        ByteArray bytes;
+        Int16Array int16s;
+        Int32Array int32s;
+        Int64Array int64s;
+        FloatArray floats;
+        DoubleArray doubles;
+        StringArray strings;
+        BoolArray bools;
+        ObjectArray objects;
+        Table table;
+    } u_;
+    ValueType type_ = ValueType::Null;
     bool secret_ = false;
 };
 
 struct TableEntry {
+    TableEntry(Key k, Value v) : key(std::move(k)), value(std::move(v)) {}
+    // A byte key and a null value, built in place by the decoder.
+    explicit TableEntry(uint8_t byteKey) : key(byteKey) {}
+
     Key key;
     Value value;
     bool operator==(const TableEntry& other) const = default;
@@ -294,7 +382,63 @@ std::ostream& operator<<(std::ostream& os, const Value& v);
 std::ostream& operator<<(std::ostream& os, const Table& t);
 std::ostream& operator<<(std::ostream& os, const Key& k);
 
+// [Value members] -------------------------------------------------------------
+
+// The one table from C++ type to ValueType and union member.
+#define ENGINE_REALTIME_VALUE_TYPES(X)                                              \
+    X(std::monostate, Null, null) X(bool, Bool, b) X(uint8_t, Byte, u8)             \
+    X(int16_t, Int16, i16) X(int32_t, Int32, i32) X(int64_t, Int64, i64)            \
+    X(float, Float, f) X(double, Double, d) X(std::string, String, str)             \
+    X(ByteArray, ByteArray, bytes) X(Int16Array, Int16Array, int16s)                \
+    X(Int32Array, Int32Array, int32s) X(Int64Array, Int64Array, int64s)             \
+    X(FloatArray, FloatArray, floats) X(DoubleArray, DoubleArray, doubles)          \
+    X(StringArray, StringArray, strings) X(BoolArray, BoolArray, bools)             \
+    X(ObjectArray, ObjectArray, objects) X(Table, Table, table)
+
+template <class T>
+constexpr ValueType Value::TypeOf() {
+#define ENGINE_REALTIME_TYPE_OF(Cpp, Enum, Member) \
+    if constexpr (std::is_same_v<T, Cpp>) return ValueType::Enum;
+    ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_TYPE_OF)
+#undef ENGINE_REALTIME_TYPE_OF
+}
+
+template <class T>
+T& Value::Ref() {
+#define ENGINE_REALTIME_REF(Cpp, Enum, Member) \
+    if constexpr (std::is_same_v<T, Cpp>) return u_.Member;
+    ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_REF)
+#undef ENGINE_REALTIME_REF
+}
+
+template <class F>
+void Value::ForType(ValueType type, F&& f) {
+    switch (type) {
+#define ENGINE_REALTIME_CASE(Cpp, Enum, Member) \
+    case ValueType::Enum:                        \
+        f(std::type_identity<Cpp>{});            \
+        break;
+        ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_CASE)
+#undef ENGINE_REALTIME_CASE
+    }
+}
+
+template <class F>
+void Value::Visit(F&& f) const {
+    ForType(type_, [&](auto t) { f(Ref<typename decltype(t)::type>()); });
+}
+
+template <class F>
+void Value::Visit(F&& f) {
+    ForType(type_, [&](auto t) { f(Ref<typename decltype(t)::type>()); });
+}
+
 // [Table members] -------------------------------------------------------------
+
+// Defined here, where TableEntry is complete (clang wants it for the vector).
+inline const TableEntry& Table::EntryAt(size_t i) const { return entries_[i]; }
+inline size_t Table::Size() const { return entries_.size(); }
+inline bool Table::Empty() const { return entries_.empty(); }
 
 template <class T>
 const T* Table::GetIf(const Key& key) const {
@@ -307,35 +451,25 @@ const T& Table::Get(const Key& key) const {
     return At(key).As<T>();
 }
 
-template <class T>
-const T& Value::As() const {
-    if (const T* p = std::get_if<T>(&v_)) return *p;
-    ThrowType(TypeOf<T>());
-}
-
-template <class T>
-T& Value::As() {
-    if (T* p = std::get_if<T>(&v_)) return *p;
-    ThrowType(TypeOf<T>());
-}
-
 namespace detail {
 // Shared by ToNumber and TryNumber: false when not a number or out of range.
 template <class T>
-bool ConvertNumber(const Value::Storage& v, T& out);
+bool ConvertNumber(const Value& v, T& out);
 }  // namespace detail
+
+#undef ENGINE_REALTIME_VALUE_TYPES
 
 template <class T>
 std::optional<T> Value::TryNumber() const {
     T out{};
-    if (!detail::ConvertNumber<T>(v_, out)) return std::nullopt;
+    if (!detail::ConvertNumber<T>(*this, out)) return std::nullopt;
     return out;
 }
 
 template <class T>
 T Value::ToNumber() const {
     T out{};
-    if (!detail::ConvertNumber<T>(v_, out)) {
+    if (!detail::ConvertNumber<T>(*this, out)) {
         throw ValueError(IsNumber() ? "number out of range: " + ToString()
                                     : "expected a number, got " + std::string(TypeName(Type())));
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/realtime_samples.h"
+
 namespace engine::realtime {
 namespace {
 
@@ -25,42 +27,7 @@ Value RoundTrip(const Value& v) {
     return back;
 }
 
-Table EveryType() {
-    Table byteKeyed{{uint8_t{1}, 1.5f}, {uint8_t{200}, "x"}};
-    Table intKeyed{{7, true}, {-70000, int64_t{-1}}};
-    Table int16Keyed{{int16_t{1}, int16_t{2}}, {int16_t{-300}, int16_t{-400}}};
-    Table stringKeyed{{"name", "Ann"}, {"", uint8_t{0}}};
-    Table mixedKeys{{0, "int32 zero"}, {uint8_t{0}, "byte zero"}, {"0", "text zero"}};
-    return Table{
-        {uint8_t{0}, Value()},
-        {uint8_t{1}, true},
-        {uint8_t{2}, false},
-        {uint8_t{3}, uint8_t{255}},
-        {uint8_t{4}, int16_t{-12345}},
-        {uint8_t{5}, int32_t{123456789}},
-        {uint8_t{6}, int64_t{-1234567890123456789}},
-        {uint8_t{7}, 3.25f},
-        {uint8_t{8}, -1e300},
-        {uint8_t{9}, std::string(300, 'z')},
-        {uint8_t{10}, ByteArray{0, 1, 255}},
-        {uint8_t{11}, Int16Array{-1, 0, 32767}},
-        {uint8_t{12}, Int32Array{std::numeric_limits<int32_t>::min(), 5}},
-        {uint8_t{13}, Int64Array{std::numeric_limits<int64_t>::max()}},
-        {uint8_t{14}, FloatArray{0.5f, -0.0f}},
-        {uint8_t{15}, DoubleArray{2.0, 1e-300}},
-        {uint8_t{16}, StringArray{"", "a", std::string(40, 'b')}},
-        {uint8_t{17}, BoolArray{true, false, true, true, false, false, true, false, true}},
-        {uint8_t{18}, ObjectArray{Value(), int16_t{3}, Value(), Table{{uint8_t{1}, 2}}, Value()}},
-        {uint8_t{19}, byteKeyed},
-        {uint8_t{20}, intKeyed},
-        {uint8_t{21}, int16Keyed},
-        {uint8_t{22}, stringKeyed},
-        {uint8_t{23}, mixedKeys},
-        {uint8_t{24}, Value::Secret("session-key")},
-        {uint8_t{25}, Int16Array{}},
-        {uint8_t{26}, Table{}},
-    };
-}
+Table EveryType() { return test::realtime::EveryTypeTable(); }
 
 TEST(CodecTest, EveryValueTypeSurvivesARoundTripExactly) {
     Table sent = EveryType();
@@ -87,7 +54,7 @@ TEST(CodecTest, EveryValueTypeSurvivesARoundTripExactly) {
 TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
     // Around the values folded into the tag byte and the type limits.
     const Value cases[] = {
-        uint8_t{0}, uint8_t{47}, uint8_t{48}, uint8_t{255},
+        uint8_t{0}, uint8_t{31}, uint8_t{32}, uint8_t{255},
         int16_t{-2}, int16_t{-1}, int16_t{0}, int16_t{62}, int16_t{63}, int16_t{127},
         int16_t{128}, int16_t{32767}, int16_t{-32768},
         int32_t{-2}, int32_t{-1}, int32_t{62}, int32_t{63}, int32_t{1} << 30,
@@ -105,6 +72,7 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
 
 TEST(CodecTest, FloatsKeepTheirBits) {
     const Value cases[] = {
+        0.0f, 1.0f, 15.0f, 16.0f, 0.5f, 14.999999f, -1.0f,
         std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::infinity(),
         std::numeric_limits<float>::denorm_min(), -0.0, std::numeric_limits<double>::lowest(),
     };
@@ -115,22 +83,7 @@ TEST(CodecTest, FloatsKeepTheirBits) {
 }
 
 TEST(CodecTest, MessagesRoundTrip) {
-    Table params{{uint8_t{255}, "lobby"}, {uint8_t{249}, Table{{uint8_t{241}, 42}}}};
-    const Message cases[] = {
-        ConnectRequest{kProtocolVersion, "ZarvoApplication",
-                       Value(Table{{uint8_t{241}, 42}, {uint8_t{240}, Value::Secret("key")}}),
-                       123456789},
-        ConnectRequest{kProtocolVersion, "Clan", std::nullopt, 0},
-        ConnectAccept{5, 6},
-        DisconnectNotice{DisconnectReason::ServerLogic, "bad session key"},
-        OperationRequest{255, params},
-        OperationResponse{255, -17, "game logic error", params},
-        OperationResponse{10, 0, "", Table{}},
-        EventData{99, params},
-        Ping{std::numeric_limits<int64_t>::max()},
-        Pong{1, 2},
-    };
-    for (const auto& m : cases) {
+    for (const auto& m : test::realtime::SampleMessages()) {
         Bytes bytes;
         ASSERT_TRUE(EncodeMessage(m, bytes));
         Message back;

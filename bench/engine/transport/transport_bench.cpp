@@ -1,0 +1,289 @@
+// Loopback figures of the network links: the round trip of a small reliable
+// message (client sends, a server thread echoes), the same through the
+// realtime layer's peer and host (one thread services both, over real
+// sockets or the in-process loopback network), and the bytes on the wire per
+// small unreliable message.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/realtime/host.h"
+#include "engine/realtime/loopback.h"
+#include "engine/realtime/peer.h"
+#include "engine/transport/message_link.h"
+#include "engine/realtime_net/realtime_transport.h"
+#include "engine/transport/server_identity.h"
+
+namespace {
+
+using namespace engine::transport;
+using Clock = std::chrono::steady_clock;
+
+const ServerIdentity& Identity() {
+    static const ServerIdentity identity = [] {
+        auto generated = GenerateServerIdentity();
+        if (!generated)
+            throw std::runtime_error("no identity");
+        return *generated;
+    }();
+    return identity;
+}
+
+// A server on its own thread that echoes every message back the way it came.
+class EchoServer {
+public:
+    explicit EchoServer(LinkKind kind) : server_(MakeServer(kind)) {
+        ServerSettings settings;
+        settings.certificatePem = Identity().certificatePem;
+        settings.privateKeyPem = Identity().privateKeyPem;
+        if (!server_->Listen("127.0.0.1:0", settings))
+            throw std::runtime_error("listen");
+        address_ = server_->LocalAddress();
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~EchoServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    const std::string& address() const { return address_; }
+    bool echo = true;
+
+private:
+    void Run() {
+        std::vector<std::unique_ptr<MessageLink>> links;
+        ReceivedMessage message;
+        while (!stop_) {
+            server_->Service();
+            while (auto link = server_->Accept())
+                links.push_back(std::move(link));
+            for (auto& link : links) {
+                while (link->Receive(message))
+                    if (echo)
+                        link->Send(message.bytes, message.reliable);
+                link->Service();
+            }
+            server_->Wait(1);
+        }
+    }
+
+    std::unique_ptr<MessageServer> server_;
+    std::string address_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::unique_ptr<ClientLink> ConnectTo(LinkKind kind, const std::string& address) {
+    auto client = MakeClientLink(kind);
+    ClientSettings settings;
+    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    if (!client->Connect(address, settings))
+        throw std::runtime_error("connect");
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (client->State() == LinkState::Connecting && Clock::now() < deadline) {
+        client->Service();
+        client->Wait(1);
+    }
+    if (client->State() != LinkState::Open)
+        throw std::runtime_error("no connection");
+    return client;
+}
+
+bool AwaitMessage(ClientLink& client, ReceivedMessage& message) {
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        client.Service();
+        if (client.Receive(message))
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        client.Wait(1);
+    }
+}
+
+// Times one round trip (`once`, false when no answer came) per iteration and
+// reports the median and the 99th percentile: the mean hides the tail.
+template <class Once>
+void TimeRoundTrips(benchmark::State& state, Once&& once) {
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!once()) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+void RoundTrip(benchmark::State& state, LinkKind kind) {
+    EchoServer server(kind);
+    auto client = ConnectTo(kind, server.address());
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    // Warm up past slow start and the first RTT samples.
+    for (int i = 0; i < 50; ++i) {
+        client->Send(payload, true);
+        AwaitMessage(*client, reply);
+    }
+    TimeRoundTrips(state, [&] {
+        client->Send(payload, true);
+        return AwaitMessage(*client, reply);
+    });
+    state.counters["srtt_ms"] = client->SmoothedRttMs();
+}
+
+// Connect, handshake and the first message's round trip, as a peer does when
+// it joins a server: pacing before the first RTT sample would show here.
+void FirstRoundTrip(benchmark::State& state, LinkKind kind) {
+    EchoServer server(kind);
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    ClientSettings settings;
+    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    TimeRoundTrips(state, [&] {
+        auto client = MakeClientLink(kind);
+        if (!client->Connect(server.address(), settings))
+            return false;
+        client->Send(payload, true);  // queued until the handshake is done
+        return AwaitMessage(*client, reply);
+    });
+}
+
+// One small unreliable message per client Service, as a game sends a state
+// update per tick. Bytes are UDP payloads (QUIC) or TLS record bytes (TCP);
+// the IP and UDP/TCP headers are added per packet for the wire figure.
+void BytesPerSmallMessage(benchmark::State& state, LinkKind kind) {
+    EchoServer server(kind);
+    server.echo = false;
+    auto client = ConnectTo(kind, server.address());
+    std::vector<uint8_t> payload(60, 0x33);
+    for (int i = 0; i < 20; ++i) {  // settle acknowledgements of the handshake
+        client->Service();
+        client->Wait(1);
+    }
+    LinkStats before = client->Stats();
+    int64_t messages = 0;
+    for (auto _ : state) {
+        client->Send(payload, false);
+        client->Service();
+        ++messages;
+    }
+    for (int i = 0; i < 20; ++i)
+        client->Service();
+    LinkStats after = client->Stats();
+    double sent = static_cast<double>(after.bytesSent - before.bytesSent);
+    double packets = static_cast<double>(after.packetsSent - before.packetsSent);
+    double received = static_cast<double>(after.bytesReceived - before.bytesReceived);
+    double packetsIn = static_cast<double>(after.packetsReceived - before.packetsReceived);
+    double headers = kind == LinkKind::Quic ? 28 : 52;  // IPv4 + UDP, or IPv4 + TCP with timestamps
+    double n = static_cast<double>(messages);
+    state.counters["payload_B_per_msg"] = sent / n;
+    state.counters["wire_B_per_msg"] = (sent + headers * packets) / n;
+    // TCP's acknowledgements stay in the kernel; QUIC's are packets of ours.
+    if (kind == LinkKind::Quic)
+        state.counters["acks_wire_B_per_msg"] = (received + headers * packetsIn) / n;
+    state.counters["datagram_share"] =
+        static_cast<double>(after.datagramsSent - before.datagramsSent) / n;
+}
+
+// An operation answered by a host: the road a game message takes, with the
+// codec and the handshake messages of the realtime layer on top of the link.
+class EchoHost : public engine::realtime::HostListener {
+public:
+    void OnOperationRequest(engine::realtime::PeerId peer,
+                            const engine::realtime::OperationRequest& request,
+                            engine::realtime::Delivery, uint8_t) override {
+        host->SendOperationResponse(peer, {request.code, 0, {}, request.parameters});
+    }
+    engine::realtime::Host* host = nullptr;
+};
+
+class CountingPeer : public engine::realtime::PeerListener {
+public:
+    void OnOperationResponse(const engine::realtime::OperationResponse&) override { ++answers; }
+    int answers = 0;
+};
+
+void RealtimeRoundTrip(benchmark::State& state,
+                       std::shared_ptr<engine::realtime::Transport> transport,
+                       engine::realtime::TransportKind kind) {
+    using namespace engine::realtime;
+    EchoHost echo;
+    Host host(echo, transport);
+    echo.host = &host;
+    if (!host.Listen("127.0.0.1:0")) {
+        state.SkipWithError("listen");
+        return;
+    }
+    CountingPeer counter;
+    Peer peer(counter, kind, PeerSettings{.transport = transport});
+    auto pump = [&](auto done) {
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done() && Clock::now() < deadline) {
+            peer.Service();
+            host.Service();
+        }
+        return done();
+    };
+    if (!peer.Connect(host.LocalEndpoint()->ToString(), "Bench") ||
+        !pump([&] { return peer.State() == PeerState::Connected; })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    Table parameters{{uint8_t{1}, int32_t{42}}, {uint8_t{2}, std::string("sixteen bytes...")}};
+    TimeRoundTrips(state, [&] {
+        int before = counter.answers;
+        peer.SendOperation(1, parameters, true);
+        return pump([&] { return counter.answers > before; });
+    });
+}
+
+void RealtimeRoundTripNetwork(benchmark::State& state, engine::realtime::TransportKind kind) {
+    RealtimeTransportSettings settings;
+    settings.client.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.server.certificatePem = Identity().certificatePem;
+    settings.server.privateKeyPem = Identity().privateKeyPem;
+    RealtimeRoundTrip(state, std::make_shared<RealtimeTransport>(kind, settings), kind);
+}
+
+void RealtimeRoundTripLoopback(benchmark::State& state) {
+    static engine::SystemClock clock;
+    RealtimeRoundTrip(state, std::make_shared<engine::realtime::LoopbackNetwork>(clock),
+                      engine::realtime::TransportKind::Udp);
+}
+
+BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Tcp, engine::realtime::TransportKind::Tcp)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(RealtimeRoundTripLoopback)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BytesPerSmallMessage, Quic, LinkKind::Quic)->Iterations(2000);
+BENCHMARK_CAPTURE(BytesPerSmallMessage, TlsTcp, LinkKind::TlsTcp)->Iterations(2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,183 @@
+// QUIC client link and server. Sections:
+//   [client]   QuicClientLink
+//   [server]   QuicServer
+#include "engine/transport/detail/quic_link.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "engine/core/log.h"
+#include "engine/transport/detail/connect_target.h"
+
+namespace engine::transport::detail {
+
+namespace {
+
+constexpr size_t kMaxUdpPayload = 65536;
+constexpr int kSocketBuffer = 4 << 20;  // the kernel caps it at its maximum
+constexpr int kMaxReadsPerService = 4096;
+constexpr size_t kMaxServerConnections = 4096;
+
+void GrowBuffers(int fd) {
+    int size = kSocketBuffer;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+}  // namespace
+
+// [client] ---------------------------------------------------------------------
+
+QuicClientLink::QuicClientLink() = default;
+
+QuicClientLink::~QuicClientLink() {
+    if (connection_)
+        connection_->Abort(0, {});
+}
+
+bool QuicClientLink::Connect(std::string_view address, const ClientSettings& settings,
+                             std::string* error) {
+    auto target = PrepareConnect(connection_ && connection_->State() != LinkState::Closed, address,
+                                 settings, SOCK_DGRAM, error);
+    if (!target)
+        return false;
+    const SocketAddress& remote = target->remote;
+    UniqueFd& fd = target->fd;
+    // A connected socket hears ICMP errors, so a closed port fails fast, and
+    // a family without a route (no IPv6 here) fails at once.
+    if (::connect(fd.get(), remote.sockaddr(), remote.length) != 0) {
+        SetError(error, SocketFailure("UDP connect", remote.family(), errno));
+        return false;
+    }
+    GrowBuffers(fd.get());
+    auto local = SocketAddress::LocalOf(fd.get());
+    if (!local) {
+        SetError(error, "no local address");
+        return false;
+    }
+    auto connection =
+        QuicConnection::Connect(fd.get(), *local, remote, settings, std::move(target->pin), error);
+    if (!connection)
+        return false;
+    current_ = nullptr;
+    connection_ = std::move(connection);
+    fd_ = std::move(fd);
+    remote_ = remote;
+    current_ = connection_.get();
+    if (rx_.empty())
+        rx_.resize(kMaxUdpPayload);
+    connection_->Service(NowNs());  // the first Initial goes out now
+    return true;
+}
+
+void QuicClientLink::Service() {
+    QuicConnection* c = connection_.get();
+    if (!c || c->State() == LinkState::Closed)
+        return;
+    uint64_t now = NowNs();
+    for (int i = 0; i < kMaxReadsPerService; ++i) {
+        ssize_t n = ::recv(fd_.get(), rx_.data(), rx_.size(), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            c->OnSocketError(errno);  // a pending ICMP error is reported once
+            continue;
+        }
+        c->OnPacket(remote_, std::span<const uint8_t>(rx_.data(), static_cast<size_t>(n)), now);
+    }
+    c->Service(NowNs());
+}
+
+// [server] ---------------------------------------------------------------------
+
+QuicServer::~QuicServer() {
+    Stop();
+}
+
+bool QuicServer::Listen(std::string_view address, const ServerSettings& settings,
+                        std::string* error) {
+    if (!Open(address, settings, SOCK_DGRAM, error))
+        return false;
+    GrowBuffers(socket_.fd.get());
+    if (rx_.empty())
+        rx_.resize(kMaxUdpPayload);
+    return true;
+}
+
+void QuicServer::Associate(const ngtcp2_cid& cid, QuicConnection* connection) {
+    byId_[std::string(reinterpret_cast<const char*>(cid.data), cid.datalen)] = connection;
+}
+
+void QuicServer::Dissociate(const ngtcp2_cid& cid) {
+    byId_.erase(std::string(reinterpret_cast<const char*>(cid.data), cid.datalen));
+}
+
+void QuicServer::Dispatch(const SocketAddress& from, std::span<const uint8_t> packet,
+                          uint64_t now) {
+    ngtcp2_version_cid vc;
+    // Version negotiation is not offered: our clients speak version 1.
+    if (ngtcp2_pkt_decode_version_cid(&vc, packet.data(), packet.size(), kServerCidLength) != 0)
+        return;
+    auto it = byId_.find(std::string(reinterpret_cast<const char*>(vc.dcid), vc.dcidlen));
+    if (it != byId_.end()) {
+        it->second->OnPacket(from, packet, now);
+        return;
+    }
+    ngtcp2_pkt_hd header;
+    if (ngtcp2_accept(&header, packet.data(), packet.size()) != 0)
+        return;  // not a new client
+    if (connections_.size() >= kMaxServerConnections)
+        return;
+    std::string error;
+    std::shared_ptr<QuicConnection> connection =
+        QuicConnection::Accept(socket_.fd.get(), socket_.local, from, header, settings_,
+                               socket_.credentials, this, &error);
+    if (!connection) {
+        Log::Warning("[Transport] QUIC accept failed: {}", error);
+        return;
+    }
+    connections_.Add(connection);
+    connection->OnPacket(from, packet, now);
+}
+
+void QuicServer::Service() {
+    if (!Listening())
+        return;
+    uint64_t now = NowNs();
+    for (int i = 0; i < kMaxReadsPerService; ++i) {
+        SocketAddress from;
+        from.length = sizeof from.storage;
+        ssize_t n =
+            ::recvfrom(socket_.fd.get(), rx_.data(), rx_.size(), 0, from.sockaddr(), &from.length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        Dispatch(from, std::span<const uint8_t>(rx_.data(), static_cast<size_t>(n)), now);
+    }
+    now = NowNs();
+    connections_.Update([now](QuicConnection& c) { c.Service(now); },
+                        [](QuicConnection& c) { c.ForgetIds(); });
+}
+
+void QuicServer::Wait(int32_t maxMs) {
+    if (!Listening())
+        return;
+    PollEntry entry{socket_.fd.get(), false};
+    connections_.ForEach([&](QuicConnection& c) { entry.wantWrite |= c.WantsWrite(); });
+    PollFor(&entry, 1, MsUntil(NextDeadline(), maxMs));
+}
+
+// The links share the socket, so they end here (one close packet each).
+void QuicServer::Stop() {
+    connections_.ForEach([](QuicConnection& c) { c.Detach("server stopped"); });
+    connections_.Clear();
+    byId_.clear();
+    socket_ = ServerSocket{};
+}
+
+}  // namespace engine::transport::detail

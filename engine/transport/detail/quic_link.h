@@ -1,0 +1,59 @@
+#pragma once
+// QUIC client link and server (made through MakeClientLink / MakeServer).
+//
+// A client link owns a connected UDP socket and does everything inside its
+// Service(). A server owns one UDP socket for all its connections: its
+// Service() reads every packet and writes for every connection, so the links
+// it accepted need no Service() of their own (calling it only writes sooner),
+// and they end when the server stops.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/transport/detail/connection_link.h"
+#include "engine/transport/detail/quic_connection.h"
+
+namespace engine::transport::detail {
+
+class QuicClientLink final : public ConnectionLink<QuicConnection, ClientLink> {
+public:
+    QuicClientLink();
+    // An open connection ends with one close packet, without a closing period.
+    ~QuicClientLink() override;
+
+    bool Connect(std::string_view address, const ClientSettings& settings,
+                 std::string* error) override;
+    void Service() override;
+
+private:
+    UniqueFd fd_;
+    std::unique_ptr<QuicConnection> connection_;
+    SocketAddress remote_;
+    std::vector<uint8_t> rx_;
+};
+
+class QuicServer final : public ServerBase<QuicConnection>, private ConnectionIdMap {
+public:
+    QuicServer() = default;
+    ~QuicServer() override;  // Stop()
+
+    bool Listen(std::string_view address, const ServerSettings& settings,
+                std::string* error) override;
+    void Service() override;
+    void Wait(int32_t maxMs) override;
+    void Stop() override;
+
+private:
+    void Associate(const ngtcp2_cid& cid, QuicConnection* connection) override;
+    void Dissociate(const ngtcp2_cid& cid) override;
+    void Dispatch(const SocketAddress& from, std::span<const uint8_t> packet, uint64_t now);
+
+    std::unordered_map<std::string, QuicConnection*> byId_;
+    std::vector<uint8_t> rx_;
+};
+
+}  // namespace engine::transport::detail

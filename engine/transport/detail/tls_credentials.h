@@ -1,0 +1,55 @@
+#pragma once
+// GnuTLS pieces shared by the QUIC and the TLS-over-TCP links: credentials,
+// the TLS 1.3 priorities, and the pinned-key check.
+
+#include <gnutls/gnutls.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/transport/key_pin.h"
+
+namespace engine::transport::detail {
+
+// TLS 1.3 only. QUIC needs the compatibility mode off.
+inline constexpr char kTls13Priority[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+
+// Sessions keep a reference, so credentials outlive every session made with
+// them (links may outlive their server).
+class TlsCredentials {
+public:
+    using VerifyFunction = int (*)(gnutls_session_t);
+
+    static std::shared_ptr<TlsCredentials> ForServer(std::string_view certificatePem,
+                                                     std::string_view privateKeyPem,
+                                                     std::string* error);
+    // `verify` runs during the handshake and decides on the server's
+    // certificate (CheckPinnedKey).
+    static std::shared_ptr<TlsCredentials> ForClient(VerifyFunction verify, std::string* error);
+
+    ~TlsCredentials();
+    TlsCredentials(const TlsCredentials&) = delete;
+    TlsCredentials& operator=(const TlsCredentials&) = delete;
+
+    gnutls_certificate_credentials_t get() const { return credentials_; }
+
+private:
+    TlsCredentials() = default;
+    gnutls_certificate_credentials_t credentials_ = nullptr;
+};
+
+// What a client's certificate check found.
+struct PinCheck {
+    const KeyPin* pin = nullptr;
+    bool mismatch = false;  // the check refused the server's key
+};
+
+// GNUTLS_E_CERTIFICATE_ERROR unless the server's certificate holds the pinned
+// key; records a refusal in `check`.
+int CheckPinnedKey(gnutls_session_t session, PinCheck& check);
+
+// Sets one mandatory ALPN protocol.
+int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server);
+
+}  // namespace engine::transport::detail
