@@ -14,8 +14,8 @@
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
 #include "engine/http/config.h"
-#include "engine/realtime/loopback.h"
 #include "engine/realtime/transport.h"
+#include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
@@ -96,24 +96,6 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
 
     engine::Runtime runtime;
 
-    // Realtime transports: in-process until the network ones are installed.
-    // The ones installed here are taken out again when the run ends.
-    static engine::SystemClock loopbackClock;
-    std::shared_ptr<engine::realtime::LoopbackNetwork> loopback;
-    std::vector<engine::realtime::TransportKind> installed;
-    for (auto kind : {engine::realtime::TransportKind::Udp, engine::realtime::TransportKind::Tcp}) {
-        if (engine::realtime::Transports::Get(kind)) continue;
-        if (!loopback) loopback = std::make_shared<engine::realtime::LoopbackNetwork>(loopbackClock);
-        engine::realtime::Transports::Set(kind, loopback);
-        installed.push_back(kind);
-    }
-    struct Uninstall {
-        std::vector<engine::realtime::TransportKind>& kinds;
-        ~Uninstall() {
-            for (auto kind : kinds) engine::realtime::Transports::Set(kind, nullptr);
-        }
-    } uninstall{installed};
-
     BackendTarget target;
     backend::LocalBackend local;
     if (opt.backendUrl.empty()) {
@@ -134,6 +116,16 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
     }
     engine::http::SetPinnedKey(target.pinnedKeyHex);
+    // Realtime connections pin the same key; taken out again when the run ends.
+    engine::transport::RealtimeTransportSettings realtime;
+    realtime.client.pinnedKeyHex = target.pinnedKeyHex;
+    engine::transport::InstallRealtimeTransports(realtime);
+    struct Uninstall {
+        ~Uninstall() {
+            engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
+            engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
+        }
+    } uninstall;
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") + target.baseUrl);
 

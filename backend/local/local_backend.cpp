@@ -9,6 +9,7 @@
 
 #include "backend/web/region_route.h"
 #include "engine/core/log.h"
+#include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
 
 namespace backend {
@@ -83,9 +84,19 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
         return false;
     }
 
+    auto transportFor = [&](TransportKind kind,
+                            const std::shared_ptr<engine::realtime::Transport>& given)
+        -> std::shared_ptr<engine::realtime::Transport> {
+        if (given) return given;
+        if (!options.networkTransports) return engine::realtime::Transports::Get(kind);
+        engine::transport::RealtimeTransportSettings net;
+        net.server.certificatePem = m.web.Identity()->CertificatePem();
+        net.server.privateKeyPem = m.web.Identity()->PrivateKeyPem();
+        return std::make_shared<engine::transport::RealtimeTransport>(kind, std::move(net));
+    };
     const std::pair<TransportKind, std::shared_ptr<engine::realtime::Transport>> kinds[] = {
-        {TransportKind::Udp, options.udp ? options.udp : engine::realtime::Transports::Get(TransportKind::Udp)},
-        {TransportKind::Tcp, options.tcp ? options.tcp : engine::realtime::Transports::Get(TransportKind::Tcp)},
+        {TransportKind::Udp, transportFor(TransportKind::Udp, options.udp)},
+        {TransportKind::Tcp, transportFor(TransportKind::Tcp, options.tcp)},
     };
     engine::realtime::HostSettings settings;
     settings.clock = options.clock;

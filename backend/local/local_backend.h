@@ -35,9 +35,11 @@ struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
     // Realtime transports to serve on; each kind that has one gets a server
-    // per role. Empty entries fall back to engine::realtime::Transports.
+    // per role. By default QUIC (UDP) and TLS over TCP on real sockets,
+    // presenting the web server's key, so one pinned key covers both.
     std::shared_ptr<engine::realtime::Transport> udp;
     std::shared_ptr<engine::realtime::Transport> tcp;
+    bool networkTransports = true;  // false: fall back to engine::realtime::Transports
     std::string realtimeHost = "127.0.0.1";
     engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
 };

@@ -380,6 +380,10 @@ std::string WebServer::PinnedKeyHex() const {
     return impl_->running && impl_->identity ? impl_->identity->PublicKeyHex() : std::string();
 }
 
+const TlsIdentity* WebServer::Identity() const {
+    return impl_->running && impl_->identity ? &*impl_->identity : nullptr;
+}
+
 void WebServer::RegisterRoute(std::string page, std::string act, RouteHandler handler,
                               RouteOptions options) {
     std::unique_lock lock(impl_->routesMutex);

@@ -17,6 +17,7 @@
 
 #include "backend/web/request_log.h"
 #include "backend/web/session_registry.h"
+#include "backend/web/tls_identity.h"
 #include "backend/web/web_route.h"
 
 namespace backend {
@@ -57,6 +58,9 @@ public:
     // The server key in the form the client pins (uppercase hex of the
     // PKCS#1 RSAPublicKey DER); empty while stopped.
     std::string PinnedKeyHex() const;
+    // The key and certificate in use, so that the realtime servers of the
+    // same backend can present the same key; null while stopped.
+    const TlsIdentity* Identity() const;
 
     // Registers (or replaces) the handler of one page and act; allowed while
     // running.

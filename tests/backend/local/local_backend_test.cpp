@@ -10,6 +10,7 @@
 #include "engine/http/transfer.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
+#include "engine/realtime_net/realtime_transport.h"
 #include "tests/support/web_fixture.h"
 
 namespace {
@@ -38,11 +39,37 @@ protected:
     std::shared_ptr<engine::realtime::LoopbackNetwork> network =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock);
     backend::LocalBackend local;
+    bool useNetwork = false;
+
+    // Connects a peer of the given kind to a role's endpoint and services it
+    // until its first status.
+    std::vector<int32_t> ConnectOnce(backend::ServerRole role, TransportKind kind,
+                                     std::shared_ptr<engine::realtime::Transport> transport) {
+        std::string address;
+        for (const auto& e : local.Endpoints())
+            if (e.role == role && e.transport == kind) address = e.address;
+        EXPECT_FALSE(address.empty());
+        StatusListener listener;
+        engine::realtime::PeerSettings settings;
+        settings.clock = &clock;
+        settings.transport = std::move(transport);
+        engine::realtime::Peer peer(listener, kind, settings);
+        EXPECT_TRUE(peer.Connect(address, "ZarvoApplication"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (listener.statuses.empty() && std::chrono::steady_clock::now() < deadline) {
+            peer.Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        peer.Disconnect();
+        return listener.statuses;
+    }
 
     bool StartBackend() {
         backend::LocalBackendOptions options;
-        options.udp = network;
-        options.tcp = network;
+        if (!useNetwork) {
+            options.udp = network;
+            options.tcp = network;
+        }
         std::string error;
         const bool ok = local.Start(options, &error);
         EXPECT_TRUE(ok) << error;
@@ -94,6 +121,27 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
     peer.Disconnect();
     local.Stop();
     EXPECT_FALSE(local.Running());
+}
+
+TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheWebKey) {
+    useNetwork = true;
+    ASSERT_TRUE(StartBackend());
+    for (TransportKind kind : {TransportKind::Udp, TransportKind::Tcp}) {
+        engine::transport::RealtimeTransportSettings pinned;
+        pinned.client.pinnedKeyHex = local.PinnedKeyHex();
+        auto good = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
+        EXPECT_EQ(ConnectOnce(backend::ServerRole::Master, kind, good),
+                  (std::vector<int32_t>{engine::realtime::StatusCode::Connect}));
+
+        // Another key (one digit changed) is refused.
+        std::string wrong = local.PinnedKeyHex();
+        wrong[40] = wrong[40] == 'A' ? 'B' : 'A';
+        pinned.client.pinnedKeyHex = wrong;
+        auto bad = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
+        const auto statuses = ConnectOnce(backend::ServerRole::Master, kind, bad);
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.front(), engine::realtime::StatusCode::SecurityExceptionOnConnect);
+    }
 }
 
 }  // namespace
