@@ -15,6 +15,12 @@ struct Bounds {
     Bounds() = default;
     Bounds(const glm::vec3& c, const glm::vec3& size) : center(c), extents(size * 0.5f) {}
 
+    static Bounds FromMinMax(const glm::vec3& lo, const glm::vec3& hi) {
+        Bounds b;
+        b.SetMinMax(lo, hi);
+        return b;
+    }
+
     glm::vec3 size() const { return extents * 2.0f; }
     void SetSize(const glm::vec3& s) { extents = s * 0.5f; }
     glm::vec3 min() const { return center - extents; }
@@ -31,6 +37,7 @@ struct Bounds {
         const glm::vec3 lo = min(), hi = max();
         return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
     }
+    // Closed intervals on every axis: boxes that touch intersect.
     bool Intersects(const Bounds& b) const {
         const glm::vec3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
         return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
