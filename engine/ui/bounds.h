@@ -29,7 +29,9 @@ struct Bounds {
         extents = (max - min) * 0.5f;
         center = min + extents;
     }
-    void Encapsulate(const glm::vec3& point) { SetMinMax(glm::min(min(), point), glm::max(max(), point)); }
+    void Encapsulate(const glm::vec3& point) {
+        SetMinMax(glm::min(min(), point), glm::max(max(), point));
+    }
     void Encapsulate(const Bounds& other) {
         SetMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
     }

@@ -7,13 +7,19 @@
 
 namespace engine::ui {
 
-BoxCollider2D::BoxCollider2D() { UIRoot::MarkChanged(); }
+BoxCollider2D::BoxCollider2D() {
+    UIRoot::MarkChanged();
+}
 BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
     : Component(other), offset(other.offset), size(other.size) {
     UIRoot::MarkChanged();
 }
-BoxCollider2D::~BoxCollider2D() { UIRoot::MarkChanged(); }
-void BoxCollider2D::OnDestroy() { UIRoot::MarkChanged(); }
+BoxCollider2D::~BoxCollider2D() {
+    UIRoot::MarkChanged();
+}
+void BoxCollider2D::OnDestroy() {
+    UIRoot::MarkChanged();
+}
 
 Bounds BoxCollider2D::bounds() const {
     const Transform* t = transform();

@@ -29,8 +29,8 @@ public:
     EventDelegate() = default;
     explicit EventDelegate(Callback callback, bool oneShot = false);
     template <class T>
-        requires std::is_base_of_v<Component, T>
-    EventDelegate(T* target, void (T::*method)(), bool oneShot = false);
+    requires std::is_base_of_v<Component, T> EventDelegate(T* target, void (T::*method)(),
+                                                           bool oneShot = false);
 
     bool oneShot = false;
 
@@ -77,8 +77,9 @@ private:
 };
 
 template <class T>
-    requires std::is_base_of_v<Component, T>
-EventDelegate::EventDelegate(T* target, void (T::*method)(), bool once)
+requires std::is_base_of_v<Component, T> EventDelegate::EventDelegate(T* target,
+                                                                      void (T::*method)(),
+                                                                      bool once)
     : oneShot(once), target_(target), hasTarget_(true) {
     static_assert(sizeof(method) <= sizeof(MemberKey), "member pointer larger than expected");
     std::memcpy(member_.data(), &method, sizeof(method));

@@ -17,12 +17,16 @@ StaticReset g_reset("engine.ui.SpringPanel", [] { g_current = nullptr; });
 SpringPanel::SpringPanel(const SpringPanel& other)
     : Component(other), target(other.target), strength(other.strength) {}
 
-SpringPanel* SpringPanel::current() { return g_current; }
+SpringPanel* SpringPanel::current() {
+    return g_current;
+}
 
 SpringPanel* SpringPanel::Begin(GameObject* go, const glm::vec3& position, float strength) {
-    if (!go) return nullptr;
+    if (!go)
+        return nullptr;
     SpringPanel* sp = go->GetComponent<SpringPanel>();
-    if (!sp) sp = go->AddComponent<SpringPanel>();
+    if (!sp)
+        sp = go->AddComponent<SpringPanel>();
     sp->target = position;
     sp->strength = strength;
     sp->onFinished = nullptr;
@@ -30,9 +34,13 @@ SpringPanel* SpringPanel::Begin(GameObject* go, const glm::vec3& position, float
     return sp;
 }
 
-void SpringPanel::Start() { panel_ = GetComponent<UIPanel>(); }
+void SpringPanel::Start() {
+    panel_ = GetComponent<UIPanel>();
+}
 
-void SpringPanel::Update() { AdvanceTowardsPosition(); }
+void SpringPanel::Update() {
+    AdvanceTowardsPosition();
+}
 
 void SpringPanel::AdvanceTowardsPosition() {
     Transform* t = transform();

@@ -26,7 +26,8 @@ std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::Open(std::string text,
                                                                bool multiline, bool secure,
                                                                bool /*alert*/,
                                                                std::string placeholder) {
-    if (auto previous = Shown()) previous->Close(Status::LostFocus);
+    if (auto previous = Shown())
+        previous->Close(Status::LostFocus);
     auto keyboard = std::make_shared<TouchScreenKeyboard>(std::move(text), type, multiline, secure,
                                                           std::move(placeholder));
     Shown() = keyboard;
@@ -39,24 +40,32 @@ std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::visibleKeyboard() {
 }
 
 void TouchScreenKeyboard::SetActive(bool active) {
-    if (!active) Close(Status::LostFocus);
+    if (!active)
+        Close(Status::LostFocus);
 }
 
 void TouchScreenKeyboard::Type(std::string text) {
-    if (!active()) return;
+    if (!active())
+        return;
     text_ = std::move(text);
     textChanged(text_);
 }
 
-void TouchScreenKeyboard::Submit() { Close(Status::Done); }
-void TouchScreenKeyboard::Cancel() { Close(Status::Canceled); }
+void TouchScreenKeyboard::Submit() {
+    Close(Status::Done);
+}
+void TouchScreenKeyboard::Cancel() {
+    Close(Status::Canceled);
+}
 
 void TouchScreenKeyboard::Close(Status status) {
-    if (!active()) return;
+    if (!active())
+        return;
     status_ = status;
     // Keep this keyboard alive while its listeners run.
     const auto self = Shown().get() == this ? Shown() : nullptr;
-    if (self) Shown().reset();
+    if (self)
+        Shown().reset();
     statusChanged(status_);
 }
 

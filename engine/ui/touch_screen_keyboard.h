@@ -31,8 +31,9 @@ public:
 
     static std::shared_ptr<TouchScreenKeyboard> Open(std::string text,
                                                      KeyboardType type = KeyboardType::Default,
-                                                     bool autocorrection = true, bool multiline = false,
-                                                     bool secure = false, bool alert = false,
+                                                     bool autocorrection = true,
+                                                     bool multiline = false, bool secure = false,
+                                                     bool alert = false,
                                                      std::string placeholder = {});
 
     // [SECTION] The game's side.

@@ -10,7 +10,8 @@ namespace engine::ui {
 // [SECTION] Alpha.
 
 UIRect* TweenAlpha::Target() const {
-    if (!rect_ && gameObject()) rect_ = GetComponent<UIRect>();
+    if (!rect_ && gameObject())
+        rect_ = GetComponent<UIRect>();
     return rect_.Get();
 }
 
@@ -26,11 +27,14 @@ void TweenAlpha::SetValue(float alpha) {
         fallback_ = alpha;
 }
 
-void TweenAlpha::OnUpdate(float factor, bool) { SetValue(glm::mix(from, to, factor)); }
+void TweenAlpha::OnUpdate(float factor, bool) {
+    SetValue(glm::mix(from, to, factor));
+}
 
 TweenAlpha* TweenAlpha::Begin(GameObject* go, float duration, float alpha, float delay) {
     TweenAlpha* t = UITweener::Begin<TweenAlpha>(go, duration, delay);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     t->from = t->value();
     t->to = alpha;
     if (duration <= 0.0f) {
@@ -53,12 +57,15 @@ void TweenPosition::SetValue(const glm::vec3& position) {
         transform()->SetLocalPosition(position);
 }
 
-void TweenPosition::OnUpdate(float factor, bool) { SetValue(glm::mix(from, to, factor)); }
+void TweenPosition::OnUpdate(float factor, bool) {
+    SetValue(glm::mix(from, to, factor));
+}
 
 TweenPosition* TweenPosition::Begin(GameObject* go, float duration, const glm::vec3& position,
                                     bool worldSpace) {
     TweenPosition* t = UITweener::Begin<TweenPosition>(go, duration);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     t->worldSpace = worldSpace;
     t->from = t->value();
     t->to = position;
@@ -71,13 +78,20 @@ TweenPosition* TweenPosition::Begin(GameObject* go, float duration, const glm::v
 
 // [SECTION] Scale.
 
-glm::vec3 TweenScale::value() const { return transform()->localScale(); }
-void TweenScale::SetValue(const glm::vec3& scale) { transform()->SetLocalScale(scale); }
-void TweenScale::OnUpdate(float factor, bool) { SetValue(glm::mix(from, to, factor)); }
+glm::vec3 TweenScale::value() const {
+    return transform()->localScale();
+}
+void TweenScale::SetValue(const glm::vec3& scale) {
+    transform()->SetLocalScale(scale);
+}
+void TweenScale::OnUpdate(float factor, bool) {
+    SetValue(glm::mix(from, to, factor));
+}
 
 TweenScale* TweenScale::Begin(GameObject* go, float duration, const glm::vec3& scale) {
     TweenScale* t = UITweener::Begin<TweenScale>(go, duration);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     t->from = t->value();
     t->to = scale;
     if (duration <= 0.0f) {
@@ -90,7 +104,8 @@ TweenScale* TweenScale::Begin(GameObject* go, float duration, const glm::vec3& s
 // [SECTION] Colour.
 
 UIWidget* TweenColor::Target() const {
-    if (!widget_ && gameObject()) widget_ = GetComponent<UIWidget>();
+    if (!widget_ && gameObject())
+        widget_ = GetComponent<UIWidget>();
     return widget_.Get();
 }
 
@@ -106,11 +121,14 @@ void TweenColor::SetValue(const glm::vec4& color) {
         fallback_ = color;
 }
 
-void TweenColor::OnUpdate(float factor, bool) { SetValue(glm::mix(from, to, factor)); }
+void TweenColor::OnUpdate(float factor, bool) {
+    SetValue(glm::mix(from, to, factor));
+}
 
 TweenColor* TweenColor::Begin(GameObject* go, float duration, const glm::vec4& color) {
     TweenColor* t = UITweener::Begin<TweenColor>(go, duration);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     t->from = t->value();
     t->to = color;
     if (duration <= 0.0f) {
@@ -122,10 +140,18 @@ TweenColor* TweenColor::Begin(GameObject* go, float duration, const glm::vec4& c
 
 // [SECTION] Rotation.
 
-glm::quat TweenRotation::value() const { return transform()->localRotation(); }
-void TweenRotation::SetValue(const glm::quat& rotation) { transform()->SetLocalRotation(rotation); }
-void TweenRotation::SetStartToCurrentValue() { from = transform()->localEulerAngles(); }
-void TweenRotation::SetEndToCurrentValue() { to = transform()->localEulerAngles(); }
+glm::quat TweenRotation::value() const {
+    return transform()->localRotation();
+}
+void TweenRotation::SetValue(const glm::quat& rotation) {
+    transform()->SetLocalRotation(rotation);
+}
+void TweenRotation::SetStartToCurrentValue() {
+    from = transform()->localEulerAngles();
+}
+void TweenRotation::SetEndToCurrentValue() {
+    to = transform()->localEulerAngles();
+}
 
 void TweenRotation::OnUpdate(float factor, bool) {
     if (quaternionLerp)
@@ -136,7 +162,8 @@ void TweenRotation::OnUpdate(float factor, bool) {
 
 TweenRotation* TweenRotation::Begin(GameObject* go, float duration, const glm::quat& rotation) {
     TweenRotation* t = UITweener::Begin<TweenRotation>(go, duration);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     t->from = t->transform()->localEulerAngles();
     t->to = EulerFromQuaternion(rotation);
     if (duration <= 0.0f) {

@@ -4,7 +4,8 @@ namespace engine::ui {
 
 const UISpriteData* UIAtlas::GetSprite(std::string_view name) const {
     for (const UISpriteData& s : sprites_)
-        if (s.name == name) return &s;
+        if (s.name == name)
+            return &s;
     return nullptr;
 }
 
@@ -21,7 +22,8 @@ void UIAtlas::AddSprite(UISpriteData sprite) {
 std::vector<std::string> UIAtlas::GetListOfSprites() const {
     std::vector<std::string> names;
     names.reserve(sprites_.size());
-    for (const UISpriteData& s : sprites_) names.push_back(s.name);
+    for (const UISpriteData& s : sprites_)
+        names.push_back(s.name);
     return names;
 }
 

@@ -53,7 +53,6 @@ public:
     void OnDragOut(GameObject* dragged) override;
 
 protected:
-    void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -43,7 +43,8 @@ struct CameraState {
 
     void Reset() {
         current.Reset();
-        for (auto& t : touches) t = {};
+        for (auto& t : touches)
+            t = {};
         mouse = {};
         processing = nullptr;
         processingId = 0;
@@ -72,7 +73,8 @@ CameraState& S() {
 }
 
 UICamera::MouseOrTouch* TouchFor(int32_t id) {
-    if (id == UICamera::kMouse) return &S().mouse;
+    if (id == UICamera::kMouse)
+        return &S().mouse;
     if (id < 0 || id >= UICamera::kMaxTouches) {
         Log::Warning("[UICamera] touch id {} is out of range", id);
         return nullptr;
@@ -104,20 +106,25 @@ private:
 // or start other events; a runaway chain of events is cut off.
 template <class F>
 void Notify(GameObject* go, F&& f) {
-    if (!go || !go->IsAlive() || !go->activeInHierarchy()) return;
+    if (!go || !go->IsAlive() || !go->activeInHierarchy())
+        return;
     CameraState& s = S();
-    if (s.notifyDepth > 10) return;
+    if (s.notifyDepth > 10)
+        return;
     ++s.notifyDepth;
     const Ref<GameObject> ref(go);
     for (size_t i = 0; ref && i < go->componentCount(); ++i) {
         Component* c = go->GetComponentAt(i);
-        if (!c->IsAlive() || !c->enabled()) continue;
+        if (!c->IsAlive() || !c->enabled())
+            continue;
         auto* h = dynamic_cast<UIEventHandler*>(c);
-        if (!h) continue;
+        if (!h)
+            continue;
         try {
             f(*h);
         } catch (const std::exception& e) {
-            Log::Error("Uncaught exception in a UI event of {}: {}", DescribeComponent(*c), e.what());
+            Log::Error("Uncaught exception in a UI event of {}: {}", DescribeComponent(*c),
+                       e.what());
         } catch (...) {
             Log::Error("Uncaught exception in a UI event of {}", DescribeComponent(*c));
         }
@@ -159,27 +166,41 @@ void Track(UICamera::MouseOrTouch& t, const glm::vec2& screen, bool resetDeltas)
 
 // [SECTION] Cameras.
 
-UICamera::UICamera() { S().cameras.push_back(this); }
-UICamera::UICamera(const UICamera& other) : Component(other) { S().cameras.push_back(this); }
+UICamera::UICamera() {
+    S().cameras.push_back(this);
+}
+UICamera::UICamera(const UICamera& other) : Component(other) {
+    S().cameras.push_back(this);
+}
 UICamera::~UICamera() {
     auto& c = S().cameras;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
 
-const std::vector<UICamera*>& UICamera::list() { return S().cameras; }
+const std::vector<UICamera*>& UICamera::list() {
+    return S().cameras;
+}
 
 UICamera* UICamera::currentCamera() {
     CameraState& s = S();
-    if (UICamera* c = s.current.Get()) return c;
+    if (UICamera* c = s.current.Get())
+        return c;
     for (UICamera* c : s.cameras)
-        if (c->IsAlive()) return c;
+        if (c->IsAlive())
+            return c;
     return nullptr;
 }
 
-void UICamera::SetCurrentCamera(UICamera* camera) { S().current = camera; }
+void UICamera::SetCurrentCamera(UICamera* camera) {
+    S().current = camera;
+}
 
-float UICamera::dragThreshold() { return S().dragThreshold; }
-void UICamera::SetDragThreshold(float pixels) { S().dragThreshold = std::max(0.0f, pixels); }
+float UICamera::dragThreshold() {
+    return S().dragThreshold;
+}
+void UICamera::SetDragThreshold(float pixels) {
+    S().dragThreshold = std::max(0.0f, pixels);
+}
 
 // [SECTION] Touches.
 
@@ -188,20 +209,26 @@ UIHit UICamera::RaycastHit(const glm::vec2& screen) {
     int32_t order = 0;
     for (UIRoot* root : UIRoot::list()) {
         ++order;
-        if (!root->IsAlive()) continue;
+        if (!root->IsAlive())
+            continue;
         UIHit h = root->hitIndex().Raycast(screen);
         h.rootOrder = order;
-        if (h.Above(best)) best = h;
+        if (h.Above(best))
+            best = h;
     }
     return best;
 }
 
-GameObject* UICamera::Raycast(const glm::vec2& screen) { return RaycastHit(screen).object; }
+GameObject* UICamera::Raycast(const glm::vec2& screen) {
+    return RaycastHit(screen).object;
+}
 
 void UICamera::Press(const glm::vec2& screen, int32_t touchId) {
     MouseOrTouch* t = TouchFor(touchId);
-    if (!t) return;
-    if (t->down) Release(t->pos, touchId);
+    if (!t)
+        return;
+    if (t->down)
+        Release(t->pos, touchId);
     Track(*t, screen, true);
     t->down = true;
     t->dragStarted = false;
@@ -220,9 +247,11 @@ void UICamera::Press(const glm::vec2& screen, int32_t touchId) {
 
 void UICamera::Move(const glm::vec2& screen, int32_t touchId) {
     MouseOrTouch* t = TouchFor(touchId);
-    if (!t) return;
+    if (!t)
+        return;
     if (!t->down) {
-        if (touchId == kMouse) Hover(screen);
+        if (touchId == kMouse)
+            Hover(screen);
         return;
     }
     Track(*t, screen, false);
@@ -258,8 +287,10 @@ void UICamera::Move(const glm::vec2& screen, int32_t touchId) {
 
 void UICamera::Release(const glm::vec2& screen, int32_t touchId) {
     MouseOrTouch* t = TouchFor(touchId);
-    if (!t || !t->down) return;
-    if (screen != t->pos) Move(screen, touchId);
+    if (!t || !t->down)
+        return;
+    if (screen != t->pos)
+        Move(screen, touchId);
     Track(*t, screen, false);
     t->down = false;
     Processing p(t, touchId);
@@ -309,7 +340,8 @@ void UICamera::Hover(const glm::vec2& screen) {
     Track(s.mouse, screen, s.mouse.down ? false : true);
     GameObject* now = s.mouse.current.Get();
     GameObject* before = s.hovered.Get();
-    if (now == before) return;
+    if (now == before)
+        return;
     Processing p(&s.mouse, kMouse);
     if (before) {
         Raise(s.notices.hover, before, false);
@@ -322,13 +354,18 @@ void UICamera::Hover(const glm::vec2& screen) {
     }
 }
 
-GameObject* UICamera::hoveredObject() { return S().hovered.Get(); }
-GameObject* UICamera::selectedObject() { return S().selected.Get(); }
+GameObject* UICamera::hoveredObject() {
+    return S().hovered.Get();
+}
+GameObject* UICamera::selectedObject() {
+    return S().selected.Get();
+}
 
 void UICamera::SetSelectedObject(GameObject* go) {
     CameraState& s = S();
     GameObject* before = s.selected.Get();
-    if (before == go) return;
+    if (before == go)
+        return;
     s.selected = go;
     if (before) {
         Raise(s.notices.select, before, false);
@@ -340,33 +377,61 @@ void UICamera::SetSelectedObject(GameObject* go) {
     }
 }
 
-const UICamera::MouseOrTouch* UICamera::currentTouch() { return S().processing; }
-int32_t UICamera::currentTouchID() { return S().processingId; }
-glm::vec2 UICamera::lastEventPosition() { return S().lastPos; }
-glm::vec3 UICamera::lastWorldPosition() { return S().lastWorld; }
+const UICamera::MouseOrTouch* UICamera::currentTouch() {
+    return S().processing;
+}
+int32_t UICamera::currentTouchID() {
+    return S().processingId;
+}
+glm::vec2 UICamera::lastEventPosition() {
+    return S().lastPos;
+}
+glm::vec3 UICamera::lastWorldPosition() {
+    return S().lastWorld;
+}
 
 int32_t UICamera::touchCount() {
     int32_t n = 0;
-    for (const auto& t : S().touches) n += t.down ? 1 : 0;
+    for (const auto& t : S().touches)
+        n += t.down ? 1 : 0;
     return n + (S().mouse.down ? 1 : 0);
 }
 
 bool UICamera::isDragging() {
     for (const auto& t : S().touches)
-        if (t.down && t.dragStarted) return true;
+        if (t.down && t.dragStarted)
+            return true;
     return S().mouse.down && S().mouse.dragStarted;
 }
 
 // [SECTION] Notices.
 
-Event<GameObject*>& UICamera::onClick() { return S().notices.click; }
-Event<GameObject*>& UICamera::onDoubleClick() { return S().notices.doubleClick; }
-Event<GameObject*, bool>& UICamera::onPress() { return S().notices.press; }
-Event<GameObject*, bool>& UICamera::onHover() { return S().notices.hover; }
-Event<GameObject*, bool>& UICamera::onSelect() { return S().notices.select; }
-Event<GameObject*>& UICamera::onDragStart() { return S().notices.dragStart; }
-Event<GameObject*, glm::vec2>& UICamera::onDrag() { return S().notices.drag; }
-Event<GameObject*>& UICamera::onDragEnd() { return S().notices.dragEnd; }
-Event<GameObject*, GameObject*>& UICamera::onDrop() { return S().notices.drop; }
+Event<GameObject*>& UICamera::onClick() {
+    return S().notices.click;
+}
+Event<GameObject*>& UICamera::onDoubleClick() {
+    return S().notices.doubleClick;
+}
+Event<GameObject*, bool>& UICamera::onPress() {
+    return S().notices.press;
+}
+Event<GameObject*, bool>& UICamera::onHover() {
+    return S().notices.hover;
+}
+Event<GameObject*, bool>& UICamera::onSelect() {
+    return S().notices.select;
+}
+Event<GameObject*>& UICamera::onDragStart() {
+    return S().notices.dragStart;
+}
+Event<GameObject*, glm::vec2>& UICamera::onDrag() {
+    return S().notices.drag;
+}
+Event<GameObject*>& UICamera::onDragEnd() {
+    return S().notices.dragEnd;
+}
+Event<GameObject*, GameObject*>& UICamera::onDrop() {
+    return S().notices.drop;
+}
 
 }  // namespace engine::ui

@@ -41,7 +41,7 @@ public:
         Ref<GameObject> current;  // under the touch now
         Ref<GameObject> pressed;  // under the touch when it went down
         Ref<GameObject> dragged;
-        Ref<GameObject> last;     // the drag-over target
+        Ref<GameObject> last;  // the drag-over target
         Ref<GameObject> lastClicked;
         double pressTime = 0.0;
         double clickTime = -1.0;

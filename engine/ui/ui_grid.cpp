@@ -14,12 +14,14 @@ namespace {
 void SortChildren(std::vector<Transform*>& list, const UIGrid::Comparison& compare,
                   std::vector<std::pair<Transform*, size_t>>& scratch) {
     scratch.clear();
-    for (size_t i = 0; i < list.size(); ++i) scratch.emplace_back(list[i], i);
+    for (size_t i = 0; i < list.size(); ++i)
+        scratch.emplace_back(list[i], i);
     std::sort(scratch.begin(), scratch.end(), [&](const auto& a, const auto& b) {
         const int c = compare(a.first, b.first);
         return c != 0 ? c < 0 : a.second < b.second;
     });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = scratch[i].first;
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = scratch[i].first;
 }
 
 int CompareNames(const Transform* a, const Transform* b) {
@@ -44,7 +46,8 @@ void CollectChildren(const Transform* parent, bool hideInactive, UIGrid::Sorting
                      std::vector<std::pair<Transform*, size_t>>& scratch) {
     out.clear();
     for (Transform* t : parent->children())
-        if (!hideInactive || t->gameObject()->activeSelf()) out.push_back(t);
+        if (!hideInactive || t->gameObject()->activeSelf())
+            out.push_back(t);
     switch (sorting) {
         case UIGrid::Sorting::None:
             break;
@@ -58,7 +61,8 @@ void CollectChildren(const Transform* parent, bool hideInactive, UIGrid::Sorting
             SortChildren(out, CompareY, scratch);
             break;
         case UIGrid::Sorting::Custom:
-            if (custom) SortChildren(out, custom, scratch);
+            if (custom)
+                SortChildren(out, custom, scratch);
             break;
     }
 }
@@ -68,10 +72,13 @@ const std::vector<Transform*>& UIGrid::GetChildList() {
     return children_;
 }
 
-void UIGrid::Start() { Reposition(); }
+void UIGrid::Start() {
+    Reposition();
+}
 
 void UIGrid::Update() {
-    if (repositionNow) Reposition();
+    if (repositionNow)
+        Reposition();
 }
 
 void UIGrid::Reposition() {
@@ -83,7 +90,8 @@ void UIGrid::Reposition() {
             panel->ConstrainTargetToBounds(transform(), b, true);
         }
     }
-    if (onReposition) onReposition();
+    if (onReposition)
+        onReposition();
 }
 
 void UIGrid::ResetPosition(const std::vector<Transform*>& list) {
@@ -91,8 +99,10 @@ void UIGrid::ResetPosition(const std::vector<Transform*>& list) {
     for (Transform* t : list) {
         glm::vec3 pos = t->localPosition();
         if (arrangement == Arrangement::CellSnap) {
-            if (cellWidth > 0) pos.x = std::nearbyint(pos.x / cellWidth) * cellWidth;
-            if (cellHeight > 0) pos.y = std::nearbyint(pos.y / cellHeight) * cellHeight;
+            if (cellWidth > 0)
+                pos.x = std::nearbyint(pos.x / cellWidth) * cellWidth;
+            if (cellHeight > 0)
+                pos.y = std::nearbyint(pos.y / cellHeight) * cellHeight;
         } else if (arrangement == Arrangement::Horizontal) {
             pos.x = cellWidth * static_cast<float>(x);
             pos.y = -cellHeight * static_cast<float>(y);
@@ -108,7 +118,8 @@ void UIGrid::ResetPosition(const std::vector<Transform*>& list) {
             ++y;
         }
     }
-    if (pivot == UIWidget::Pivot::TopLeft || arrangement == Arrangement::CellSnap) return;
+    if (pivot == UIWidget::Pivot::TopLeft || arrangement == Arrangement::CellSnap)
+        return;
     // Move the block so that its pivot point sits at the grid's origin.
     const glm::vec2 po = PivotOffset(pivot);
     const float columns = static_cast<float>(arrangement == Arrangement::Horizontal ? maxX : maxY);

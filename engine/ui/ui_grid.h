@@ -18,10 +18,15 @@ namespace engine::ui {
 class UIGrid : public Component {
 public:
     enum class Arrangement : int32_t { Horizontal = 0, Vertical = 1, CellSnap = 2 };
-    enum class Sorting : int32_t { None = 0, Alphabetic = 1, Horizontal = 2, Vertical = 3, Custom = 4 };
+    enum class Sorting : int32_t {
+        None = 0,
+        Alphabetic = 1,
+        Horizontal = 2,
+        Vertical = 3,
+        Custom = 4
+    };
     // Negative when a goes first, positive when b does, 0 to keep sibling order.
     using Comparison = std::function<int(const Transform* a, const Transform* b)>;
-
 
     Arrangement arrangement = Arrangement::Horizontal;
     Sorting sorting = Sorting::None;

@@ -22,7 +22,8 @@ constexpr float kMinAlpha = 0.001f;
 bool ToLocal(const glm::mat3& l, const glm::vec3& t, const glm::vec3& world, glm::vec2& out) {
     const float a00 = l[0].x, a01 = l[1].x, a10 = l[0].y, a11 = l[1].y;
     const float det = a00 * a11 - a01 * a10;
-    if (det == 0.0f) return false;
+    if (det == 0.0f)
+        return false;
     const float dx = world.x - t.x, dy = world.y - t.y;
     out.x = (a11 * dx - a01 * dy) / det;
     out.y = (a00 * dy - a10 * dx) / det;
@@ -32,8 +33,10 @@ bool ToLocal(const glm::mat3& l, const glm::vec3& t, const glm::vec3& world, glm
 }  // namespace
 
 bool UIHit::Above(const UIHit& other) const {
-    if (!object) return false;
-    if (!other.object) return true;
+    if (!object)
+        return false;
+    if (!other.object)
+        return true;
     return std::tie(panelDepth, depth, rootOrder, order) >
            std::tie(other.panelDepth, other.depth, other.rootOrder, other.order);
 }
@@ -51,19 +54,26 @@ void UIHitIndex::Index(const Transform* t) {
     const GameObject* go = t->gameObject();
     for (size_t c = 0; c < go->componentCount(); ++c) {
         Component* comp = go->GetComponentAt(c);
-        if (!comp->IsAlive()) continue;
-        if (!n.widget) n.widget = dynamic_cast<UIWidget*>(comp);
-        if (!n.panel) n.panel = dynamic_cast<UIPanel*>(comp);
-        if (!n.collider) n.collider = dynamic_cast<BoxCollider2D*>(comp);
+        if (!comp->IsAlive())
+            continue;
+        if (!n.widget)
+            n.widget = dynamic_cast<UIWidget*>(comp);
+        if (!n.panel)
+            n.panel = dynamic_cast<UIPanel*>(comp);
+        if (!n.collider)
+            n.collider = dynamic_cast<BoxCollider2D*>(comp);
     }
     n.rect = n.widget ? static_cast<UIRect*>(n.widget) : static_cast<UIRect*>(n.panel);
     nodes_.push_back(n);
-    for (const Transform* child : t->children()) Index(child);
+    for (const Transform* child : t->children())
+        Index(child);
     nodes_[i].end = static_cast<uint32_t>(nodes_.size());
 }
 
 UIHit UIHitIndex::Raycast(const glm::vec2& screen) {
-    if (!root_->IsAlive() || !root_->isActiveAndEnabled()) return {};
+    if (!root_->IsAlive() || !root_->isActiveAndEnabled())
+        return {};
+    root_->UpdateScale();
     const Transform* rt = root_->transform();
     Affine parent{glm::mat3(1.0f), glm::vec3(0.0f)};
     if (const Transform* p = rt->parent()) {
@@ -71,7 +81,8 @@ UIHit UIHitIndex::Raycast(const glm::vec2& screen) {
         parent = {glm::mat3(m), glm::vec3(m[3])};
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (version_ != UIRoot::changeVersion() || nodes_.empty()) Rebuild();
+        if (version_ != UIRoot::changeVersion() || nodes_.empty())
+            Rebuild();
         WalkState s;
         s.point = root_->ScreenToWorld(screen);
         Walk(0, parent, 1.0f, 0, true, s);
@@ -88,7 +99,8 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
                          bool visible, WalkState& s) {
     const Node& n = nodes_[i];
     const Transform* t = n.transform;
-    if (!t->gameObject()->activeSelf()) return INT32_MAX;
+    if (!t->gameObject()->activeSelf())
+        return INT32_MAX;
 
     // World placement: parent * translate * rotate * scale. Most UI nodes
     // are unrotated, which skips the rotation product.
@@ -109,7 +121,8 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
         m.linear = parent.linear * r;
     }
 
-    if (n.rect && n.rect->enabled()) alpha *= n.rect->alpha();
+    if (n.rect && n.rect->enabled())
+        alpha *= n.rect->alpha();
     if (n.panel && n.panel->enabled()) {
         panelDepth = n.panel->depth();
         if (visible && n.panel->hasClipping()) {
@@ -134,7 +147,8 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
             return minDepth;
         }
         minDepth = std::min(minDepth, Walk(k, m, alpha, panelDepth, visible, s));
-        if (s.mismatch) return minDepth;
+        if (s.mismatch)
+            return minDepth;
         k = nodes_[k].end;
     }
 
@@ -152,7 +166,8 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
                 hit.panelDepth = panelDepth;
                 hit.depth = ownWidget ? n.widget->depth() : (minDepth == INT32_MAX ? 0 : minDepth);
                 hit.order = i;
-                if (hit.Above(s.best)) s.best = hit;
+                if (hit.Above(s.best))
+                    s.best = hit;
             }
         }
     }

@@ -22,7 +22,8 @@ InputState& S() {
 
 // Sets the running input for the duration of a callback list.
 void RunList(UIInput* input, std::vector<EventDelegate>& list) {
-    if (list.empty()) return;
+    if (list.empty())
+        return;
     UIInput* before = S().current;
     S().current = input;
     EventDelegate::Execute(list);
@@ -46,12 +47,20 @@ UIInput::UIInput(const UIInput& other)
       defaultColor_(other.defaultColor_),
       labelColorRead_(other.labelColorRead_) {}
 
-UIInput::~UIInput() { CloseKeyboard(); }
+UIInput::~UIInput() {
+    CloseKeyboard();
+}
 
-UIInput* UIInput::current() { return S().current; }
-UIInput* UIInput::selection() { return S().selection.Get(); }
+UIInput* UIInput::current() {
+    return S().current;
+}
+UIInput* UIInput::selection() {
+    return S().selection.Get();
+}
 
-void UIInput::Start() { UpdateLabel(); }
+void UIInput::Start() {
+    UpdateLabel();
+}
 
 void UIInput::Set(std::string text, bool notify) {
     if (characterLimit > 0 && UIText::Utf16Length(text) > static_cast<size_t>(characterLimit))
@@ -61,14 +70,17 @@ void UIInput::Set(std::string text, bool notify) {
         return;
     }
     value_ = std::move(text);
-    if (keyboard_ && keyboard_->text() != value_) keyboard_->SetText(value_);
+    if (keyboard_ && keyboard_->text() != value_)
+        keyboard_->SetText(value_);
     UpdateLabel();
-    if (notify) RunList(this, onChange);
+    if (notify)
+        RunList(this, onChange);
 }
 
 void UIInput::UpdateLabel() {
     UILabel* l = label.Get();
-    if (!l) return;
+    if (!l)
+        return;
     if (!labelColorRead_) {
         defaultColor_ = l->color();
         labelColorRead_ = true;
@@ -82,10 +94,13 @@ void UIInput::UpdateLabel() {
     l->SetColor(activeTextColor);
 }
 
-bool UIInput::isSelected() const { return S().selection.Get() == this; }
+bool UIInput::isSelected() const {
+    return S().selection.Get() == this;
+}
 
 void UIInput::SetIsSelected(bool selected) {
-    if (selected == isSelected()) return;
+    if (selected == isSelected())
+        return;
     if (selected)
         UICamera::SetSelectedObject(gameObject());
     else if (UICamera::selectedObject() == gameObject())
@@ -96,7 +111,8 @@ void UIInput::SetIsSelected(bool selected) {
 
 void UIInput::OnSelect(bool selected) {
     if (selected) {
-        if (!isActiveAndEnabled()) return;
+        if (!isActiveAndEnabled())
+            return;
         S().selection = this;
         OpenKeyboard();
         UpdateLabel();
@@ -107,19 +123,23 @@ void UIInput::OnSelect(bool selected) {
     }
 }
 
-void UIInput::Submit() { RunList(this, onSubmit); }
+void UIInput::Submit() {
+    RunList(this, onSubmit);
+}
 
 void UIInput::OpenKeyboard() {
     CloseKeyboard();
     keyboard_ = TouchScreenKeyboard::Open(value_, keyboardType, true, multiLine, hideInput);
     // CloseKeyboard unsubscribes before this input goes away.
-    textToken_ = keyboard_->textChanged += [this](const std::string& text) { OnKeyboardText(text); };
+    textToken_ = keyboard_->textChanged +=
+        [this](const std::string& text) { OnKeyboardText(text); };
     statusToken_ = keyboard_->statusChanged +=
         [this](TouchScreenKeyboard::Status status) { OnKeyboardStatus(status); };
 }
 
 void UIInput::CloseKeyboard() {
-    if (!keyboard_) return;
+    if (!keyboard_)
+        return;
     const auto keyboard = std::move(keyboard_);
     keyboard_.reset();
     keyboard->textChanged -= textToken_;
@@ -130,27 +150,33 @@ void UIInput::CloseKeyboard() {
 void UIInput::OnKeyboardText(const std::string& text) {
     Set(text, true);
     // The limit may have cut the text: the keyboard shows what was kept.
-    if (keyboard_ && keyboard_->text() != value_) keyboard_->SetText(value_);
+    if (keyboard_ && keyboard_->text() != value_)
+        keyboard_->SetText(value_);
 }
 
 void UIInput::OnKeyboardStatus(TouchScreenKeyboard::Status status) {
-    if (status == TouchScreenKeyboard::Status::Done) Submit();
+    if (status == TouchScreenKeyboard::Status::Done)
+        Submit();
     // Whatever closed the keyboard, the field loses its focus.
     CloseKeyboard();
-    if (isSelected()) SetIsSelected(false);
+    if (isSelected())
+        SetIsSelected(false);
 }
 
 void UIInput::OnDisable() {
-    if (isSelected()) SetIsSelected(false);
+    if (isSelected())
+        SetIsSelected(false);
 }
 
 void UIInput::OnDestroy() {
-    if (isSelected()) S().selection.Reset();
+    if (isSelected())
+        S().selection.Reset();
     CloseKeyboard();
 }
 
 void UIInput::OnCloned(const CloneMap& map) {
-    if (label) label = map.Map(label.Get());
+    if (label)
+        label = map.Map(label.Get());
     EventDelegate::Remap(onChange, map);
     EventDelegate::Remap(onSubmit, map);
 }

@@ -26,7 +26,8 @@ struct Metrics {
 
 // Visible characters of a piece of text (markup skipped when encoding).
 size_t Visible(std::string_view s, bool encoding) {
-    if (!encoding) return UIText::CharacterCount(s);
+    if (!encoding)
+        return UIText::CharacterCount(s);
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
         if (const size_t sym = UIText::ParseSymbol(s, i)) {
@@ -66,12 +67,14 @@ void BreakWord(std::string_view word, size_t perLine, const Metrics& m,
 Layout Wrap(std::string_view text, float maxWidth, const Metrics& m) {
     Layout layout;
     size_t start = 0;
-    const size_t perLine = maxWidth > 0.0f
-                               ? std::max<size_t>(1, static_cast<size_t>((maxWidth + m.spacingX) / m.advance))
-                               : SIZE_MAX;
+    const size_t perLine =
+        maxWidth > 0.0f
+            ? std::max<size_t>(1, static_cast<size_t>((maxWidth + m.spacingX) / m.advance))
+            : SIZE_MAX;
     while (true) {
         const size_t end = text.find('\n', start);
-        const std::string_view para = text.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string_view para =
+            text.substr(start, end == std::string_view::npos ? end : end - start);
         std::string line;
         size_t lineCount = 0;
         size_t pos = 0;
@@ -84,12 +87,14 @@ Layout Wrap(std::string_view text, float maxWidth, const Metrics& m) {
         };
         while (pos <= para.size()) {
             size_t space = para.find(' ', pos);
-            if (space == std::string_view::npos) space = para.size();
+            if (space == std::string_view::npos)
+                space = para.size();
             const std::string_view word = para.substr(pos, space - pos);
             const size_t wc = Visible(word, m.encoding);
             const size_t needed = lineCount + (first ? 0 : 1) + wc;
             if (first || needed <= perLine) {
-                if (!first) line.push_back(' ');
+                if (!first)
+                    line.push_back(' ');
                 line.append(word);
                 lineCount = first ? wc : needed;
                 first = false;
@@ -113,7 +118,8 @@ Layout Wrap(std::string_view text, float maxWidth, const Metrics& m) {
             pos = space + 1;
         }
         flush();
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         start = end + 1;
     }
     return layout;
@@ -122,50 +128,58 @@ Layout Wrap(std::string_view text, float maxWidth, const Metrics& m) {
 }  // namespace
 
 void UILabel::SetText(std::string text) {
-    if (text == text_) return;
+    if (text == text_)
+        return;
     text_ = std::move(text);
     ProcessText();
 }
 
 void UILabel::SetFontSize(int32_t size) {
     size = std::clamp(size, 0, 256);
-    if (size == fontSize_) return;
+    if (size == fontSize_)
+        return;
     fontSize_ = size;
     ProcessText();
 }
 
 void UILabel::SetOverflowMethod(Overflow overflow) {
-    if (overflow == overflow_) return;
+    if (overflow == overflow_)
+        return;
     overflow_ = overflow;
     ProcessText();
 }
 
 void UILabel::SetSupportEncoding(bool on) {
-    if (on == supportEncoding_) return;
+    if (on == supportEncoding_)
+        return;
     supportEncoding_ = on;
     ProcessText();
 }
 
 void UILabel::SetMaxLineCount(int32_t lines) {
     lines = std::max(0, lines);
-    if (lines == maxLineCount_) return;
+    if (lines == maxLineCount_)
+        return;
     maxLineCount_ = lines;
     ProcessText();
 }
 
 void UILabel::SetSpacing(int32_t x, int32_t y) {
-    if (x == spacingX_ && y == spacingY_) return;
+    if (x == spacingX_ && y == spacingY_)
+        return;
     spacingX_ = x;
     spacingY_ = y;
     ProcessText();
 }
 
 void UILabel::OnDimensionsChanged() {
-    if (!processing_) ProcessText();
+    if (!processing_)
+        ProcessText();
 }
 
 void UILabel::ProcessText() {
-    if (processing_) return;
+    if (processing_)
+        return;
     processing_ = true;
     const bool wraps = overflow_ != Overflow::ResizeFreely;
     const float maxWidth = wraps ? static_cast<float>(width()) : 0.0f;
@@ -188,7 +202,8 @@ void UILabel::ProcessText() {
     int32_t size = fontSize_;
     Layout layout = layoutAt(size);
     if (overflow_ == Overflow::ShrinkContent) {
-        while (size > 1 && heightOf(size, layout.lines.size()) > maxHeight) layout = layoutAt(--size);
+        while (size > 1 && heightOf(size, layout.lines.size()) > maxHeight)
+            layout = layoutAt(--size);
     } else if (overflow_ == Overflow::ClampContent) {
         while (!layout.lines.empty() && heightOf(size, layout.lines.size()) > maxHeight)
             layout.lines.pop_back();
@@ -196,7 +211,8 @@ void UILabel::ProcessText() {
 
     processed_.clear();
     for (size_t i = 0; i < layout.lines.size(); ++i) {
-        if (i) processed_.push_back('\n');
+        if (i)
+            processed_.push_back('\n');
         processed_ += layout.lines[i];
     }
     finalFontSize_ = size;
@@ -214,7 +230,8 @@ void UILabel::ProcessText() {
 
 void UILabel::MakePixelPerfect() {
     UIWidget::MakePixelPerfect();
-    if (overflow_ == Overflow::ResizeFreely || overflow_ == Overflow::ResizeHeight) return;
+    if (overflow_ == Overflow::ResizeFreely || overflow_ == Overflow::ResizeHeight)
+        return;
     SetDimensions(static_cast<int32_t>(std::ceil(printed_.x)),
                   static_cast<int32_t>(std::ceil(printed_.y)));
 }

@@ -10,12 +10,14 @@ namespace {
 
 template <class ToSpace>
 Bounds WidgetBounds(const Transform* content, bool considerInactive, ToSpace toSpace) {
-    if (!content) return {};
+    if (!content)
+        return {};
     const GameObject* go = content->gameObject();
     bool any = false;
     glm::vec3 min(0.0f), max(0.0f);
     for (const UIWidget* w : go->GetComponentsInChildren<UIWidget>(considerInactive)) {
-        if (!considerInactive && !w->enabled()) continue;
+        if (!considerInactive && !w->enabled())
+            continue;
         const Transform* wt = w->transform();
         for (const glm::vec3& corner : w->localCorners()) {
             const glm::vec3 p = toSpace(wt->TransformPoint(corner));
@@ -45,7 +47,8 @@ Bounds UIMath::CalculateAbsoluteWidgetBounds(const Transform* content, bool cons
 }
 
 float UIMath::SpringLerp(float strength, float deltaTime) {
-    if (deltaTime > 1.0f) deltaTime = 1.0f;
+    if (deltaTime > 1.0f)
+        deltaTime = 1.0f;
     const int ms = static_cast<int>(std::lround(deltaTime * 1000.0f));
     const float keep = 1.0f - std::clamp(strength * 0.001f, 0.0f, 1.0f);
     return 1.0f - std::pow(keep, static_cast<float>(ms));
@@ -57,13 +60,15 @@ glm::vec3 UIMath::SpringLerp(const glm::vec3& from, const glm::vec3& to, float s
 }
 
 glm::vec3 UIMath::SpringDampen(glm::vec3& velocity, float strength, float deltaTime) {
-    if (deltaTime > 1.0f) deltaTime = 1.0f;
+    if (deltaTime > 1.0f)
+        deltaTime = 1.0f;
     const float keep = 1.0f - strength * 0.001f;
     const int ms = static_cast<int>(std::lround(deltaTime * 1000.0f));
     if (keep >= 1.0f || keep <= 0.0f) {
-        const glm::vec3 travelled = keep >= 1.0f ? velocity * static_cast<float>(ms) * 0.06f
-                                                 : glm::vec3(0.0f);
-        if (keep <= 0.0f) velocity = glm::vec3(0.0f);
+        const glm::vec3 travelled =
+            keep >= 1.0f ? velocity * static_cast<float>(ms) * 0.06f : glm::vec3(0.0f);
+        if (keep <= 0.0f)
+            velocity = glm::vec3(0.0f);
         return travelled;
     }
     const float total = std::pow(keep, static_cast<float>(ms));
@@ -86,8 +91,10 @@ glm::vec2 UIMath::ConstrainRect(const glm::vec2& minRect, const glm::vec2& maxRe
             minArea[axis] -= diff;
             maxArea[axis] += diff;
         }
-        if (minRect[axis] < minArea[axis]) offset[axis] += minArea[axis] - minRect[axis];
-        if (maxRect[axis] > maxArea[axis]) offset[axis] -= maxRect[axis] - maxArea[axis];
+        if (minRect[axis] < minArea[axis])
+            offset[axis] += minArea[axis] - minRect[axis];
+        if (maxRect[axis] > maxArea[axis])
+            offset[axis] -= maxRect[axis] - maxArea[axis];
     }
     return offset;
 }

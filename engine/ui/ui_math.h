@@ -18,7 +18,8 @@ public:
     // Bounds of the widgets under `content` (itself included) in the space
     // of `relativeTo`. Disabled widgets and inactive objects count only with
     // `considerInactive`. No widget gives an empty box at the origin.
-    static Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transform* content,
+    static Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo,
+                                                const Transform* content,
                                                 bool considerInactive = false);
     static Bounds CalculateRelativeWidgetBounds(const Transform* t, bool considerInactive = false) {
         return CalculateRelativeWidgetBounds(t, t, considerInactive);

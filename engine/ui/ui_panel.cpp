@@ -10,7 +10,9 @@
 
 namespace engine::ui {
 
-void UIPanel::SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
+void UIPanel::SetAlpha(float alpha) {
+    alpha_ = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 glm::vec4 UIPanel::finalClipRegion() const {
     if (clipping_ != Clipping::None)
@@ -36,7 +38,8 @@ std::array<glm::vec3, 4> UIPanel::localCorners() const {
 }
 
 bool UIPanel::IsVisible(const glm::vec3& worldPoint) const {
-    if (!hasClipping()) return true;
+    if (!hasClipping())
+        return true;
     const glm::vec3 p = transform()->InverseTransformPoint(worldPoint);
     const glm::vec4 r = finalClipRegion();
     return std::abs(p.x - r.x) <= r.z * 0.5f && std::abs(p.y - r.y) <= r.w * 0.5f;
@@ -56,10 +59,10 @@ glm::vec3 UIPanel::CalculateConstrainOffset(const glm::vec2& min, const glm::vec
 
 bool UIPanel::ConstrainTargetToBounds(Transform* target, const Bounds& targetBounds,
                                       bool immediate) {
-    const glm::vec3 offset =
-        CalculateConstrainOffset({targetBounds.min().x, targetBounds.min().y},
-                                 {targetBounds.max().x, targetBounds.max().y});
-    if (offset.x * offset.x + offset.y * offset.y <= 0.0f) return false;
+    const glm::vec3 offset = CalculateConstrainOffset({targetBounds.min().x, targetBounds.min().y},
+                                                      {targetBounds.max().x, targetBounds.max().y});
+    if (offset.x * offset.x + offset.y * offset.y <= 0.0f)
+        return false;
     // Only a panel can spring: its clip offset follows the move.
     if (immediate || !target->gameObject()->GetComponent<UIPanel>()) {
         target->SetLocalPosition(target->localPosition() + offset);

@@ -20,7 +20,12 @@ namespace engine::ui {
 
 class UIPanel : public UIRect {
 public:
-    enum class Clipping : int32_t { None = 0, TextureMask = 1, SoftClip = 3, ConstrainButDontClip = 4 };
+    enum class Clipping : int32_t {
+        None = 0,
+        TextureMask = 1,
+        SoftClip = 3,
+        ConstrainButDontClip = 4
+    };
 
     UIPanel() = default;
     UIPanel(const UIPanel&) = default;

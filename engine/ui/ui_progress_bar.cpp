@@ -15,7 +15,9 @@ UIProgressBar* g_current = nullptr;
 StaticReset g_reset("engine.ui.UIProgressBar", [] { g_current = nullptr; });
 }  // namespace
 
-UIProgressBar* UIProgressBar::current() { return g_current; }
+UIProgressBar* UIProgressBar::current() {
+    return g_current;
+}
 
 float UIProgressBar::value() const {
     if (numberOfSteps > 1) {
@@ -27,7 +29,8 @@ float UIProgressBar::value() const {
 
 void UIProgressBar::Set(float v, bool notify) {
     v = std::clamp(v, 0.0f, 1.0f);
-    if (v == value_) return;
+    if (v == value_)
+        return;
     const float before = value();
     value_ = v;
     ForceUpdate();
@@ -45,8 +48,8 @@ void UIProgressBar::ForceUpdate() {
     if (UIWidget* fg = foregroundWidget.Get()) {
         auto* sprite = dynamic_cast<UISprite*>(fg);
         if (sprite && sprite->type() == UISprite::Type::Filled) {
-            sprite->fillDirection =
-                isHorizontal() ? UISprite::FillDirection::Horizontal : UISprite::FillDirection::Vertical;
+            sprite->fillDirection = isHorizontal() ? UISprite::FillDirection::Horizontal
+                                                   : UISprite::FillDirection::Vertical;
             sprite->invert = isInverted();
             sprite->SetFillAmount(v);
         } else if (isHorizontal()) {
@@ -69,7 +72,8 @@ void UIProgressBar::ForceUpdate() {
 float UIProgressBar::ScreenToValue(const glm::vec2& screen) const {
     const UIWidget* w = backgroundWidget ? backgroundWidget.Get() : foregroundWidget.Get();
     const UIRoot* root = w ? UIRoot::Find(w->transform()) : nullptr;
-    if (!w || !root) return value();
+    if (!w || !root)
+        return value();
     const glm::vec3 local = w->transform()->InverseTransformPoint(root->ScreenToWorld(screen));
     const auto c = w->localCorners();
     float f = isHorizontal() ? (local.x - c[0].x) / (c[2].x - c[0].x)
@@ -79,18 +83,23 @@ float UIProgressBar::ScreenToValue(const glm::vec2& screen) const {
 }
 
 void UIProgressBar::OnCloned(const CloneMap& map) {
-    if (foregroundWidget) foregroundWidget = map.Map(foregroundWidget.Get());
-    if (backgroundWidget) backgroundWidget = map.Map(backgroundWidget.Get());
-    if (thumb) thumb = map.Map(thumb.Get());
+    if (foregroundWidget)
+        foregroundWidget = map.Map(foregroundWidget.Get());
+    if (backgroundWidget)
+        backgroundWidget = map.Map(backgroundWidget.Get());
+    if (thumb)
+        thumb = map.Map(thumb.Get());
     EventDelegate::Remap(onChange, map);
 }
 
 void UISlider::OnPress(bool isPressed) {
-    if (isPressed && UICamera::currentTouch()) SetValue(ScreenToValue(UICamera::currentTouch()->pos));
+    if (isPressed && UICamera::currentTouch())
+        SetValue(ScreenToValue(UICamera::currentTouch()->pos));
 }
 
 void UISlider::OnDrag(glm::vec2) {
-    if (UICamera::currentTouch()) SetValue(ScreenToValue(UICamera::currentTouch()->pos));
+    if (UICamera::currentTouch())
+        SetValue(ScreenToValue(UICamera::currentTouch()->pos));
 }
 
 }  // namespace engine::ui

@@ -49,7 +49,9 @@ AnchorSides ReadTarget(const Transform* target, const Transform* relativeTo) {
 
 }  // namespace
 
-UIRect::UIRect() { UIRoot::MarkChanged(); }
+UIRect::UIRect() {
+    UIRoot::MarkChanged();
+}
 
 UIRect::UIRect(const UIRect& other)
     : Component(other),
@@ -61,15 +63,20 @@ UIRect::UIRect(const UIRect& other)
     UIRoot::MarkChanged();
 }
 
-UIRect::~UIRect() { UIRoot::MarkChanged(); }
+UIRect::~UIRect() {
+    UIRoot::MarkChanged();
+}
 
-void UIRect::OnDestroy() { UIRoot::MarkChanged(); }
+void UIRect::OnDestroy() {
+    UIRoot::MarkChanged();
+}
 
 float UIRect::finalAlpha() const {
     float a = alpha();
     for (const Transform* t = transform() ? transform()->parent() : nullptr; t; t = t->parent()) {
         const UIRect* r = t->gameObject()->GetComponent<UIRect>();
-        if (r && r->enabled()) a *= r->alpha();
+        if (r && r->enabled())
+            a *= r->alpha();
     }
     return a;
 }
@@ -87,11 +94,14 @@ std::array<glm::vec3, 4> UIRect::GetSides(const Transform* relativeTo) const {
 
 UIRect* UIRect::parent() const {
     for (const Transform* t = transform() ? transform()->parent() : nullptr; t; t = t->parent())
-        if (UIRect* r = t->gameObject()->GetComponent<UIRect>()) return r;
+        if (UIRect* r = t->gameObject()->GetComponent<UIRect>())
+            return r;
     return nullptr;
 }
 
-UIRoot* UIRect::root() const { return UIRoot::Find(transform()); }
+UIRoot* UIRect::root() const {
+    return UIRoot::Find(transform());
+}
 
 // [SECTION] Anchors.
 
@@ -104,7 +114,8 @@ void UIRect::SetAnchor(GameObject* target, int32_t left, int32_t bottom, int32_t
     SetAnchor(target ? target->transform() : nullptr, left, bottom, right, top);
 }
 
-void UIRect::SetAnchor(Transform* target, int32_t left, int32_t bottom, int32_t right, int32_t top) {
+void UIRect::SetAnchor(Transform* target, int32_t left, int32_t bottom, int32_t right,
+                       int32_t top) {
     leftAnchor.Set(target, 0.0f, left);
     bottomAnchor.Set(target, 0.0f, bottom);
     rightAnchor.Set(target, 1.0f, right);
@@ -112,7 +123,9 @@ void UIRect::SetAnchor(Transform* target, int32_t left, int32_t bottom, int32_t 
     anchorsStarted_ = false;
 }
 
-void UIRect::ResetAnchors() { anchorsStarted_ = false; }
+void UIRect::ResetAnchors() {
+    anchorsStarted_ = false;
+}
 
 void UIRect::CurrentRectInParent(float& left, float& bottom, float& right, float& top) const {
     const auto c = localCorners();
@@ -125,7 +138,8 @@ void UIRect::CurrentRectInParent(float& left, float& bottom, float& right, float
 }
 
 void UIRect::UpdateAnchors() {
-    if (!isAnchored() || !gameObject()) return;
+    if (!isAnchored() || !gameObject())
+        return;
     anchorsStarted_ = true;
     const Transform* parentT = transform()->parent();
     float left, bottom, right, top;
@@ -134,9 +148,11 @@ void UIRect::UpdateAnchors() {
     // A side between the target's two matching sides, or at its position.
     auto side = [&](const AnchorPoint& a, int lo, int hi, bool horizontal, float current) {
         const Transform* t = a.target.Get();
-        if (!t) return current;
+        if (!t)
+            return current;
         const AnchorSides s = ReadTarget(t, parentT);
-        if (!s.hasRect) return (horizontal ? s.point.x : s.point.y) + static_cast<float>(a.absolute);
+        if (!s.hasRect)
+            return (horizontal ? s.point.x : s.point.y) + static_cast<float>(a.absolute);
         const float from = horizontal ? s.sides[lo].x : s.sides[lo].y;
         const float to = horizontal ? s.sides[hi].x : s.sides[hi].y;
         return from + (to - from) * a.relative + static_cast<float>(a.absolute);
@@ -149,22 +165,26 @@ void UIRect::UpdateAnchors() {
 }
 
 void UIRect::OnEnable() {
-    if (updateAnchors == AnchorUpdate::OnEnable) UpdateAnchors();
+    if (updateAnchors == AnchorUpdate::OnEnable)
+        UpdateAnchors();
 }
 
 void UIRect::Start() {
-    if (updateAnchors == AnchorUpdate::OnStart) UpdateAnchors();
+    if (updateAnchors == AnchorUpdate::OnStart)
+        UpdateAnchors();
 }
 
 void UIRect::Update() {
     if (updateAnchors == AnchorUpdate::OnUpdate || !anchorsStarted_) {
-        if (isAnchored()) UpdateAnchors();
+        if (isAnchored())
+            UpdateAnchors();
     }
 }
 
 void UIRect::OnCloned(const CloneMap& map) {
     for (AnchorPoint* a : {&leftAnchor, &rightAnchor, &bottomAnchor, &topAnchor})
-        if (a->target) a->target = map.Map(a->target.Get());
+        if (a->target)
+            a->target = map.Map(a->target.Get());
 }
 
 }  // namespace engine::ui

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/statics.h"
+#include "engine/render/screen.h"
 #include "engine/ui/ui_hit_index.h"
 
 namespace engine::ui {
@@ -12,16 +13,11 @@ namespace {
 
 struct RootState {
     std::vector<UIRoot*> roots;
-    glm::ivec2 screen{1280, 720};
     uint64_t version = 0;
 };
 
 RootState& S() {
     static RootState s;
-    static StaticReset reset("engine.ui.UIRoot", [] {
-        s.screen = {1280, 720};
-        ++s.version;
-    });
     return s;
 }
 
@@ -52,8 +48,15 @@ UIRoot::~UIRoot() {
     MarkChanged();
 }
 
-void UIRoot::Awake() { UpdateScale(); }
-void UIRoot::OnEnable() { UpdateScale(); }
+void UIRoot::Awake() {
+    UpdateScale();
+}
+void UIRoot::OnEnable() {
+    UpdateScale();
+}
+void UIRoot::Update() {
+    UpdateScale();
+}
 
 void UIRoot::OnDestroy() {
     auto& roots = S().roots;
@@ -69,8 +72,10 @@ int32_t UIRoot::activeHeight() const {
     const float manualAspect = static_cast<float>(manualWidth) / static_cast<float>(manualHeight);
     bool byWidth = fitWidth && !fitHeight;
     // Fitting both: the side that would overflow decides.
-    if (fitWidth && fitHeight) byWidth = aspect < manualAspect;
-    if (byWidth) return static_cast<int32_t>(std::lround(manualWidth / aspect));
+    if (fitWidth && fitHeight)
+        byWidth = aspect < manualAspect;
+    if (byWidth)
+        return static_cast<int32_t>(std::lround(manualWidth / aspect));
     return manualHeight;
 }
 
@@ -85,9 +90,11 @@ float UIRoot::pixelSizeAdjustment() const {
 }
 
 void UIRoot::UpdateScale() {
-    if (!gameObject()) return;
+    if (!gameObject())
+        return;
     const float s = 2.0f / static_cast<float>(activeHeight());
-    transform()->SetLocalScale(glm::vec3(s));
+    if (transform()->localScale() != glm::vec3(s))
+        transform()->SetLocalScale(glm::vec3(s));
 }
 
 glm::vec2 UIRoot::ScreenToLocal(const glm::vec2& screen) const {
@@ -113,22 +120,23 @@ glm::vec3 UIRoot::ScreenDeltaToWorld(const glm::vec2& delta) const {
     return transform()->TransformVector(glm::vec3(delta * pixelSizeAdjustment(), 0.0f));
 }
 
-const std::vector<UIRoot*>& UIRoot::list() { return S().roots; }
+const std::vector<UIRoot*>& UIRoot::list() {
+    return S().roots;
+}
 
 UIRoot* UIRoot::Find(const Transform* t) {
     return t ? t->gameObject()->GetComponentInParent<UIRoot>() : nullptr;
 }
 
-glm::ivec2 UIRoot::screenSize() { return S().screen; }
-
-void UIRoot::SetScreenSize(int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return;
-    S().screen = {width, height};
-    for (UIRoot* r : S().roots)
-        if (r->IsAlive()) r->UpdateScale();
+glm::ivec2 UIRoot::screenSize() {
+    return {Screen::width(), Screen::height()};
 }
 
-void UIRoot::MarkChanged() { ++S().version; }
-uint64_t UIRoot::changeVersion() { return S().version; }
+void UIRoot::MarkChanged() {
+    ++S().version;
+}
+uint64_t UIRoot::changeVersion() {
+    return S().version;
+}
 
 }  // namespace engine::ui

@@ -44,6 +44,8 @@ public:
     float activeWidth() const;
     // Virtual pixels per screen pixel.
     float pixelSizeAdjustment() const;
+    // Scales the root's transform for the current screen; done every frame
+    // and before every hit test.
     void UpdateScale();
 
     // [SECTION] Conversions between screen pixels, root space and world space.
@@ -58,9 +60,8 @@ public:
     static const std::vector<UIRoot*>& list();
     static UIRoot* Find(const Transform* t);  // the root above t (t included)
 
-    // [SECTION] The screen the roots map to. Defaults to 1280 x 720.
+    // The screen the roots map to (engine::Screen), in pixels.
     static glm::ivec2 screenSize();
-    static void SetScreenSize(int32_t width, int32_t height);
 
     // [SECTION] Change tracking for the hit index.
     static void MarkChanged();
@@ -70,6 +71,8 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    // Follows screen size changes.
+    void Update() override;
     void OnDestroy() override;
 
 private:

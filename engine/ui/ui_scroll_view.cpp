@@ -21,7 +21,9 @@ std::vector<UIScrollView*>& All() {
 }
 }  // namespace
 
-UIScrollView::UIScrollView() { All().push_back(this); }
+UIScrollView::UIScrollView() {
+    All().push_back(this);
+}
 
 UIScrollView::UIScrollView(const UIScrollView& other)
     : Component(other),
@@ -41,9 +43,13 @@ UIScrollView::~UIScrollView() {
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-const std::vector<UIScrollView*>& UIScrollView::list() { return All(); }
+const std::vector<UIScrollView*>& UIScrollView::list() {
+    return All();
+}
 
-UIPanel* UIScrollView::panel() const { return GetComponent<UIPanel>(); }
+UIPanel* UIScrollView::panel() const {
+    return GetComponent<UIPanel>();
+}
 
 Bounds UIScrollView::bounds() const {
     return UIMath::CalculateRelativeWidgetBounds(transform(), transform());
@@ -62,33 +68,43 @@ bool UIScrollView::canMoveVertically() const {
 // Content (with the soft edges) larger than the view along an axis.
 bool UIScrollView::ShouldMoveAlong(int axis) const {
     const UIPanel* p = panel();
-    if (!p) return false;
+    if (!p)
+        return false;
     float size = bounds().size()[axis];
-    if (p->clipping() == UIPanel::Clipping::SoftClip) size += p->clipSoftness()[axis] * 2.0f;
+    if (p->clipping() == UIPanel::Clipping::SoftClip)
+        size += p->clipSoftness()[axis] * 2.0f;
     return std::lround(size - p->GetViewSize()[axis]) > 0;
 }
 
 bool UIScrollView::shouldMove() const {
-    if (!disableDragIfFits) return true;
+    if (!disableDragIfFits)
+        return true;
     const UIPanel* p = panel();
-    if (!p) return false;
+    if (!p)
+        return false;
     const glm::vec4 clip = p->finalClipRegion();
     const Bounds b = bounds();
     const float hx = clip.z * 0.5f, hy = clip.w * 0.5f;
-    if (canMoveHorizontally() && (b.min().x < clip.x - hx || b.max().x > clip.x + hx)) return true;
-    if (canMoveVertically() && (b.min().y < clip.y - hy || b.max().y > clip.y + hy)) return true;
+    if (canMoveHorizontally() && (b.min().x < clip.x - hx || b.max().x > clip.x + hx))
+        return true;
+    if (canMoveVertically() && (b.min().y < clip.y - hy || b.max().y > clip.y + hy))
+        return true;
     return false;
 }
 
 bool UIScrollView::RestrictWithinBounds(bool instant, bool horizontal, bool vertical) {
     UIPanel* p = panel();
-    if (!p) return false;
+    if (!p)
+        return false;
     const Bounds b = bounds();
     glm::vec3 constraint =
         p->CalculateConstrainOffset({b.min().x, b.min().y}, {b.max().x, b.max().y});
-    if (!horizontal) constraint.x = 0.0f;
-    if (!vertical) constraint.y = 0.0f;
-    if (glm::dot(constraint, constraint) <= 0.1f) return false;
+    if (!horizontal)
+        constraint.x = 0.0f;
+    if (!vertical)
+        constraint.y = 0.0f;
+    if (glm::dot(constraint, constraint) <= 0.1f)
+        return false;
     if (!instant && dragEffect == DragEffect::MomentumAndSpring) {
         glm::vec3 pos = transform()->localPosition() + constraint;
         pos.x = std::nearbyint(pos.x);
@@ -96,22 +112,27 @@ bool UIScrollView::RestrictWithinBounds(bool instant, bool horizontal, bool vert
         SpringPanel::Begin(gameObject(), pos, SpringPanel::kRestrictStrength);
     } else {
         MoveRelative(constraint);
-        if (std::abs(constraint.x) > 0.01f) momentum_.x = 0.0f;
-        if (std::abs(constraint.y) > 0.01f) momentum_.y = 0.0f;
+        if (std::abs(constraint.x) > 0.01f)
+            momentum_.x = 0.0f;
+        if (std::abs(constraint.y) > 0.01f)
+            momentum_.y = 0.0f;
     }
     return true;
 }
 
 void UIScrollView::DisableSpring() {
-    if (SpringPanel* sp = GetComponent<SpringPanel>()) sp->SetEnabled(false);
+    if (SpringPanel* sp = GetComponent<SpringPanel>())
+        sp->SetEnabled(false);
 }
 
 void UIScrollView::SetDragAmount(float x, float y, bool updateScrollbars) {
     UIPanel* p = panel();
-    if (!p) return;
+    if (!p)
+        return;
     DisableSpring();
     const Bounds b = bounds();
-    if (b.min().x == b.max().x || b.min().y == b.max().y) return;
+    if (b.min().x == b.max().x || b.min().y == b.max().y)
+        return;
     glm::vec4 clip = p->finalClipRegion();
     const float hx = clip.z * 0.5f, hy = clip.w * 0.5f;
     float left = b.min().x + hx, right = b.max().x - hx;
@@ -127,18 +148,23 @@ void UIScrollView::SetDragAmount(float x, float y, bool updateScrollbars) {
     const float oy = top + (bottom - top) * y;
     if (!updateScrollbars) {
         glm::vec3 pos = transform()->localPosition();
-        if (canMoveHorizontally()) pos.x += clip.x - ox;
-        if (canMoveVertically()) pos.y += clip.y - oy;
+        if (canMoveHorizontally())
+            pos.x += clip.x - ox;
+        if (canMoveVertically())
+            pos.y += clip.y - oy;
         transform()->SetLocalPosition(pos);
     }
-    if (canMoveHorizontally()) clip.x = ox;
-    if (canMoveVertically()) clip.y = oy;
+    if (canMoveHorizontally())
+        clip.x = ox;
+    if (canMoveVertically())
+        clip.y = oy;
     const glm::vec4& base = p->baseClipRegion();
     p->SetClipOffset({clip.x - base.x, clip.y - base.y});
 }
 
 void UIScrollView::ResetPosition() {
-    if (!gameObject() || !gameObject()->activeInHierarchy()) return;
+    if (!gameObject() || !gameObject()->activeInHierarchy())
+        return;
     const glm::vec2 po = PivotOffset(contentPivot);
     SetDragAmount(po.x, 1.0f - po.y, false);
     SetDragAmount(po.x, 1.0f - po.y, true);
@@ -146,7 +172,8 @@ void UIScrollView::ResetPosition() {
 
 void UIScrollView::MoveRelative(const glm::vec3& relative) {
     transform()->SetLocalPosition(transform()->localPosition() + relative);
-    if (UIPanel* p = panel()) p->SetClipOffset(p->clipOffset() - glm::vec2(relative.x, relative.y));
+    if (UIPanel* p = panel())
+        p->SetClipOffset(p->clipOffset() - glm::vec2(relative.x, relative.y));
 }
 
 void UIScrollView::MoveAbsolute(const glm::vec3& absolute) {
@@ -158,14 +185,16 @@ void UIScrollView::MoveAbsolute(const glm::vec3& absolute) {
 void UIScrollView::Press(bool pressed) {
     UIPanel* p = panel();
     if (pressed) {
-        if (!shouldMove()) return;
+        if (!shouldMove())
+            return;
         momentum_ = glm::vec3(0.0f);
         DisableSpring();
         pressed_ = true;
         dragStarted_ = false;
         return;
     }
-    if (!pressed_) return;
+    if (!pressed_)
+        return;
     pressed_ = false;
     if (restrictWithinPanel && p && p->hasConstraint())
         RestrictWithinBounds(dragEffect == DragEffect::None, canMoveHorizontally(),
@@ -179,13 +208,15 @@ void UIScrollView::Press(bool pressed) {
 void UIScrollView::Drag() {
     const UICamera::MouseOrTouch* touch = UICamera::currentTouch();
     const UIRoot* root = UIRoot::Find(transform());
-    if (!pressed_ || !touch || !root || !shouldMove()) return;
+    if (!pressed_ || !touch || !root || !shouldMove())
+        return;
     if (!dragStarted_) {
         dragStarted_ = true;
         onDragStarted();
     }
     // The finger's move in world space, limited to the allowed axes.
-    glm::vec3 local = transform()->InverseTransformDirection(root->ScreenDeltaToWorld(touch->delta));
+    glm::vec3 local =
+        transform()->InverseTransformDirection(root->ScreenDeltaToWorld(touch->delta));
     switch (movement) {
         case Movement::Horizontal:
             local = {local.x, 0.0f, 0.0f};
@@ -231,7 +262,8 @@ void UIScrollView::LateUpdate() {
     }
     momentum_ = glm::vec3(0.0f);
     const SpringPanel* sp = GetComponent<SpringPanel>();
-    if (sp && sp->enabled()) return;
+    if (sp && sp->enabled())
+        return;
     if (moving_) {
         moving_ = false;
         onStoppedMoving();
@@ -241,22 +273,28 @@ void UIScrollView::LateUpdate() {
 // [SECTION] UIDragScrollView.
 
 UIScrollView* UIDragScrollView::Find() {
-    if (!scrollView && gameObject()) scrollView = gameObject()->GetComponentInParent<UIScrollView>();
+    if (!scrollView && gameObject())
+        scrollView = gameObject()->GetComponentInParent<UIScrollView>();
     return scrollView.Get();
 }
 
-void UIDragScrollView::Start() { Find(); }
+void UIDragScrollView::Start() {
+    Find();
+}
 
 void UIDragScrollView::OnPress(bool isPressed) {
-    if (UIScrollView* sv = Find(); sv && sv->isActiveAndEnabled()) sv->Press(isPressed);
+    if (UIScrollView* sv = Find(); sv && sv->isActiveAndEnabled())
+        sv->Press(isPressed);
 }
 
 void UIDragScrollView::OnDrag(glm::vec2) {
-    if (UIScrollView* sv = Find(); sv && sv->isActiveAndEnabled()) sv->Drag();
+    if (UIScrollView* sv = Find(); sv && sv->isActiveAndEnabled())
+        sv->Drag();
 }
 
 void UIDragScrollView::OnCloned(const CloneMap& map) {
-    if (scrollView) scrollView = map.Map(scrollView.Get());
+    if (scrollView)
+        scrollView = map.Map(scrollView.Get());
 }
 
 }  // namespace engine::ui

@@ -66,9 +66,7 @@ public:
 
     // [SECTION] Moving.
     // Brings the content back within the region; returns whether it had to.
-    bool RestrictWithinBounds(bool instant) {
-        return RestrictWithinBounds(instant, true, true);
-    }
+    bool RestrictWithinBounds(bool instant) { return RestrictWithinBounds(instant, true, true); }
     bool RestrictWithinBounds(bool instant, bool horizontal, bool vertical);
     // Stops a running spring of the panel.
     void DisableSpring();

@@ -13,10 +13,13 @@ const std::vector<Transform*>& UITable::GetChildList() {
     return children_;
 }
 
-void UITable::Start() { Reposition(); }
+void UITable::Start() {
+    Reposition();
+}
 
 void UITable::Update() {
-    if (repositionNow) Reposition();
+    if (repositionNow)
+        Reposition();
 }
 
 void UITable::Reposition() {
@@ -28,7 +31,8 @@ void UITable::Reposition() {
             panel->ConstrainTargetToBounds(transform(), b, true);
         }
     }
-    if (onReposition) onReposition();
+    if (onReposition)
+        onReposition();
 }
 
 void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
@@ -55,7 +59,8 @@ void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
         const glm::vec3 size = b.size();
         glm::vec3 pos = children[i]->localPosition();
         // The child's left edge at the cell's, then aligned within the column.
-        pos.x = xOffset + padding.x + b.extents.x - b.center.x + (columnWidths_[c] - size.x) * align.x;
+        pos.x =
+            xOffset + padding.x + b.extents.x - b.center.x + (columnWidths_[c] - size.x) * align.x;
         const float slack = rowHeights_[r] - size.y;
         if (direction == Direction::Down)
             pos.y = -yOffset - padding.y - b.extents.y - b.center.y - slack * (1.0f - align.y);
@@ -69,10 +74,12 @@ void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
         }
     }
 
-    if (pivot == UIWidget::Pivot::TopLeft) return;
+    if (pivot == UIWidget::Pivot::TopLeft)
+        return;
     // Move the block so that its pivot point sits at the table's origin.
     const glm::vec2 po = PivotOffset(pivot);
-    const Bounds all = UIMath::CalculateRelativeWidgetBounds(transform(), transform(), !hideInactive);
+    const Bounds all =
+        UIMath::CalculateRelativeWidgetBounds(transform(), transform(), !hideInactive);
     const float fx = all.size().x * po.x;
     const float fy = -all.size().y * (1.0f - po.y);
     for (Transform* t : children) {

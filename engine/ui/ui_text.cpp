@@ -7,24 +7,29 @@ namespace engine::ui {
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 bool AllHex(std::string_view s) {
     for (char c : s)
-        if (HexDigit(c) < 0) return false;
+        if (HexDigit(c) < 0)
+            return false;
     return !s.empty();
 }
 
-constexpr std::string_view kStyleSymbols[] = {"[-]",   "[b]",    "[/b]",  "[i]",   "[/i]",
-                                              "[u]",   "[/u]",   "[s]",   "[/s]",  "[c]",
-                                              "[/c]",  "[sub]",  "[/sub]", "[sup]", "[/sup]",
-                                              "[/url]"};
+constexpr std::string_view kStyleSymbols[] = {"[-]",    "[b]",   "[/b]",   "[i]",   "[/i]", "[u]",
+                                              "[/u]",   "[s]",   "[/s]",   "[c]",   "[/c]", "[sub]",
+                                              "[/sub]", "[sup]", "[/sup]", "[/url]"};
 
-char HexChar(int v) { return "0123456789ABCDEF"[v & 15]; }
+char HexChar(int v) {
+    return "0123456789ABCDEF"[v & 15];
+}
 
 void AppendByte(std::string& out, float channel) {
     const int v = static_cast<int>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
@@ -35,10 +40,12 @@ void AppendByte(std::string& out, float channel) {
 }  // namespace
 
 size_t UIText::ParseSymbol(std::string_view text, size_t index) {
-    if (index >= text.size() || text[index] != '[') return 0;
+    if (index >= text.size() || text[index] != '[')
+        return 0;
     const std::string_view rest = text.substr(index);
     for (std::string_view s : kStyleSymbols)
-        if (rest.substr(0, s.size()) == s) return s.size();
+        if (rest.substr(0, s.size()) == s)
+            return s.size();
     if (rest.substr(0, 5) == "[url=") {
         const size_t close = rest.find(']');
         return close == std::string_view::npos ? 0 : close + 1;
@@ -79,7 +86,8 @@ std::string UIText::EncodeColor24(const glm::vec4& color) {
 }
 
 bool UIText::ParseColor(std::string_view hex, glm::vec4& out) {
-    if ((hex.size() != 6 && hex.size() != 8) || !AllHex(hex)) return false;
+    if ((hex.size() != 6 && hex.size() != 8) || !AllHex(hex))
+        return false;
     auto byte = [&](size_t i) { return (HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
     out = {byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0f};
     return true;
@@ -100,7 +108,8 @@ std::string UIText::TruncateUtf16(std::string_view text, size_t units) {
     while (i < text.size()) {
         const size_t n = CharacterBytes(text[i]);
         const size_t u = n == 4 ? 2 : 1;
-        if (used + u > units || i + n > text.size()) break;
+        if (used + u > units || i + n > text.size())
+            break;
         used += u;
         i += n;
     }
@@ -109,10 +118,14 @@ std::string UIText::TruncateUtf16(std::string_view text, size_t units) {
 
 size_t UIText::CharacterBytes(char c) {
     const auto lead = static_cast<unsigned char>(c);
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
     return 1;
 }
 

@@ -23,7 +23,9 @@ ToggleState& S() {
 
 }  // namespace
 
-UIToggle::UIToggle() { S().toggles.push_back(this); }
+UIToggle::UIToggle() {
+    S().toggles.push_back(this);
+}
 
 UIToggle::UIToggle(const UIToggle& other)
     : Component(other),
@@ -41,12 +43,17 @@ UIToggle::~UIToggle() {
     t.erase(std::remove(t.begin(), t.end(), this), t.end());
 }
 
-const std::vector<UIToggle*>& UIToggle::list() { return S().toggles; }
-UIToggle* UIToggle::current() { return S().current; }
+const std::vector<UIToggle*>& UIToggle::list() {
+    return S().toggles;
+}
+UIToggle* UIToggle::current() {
+    return S().current;
+}
 
 UIToggle* UIToggle::GetActiveToggle(int32_t group) {
     for (UIToggle* t : S().toggles)
-        if (t->IsAlive() && t->group == group && t->active_) return t;
+        if (t->IsAlive() && t->group == group && t->active_)
+            return t;
     return nullptr;
 }
 
@@ -54,7 +61,8 @@ void UIToggle::Start() {
     if (!started_) {
         started_ = true;
         Set(startsActive, false);
-        if (UIWidget* w = activeSprite.Get()) w->SetAlpha(active_ ? 1.0f : 0.0f);
+        if (UIWidget* w = activeSprite.Get())
+            w->SetAlpha(active_ ? 1.0f : 0.0f);
     }
 }
 
@@ -63,7 +71,8 @@ void UIToggle::SetValue(bool on) {
         startsActive = on;
         return;
     }
-    if (group == 0 || on || optionCanBeNone) Set(on);
+    if (group == 0 || on || optionCanBeNone)
+        Set(on);
 }
 
 void UIToggle::Set(bool on, bool notify) {
@@ -71,18 +80,22 @@ void UIToggle::Set(bool on, bool notify) {
         // Before Start the state is only remembered.
         startsActive = on;
         active_ = on;
-        if (UIWidget* w = activeSprite.Get()) w->SetAlpha(on ? 1.0f : 0.0f);
+        if (UIWidget* w = activeSprite.Get())
+            w->SetAlpha(on ? 1.0f : 0.0f);
         return;
     }
-    if (active_ == on) return;
+    if (active_ == on)
+        return;
     if (group != 0 && on) {
         // A copy: turning others off may run their change lists.
         const std::vector<UIToggle*> all = S().toggles;
         for (UIToggle* t : all)
-            if (t != this && t->IsAlive() && t->group == group && t->active_) t->Set(false, notify);
+            if (t != this && t->IsAlive() && t->group == group && t->active_)
+                t->Set(false, notify);
     }
     active_ = on;
-    if (UIWidget* w = activeSprite.Get()) w->SetAlpha(on ? 1.0f : 0.0f);
+    if (UIWidget* w = activeSprite.Get())
+        w->SetAlpha(on ? 1.0f : 0.0f);
     if (notify && !onChange.empty()) {
         UIToggle* before = S().current;
         S().current = this;
@@ -93,12 +106,14 @@ void UIToggle::Set(bool on, bool notify) {
 
 void UIToggle::OnClick() {
     const BoxCollider2D* box = GetComponent<BoxCollider2D>();
-    if (box && !box->enabled()) return;
+    if (box && !box->enabled())
+        return;
     SetValue(!value());
 }
 
 void UIToggle::OnCloned(const CloneMap& map) {
-    if (activeSprite) activeSprite = map.Map(activeSprite.Get());
+    if (activeSprite)
+        activeSprite = map.Map(activeSprite.Get());
     EventDelegate::Remap(onChange, map);
 }
 

@@ -14,7 +14,8 @@ UITweener* g_current = nullptr;
 StaticReset g_reset("engine.ui.UITweener", [] { g_current = nullptr; });
 
 float BounceLogic(float v) {
-    if (v < 0.363636f) return 7.5685f * v * v;
+    if (v < 0.363636f)
+        return 7.5685f * v * v;
     if (v < 0.727272f) {
         v -= 0.545454f;
         return 7.5625f * v * v + 0.75f;
@@ -42,14 +43,17 @@ UITweener::UITweener(const UITweener& other)
       onFinished(other.onFinished),
       factor_(other.factor_) {}
 
-UITweener* UITweener::current() { return g_current; }
+UITweener* UITweener::current() {
+    return g_current;
+}
 
 void UITweener::SetOnFinished(EventDelegate callback) {
     EventDelegate::Set(onFinished, std::move(callback));
 }
 
 float UITweener::amountPerDelta() const {
-    if (duration == 0.0f) return amountPerDelta_ < 0.0f ? -1000.0f : 1000.0f;
+    if (duration == 0.0f)
+        return amountPerDelta_ < 0.0f ? -1000.0f : 1000.0f;
     if (cachedDuration_ != duration) {
         // A new duration keeps the direction.
         cachedDuration_ = duration;
@@ -58,7 +62,9 @@ float UITweener::amountPerDelta() const {
     return amountPerDelta_;
 }
 
-void UITweener::SetTweenFactor(float factor) { factor_ = std::clamp(factor, 0.0f, 1.0f); }
+void UITweener::SetTweenFactor(float factor) {
+    factor_ = std::clamp(factor, 0.0f, 1.0f);
+}
 
 void UITweener::Arm(float newDuration, float newDelay) {
     started_ = false;
@@ -75,7 +81,8 @@ void UITweener::Arm(float newDuration, float newDelay) {
 
 void UITweener::Play(bool forward) {
     amountPerDelta_ = std::abs(amountPerDelta());
-    if (!forward) amountPerDelta_ = -amountPerDelta_;
+    if (!forward)
+        amountPerDelta_ = -amountPerDelta_;
     if (!enabled()) {
         SetEnabled(true);
         started_ = false;
@@ -111,12 +118,14 @@ void UITweener::DoUpdate(float delta, double time) {
         started_ = true;
         startTime_ = time + delay;
     }
-    if (time < startTime_) return;
+    if (time < startTime_)
+        return;
 
-    factor_ += duration == 0.0f ? (amountPerDelta() < 0.0f ? -1.0f : 1.0f)
-                                : amountPerDelta() * delta;
+    factor_ +=
+        duration == 0.0f ? (amountPerDelta() < 0.0f ? -1.0f : 1.0f) : amountPerDelta() * delta;
     if (style == Style::Loop) {
-        if (factor_ > 1.0f) factor_ -= std::floor(factor_);
+        if (factor_ > 1.0f)
+            factor_ -= std::floor(factor_);
     } else if (style == Style::PingPong) {
         if (factor_ > 1.0f) {
             factor_ = 1.0f - (factor_ - std::floor(factor_));
@@ -133,7 +142,8 @@ void UITweener::DoUpdate(float delta, double time) {
         Sample(factor_, true);
         SetEnabled(false);
         // A tween that ends again inside its own callbacks does not rerun them.
-        if (g_current != this) Finish();
+        if (g_current != this)
+            Finish();
     } else {
         Sample(factor_, false);
     }
@@ -146,7 +156,8 @@ void UITweener::Finish() {
     run.swap(onFinished);
     EventDelegate::Execute(run);  // drops the one-shot entries
     // The lasting entries stay first; entries added during the run follow.
-    for (EventDelegate& added : onFinished) EventDelegate::Add(run, std::move(added));
+    for (EventDelegate& added : onFinished)
+        EventDelegate::Add(run, std::move(added));
     onFinished.swap(run);
     g_current = before;
 }
@@ -159,7 +170,8 @@ void UITweener::Sample(float factor, bool isFinished) {
             break;
         case Method::EaseIn:
             v = 1.0f - std::sin(0.5f * pi * (1.0f - v));
-            if (steeperCurves) v *= v;
+            if (steeperCurves)
+                v *= v;
             break;
         case Method::EaseOut:
             v = std::sin(0.5f * pi * v);
@@ -189,6 +201,8 @@ void UITweener::Sample(float factor, bool isFinished) {
     OnUpdate(animationCurve ? animationCurve(v) : v, isFinished);
 }
 
-void UITweener::OnCloned(const CloneMap& map) { EventDelegate::Remap(onFinished, map); }
+void UITweener::OnCloned(const CloneMap& map) {
+    EventDelegate::Remap(onFinished, map);
+}
 
 }  // namespace engine::ui

@@ -45,7 +45,9 @@ public:
     std::vector<EventDelegate> onFinished;
     void SetOnFinished(EventDelegate callback);
     void SetOnFinished(EventDelegate::Callback callback) { SetOnFinished(EventDelegate(callback)); }
-    void AddOnFinished(EventDelegate callback) { EventDelegate::Add(onFinished, std::move(callback)); }
+    void AddOnFinished(EventDelegate callback) {
+        EventDelegate::Add(onFinished, std::move(callback));
+    }
     void AddOnFinished(EventDelegate::Callback callback, bool oneShot = false) {
         EventDelegate::Add(onFinished, EventDelegate(std::move(callback)), oneShot);
     }
@@ -60,7 +62,9 @@ public:
     // Sets the factor (clamped to 0..1) without showing it; the next play or
     // frame shows it.
     void SetTweenFactor(float factor);
-    Direction direction() const { return amountPerDelta() < 0.0f ? Direction::Reverse : Direction::Forward; }
+    Direction direction() const {
+        return amountPerDelta() < 0.0f ? Direction::Reverse : Direction::Forward;
+    }
     float amountPerDelta() const;
 
     // Enables the tween and plays it from its current factor in a direction.
@@ -104,7 +108,8 @@ private:
 template <class T>
 T* UITweener::Begin(GameObject* go, float duration, float delay) {
     static_assert(std::is_base_of_v<UITweener, T>, "Begin takes a tween type");
-    if (!go) return nullptr;
+    if (!go)
+        return nullptr;
     T* tween = nullptr;
     for (T* t : go->GetComponents<T>()) {
         if (t->tweenGroup == 0) {
@@ -112,7 +117,8 @@ T* UITweener::Begin(GameObject* go, float duration, float delay) {
             break;
         }
     }
-    if (!tween) tween = go->AddComponent<T>();
+    if (!tween)
+        tween = go->AddComponent<T>();
     static_cast<UITweener*>(tween)->Arm(duration, delay);
     return tween;
 }

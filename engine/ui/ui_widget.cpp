@@ -19,19 +19,26 @@ glm::vec2 PivotOffset(UIWidget::Pivot pivot) {
 void UIWidget::SetDimensions(int32_t width, int32_t height) {
     width = std::max(width, minWidth());
     height = std::max(height, minHeight());
-    if (width == width_ && height == height_) return;
+    if (width == width_ && height == height_)
+        return;
     width_ = width;
     height_ = height;
-    if (autoResizeBoxCollider) ResizeCollider();
+    if (autoResizeBoxCollider)
+        ResizeCollider();
     OnDimensionsChanged();
 }
 
-glm::vec2 UIWidget::pivotOffset() const { return PivotOffset(pivot_); }
+glm::vec2 UIWidget::pivotOffset() const {
+    return PivotOffset(pivot_);
+}
 
-void UIWidget::SetRawPivot(Pivot pivot) { pivot_ = pivot; }
+void UIWidget::SetRawPivot(Pivot pivot) {
+    pivot_ = pivot;
+}
 
 void UIWidget::SetPivot(Pivot pivot) {
-    if (pivot == pivot_) return;
+    if (pivot == pivot_)
+        return;
     if (!gameObject()) {
         pivot_ = pivot;
         return;
@@ -43,11 +50,17 @@ void UIWidget::SetPivot(Pivot pivot) {
     t->SetPosition(t->position() + (before - after));
 }
 
-void UIWidget::SetColor(const glm::vec4& color) { color_ = color; }
+void UIWidget::SetColor(const glm::vec4& color) {
+    color_ = color;
+}
 
-void UIWidget::SetAlpha(float alpha) { color_.a = alpha; }
+void UIWidget::SetAlpha(float alpha) {
+    color_.a = alpha;
+}
 
-bool UIWidget::isVisible() const { return isActiveAndEnabled() && finalAlpha() > 0.001f; }
+bool UIWidget::isVisible() const {
+    return isActiveAndEnabled() && finalAlpha() > 0.001f;
+}
 
 glm::vec4 UIWidget::drawingDimensions() const {
     const glm::vec2 po = pivotOffset();
@@ -73,12 +86,17 @@ glm::vec3 UIWidget::localCenter() const {
     return (c[0] + c[2]) * 0.5f;
 }
 
-glm::vec3 UIWidget::worldCenter() const { return transform()->TransformPoint(localCenter()); }
+glm::vec3 UIWidget::worldCenter() const {
+    return transform()->TransformPoint(localCenter());
+}
 
-UIPanel* UIWidget::panel() const { return UIPanel::Find(transform()); }
+UIPanel* UIWidget::panel() const {
+    return UIPanel::Find(transform());
+}
 
 void UIWidget::ResizeCollider() {
-    if (!gameObject()) return;
+    if (!gameObject())
+        return;
     if (BoxCollider2D* box = GetComponent<BoxCollider2D>()) {
         const glm::vec3 c = localCenter();
         box->offset = {c.x, c.y};
@@ -100,9 +118,11 @@ void UIWidget::OnAnchor(float left, float bottom, float right, float top) {
     Transform* t = transform();
     const glm::vec3 s = t->localScale();
     const glm::vec2 po = pivotOffset();
+    // Whole virtual pixels: sides pass through world space and pick up
+    // rounding on the way.
     glm::vec3 p = t->localPosition();
-    p.x = left + (right - left) * po.x;
-    p.y = bottom + (top - bottom) * po.y;
+    p.x = std::nearbyint(left + (right - left) * po.x);
+    p.y = std::nearbyint(bottom + (top - bottom) * po.y);
     t->SetLocalPosition(p);
     const float sx = s.x != 0.0f ? std::abs(s.x) : 1.0f;
     const float sy = s.y != 0.0f ? std::abs(s.y) : 1.0f;

@@ -40,7 +40,9 @@ public:
     void SetWidth(int32_t width) { SetDimensions(width, height_); }
     void SetHeight(int32_t height) { SetDimensions(width_, height); }
     void SetDimensions(int32_t width, int32_t height);
-    glm::vec2 localSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+    glm::vec2 localSize() const {
+        return {static_cast<float>(width_), static_cast<float>(height_)};
+    }
     virtual int32_t minWidth() const { return 2; }
     virtual int32_t minHeight() const { return 2; }
 
