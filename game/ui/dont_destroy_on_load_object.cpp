@@ -4,6 +4,7 @@
 
 void DontDestroyOnLoadObject::NeedDestroy() {
     destroyRequested_ = true;
-    if (engine::GameObject* go = gameObject(); go && go->IsAlive()) engine::Destroy(go);
+    if (engine::GameObject* go = gameObject(); go && go->IsAlive())
+        engine::Destroy(go);
     engine::Destroy(this);
 }

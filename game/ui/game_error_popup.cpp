@@ -42,7 +42,8 @@ void GameErrorPopup::OnOkBtnClicked() {
     OkAction action = _onOKBtnClicked;
     std::any param = _actionParam;
     Destroy();
-    if (action) action(param);
+    if (action)
+        action(param);
 }
 
 void GameErrorPopup::OnCloseBtnClicked() {

@@ -16,7 +16,8 @@ void InformationPopup::SetupPopup(const std::string& title, const std::string& t
 
 void InformationPopup::OnCloseBtnClicked() {
     // UI sound: BtnCancel.
-    if (callbackAction) callbackAction(_actionParam);
+    if (callbackAction)
+        callbackAction(_actionParam);
     Destroy();
 }
 

@@ -7,7 +7,9 @@
 
 namespace GameUI {
 
-void LoadingCircle::OnEnable() { StartTask(Spin()); }
+void LoadingCircle::OnEnable() {
+    StartTask(Spin());
+}
 
 engine::Task LoadingCircle::Spin() {
     for (;;) {
@@ -21,6 +23,8 @@ engine::Task LoadingCircle::Spin() {
     }
 }
 
-void LoadingCircle::OnCloned(const engine::CloneMap& map) { RemapRef(_centerAnchorTr, map); }
+void LoadingCircle::OnCloned(const engine::CloneMap& map) {
+    RemapRef(_centerAnchorTr, map);
+}
 
 }  // namespace GameUI

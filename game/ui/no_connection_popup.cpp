@@ -28,11 +28,13 @@ void NoConnectionPopup::OnEnable() {
 }
 
 void NoConnectionPopup::OnApplicationPause(bool paused) {
-    if (!paused) CheckConnection();
+    if (!paused)
+        CheckConnection();
 }
 
 void NoConnectionPopup::CheckConnection() {
-    if (engine::Device::InternetReachability() == engine::NetworkReachability::NotReachable) return;
+    if (engine::Device::InternetReachability() == engine::NetworkReachability::NotReachable)
+        return;
     InternetReachableAction();
     Destroy();
 }

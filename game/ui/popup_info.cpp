@@ -8,7 +8,9 @@ namespace GameUI {
 
 // [SECTION] PopupInfo
 
-engine::ui::UIPanel* PopupInfo::ParentPanel() const { return _parentPanel.Get(); }
+engine::ui::UIPanel* PopupInfo::ParentPanel() const {
+    return _parentPanel.Get();
+}
 
 void PopupInfo::SetParentPanel(engine::ui::UIPanel* panel) {
     _parentPanel = panel;
@@ -26,7 +28,8 @@ void PopupInfo::Disable() {
 }
 
 void PopupInfo::Destroy() {
-    if (PopupManager* manager = PopupManager::InstanceIfExists()) manager->DestroyPopup(this);
+    if (PopupManager* manager = PopupManager::InstanceIfExists())
+        manager->DestroyPopup(this);
 }
 
 engine::EventToken PopupInfo::AddDestroyEventListener(PopupClosed handler) {
@@ -39,14 +42,19 @@ std::string PopupInfo::ToString() const {
 }
 
 void PopupInfo::OnDestroy() {
-    if (PopupManager* manager = PopupManager::InstanceIfExists()) manager->OnQueuedPopupDestroyed(this);
+    if (PopupManager* manager = PopupManager::InstanceIfExists())
+        manager->OnQueuedPopupDestroyed(this);
 }
 
 // [SECTION] PopupLayer
 
-engine::ui::UIPanel* PopupLayer::Panel() const { return _panel.Get(); }
+engine::ui::UIPanel* PopupLayer::Panel() const {
+    return _panel.Get();
+}
 
-void PopupLayer::SetPanel(engine::ui::UIPanel* panel) { _panel = panel; }
+void PopupLayer::SetPanel(engine::ui::UIPanel* panel) {
+    _panel = panel;
+}
 
 void PopupLayer::AddPopup(PopupInfo* info) {
     info->SetParentPanel(_panel.Get());
@@ -59,7 +67,8 @@ void PopupLayer::AddPopup(PopupInfo* info) {
 }
 
 void PopupLayer::SetState(bool active) {
-    if (gameObject()->activeSelf() != active) gameObject()->SetActive(active);
+    if (gameObject()->activeSelf() != active)
+        gameObject()->SetActive(active);
 }
 
 }  // namespace GameUI

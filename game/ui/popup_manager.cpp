@@ -40,7 +40,8 @@ void Guarded(const char* where, F&& f) {
 }
 
 std::string CodeName(ErrorInfo::CODE code) {
-    if (auto name = ErrorInfoHelper::GetLocalizationTerm(code)) return std::string(*name);
+    if (auto name = ErrorInfoHelper::GetLocalizationTerm(code))
+        return std::string(*name);
     return std::to_string(static_cast<int32_t>(code));
 }
 
@@ -54,7 +55,8 @@ PopupManager* PopupManager::InstanceIfExists() {
 }
 
 PopupManager* PopupManager::Instance() {
-    if (PopupManager* manager = InstanceIfExists()) return manager;
+    if (PopupManager* manager = InstanceIfExists())
+        return manager;
     return Create();
 }
 
@@ -69,21 +71,33 @@ void PopupManager::Awake() {
     EnsureLayers();
     _sceneUnloadedToken = engine::Scenes::sceneUnloaded() +=
         [self = engine::Ref<PopupManager>(this)](const engine::Scene&) {
-            if (PopupManager* manager = self.Get()) manager->OnSceneUnloaded();
+            if (PopupManager* manager = self.Get())
+                manager->OnSceneUnloaded();
+        };
+    // A popup that outlived the unload (shown by a closed handler) blocks
+    // the new scene's menu too.
+    _sceneLoadedToken = engine::Scenes::sceneLoaded() +=
+        [self = engine::Ref<PopupManager>(this)](const engine::Scene&) {
+            if (PopupManager* manager = self.Get())
+                manager->UpdateBlocker();
         };
     RegisterStockPopupTemplates();
 }
 
 void PopupManager::OnDestroy() {
     engine::Scenes::sceneUnloaded() -= _sceneUnloadedToken;
-    if (g_instance.Get() == this) g_instance.Reset();
+    engine::Scenes::sceneLoaded() -= _sceneLoadedToken;
+    if (g_instance.Get() == this)
+        g_instance.Reset();
 }
 
 void PopupManager::EnsureLayers() {
-    if (!engine::ui::UIRoot::Find(transform())) gameObject()->AddComponent<engine::ui::UIRoot>();
+    if (!engine::ui::UIRoot::Find(transform()))
+        gameObject()->AddComponent<engine::ui::UIRoot>();
     for (PopupLayer* layer : gameObject()->GetComponentsInChildren<PopupLayer>(true)) {
         auto& slot = layer->LayerType() == PopupPriority::Critical ? _criticalLayer : _normalLayer;
-        if (!slot) slot = layer;
+        if (!slot)
+            slot = layer;
     }
     auto make = [this](const char* name, PopupPriority type, int32_t depth) {
         engine::GameObject* go = engine::GameObject::Create(name, transform());
@@ -95,17 +109,21 @@ void PopupManager::EnsureLayers() {
         return layer;
     };
     // The waiting popup anchors itself to the object named "Normal".
-    if (!_normalLayer) _normalLayer = make("Normal", PopupPriority::Normal, kNormalLayerDepth);
+    if (!_normalLayer)
+        _normalLayer = make("Normal", PopupPriority::Normal, kNormalLayerDepth);
     if (!_criticalLayer)
         _criticalLayer = make("Critical", PopupPriority::Critical, kCriticalLayerDepth);
 }
 
-void PopupManager::OnSceneUnloaded() { DestroyAllPopupsInAllLayers(); }
+void PopupManager::OnSceneUnloaded() {
+    DestroyAllPopupsInAllLayers();
+}
 
 // [SECTION] Templates
 
 void PopupManager::AddPopupPrefab(PopupInfo* popupTemplate) {
-    if (!popupTemplate) return;
+    if (!popupTemplate)
+        return;
     // Templates are never shown; they persist with the manager.
     popupTemplate->gameObject()->SetActive(false);
     popupTemplate->transform()->SetParent(transform(), false);
@@ -114,35 +132,42 @@ void PopupManager::AddPopupPrefab(PopupInfo* popupTemplate) {
 
 PopupInfo* PopupManager::FindTemplate(PopupType type) const {
     for (const auto& ref : _popupsPrefabs)
-        if (PopupInfo* t = ref.Get(); t && t->CurrentType() == type) return t;
+        if (PopupInfo* t = ref.Get(); t && t->CurrentType() == type)
+            return t;
     return nullptr;
 }
 
 PopupInfo* PopupManager::CopyListedTemplate(PopupType type) {
     PopupInfo* t = FindTemplate(type);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     engine::GameObject* original = t->gameObject();
     // The copy must not wake before it is queued: copy an inactive template.
     const bool wasActive = original->activeSelf();
-    if (wasActive) original->SetActive(false);
+    if (wasActive)
+        original->SetActive(false);
     PopupInfo* copy = engine::Instantiate(t, transform());
-    if (wasActive) original->SetActive(true);
+    if (wasActive)
+        original->SetActive(true);
     return copy;
 }
 
 PopupInfo* PopupManager::CreatePopup(PopupType type) {
-    if (PopupInfo* copy = CopyListedTemplate(type)) return copy;
+    if (PopupInfo* copy = CopyListedTemplate(type))
+        return copy;
     const std::string path = std::string(POPUP_PATH) + PopupTypeName(type);
     engine::GameObject* built = engine::Resources::LoadPrefab(path);
     PopupInfo* popup = built ? built->GetComponent<PopupInfo>() : nullptr;
     if (!popup) {
-        if (built) engine::DestroyImmediate(built);
+        if (built)
+            engine::DestroyImmediate(built);
         ExceptionAnalytic::Instance()->AddException(
             "[PopupManager.GetPopupPrefab(PopupType)] No template of popup " + PopupTypeName(type) +
             " at " + path);
         return nullptr;
     }
-    if (built->activeSelf()) built->SetActive(false);
+    if (built->activeSelf())
+        built->SetActive(false);
     built->transform()->SetParent(transform(), false);
     return popup;
 }
@@ -173,11 +198,13 @@ PopupInfo* PopupManager::ShowPopup(PopupType popupType, PopupPriority priority, 
     PopupInfo* popup = CreatePopup(popupType);
     if (!popup) {
         // Nothing covers the popup hidden above, so it is shown again.
-        if (hidden && hidden->IsAlive()) hidden->Enable();
+        if (hidden && hidden->IsAlive())
+            hidden->Enable();
         UpdateNormalLayer();
         return nullptr;
     }
-    if (showBlur) ChangeBlur(1);
+    if (showBlur)
+        ChangeBlur(1);
     popup->SetHaveBlur(showBlur);
     GetLayer(priority)->AddPopup(popup);
     queue.emplace_back(popup);
@@ -193,28 +220,33 @@ PopupInfo* PopupManager::ShowPopup(PopupType popupType, PopupPriority priority, 
 void PopupManager::ShowOnTop(PopupInfo* popup) {
     Queue& queue = QueueOf(popup->Priority());
     auto it = std::find(queue.begin(), queue.end(), popup);
-    if (it == queue.end()) return;
+    if (it == queue.end())
+        return;
     if (it + 1 != queue.end()) {
         DisableLastItemInQueue(queue);
         engine::Ref<PopupInfo> ref = *it;
         queue.erase(it);
         queue.push_back(std::move(ref));
     }
-    if (!popup->gameObject()->activeSelf()) popup->Enable();
+    if (!popup->gameObject()->activeSelf())
+        popup->Enable();
 }
 
 // [SECTION] Closing
 
 bool PopupManager::DestroyPopup(PopupInfo* info) {
-    if (!info) return false;
+    if (!info)
+        return false;
     Queue& queue = QueueOf(info->Priority());
-    if (!TryToDestroyInQueue(info, &queue)) return false;
+    if (!TryToDestroyInQueue(info, &queue))
+        return false;
     // A popup destroyed by someone else has already left its queue (see
     // OnQueuedPopupDestroyed), so this one is alive.
     info->Disable();
     engine::Destroy(info->gameObject());
     Guarded("[PopupManager.DestroyPopup()]", [&] { info->_onPopupClosed(info->ClosingResult()); });
-    if (info->HaveBlur()) ChangeBlur(-1);
+    if (info->HaveBlur())
+        ChangeBlur(-1);
     UpdateBlocker();
     Guarded("[PopupManager.DestroyPopup()]", [&] { OnPopupClose(info); });
     EnableLastItemInQueue(queue);
@@ -226,11 +258,13 @@ void PopupManager::OnQueuedPopupDestroyed(PopupInfo* popup) {
     Queue& queue = QueueOf(popup->Priority());
     auto it = std::find_if(queue.begin(), queue.end(),
                            [popup](const engine::Ref<PopupInfo>& r) { return r.Get() == popup; });
-    if (it == queue.end()) return;
+    if (it == queue.end())
+        return;
     queue.erase(it);
     ExceptionAnalytic::Instance()->AddException(
         "KXM-885 && KXM-900 && KXM-961 Popup is already destroyed");
-    if (popup->HaveBlur()) ChangeBlur(-1);
+    if (popup->HaveBlur())
+        ChangeBlur(-1);
     UpdateBlocker();
     Guarded("[PopupManager.DestroyPopup()]", [&] { OnPopupClose(popup); });
     EnableLastItemInQueue(queue);
@@ -250,7 +284,8 @@ bool PopupManager::TryToDestroyInQueue(PopupInfo* pi, Queue* queue) {
     }
     auto it = std::find_if(queue->begin(), queue->end(),
                            [pi](const engine::Ref<PopupInfo>& r) { return r.Get() == pi; });
-    if (it == queue->end()) return false;
+    if (it == queue->end())
+        return false;
     queue->erase(it);
     return true;
 }
@@ -262,7 +297,8 @@ void PopupManager::DestroyAllPopupsInAllLayers() {
     const Queue critical = _criticalPopupsQueue;
     for (const Queue* queue : {&normal, &critical})
         for (auto it = queue->rbegin(); it != queue->rend(); ++it)
-            if (PopupInfo* popup = it->Get()) DestroyPopup(popup);
+            if (PopupInfo* popup = it->Get())
+                DestroyPopup(popup);
 }
 
 // [SECTION] Queues
@@ -284,19 +320,24 @@ PopupInfo* PopupManager::GetLastItemInQueue(const Queue& queue) {
 }
 
 void PopupManager::EnableLastItemInQueue(const Queue& queue) {
-    if (PopupInfo* last = GetLastItemInQueue(queue)) last->Enable();
+    if (PopupInfo* last = GetLastItemInQueue(queue))
+        last->Enable();
 }
 
 void PopupManager::DisableLastItemInQueue(const Queue& queue) {
-    if (PopupInfo* last = GetLastItemInQueue(queue)) last->Disable();
+    if (PopupInfo* last = GetLastItemInQueue(queue))
+        last->Disable();
 }
 
-bool PopupManager::IsContained(PopupType type) const { return GetPopupIfItContained(type) != nullptr; }
+bool PopupManager::IsContained(PopupType type) const {
+    return GetPopupIfItContained(type) != nullptr;
+}
 
 PopupInfo* PopupManager::GetPopupIfItContained(PopupType type) const {
     for (const Queue* queue : {&_normalPopupsQueue, &_criticalPopupsQueue})
         for (const auto& ref : *queue)
-            if (PopupInfo* popup = ref.Get(); popup && popup->CurrentType() == type) return popup;
+            if (PopupInfo* popup = ref.Get(); popup && popup->CurrentType() == type)
+                return popup;
     return nullptr;
 }
 
@@ -304,28 +345,35 @@ std::vector<PopupInfo*> PopupManager::Popups() const {
     std::vector<PopupInfo*> out;
     for (const Queue* queue : {&_normalPopupsQueue, &_criticalPopupsQueue})
         for (const auto& ref : *queue)
-            if (PopupInfo* popup = ref.Get()) out.push_back(popup);
+            if (PopupInfo* popup = ref.Get())
+                out.push_back(popup);
     return out;
 }
 
 // [SECTION] Blur, blocker and layers
 
-void PopupManager::ChangeBlur(int32_t delta) { _blurCount += delta; }
+void PopupManager::ChangeBlur(int32_t delta) {
+    _blurCount += delta;
+}
 
 void PopupManager::UpdateBlocker() const {
-    if (WindowsManager* wm = WindowsManager::Instance()) wm->Block(HasPopups());
+    if (WindowsManager* wm = WindowsManager::Instance())
+        wm->Block(HasPopups());
 }
 
 void PopupManager::UpdateNormalLayer() const {
-    if (PopupLayer* layer = _normalLayer.Get()) layer->SetState(_criticalPopupsQueue.empty());
+    if (PopupLayer* layer = _normalLayer.Get())
+        layer->SetState(_criticalPopupsQueue.empty());
 }
 
 // [SECTION] Stock shortcuts
 
 PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool /*isClan*/,
                                             std::function<void(bool)> handler) {
-    auto* popup = ShowPopup<PromptPopup>(PopupType::PromptPopup, PopupPriority::Normal, true, false);
-    if (!popup) return nullptr;
+    auto* popup =
+        ShowPopup<PromptPopup>(PopupType::PromptPopup, PopupPriority::Normal, true, false);
+    if (!popup)
+        return nullptr;
     popup->FillWithLocalization("Popups/titleAttention",
                                 isLowMoney ? "Popups/txtNotEnoughGold" : "Popups/txtNotEnoughGems");
     popup->FillButtonsWithLocalization("Popups/btnBuy", "Popups/btnClose");
@@ -338,9 +386,11 @@ PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool /*isClan*/,
 
 PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool isClan) {
     return ShowNoMoneyPopup(isLowMoney, isClan, [](bool buy) {
-        if (!buy) return;
+        if (!buy)
+            return;
         WindowsManager* wm = WindowsManager::Instance();
-        if (!wm) return;
+        if (!wm)
+            return;
         // Which shop tab opens is chosen once the shop window has its tabs.
         Guarded("[PopupManager.ShowNoMoneyPopup()]", [wm] { wm->FadeOutShow(WindowType::Shop); });
     });
@@ -350,10 +400,12 @@ GameErrorPopup* PopupManager::ShowErrorPopup(ErrorInfo::CODE code,
                                              std::function<void(const std::any&)> onOkBtnClicked,
                                              std::any param) {
     engine::Log::Info("[ShowErrorPopup] Error info code: {}", CodeName(code));
-    if (code == ErrorInfo::CODE::NONE) return nullptr;
+    if (code == ErrorInfo::CODE::NONE)
+        return nullptr;
     auto* popup =
         ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup, PopupPriority::Critical, true, true);
-    if (!popup) return nullptr;
+    if (!popup)
+        return nullptr;
     popup->InitWithError(code, std::move(onOkBtnClicked), std::move(param));
     return popup;
 }

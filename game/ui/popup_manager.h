@@ -135,11 +135,11 @@ private:
     engine::Ref<PopupLayer> _normalLayer;
     engine::Ref<PopupLayer> _criticalLayer;
     std::vector<engine::Ref<PopupInfo>> _popupsPrefabs;
-    std::vector<engine::Ref<PopupInfo>> _loadedTemplates;
     Queue _normalPopupsQueue;
     Queue _criticalPopupsQueue;
     int32_t _blurCount = 0;
     engine::EventToken _sceneUnloadedToken;
+    engine::EventToken _sceneLoadedToken;
 };
 
 }  // namespace GameUI

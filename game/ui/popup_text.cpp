@@ -7,7 +7,8 @@
 namespace GameUI {
 
 void SetTerm(engine::ui::UILocalize* localize, const std::string& term) {
-    if (!localize) return;
+    if (!localize)
+        return;
     localize->SetEnabled(true);
     localize->SetTerm(term);
 }
@@ -16,9 +17,11 @@ void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
                   const std::string& text) {
     if (localize) {
         localize->SetEnabled(false);
-        if (!label) label = localize->GetComponent<engine::ui::UILabel>();
+        if (!label)
+            label = localize->GetComponent<engine::ui::UILabel>();
     }
-    if (label) label->SetText(text);
+    if (label)
+        label->SetText(text);
 }
 
 }  // namespace GameUI

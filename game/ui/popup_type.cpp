@@ -13,8 +13,10 @@ std::string PopupTypeName(PopupType type) {
 
 std::string PopupPriorityName(PopupPriority priority) {
     switch (priority) {
-        case PopupPriority::Normal: return "Normal";
-        case PopupPriority::Critical: return "Critical";
+        case PopupPriority::Normal:
+            return "Normal";
+        case PopupPriority::Critical:
+            return "Critical";
     }
     return std::to_string(static_cast<int32_t>(priority));
 }

@@ -11,12 +11,15 @@ namespace {
 
 void Style(engine::ui::UIButton* button, engine::ui::UILabel* caption, const std::string& sprite,
            const glm::vec4& color) {
-    if (button) button->SetNormalSprite(sprite);
-    if (caption) caption->SetColor(color);
+    if (button)
+        button->SetNormalSprite(sprite);
+    if (caption)
+        caption->SetColor(color);
 }
 
 void SetButtonEnabled(engine::ui::UIButton* button, bool enabled) {
-    if (button) button->SetIsEnabled(enabled);
+    if (button)
+        button->SetIsEnabled(enabled);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace GameUI {
 
 template <class T>
 void RemapRef(engine::Ref<T>& ref, const engine::CloneMap& map) {
-    if (T* target = ref.Get()) ref = map.Map(target);
+    if (T* target = ref.Get())
+        ref = map.Map(target);
 }
 
 }  // namespace GameUI

@@ -61,7 +61,9 @@ UILabel* Label(GameObject* parent, const char* name, glm::vec3 position, int32_t
     return label;
 }
 
-UILocalize* Localized(UILabel* label) { return label->gameObject()->AddComponent<UILocalize>(); }
+UILocalize* Localized(UILabel* label) {
+    return label->gameObject()->AddComponent<UILocalize>();
+}
 
 template <class P>
 UIButton* Button(GameObject* root, const char* name, glm::vec3 position, int32_t width,
@@ -81,7 +83,8 @@ UIButton* Button(GameObject* root, const char* name, glm::vec3 position, int32_t
 UILocalize* Caption(UIButton* button, UILabel** label = nullptr) {
     UILabel* text = Label(button->gameObject(), "Label", glm::vec3(0.0f), 260, 28);
     text->SetDepth(3);
-    if (label) *label = text;
+    if (label)
+        *label = text;
     return Localized(text);
 }
 
@@ -90,21 +93,45 @@ UIButton* CloseButton(GameObject* root, glm::vec3 position, P* popup, void (P::*
     return Button(root, "BtnClose", position, 70, 70, "BtnClose", popup, onClick);
 }
 
+// The root with the popup component of the kind and a back sprite.
+template <class P>
+P* Dialog(const char* name, PopupType type, GameObject*& root) {
+    root = Root(name);
+    auto* popup = root->AddComponent<P>();
+    popup->SetCurrentType(type);
+    Back(root, 800, 500);
+    return popup;
+}
+
+UILabel* TitleLabel(GameObject* root) {
+    return Label(root, "Title", {0.0f, 180.0f, 0.0f}, 700, 36);
+}
+
+UILabel* TextLabel(GameObject* root, const char* name) {
+    return Label(root, name, {0.0f, 40.0f, 0.0f}, 700, 28);
+}
+
+// The one wide button at the bottom; returns its caption's localiser.
+template <class P>
+UILocalize* MainButton(GameObject* root, const char* name, P* popup, void (P::*onClick)()) {
+    return Caption(
+        Button(root, name, {0.0f, -170.0f, 0.0f}, 280, 90, "BtnYellowBattle", popup, onClick));
+}
+
 // [SECTION] Builders
 
 GameObject* BuildPromptPopup() {
-    GameObject* root = Root("PromptPopup");
-    auto* popup = root->AddComponent<PromptPopup>();
-    popup->SetCurrentType(PopupType::PromptPopup);
-    Back(root, 800, 500);
-    popup->_titleLabel = Label(root, "Title", {0.0f, 180.0f, 0.0f}, 700, 36);
+    GameObject* root = nullptr;
+    auto* popup = Dialog<PromptPopup>("PromptPopup", PopupType::PromptPopup, root);
+    popup->_titleLabel = TitleLabel(root);
     popup->_titleLocLabel = Localized(popup->_titleLabel.Get());
-    popup->_msgLabel = Label(root, "Message", {0.0f, 40.0f, 0.0f}, 700, 28);
+    popup->_msgLabel = TextLabel(root, "Message");
     popup->_msgLocLabel = Localized(popup->_msgLabel.Get());
 
     UILabel* caption = nullptr;
-    popup->_yesBtn = Button(root, "BtnYes", {-170.0f, -170.0f, 0.0f}, 280, 90,
-                            popup->_mainBtnSpriteName.c_str(), popup, &PromptPopup::OnYesBtnClicked);
+    popup->_yesBtn =
+        Button(root, "BtnYes", {-170.0f, -170.0f, 0.0f}, 280, 90, popup->_mainBtnSpriteName.c_str(),
+               popup, &PromptPopup::OnYesBtnClicked);
     popup->_yesBtnLocLabel = Caption(popup->_yesBtn.Get(), &caption);
     popup->_yesBtnLabel = caption;
     popup->_noBtn = Button(root, "BtnNo", {170.0f, -170.0f, 0.0f}, 280, 90,
@@ -117,15 +144,11 @@ GameObject* BuildPromptPopup() {
 }
 
 GameObject* BuildGameErrorPopup() {
-    GameObject* root = Root("GameErrorPopup");
-    auto* popup = root->AddComponent<GameErrorPopup>();
-    popup->SetCurrentType(PopupType::GameErrorPopup);
-    Back(root, 800, 500);
-    popup->_titleLocLabel = Localized(Label(root, "Title", {0.0f, 180.0f, 0.0f}, 700, 36));
-    popup->_descLocLabel = Localized(Label(root, "Description", {0.0f, 40.0f, 0.0f}, 700, 28));
-    UIButton* ok = Button(root, "BtnOk", {0.0f, -170.0f, 0.0f}, 280, 90, "BtnYellowBattle", popup,
-                          &GameErrorPopup::OnOkBtnClicked);
-    popup->_okBtnLocLabel = Caption(ok);
+    GameObject* root = nullptr;
+    auto* popup = Dialog<GameErrorPopup>("GameErrorPopup", PopupType::GameErrorPopup, root);
+    popup->_titleLocLabel = Localized(TitleLabel(root));
+    popup->_descLocLabel = Localized(TextLabel(root, "Description"));
+    popup->_okBtnLocLabel = MainButton(root, "BtnOk", popup, &GameErrorPopup::OnOkBtnClicked);
     CloseButton(root, {370.0f, 220.0f, 0.0f}, popup, &GameErrorPopup::OnCloseBtnClicked);
     return root;
 }
@@ -148,26 +171,22 @@ GameObject* BuildWaitingPopup() {
 }
 
 GameObject* BuildNoConnectionPopup() {
-    GameObject* root = Root("NoConnectionPopup");
-    auto* popup = root->AddComponent<NoConnectionPopup>();
-    popup->SetCurrentType(PopupType::NoConnectionPopup);
-    Back(root, 800, 500);
-    popup->_titleTextLoc = Localized(Label(root, "Title", {0.0f, 180.0f, 0.0f}, 700, 36));
-    popup->_errorTextLoc = Localized(Label(root, "Description", {0.0f, 40.0f, 0.0f}, 700, 28));
-    UIButton* main = Button(root, "BtnMain", {0.0f, -170.0f, 0.0f}, 280, 90, "BtnYellowBattle",
-                            popup, &NoConnectionPopup::OnMainBtnClicked);
-    popup->_mainButtonLoc = Caption(main);
+    GameObject* root = nullptr;
+    auto* popup =
+        Dialog<NoConnectionPopup>("NoConnectionPopup", PopupType::NoConnectionPopup, root);
+    popup->_titleTextLoc = Localized(TitleLabel(root));
+    popup->_errorTextLoc = Localized(TextLabel(root, "Description"));
+    popup->_mainButtonLoc =
+        MainButton(root, "BtnMain", popup, &NoConnectionPopup::OnMainBtnClicked);
     CloseButton(root, {370.0f, 220.0f, 0.0f}, popup, &NoConnectionPopup::OnCloseBtnClicked);
     return root;
 }
 
 GameObject* BuildInformationPopup() {
-    GameObject* root = Root("InformationPopup");
-    auto* popup = root->AddComponent<InformationPopup>();
-    popup->SetCurrentType(PopupType::InformationPopup);
-    Back(root, 800, 500);
-    popup->_titleLoc = Localized(Label(root, "Title", {0.0f, 180.0f, 0.0f}, 700, 36));
-    popup->_infoText = Localized(Label(root, "Text", {0.0f, 20.0f, 0.0f}, 700, 28));
+    GameObject* root = nullptr;
+    auto* popup = Dialog<InformationPopup>("InformationPopup", PopupType::InformationPopup, root);
+    popup->_titleLoc = Localized(TitleLabel(root));
+    popup->_infoText = Localized(TextLabel(root, "Text"));
     CloseButton(root, {370.0f, 220.0f, 0.0f}, popup, &InformationPopup::OnCloseBtnClicked);
     return root;
 }
@@ -176,7 +195,8 @@ GameObject* BuildInformationPopup() {
 
 void Register(PopupType type, GameObject* (*builder)()) {
     const std::string path = std::string(PopupManager::POPUP_PATH) + PopupTypeName(type);
-    if (!engine::Resources::HasPrefab(path)) engine::Resources::RegisterPrefab(path, builder);
+    if (!engine::Resources::HasPrefab(path))
+        engine::Resources::RegisterPrefab(path, builder);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace GameUI {
 void TabViewBase::SetContentState(bool active) {
     engine::GameObject* content = _content.Get();
     // IsAlive also covers a tab destroyed before it ever woke (no OnDestroy).
-    if (isDestoyed || !IsAlive() || !content || content->activeSelf() == active) return;
+    if (isDestoyed || !IsAlive() || !content || content->activeSelf() == active)
+        return;
     content->SetActive(active);
     if (active) {
         OnContentEnabled();
@@ -23,7 +24,9 @@ void TabViewBase::SetContentState(bool active) {
     }
 }
 
-void TabViewBase::OnCloned(const engine::CloneMap& map) { RemapRef(_content, map); }
+void TabViewBase::OnCloned(const engine::CloneMap& map) {
+    RemapRef(_content, map);
+}
 
 // [SECTION] TabView
 
@@ -41,12 +44,14 @@ void TabView::SetView(bool active) {
 
 void TabView::Fill(const std::string& term, bool active) {
     if (_textLabel)
-        if (engine::ui::UILocalize* localize = _textLocalize.Get()) localize->SetTerm(term);
+        if (engine::ui::UILocalize* localize = _textLocalize.Get())
+            localize->SetTerm(term);
     SetView(active);
 }
 
 void TabView::SetSpriteState(engine::ui::UISprite* sprite, bool active) {
-    if (sprite) sprite->SetEnabled(active);
+    if (sprite)
+        sprite->SetEnabled(active);
 }
 
 void TabView::OnCloned(const engine::CloneMap& map) {
@@ -61,8 +66,10 @@ void TabView::OnCloned(const engine::CloneMap& map) {
 
 void TabViewOld::SetState(bool active) {
     SetContentState(active);
-    if (engine::GameObject* on = _activeStateObj.Get()) on->SetActive(active);
-    if (engine::GameObject* off = _disableStateObj.Get()) off->SetActive(!active);
+    if (engine::GameObject* on = _activeStateObj.Get())
+        on->SetActive(active);
+    if (engine::GameObject* off = _disableStateObj.Get())
+        off->SetActive(!active);
 }
 
 void TabViewOld::AddException(const std::string& text) {

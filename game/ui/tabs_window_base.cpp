@@ -28,7 +28,8 @@ TabViewBase* TabsWindowBase::GetTabOfKind(const TabKind& kind) {
 
 void TabsWindowBase::OnEnable() {
     WindowBase::OnEnable();
-    if (TabViewBase* active = _UIObjectWithTabs()->ActiveTab()) ShowTab(active);
+    if (TabViewBase* active = _UIObjectWithTabs()->ActiveTab())
+        ShowTab(active);
 }
 
 void TabsWindowBase::OnCloned(const engine::CloneMap& map) {

@@ -11,18 +11,25 @@ void ThreeChoiceActionPopup::Show(BtnClickedHandler onBtnClickedHandler) {
     gameObject()->SetActive(true);
 }
 
-void ThreeChoiceActionPopup::Hide() { gameObject()->SetActive(false); }
+void ThreeChoiceActionPopup::Hide() {
+    gameObject()->SetActive(false);
+}
 
-void ThreeChoiceActionPopup::HideWithoutResult() { gameObject()->SetActive(false); }
+void ThreeChoiceActionPopup::HideWithoutResult() {
+    gameObject()->SetActive(false);
+}
 
 void ThreeChoiceActionPopup::CallHandler(Result result) {
     // A copy: the handler may show the panel again with another handler.
-    if (BtnClickedHandler handler = _onBtnClickedHandler) handler(result);
+    if (BtnClickedHandler handler = _onBtnClickedHandler)
+        handler(result);
 }
 
 void ThreeChoiceActionPopup::SetBtnState(bool greenBtn, bool redBtn) {
-    if (engine::ui::UIButton* green = _greenBtn.Get()) green->SetIsEnabled(greenBtn);
-    if (engine::ui::UIButton* red = _redBtn.Get()) red->SetIsEnabled(redBtn);
+    if (engine::ui::UIButton* green = _greenBtn.Get())
+        green->SetIsEnabled(greenBtn);
+    if (engine::ui::UIButton* red = _redBtn.Get())
+        red->SetIsEnabled(redBtn);
 }
 
 void ThreeChoiceActionPopup::OnGreenBtnClicked() {

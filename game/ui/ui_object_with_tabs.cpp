@@ -14,7 +14,8 @@ std::string ShortTypeName(const std::type_info& type) {
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string name = status == 0 && demangled ? demangled : type.name();
     std::free(demangled);
-    if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    if (auto colon = name.rfind("::"); colon != std::string::npos)
+        name.erase(0, colon + 2);
     return name;
 }
 
@@ -24,20 +25,24 @@ UIObjectWithTabs::UIObjectWithTabs(engine::GameObject* owner, TabViewBase* defau
 void UIObjectWithTabs::ShowTab(TabViewBase* tab) {
     // UI sound: BtnSecondary.
     HideActiveTab();
-    if (!tab) return;
+    if (!tab)
+        return;
     tab->SetState(true);
     _activeTab = tab;
 }
 
 void UIObjectWithTabs::HideActiveTab() {
-    if (TabViewBase* active = _activeTab.Get()) active->SetState(false);
+    if (TabViewBase* active = _activeTab.Get())
+        active->SetState(false);
 }
 
 TabViewBase* UIObjectWithTabs::GetTabOfKind(const TabKind& kind) const {
     engine::GameObject* owner = _owner.Get();
-    if (!owner) return nullptr;
+    if (!owner)
+        return nullptr;
     for (TabViewBase* tab : owner->GetComponentsInChildren<TabViewBase>(true))
-        if (kind.matches(tab)) return tab;
+        if (kind.matches(tab))
+            return tab;
     return nullptr;
 }
 

@@ -13,7 +13,8 @@
 namespace GameUI {
 
 void UserActionPopup::Fill(const std::string& userName, int32_t id) {
-    if (engine::ui::UILabel* name = _userNameLabel.Get()) name->SetText(userName);
+    if (engine::ui::UILabel* name = _userNameLabel.Get())
+        name->SetText(userName);
     if (engine::ui::UILocalizeParams* params = _userIDLocParams.Get())
         params->SetParameterValue("value", std::to_string(id));
 }
@@ -21,7 +22,8 @@ void UserActionPopup::Fill(const std::string& userName, int32_t id) {
 void UserActionPopup::RescalePopup() {
     engine::ui::UIGrid* grid = _btnsGrid.Get();
     engine::ui::UISprite* back = _mainBackSprite.Get();
-    if (!grid || !back) return;
+    if (!grid || !back)
+        return;
     grid->Reposition();
     const engine::ui::Bounds bounds =
         engine::ui::UIMath::CalculateRelativeWidgetBounds(grid->transform());

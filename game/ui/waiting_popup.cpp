@@ -12,12 +12,15 @@ engine::Task WaitingPopup::_currentCoroutine;
 engine::StaticReset WaitingPopup::_reset("GameUI.WaitingPopup",
                                          [] { _currentCoroutine = engine::Task(); });
 
-const engine::Task& WaitingPopup::CurrentCoroutine() { return _currentCoroutine; }
+const engine::Task& WaitingPopup::CurrentCoroutine() {
+    return _currentCoroutine;
+}
 
 WaitingPopup* WaitingPopup::ShowPopupWhile(std::function<bool()> whileFunc) {
     DoneLastCoroutineIfNeed();
     auto* popup = PopupManager::Instance()->ShowPopup<WaitingPopup>(PopupType::WaitingPopup);
-    if (!popup) return nullptr;
+    if (!popup)
+        return nullptr;
     _currentCoroutine = popup->Show(std::move(whileFunc));
     popup->StartTask(_currentCoroutine);
     return popup;
@@ -27,7 +30,8 @@ void WaitingPopup::DoneLastCoroutineIfNeed() {
     // A copy: the task clears the running wait while it runs.
     engine::Task running = _currentCoroutine;
     _currentCoroutine = engine::Task();
-    if (running && !running.Done()) running.RunToEnd();
+    if (running && !running.Done())
+        running.RunToEnd();
 }
 
 engine::Task WaitingPopup::Show(std::function<bool()> whileFunc) {
@@ -36,12 +40,14 @@ engine::Task WaitingPopup::Show(std::function<bool()> whileFunc) {
 
 engine::Task WaitingPopup::Wait(engine::Ref<PopupInfo> popup, std::function<bool()> whileFunc) {
     co_await engine::While(std::move(whileFunc));
-    if (PopupManager* manager = PopupManager::InstanceIfExists()) manager->DestroyPopup(popup.Get());
+    if (PopupManager* manager = PopupManager::InstanceIfExists())
+        manager->DestroyPopup(popup.Get());
     _currentCoroutine = engine::Task();
 }
 
 void WaitingPopup::OnEnable() {
-    if (_currentCoroutine && !_currentCoroutine.Done()) StartTask(_currentCoroutine);
+    if (_currentCoroutine && !_currentCoroutine.Done())
+        StartTask(_currentCoroutine);
     if (engine::ui::UIAnchor* anchor = _loadingAnchor.Get()) {
         anchor->container = engine::GameObject::Find("Normal");
         anchor->SetEnabled(true);

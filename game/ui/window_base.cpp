@@ -5,7 +5,9 @@
 
 namespace GameUI {
 
-void WindowBase::SetClosingResult(std::string result) { _closigResult = std::move(result); }
+void WindowBase::SetClosingResult(std::string result) {
+    _closigResult = std::move(result);
+}
 
 bool WindowBase::Show() {
     if (gameObject()->activeSelf()) {
@@ -17,8 +19,10 @@ bool WindowBase::Show() {
 }
 
 bool WindowBase::Show(const WindowHidden& onWindowHiddenHandler) {
-    if (!Show()) return false;
-    if (onWindowHiddenHandler) _onWindowHidden += onWindowHiddenHandler;
+    if (!Show())
+        return false;
+    if (onWindowHiddenHandler)
+        _onWindowHidden += onWindowHiddenHandler;
     return true;
 }
 
@@ -49,6 +53,8 @@ WindowBase* WindowBase::Instantiate(engine::Transform* parent) const {
     return engine::Instantiate(this, parent);
 }
 
-void WindowBase::OnEnable() { PrepareCharacter(); }
+void WindowBase::OnEnable() {
+    PrepareCharacter();
+}
 
 }  // namespace GameUI

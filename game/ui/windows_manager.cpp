@@ -24,7 +24,9 @@ engine::StaticReset g_reset("GameUI.WindowsManager", [] {
 
 std::shared_ptr<WindowsManager::QueueForRestoring> WindowsManager::QueueForRestoringAfterHome;
 
-WindowsManager* WindowsManager::Instance() { return g_instance.Get(); }
+WindowsManager* WindowsManager::Instance() {
+    return g_instance.Get();
+}
 
 // [SECTION] Fader
 
@@ -46,33 +48,40 @@ WindowsManager::FaderController::FaderController(engine::GameObject* fader) {
     _tweener = tween;
 }
 
-engine::ui::TweenAlpha* WindowsManager::FaderController::tweener() const { return _tweener.Get(); }
+engine::ui::TweenAlpha* WindowsManager::FaderController::tweener() const {
+    return _tweener.Get();
+}
 
 void WindowsManager::FaderController::FadeIn(Callback OnEnd) {
     engine::ui::TweenAlpha* tween = _tweener.Get();
     if (!tween) {
-        if (OnEnd) OnEnd();
+        if (OnEnd)
+            OnEnd();
         return;
     }
     tween->duration = Configuration::FaderInDuration();
-    if (OnEnd) tween->AddOnFinished(std::move(OnEnd), true);
+    if (OnEnd)
+        tween->AddOnFinished(std::move(OnEnd), true);
     tween->PlayForward();
 }
 
 void WindowsManager::FaderController::FadeOut(Callback OnEnd) {
     engine::ui::TweenAlpha* tween = _tweener.Get();
     if (!tween) {
-        if (OnEnd) OnEnd();
+        if (OnEnd)
+            OnEnd();
         return;
     }
     tween->duration = Configuration::FaderOutDuration();
-    if (OnEnd) tween->AddOnFinished(std::move(OnEnd), true);
+    if (OnEnd)
+        tween->AddOnFinished(std::move(OnEnd), true);
     tween->SetTweenFactor(1.0f);
     tween->PlayReverse();
 }
 
 void WindowsManager::FaderController::SetFadeProgres(float progres) {
-    if (engine::ui::TweenAlpha* tween = _tweener.Get()) tween->SetValue(progres);
+    if (engine::ui::TweenAlpha* tween = _tweener.Get())
+        tween->SetValue(progres);
 }
 
 // [SECTION] Restore entries
@@ -85,10 +94,13 @@ WindowBase* WindowsManager::QueueForRestoring::Restore(WindowsManager* wm) {
 
 void WindowsManager::Awake() {
     g_instance = this;
-    if (_fader) _faderController = std::make_unique<FaderController>(_fader.Get());
+    if (_fader)
+        _faderController = std::make_unique<FaderController>(_fader.Get());
 }
 
-void WindowsManager::Start() { ShowFirstWindow(); }
+void WindowsManager::Start() {
+    ShowFirstWindow();
+}
 
 void WindowsManager::OnDestroy() {
     // A destroyed manager's fade callbacks find nothing to do.
@@ -113,12 +125,14 @@ void WindowsManager::ShowFirstWindow() {
 }
 
 engine::Task WindowsManager::RestoreTask() {
-    if (!QueueForRestoringAfterHome) co_return;
+    if (!QueueForRestoringAfterHome)
+        co_return;
     co_await engine::EndOfFrame();
     // The entry is used once, even when restoring it fails.
     std::shared_ptr<QueueForRestoring> entry = std::move(QueueForRestoringAfterHome);
     QueueForRestoringAfterHome.reset();
-    if (entry) entry->Restore(this);
+    if (entry)
+        entry->Restore(this);
 }
 
 // [SECTION] Switching
@@ -172,7 +186,8 @@ void WindowsManager::EndFadedSwitch(const engine::Ref<WindowBase>& window, Windo
         }
     }
     OnWindowShownWithFader(type);
-    if (_faderController) _faderController->FadeOut({});
+    if (_faderController)
+        _faderController->FadeOut({});
 }
 
 WindowBase* WindowsManager::Show(WindowType type, const WindowHidden& onWindowHiddenHandler) {
@@ -181,43 +196,50 @@ WindowBase* WindowsManager::Show(WindowType type, const WindowHidden& onWindowHi
 
 WindowBase* WindowsManager::Show(WindowBase* win, bool saveInPrevQueue,
                                  const WindowHidden& onWindowHiddenHandler, bool fireEvent) {
-    if (!win || !win->IsAlive()) return win;
+    if (!win || !win->IsAlive())
+        return win;
     HideActiveWindow(saveInPrevQueue && win != ActiveWindow(), win, fireEvent);
     PrepareHeadForNewWindow(win);
     win->Show(onWindowHiddenHandler);
     _activeWindow = win;
-    if (fireEvent) OnWindowOpened(win->Type());
+    if (fireEvent)
+        OnWindowOpened(win->Type());
     return win;
 }
 
 WindowBase* WindowsManager::GetWindowBase(WindowType type) {
     for (const auto& ref : _windows)
-        if (WindowBase* window = ref.Get(); window && window->Type() == type) return window;
+        if (WindowBase* window = ref.Get(); window && window->Type() == type)
+            return window;
     throw std::runtime_error("Window with type " + WindowTypeName(type) + " does not exist.");
 }
 
 WindowBase* WindowsManager::HideActiveWindow(bool saveInPrevQueue, WindowBase* newWindow,
                                              bool fireEvent) {
     WindowBase* active = _activeWindow.Get();
-    if (!active) return nullptr;
+    if (!active)
+        return nullptr;
     active->Hide(newWindow);
     const WindowType kind = active->Type();
     if (saveInPrevQueue && (_prevWindows.empty() || _prevWindows.back() != kind))
         _prevWindows.push_back(kind);
     _activeWindow.Reset();
-    if (fireEvent) OnWindowClosed(kind, active->ClosingResult());
+    if (fireEvent)
+        OnWindowClosed(kind, active->ClosingResult());
     return active;
 }
 
 WindowBase* WindowsManager::ShowPrevWindow() {
-    if (_prevWindows.empty()) return nullptr;
+    if (_prevWindows.empty())
+        return nullptr;
     const WindowType kind = _prevWindows.back();
     _prevWindows.pop_back();
     return FadeOutShow(kind, false, {}, {});
 }
 
 WindowBase* WindowsManager::ShowPrevWindowWithoutFader() {
-    if (_prevWindows.empty()) return nullptr;
+    if (_prevWindows.empty())
+        return nullptr;
     const WindowType kind = _prevWindows.back();
     _prevWindows.pop_back();
     return Show(GetWindowBase(kind), false, {}, false);
@@ -243,7 +265,8 @@ bool WindowsManager::IsBlocked() const {
 void WindowsManager::ApplyBlocker() {
     engine::GameObject* blocker = _blockerObj.Get();
     const bool block = _blockRequested || _pendingFadedSwitches > 0;
-    if (blocker && blocker->activeSelf() != block) blocker->SetActive(block);
+    if (blocker && blocker->activeSelf() != block)
+        blocker->SetActive(block);
 }
 
 }  // namespace GameUI

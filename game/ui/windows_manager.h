@@ -44,7 +44,10 @@ public:
     // The alpha tween of the fader object.
     class FaderController {
     public:
-        enum class FadePingPongType : int32_t { ImmediateInSmoothOut = 0, SmoothInImmediateOut = 1 };
+        enum class FadePingPongType : int32_t {
+            ImmediateInSmoothOut = 0,
+            SmoothInImmediateOut = 1
+        };
         using Callback = std::function<void()>;
 
         // Takes the fader's own alpha tween, else adds one to its widget;
@@ -99,10 +102,8 @@ public:
     void SetBlocker(engine::GameObject* blocker);
     void SetFader(engine::GameObject* fader);
     template <class Head>
-        requires std::is_base_of_v<engine::Component, Head> && std::is_base_of_v<IWindowHead, Head>
-    void SetHead(Head* head) {
-        _head = head;
-    }
+    requires std::is_base_of_v<engine::Component, Head> && std::is_base_of_v<IWindowHead, Head>
+    void SetHead(Head* head) { _head = head; }
     void AddWindow(WindowBase* window) { _windows.emplace_back(window); }
 
     // [SECTION] Switching.
@@ -117,10 +118,11 @@ public:
     // The immediate switch to a kind; throws for a kind without a window.
     virtual WindowBase* Show(WindowType type, const WindowHidden& onWindowHiddenHandler = {});
     // The switch itself; a null or destroyed window changes nothing.
-    WindowBase* Show(WindowBase* win, bool saveInPrevQueue, const WindowHidden& onWindowHiddenHandler,
-                     bool fireEvent);
+    WindowBase* Show(WindowBase* win, bool saveInPrevQueue,
+                     const WindowHidden& onWindowHiddenHandler, bool fireEvent);
     virtual WindowBase* GetWindowBase(WindowType type);
-    virtual WindowBase* HideActiveWindow(bool saveInPrevQueue, WindowBase* newWindow, bool fireEvent);
+    virtual WindowBase* HideActiveWindow(bool saveInPrevQueue, WindowBase* newWindow,
+                                         bool fireEvent);
     // Back with the fader; null on an empty stack.
     virtual WindowBase* ShowPrevWindow();
     // Back at once, with no events; null on an empty stack.
@@ -145,8 +147,9 @@ protected:
 private:
     engine::Task RestoreTask();
     void ApplyBlocker();
-    void EndFadedSwitch(const engine::Ref<WindowBase>& window, WindowType type, bool saveInPrevQueue,
-                        const OnShowCallback& OnShow, const WindowHidden& handler);
+    void EndFadedSwitch(const engine::Ref<WindowBase>& window, WindowType type,
+                        bool saveInPrevQueue, const OnShowCallback& OnShow,
+                        const WindowHidden& handler);
 
     engine::Ref<engine::GameObject> _blockerObj;
     engine::Ref<engine::GameObject> _fader;

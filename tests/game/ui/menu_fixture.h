@@ -26,7 +26,9 @@ namespace test {
 
 class RecordingHead : public engine::Component, public GameUI::IWindowHead {
 public:
-    void SetState(bool show, bool showBackButton) override { calls.emplace_back(show, showBackButton); }
+    void SetState(bool show, bool showBackButton) override {
+        calls.emplace_back(show, showBackButton);
+    }
     std::vector<std::pair<bool, bool>> calls;
 };
 
@@ -51,7 +53,8 @@ protected:
             btn->AddComponent<engine::ui::UISprite>()->SetDimensions(200, 100);
             UITools::AddWidgetCollider(btn, true);
             auto* button = btn->AddComponent<engine::ui::UIButton>();
-            engine::ui::EventDelegate::Add(button->onClick, [this, kind] { clicked.push_back(kind); });
+            engine::ui::EventDelegate::Add(button->onClick,
+                                           [this, kind] { clicked.push_back(kind); });
             go->SetActive(false);
             windows.push_back(window);
         }
@@ -68,14 +71,16 @@ protected:
         wm->SetBlocker(blocker);
         wm->SetFader(fader);
         wm->SetHead(head);
-        for (GameUI::WindowBase* window : windows) wm->AddWindow(window);
+        for (GameUI::WindowBase* window : windows)
+            wm->AddWindow(window);
         menu->SetActive(true);
         return wm;
     }
 
     GameUI::WindowBase* Window(GameUI::WindowType kind) const {
         for (GameUI::WindowBase* w : windows)
-            if (w->Type() == kind) return w;
+            if (w->Type() == kind)
+                return w;
         return nullptr;
     }
 

@@ -30,7 +30,10 @@ protected:
     }
     static bool Visible(const PopupInfo* p) { return p->gameObject()->activeInHierarchy(); }
     bool NormalLayerShown() const {
-        return PopupManager::InstanceIfExists()->GetLayer(PopupPriority::Normal)->gameObject()->activeSelf();
+        return PopupManager::InstanceIfExists()
+            ->GetLayer(PopupPriority::Normal)
+            ->gameObject()
+            ->activeSelf();
     }
 };
 
@@ -51,7 +54,8 @@ TEST_F(PopupManagerTest, CreatedOnFirstUseAsAPersistentObjectWithTwoLayers) {
 TEST_F(PopupManagerTest, ARestartThatDestroysTheManagerGetsAFreshOneOnNextUse) {
     PopupManager* old = Popups();
     ASSERT_NE(Show(PopupType::PromptPopup), nullptr);
-    for (auto* marked : engine::FindObjectsOfType<DontDestroyOnLoadObject>()) marked->NeedDestroy();
+    for (auto* marked : engine::FindObjectsOfType<DontDestroyOnLoadObject>())
+        marked->NeedDestroy();
     PopupManager* fresh = PopupManager::Instance();
     EXPECT_NE(fresh, old);
     EXPECT_TRUE(fresh->Popups().empty());
@@ -169,20 +173,21 @@ TEST_P(BlurCountTest, BlurStaysUntilTheLastBlurredPopupCloses) {
     EXPECT_EQ(Popups()->BlurCount(), c.blurAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlurCountTest,
-    ::testing::Values(BlurCase{"TwoBlurredOneClosed", {true, true}, 1, 1},
-                      BlurCase{"UnblurredAboveBlurredClosed", {true, false}, 1, 1},
-                      BlurCase{"UnblurredOnly", {false, false}, 0, 0},
-                      BlurCase{"AllClosed", {true, false, true}, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BlurCountTest,
+                         ::testing::Values(BlurCase{"TwoBlurredOneClosed", {true, true}, 1, 1},
+                                           BlurCase{
+                                               "UnblurredAboveBlurredClosed", {true, false}, 1, 1},
+                                           BlurCase{"UnblurredOnly", {false, false}, 0, 0},
+                                           BlurCase{"AllClosed", {true, false, true}, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PopupManagerTest, SceneChangeClosesEveryPopupWithItsResult) {
     PopupInfo* prompt = Show(PopupType::PromptPopup);
     PopupInfo* error = Show(PopupType::GameErrorPopup, PopupPriority::Critical, true, true);
     error->SetClosingResult(PopupInfo::INTERRUPTION_CLOSING_RESULT);
     std::vector<std::string> results;
-    prompt->AddDestroyEventListener([&](const std::string& r) { results.push_back("prompt " + r); });
+    prompt->AddDestroyEventListener(
+        [&](const std::string& r) { results.push_back("prompt " + r); });
     error->AddDestroyEventListener([&](const std::string& r) { results.push_back("error " + r); });
 
     engine::Scenes::Register("Other", [] {});
@@ -207,6 +212,22 @@ TEST_F(PopupManagerTest, PopupShownByAClosedHandlerDuringTheUnloadStaysOpen) {
     EXPECT_EQ(Popups()->BlurCount(), 1);
     runtime.Step();
     EXPECT_TRUE(follow->IsAlive());
+}
+
+TEST_F(PopupManagerTest, APopupThatOutlivedTheUnloadBlocksTheNextMenu) {
+    PopupInfo* prompt = Show(PopupType::PromptPopup);
+    prompt->AddDestroyEventListener([&](const std::string&) { Show(PopupType::InformationPopup); });
+    engine::Scenes::Register("Menu2", [this] {
+        windows.clear();
+        BuildMenu({WindowType::Home});
+    });
+    engine::Scenes::Load("Menu2");
+    runtime.Step();
+    ASSERT_NE(GameUI::WindowsManager::Instance(), nullptr);
+    EXPECT_EQ(GameUI::WindowsManager::Instance(), wm);
+    RunFade();
+    EXPECT_TRUE(wm->IsBlocked());
+    EXPECT_EQ(driver.Tap("Menu/Home/Btn"), driver.Find("Menu/Blocker"));
 }
 
 TEST_F(PopupManagerTest, AKindWithoutATemplateGivesNoneAndLeavesTheQueueVisible) {
@@ -293,7 +314,8 @@ class NoMoneyTest : public PopupManagerTest, public ::testing::WithParamInterfac
 TEST_P(NoMoneyTest, PromptTextsFollowTheCurrencyAndIgnoreTheClanFlag) {
     const NoMoneyCase& c = GetParam();
     bool bought = false;
-    auto* popup = Popups()->ShowNoMoneyPopup(c.isLowMoney, c.isClan, [&](bool buy) { bought = buy; });
+    auto* popup =
+        Popups()->ShowNoMoneyPopup(c.isLowMoney, c.isClan, [&](bool buy) { bought = buy; });
     ASSERT_NE(popup, nullptr);
     const std::string base = "PopupManager/Normal/PromptPopup/";
     EXPECT_EQ(driver.Text(base + "Title"), "Attention");
@@ -304,12 +326,13 @@ TEST_P(NoMoneyTest, PromptTextsFollowTheCurrencyAndIgnoreTheClanFlag) {
     EXPECT_TRUE(bought);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoMoneyTest,
-                         ::testing::Values(NoMoneyCase{"Gold", true, false, "You do not have enough gold."},
-                                           NoMoneyCase{"GoldClan", true, true, "You do not have enough gold."},
-                                           NoMoneyCase{"Gems", false, false, "You do not have enough gems."},
-                                           NoMoneyCase{"GemsClan", false, true, "You do not have enough gems."}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoMoneyTest,
+    ::testing::Values(NoMoneyCase{"Gold", true, false, "You do not have enough gold."},
+                      NoMoneyCase{"GoldClan", true, true, "You do not have enough gold."},
+                      NoMoneyCase{"Gems", false, false, "You do not have enough gems."},
+                      NoMoneyCase{"GemsClan", false, true, "You do not have enough gems."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PopupManagerTest, NoMoneyBuyOpensTheShopAndCloseDoesNot) {
     Popups()->ShowNoMoneyPopup(true, false);

@@ -42,7 +42,8 @@ protected:
     static bool Visible(const PopupInfo* p) { return p && p->gameObject()->activeInHierarchy(); }
     bool Queued(const PopupInfo* p) {
         for (PopupInfo* q : Popups()->Popups())
-            if (q == p) return true;
+            if (q == p)
+                return true;
         return false;
     }
 };
@@ -106,9 +107,10 @@ TEST_P(PromptMainButtonTest, MainButtonGetsTheMainSpriteAndCaptionColour) {
     EXPECT_FLOAT_EQ(prompt->_noBtnLabel->color().r, 1.0f - GetParam().yesCaptionRed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PromptMainButtonTest,
-                         ::testing::Values(MainButtonCase{true, "BtnYellowBattle", "BtnGreyMood", 0.0f},
-                                           MainButtonCase{false, "BtnGreyMood", "BtnYellowBattle", 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PromptMainButtonTest,
+    ::testing::Values(MainButtonCase{true, "BtnYellowBattle", "BtnGreyMood", 0.0f},
+                      MainButtonCase{false, "BtnGreyMood", "BtnYellowBattle", 1.0f}));
 
 TEST_F(StockPopupsTest, PromptTextsByTermAndAsPlainTextThatSurvivesBeingHidden) {
     auto* prompt = Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
@@ -167,11 +169,11 @@ TEST_P(ErrorTextsTest, TextsComeFromTheCodesTerms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ErrorTextsTest,
-    ::testing::Values(
-        ErrorTextCase{"WithDescriptionTerm", 1100, "No connection",
-                      "Check your internet connection and try again.", "Try again"},
-        ErrorTextCase{"WithoutDescriptionTermShowsTheName", 100, "Error", "SYSTEM_ERROR", "OK"},
-        ErrorTextCase{"WithoutMemberShowsTheNumber", 77, "Unknown error", "77", ""}),
+    ::testing::Values(ErrorTextCase{"WithDescriptionTerm", 1100, "No connection",
+                                    "Check your internet connection and try again.", "Try again"},
+                      ErrorTextCase{"WithoutDescriptionTermShowsTheName", 100, "Error",
+                                    "SYSTEM_ERROR", "OK"},
+                      ErrorTextCase{"WithoutMemberShowsTheNumber", 77, "Unknown error", "77", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StockPopupsTest, ErrorPopupButtonsGiveOkAndCallTheActionAfterClosing) {
@@ -186,7 +188,8 @@ TEST_F(StockPopupsTest, ErrorPopupButtonsGiveOkAndCallTheActionAfterClosing) {
             std::string("retry"));
         popup->AddDestroyEventListener([&](const std::string& r) { seen.push_back(r); });
         driver.Tap(kError + button);
-        EXPECT_EQ(seen, (std::vector<std::string>{"OK_BTN_CLICKED", "retry after close"})) << button;
+        EXPECT_EQ(seen, (std::vector<std::string>{"OK_BTN_CLICKED", "retry after close"}))
+            << button;
     }
 }
 
@@ -206,12 +209,13 @@ TEST_F(StockPopupsTest, InformationPopupCallsBackBeforeItCloses) {
     ASSERT_NE(popup, nullptr);
     bool queuedDuringCallback = false;
     int param = 0;
-    popup->SetupPopup("News", "Double gold today",
-                      [&](const std::any& p) {
-                          queuedDuringCallback = Queued(popup);
-                          param = std::any_cast<int>(p);
-                      },
-                      7);
+    popup->SetupPopup(
+        "News", "Double gold today",
+        [&](const std::any& p) {
+            queuedDuringCallback = Queued(popup);
+            param = std::any_cast<int>(p);
+        },
+        7);
     EXPECT_EQ(driver.Text("PopupManager/Normal/InformationPopup/Text"), "Double gold today");
     std::string result;
     popup->AddDestroyEventListener([&](const std::string& r) { result = r; });
@@ -262,7 +266,8 @@ struct HiddenWaitCase {
     PopupPriority priority;
 };
 
-class HiddenWaitTest : public StockPopupsTest, public ::testing::WithParamInterface<HiddenWaitCase> {};
+class HiddenWaitTest : public StockPopupsTest,
+                       public ::testing::WithParamInterface<HiddenWaitCase> {};
 
 // The wait stopped while its popup was hidden; started again on enable it
 // goes on from the step after its wait and closes the popup at once.
@@ -284,7 +289,8 @@ TEST_P(HiddenWaitTest, RestartedOnEnableTheWaitGoesOnFromItsNextStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HiddenWaitTest,
-    ::testing::Values(HiddenWaitCase{"NewerPopupOfItsQueue", PopupType::PromptPopup, PopupPriority::Normal},
+    ::testing::Values(HiddenWaitCase{"NewerPopupOfItsQueue", PopupType::PromptPopup,
+                                     PopupPriority::Normal},
                       HiddenWaitCase{"NormalLayerUnderACriticalPopup", PopupType::GameErrorPopup,
                                      PopupPriority::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -418,7 +424,8 @@ TEST_F(StockPopupsTest, UserActionPopupFillsAndFitsItsBackAroundTheButtons) {
     grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
     grid->cellHeight = 110.0f;
     for (const char* b : {"A", "B", "C"})
-        engine::ui::UITools::AddWidget<engine::ui::UISprite>(grid->gameObject(), b)->SetDimensions(200, 100);
+        engine::ui::UITools::AddWidget<engine::ui::UISprite>(grid->gameObject(), b)
+            ->SetDimensions(200, 100);
     popup->_btnsGrid = grid;
 
     popup->Fill("Rex", 4021);

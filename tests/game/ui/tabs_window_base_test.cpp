@@ -16,8 +16,8 @@
 
 namespace {
 
-using GameUI::TabViewBase;
 using GameUI::TabsWindowBase;
+using GameUI::TabViewBase;
 using GameUI::WindowsManager;
 using GameUI::WindowType;
 

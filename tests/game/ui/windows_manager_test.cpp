@@ -23,7 +23,8 @@ protected:
         wm->OnWindowClosed += [this](WindowType t, const std::string& result) {
             events.push_back("close " + Name(t) + " " + result);
         };
-        wm->OnWindowShownWithFader += [this](WindowType t) { events.push_back("faded " + Name(t)); };
+        wm->OnWindowShownWithFader +=
+            [this](WindowType t) { events.push_back("faded " + Name(t)); };
         RunFade();
         events.clear();
     }
