@@ -1,43 +1,25 @@
 #include "game/foundation/available_languages_helper.h"
 
-#include <array>
-
 #include "engine/core/log.h"
+#include "engine/localization/localization.h"
 
-namespace {
-
-constexpr std::array<std::string_view, 9> _languages = {
-    "English",
-    "Russian",
-    "German",
-    "French",
-    "Spanish",
-    "Portuguese (Brazil)",
-    "Chinese (Simplified)",
-    "Japanese",
-    "Korean",
-};
-
-}  // namespace
-
-std::span<const std::string_view> AvailableLanguagesHelper::Languages() {
-    return _languages;
-}
-
+// The localisation service keeps the interface languages in protocol order.
 std::optional<std::string_view> AvailableLanguagesHelper::GetLanguage(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= _languages.size()) {
+    const auto languages = engine::Localization::Languages();
+    if (index < 0 || static_cast<size_t>(index) >= languages.size()) {
         engine::Log::Error(
             "[AvailableLanguagesHelper.GetLanguage(int)] _indexToLangDict does not contain key {0}",
             index);
         return std::nullopt;
     }
-    return _languages[static_cast<size_t>(index)];
+    return languages[static_cast<size_t>(index)].name;
 }
 
 int32_t AvailableLanguagesHelper::GetIndex(std::string_view lang) {
     engine::Log::Info("[AvailableLanguagesHelper.GetIndex(string)] lang={0}", lang);
-    for (size_t i = 0; i < _languages.size(); ++i) {
-        if (_languages[i] == lang) {
+    const auto languages = engine::Localization::Languages();
+    for (size_t i = 0; i < languages.size(); ++i) {
+        if (languages[i].name == lang) {
             engine::Log::Info(
                 "[AvailableLanguagesHelper.GetIndex(string)] Contains. lang={0}, index={1}", lang,
                 i);

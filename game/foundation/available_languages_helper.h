@@ -5,13 +5,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 class AvailableLanguagesHelper {
 public:
-    // The language names of the localisation service, in protocol order.
-    static std::span<const std::string_view> Languages();
     // Nothing (with an error line) for an index outside 0 to 8.
     static std::optional<std::string_view> GetLanguage(int32_t index);
     // Exact, case-sensitive match; -1 (with an error line) for another name.

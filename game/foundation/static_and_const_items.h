@@ -2,6 +2,7 @@
 // Constants shared by the menu, the shop and the battle UI.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <glm/vec4.hpp>
@@ -37,6 +38,12 @@ public:
     static constexpr std::string_view TimeOfPausePrefsKey = "TimeOfPause";
     static constexpr std::string_view FirstTimeLaunchPrefsKey = "FirstTimeLaunch";
     static constexpr std::string_view MaxAllowQuality = "MAX_ALLOW_LEVEL2";
+
+    // The store's app-details page, ending in the query key "id="; the app's
+    // own identifier is appended to open its page. A setting, since the
+    // address depends on the store the build is made for.
+    static const std::string& GoogleStoreGameLink();
+    static void SetGoogleStoreGameLink(std::string link);
 
     // [SECTION] Time.
     static constexpr int32_t SecondsInMinute = 60;

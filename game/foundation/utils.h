@@ -65,6 +65,12 @@ public:
     // are their own icon.
     static std::string GetSpriteNameBySystemName(std::string_view systemName);
 
+    // Red 1 gives index 0, Blue 2 index 1.
+    template <class Team>
+    static int32_t ToArrayIndex(Team team) {
+        return static_cast<int32_t>(team) - 1;
+    }
+
     // [SECTION] Scene objects.
 
     // The layer of the object and, depth first, of all its descendants.

@@ -30,13 +30,15 @@ TEST_F(LanguagesTest, UnknownNamesAndIndexesAreErrors) {
                      "contain key 9"));
 }
 
-TEST_F(LanguagesTest, OrderIsTheLocalisationServicesOrder) {
-    // The index travels in room ids; both sides must agree on it.
-    const auto ours = AvailableLanguagesHelper::Languages();
-    const auto theirs = engine::Localization::Languages();
-    ASSERT_EQ(ours.size(), theirs.size());
-    for (size_t i = 0; i < ours.size(); ++i)
-        EXPECT_EQ(ours[i], theirs[i].name) << i;
+TEST_F(LanguagesTest, EveryIndexRoundTrips) {
+    for (int32_t i = 0; i < 9; ++i) {
+        const auto name = AvailableLanguagesHelper::GetLanguage(i);
+        ASSERT_TRUE(name.has_value()) << i;
+        EXPECT_EQ(AvailableLanguagesHelper::GetIndex(*name), i);
+    }
+    // Spot checks of the order room ids carry.
+    EXPECT_EQ(AvailableLanguagesHelper::GetLanguage(0), "English");
+    EXPECT_EQ(AvailableLanguagesHelper::GetLanguage(8), "Korean");
 }
 
 TEST_F(LanguagesTest, LanguageManagerOnlyMarksKeys) {

@@ -110,6 +110,12 @@ TEST(UtilsItemTest, KillFeedIconsMatchExactly) {
         EXPECT_EQ(Utils::GetSpriteNameBySystemName(name), sprite) << name;
 }
 
+TEST(UtilsItemTest, TeamsToArrayIndexes) {
+    enum class Team : uint8_t { Red = 1, Blue = 2 };
+    EXPECT_EQ(Utils::ToArrayIndex(Team::Red), 0);
+    EXPECT_EQ(Utils::ToArrayIndex(Team::Blue), 1);
+}
+
 class UtilsLogTest : public test::RuntimeTest {
 protected:
     std::vector<std::string> Texts() const {
