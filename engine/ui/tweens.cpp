@@ -32,16 +32,7 @@ void TweenAlpha::OnUpdate(float factor, bool) {
 }
 
 TweenAlpha* TweenAlpha::Begin(GameObject* go, float duration, float alpha, float delay) {
-    TweenAlpha* t = UITweener::Begin<TweenAlpha>(go, duration, delay);
-    if (!t)
-        return nullptr;
-    t->from = t->value();
-    t->to = alpha;
-    if (duration <= 0.0f) {
-        t->Sample(1.0f, true);
-        t->SetEnabled(false);
-    }
-    return t;
+    return BeginFromCurrent<TweenAlpha>(go, duration, alpha, delay);
 }
 
 // [SECTION] Position.
@@ -69,10 +60,7 @@ TweenPosition* TweenPosition::Begin(GameObject* go, float duration, const glm::v
     t->worldSpace = worldSpace;
     t->from = t->value();
     t->to = position;
-    if (duration <= 0.0f) {
-        t->Sample(1.0f, true);
-        t->SetEnabled(false);
-    }
+    t->FinishIfInstant();
     return t;
 }
 
@@ -89,16 +77,7 @@ void TweenScale::OnUpdate(float factor, bool) {
 }
 
 TweenScale* TweenScale::Begin(GameObject* go, float duration, const glm::vec3& scale) {
-    TweenScale* t = UITweener::Begin<TweenScale>(go, duration);
-    if (!t)
-        return nullptr;
-    t->from = t->value();
-    t->to = scale;
-    if (duration <= 0.0f) {
-        t->Sample(1.0f, true);
-        t->SetEnabled(false);
-    }
-    return t;
+    return BeginFromCurrent<TweenScale>(go, duration, scale);
 }
 
 // [SECTION] Colour.
@@ -126,16 +105,7 @@ void TweenColor::OnUpdate(float factor, bool) {
 }
 
 TweenColor* TweenColor::Begin(GameObject* go, float duration, const glm::vec4& color) {
-    TweenColor* t = UITweener::Begin<TweenColor>(go, duration);
-    if (!t)
-        return nullptr;
-    t->from = t->value();
-    t->to = color;
-    if (duration <= 0.0f) {
-        t->Sample(1.0f, true);
-        t->SetEnabled(false);
-    }
-    return t;
+    return BeginFromCurrent<TweenColor>(go, duration, color);
 }
 
 // [SECTION] Rotation.
@@ -166,10 +136,7 @@ TweenRotation* TweenRotation::Begin(GameObject* go, float duration, const glm::q
         return nullptr;
     t->from = t->transform()->localEulerAngles();
     t->to = EulerFromQuaternion(rotation);
-    if (duration <= 0.0f) {
-        t->Sample(1.0f, true);
-        t->SetEnabled(false);
-    }
+    t->FinishIfInstant();
     return t;
 }
 

@@ -56,7 +56,8 @@ void UIButtonColor::SetState(State state, bool instant) {
     EnsureInit();
     state_ = state;
     GameObject* target = tweenTarget_.Get();
-    if (!target || !target->GetComponent<UIWidget>())
+    UIWidget* widget = target ? target->GetComponent<UIWidget>() : nullptr;
+    if (!widget)
         return;
     glm::vec4 color = defaultColor_;
     if (state == State::Hover)
@@ -65,7 +66,14 @@ void UIButtonColor::SetState(State state, bool instant) {
         color = pressed;
     if (state == State::Disabled)
         color = disabledColor;
-    TweenColor::Begin(target, instant ? 0.0f : duration, color);
+    if (!instant && duration > 0.0f) {
+        TweenColor::Begin(target, duration, color);
+        return;
+    }
+    // At once: no tween is added (this also runs while objects are torn down).
+    if (TweenColor* running = target->GetComponent<TweenColor>())
+        running->SetEnabled(false);
+    widget->SetColor(color);
 }
 
 // The look of the target is read, and the disabled look applied, from Start

@@ -45,13 +45,13 @@ void UIHitIndex::Rebuild() {
     version_ = UIRoot::changeVersion();
     ++rebuilds_;
     nodes_.clear();
-    Index(root_->transform());
+    Index(root_->transform(), false);
 }
 
-void UIHitIndex::Index(const Transform* t) {
+void UIHitIndex::Index(const Transform* t, bool depthWanted) {
     const auto i = static_cast<uint32_t>(nodes_.size());
-    Node n{t, 0, static_cast<uint32_t>(t->childCount()), nullptr, nullptr, nullptr, nullptr};
     const GameObject* go = t->gameObject();
+    Node n{t, go, 0, static_cast<uint32_t>(t->childCount()), false, nullptr, nullptr, nullptr};
     for (size_t c = 0; c < go->componentCount(); ++c) {
         Component* comp = go->GetComponentAt(c);
         if (!comp->IsAlive())
@@ -63,10 +63,11 @@ void UIHitIndex::Index(const Transform* t) {
         if (!n.collider)
             n.collider = dynamic_cast<BoxCollider2D*>(comp);
     }
-    n.rect = n.widget ? static_cast<UIRect*>(n.widget) : static_cast<UIRect*>(n.panel);
+    n.passive = n.children == 0 && !n.collider && !n.panel && !depthWanted;
     nodes_.push_back(n);
+    depthWanted = depthWanted || (n.collider && !n.widget);
     for (const Transform* child : t->children())
-        Index(child);
+        Index(child, depthWanted);
     nodes_[i].end = static_cast<uint32_t>(nodes_.size());
 }
 
@@ -99,8 +100,26 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
                          bool visible, WalkState& s) {
     const Node& n = nodes_[i];
     const Transform* t = n.transform;
-    if (!t->gameObject()->activeSelf())
+    if (n.passive) {
+        // Something attached below a leaf changes the tree's shape.
+        if (t->childCount() != 0)
+            s.mismatch = true;
         return INT32_MAX;
+    }
+    if (!n.object->activeSelf())
+        return INT32_MAX;
+
+    const bool ownWidget = n.widget && n.widget->enabled();
+    int32_t minDepth = ownWidget ? n.widget->depth() : INT32_MAX;
+    const auto& kids = t->children();
+    if (kids.size() != n.children) {
+        s.mismatch = true;
+        return minDepth;
+    }
+    // Most nodes are plain leaves (icons, labels): they only give their depth.
+    const bool clips = n.panel && n.panel->enabled() && n.panel->hasClipping();
+    if (kids.empty() && !n.collider && !clips)
+        return minDepth;
 
     // World placement: parent * translate * rotate * scale. Most UI nodes
     // are unrotated, which skips the rotation product.
@@ -121,25 +140,19 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
         m.linear = parent.linear * r;
     }
 
-    if (n.rect && n.rect->enabled())
-        alpha *= n.rect->alpha();
+    if (ownWidget)
+        alpha *= n.widget->alpha();
     if (n.panel && n.panel->enabled()) {
+        alpha *= n.panel->alpha();
         panelDepth = n.panel->depth();
-        if (visible && n.panel->hasClipping()) {
+        if (visible && clips) {
             glm::vec2 p;
             const glm::vec4 r = n.panel->finalClipRegion();
             visible = ToLocal(m.linear, m.translation, s.point, p) &&
                       std::abs(p.x - r.x) <= r.z * 0.5f && std::abs(p.y - r.y) <= r.w * 0.5f;
         }
     }
-    const bool ownWidget = n.widget && n.widget->enabled();
-    int32_t minDepth = ownWidget ? n.widget->depth() : INT32_MAX;
 
-    const auto& kids = t->children();
-    if (kids.size() != n.children) {
-        s.mismatch = true;
-        return minDepth;
-    }
     uint32_t k = i + 1;
     for (const Transform* child : kids) {
         if (k >= nodes_.size() || nodes_[k].transform != child) {
@@ -162,7 +175,7 @@ int32_t UIHitIndex::Walk(uint32_t i, const Affine& parent, float alpha, int32_t 
             const glm::vec2 half = n.collider->size * 0.5f;
             if (std::abs(d.x) <= half.x && std::abs(d.y) <= half.y) {
                 UIHit hit;
-                hit.object = const_cast<GameObject*>(t->gameObject());
+                hit.object = const_cast<GameObject*>(n.object);
                 hit.panelDepth = panelDepth;
                 hit.depth = ownWidget ? n.widget->depth() : (minDepth == INT32_MAX ? 0 : minDepth);
                 hit.order = i;

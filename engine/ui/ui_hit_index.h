@@ -24,7 +24,6 @@ class Transform;
 namespace engine::ui {
 
 class UIRoot;
-class UIRect;
 class UIWidget;
 class UIPanel;
 class BoxCollider2D;
@@ -59,9 +58,12 @@ public:
 private:
     struct Node {
         const Transform* transform;
+        const GameObject* object;
         uint32_t end;       // index after this node's subtree
         uint32_t children;  // child count when indexed
-        UIRect* rect;       // the widget or panel on the node
+        // A leaf that can neither be hit nor give a depth to a collider
+        // above it: the walk only checks that it is still a leaf.
+        bool passive;
         UIWidget* widget;
         UIPanel* panel;
         BoxCollider2D* collider;
@@ -77,7 +79,8 @@ private:
     };
 
     void Rebuild();
-    void Index(const Transform* t);
+    // `depthWanted`: a collider above has no widget and sorts by its subtree.
+    void Index(const Transform* t, bool depthWanted);
     // Returns the lowest enabled widget depth in the subtree (INT32_MAX if none).
     int32_t Walk(uint32_t i, const Affine& parent, float alpha, int32_t panelDepth, bool visible,
                  WalkState& s);

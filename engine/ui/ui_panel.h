@@ -33,7 +33,7 @@ public:
     // [SECTION] Draw order and fading.
     int32_t depth() const { return depth_; }
     void SetDepth(int32_t depth) { depth_ = depth; }
-    float alpha() const override { return alpha_; }
+    float alpha() const final { return alpha_; }
     void SetAlpha(float alpha) override;
     int32_t sortingOrder = 0;
     std::string sortingLayerName = "Default";

@@ -4,38 +4,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_math.h"
-#include "engine/ui/ui_panel.h"
 
 namespace engine::ui {
 
-const std::vector<Transform*>& UITable::GetChildList() {
-    CollectChildren(transform(), hideInactive, sorting, onCustomSort, children_, sortScratch_);
-    return children_;
-}
-
-void UITable::Start() {
-    Reposition();
-}
-
-void UITable::Update() {
-    if (repositionNow)
-        Reposition();
-}
-
-void UITable::Reposition() {
-    repositionNow = false;
-    RepositionVariableSize(GetChildList());
-    if (keepWithinPanel) {
-        if (UIPanel* panel = UIPanel::Find(transform())) {
-            const Bounds b = UIMath::CalculateRelativeWidgetBounds(panel->transform(), transform());
-            panel->ConstrainTargetToBounds(transform(), b, true);
-        }
-    }
-    if (onReposition)
-        onReposition();
-}
-
-void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
+void UITable::Layout(const std::vector<Transform*>& children) {
     const size_t n = children.size();
     const size_t cols = columns > 0 ? static_cast<size_t>(columns) : std::max<size_t>(n, 1);
     const size_t rows = (n + cols - 1) / cols;
@@ -74,20 +46,9 @@ void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
         }
     }
 
-    if (pivot == UIWidget::Pivot::TopLeft)
-        return;
-    // Move the block so that its pivot point sits at the table's origin.
-    const glm::vec2 po = PivotOffset(pivot);
     const Bounds all =
         UIMath::CalculateRelativeWidgetBounds(transform(), transform(), !hideInactive);
-    const float fx = all.size().x * po.x;
-    const float fy = -all.size().y * (1.0f - po.y);
-    for (Transform* t : children) {
-        glm::vec3 pos = t->localPosition();
-        pos.x -= fx;
-        pos.y -= fy;
-        t->SetLocalPosition(pos);
-    }
+    ApplyPivot(children, all.size().x, all.size().y);
 }
 
 }  // namespace engine::ui

@@ -79,6 +79,13 @@ void UITweener::Arm(float newDuration, float newDelay) {
     SetEnabled(true);
 }
 
+void UITweener::FinishIfInstant() {
+    if (duration > 0.0f)
+        return;
+    Sample(1.0f, true);
+    SetEnabled(false);
+}
+
 void UITweener::Play(bool forward) {
     amountPerDelta_ = std::abs(amountPerDelta());
     if (!forward)

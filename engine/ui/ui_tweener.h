@@ -88,6 +88,13 @@ public:
     static T* Begin(GameObject* go, float duration, float delay = 0.0f);
 
 protected:
+    // Begin for tweens with `from`, `to` and `value()`: from the current value
+    // to `target`; without duration the target is shown at once.
+    template <class T, class V>
+    static T* BeginFromCurrent(GameObject* go, float duration, const V& target, float delay = 0.0f);
+    // A tween begun without duration ends at once on its end value.
+    void FinishIfInstant();
+
     void Update() override;
     void OnCloned(const CloneMap& map) override;
     // Receives the eased factor.
@@ -120,6 +127,17 @@ T* UITweener::Begin(GameObject* go, float duration, float delay) {
     if (!tween)
         tween = go->AddComponent<T>();
     static_cast<UITweener*>(tween)->Arm(duration, delay);
+    return tween;
+}
+
+template <class T, class V>
+T* UITweener::BeginFromCurrent(GameObject* go, float duration, const V& target, float delay) {
+    T* tween = Begin<T>(go, duration, delay);
+    if (!tween)
+        return nullptr;
+    tween->from = tween->value();
+    tween->to = target;
+    tween->FinishIfInstant();
     return tween;
 }
 

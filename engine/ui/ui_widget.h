@@ -60,7 +60,7 @@ public:
     // [SECTION] Colour.
     const glm::vec4& color() const { return color_; }
     void SetColor(const glm::vec4& color);
-    float alpha() const override { return color_.a; }
+    float alpha() const final { return color_.a; }
     void SetAlpha(float alpha) override;
     // Enabled, on an active object, and not faded out.
     bool isVisible() const;

@@ -146,6 +146,18 @@ TEST_F(UICameraTest, MovedOrReorderedObjectsAreHitWhereTheyAreNow) {
     EXPECT_EQ(driver.TapAt(Screen({300, 0})), b->gameObject());
 }
 
+TEST_F(UICameraTest, ObjectAttachedUnderAnEmptyLayerIsHit) {
+    GameObject* layer = UITools::AddChild(panelObject, "Layer");  // empty when indexed
+    int clicks = 0;
+    GameObject* popup = GameObject::Create("Popup");  // built outside the UI tree
+    MakeButton(popup, "Ok", {0, 0}, {100, 100}, 0, &clicks);
+    EXPECT_EQ(driver.TapAt(Screen({0, 0})), nullptr);
+
+    popup->transform()->SetParent(layer->transform(), false);
+    EXPECT_NE(driver.TapAt(Screen({0, 0})), nullptr);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UICameraTest, HitIndexRebuildsOnlyWhenUIComponentsComeOrGo) {
     int clicks = 0;
     for (int i = 0; i < 10; ++i)
@@ -222,6 +234,11 @@ TEST_F(UICameraTest, GlobalNoticesCarryTheObjectConcerned) {
     EXPECT_EQ(taps, (std::vector<GameObject*>{a, nullptr}));
     EXPECT_EQ(dragStarts, (std::vector<GameObject*>{a}));
     EXPECT_EQ(UICamera::touchCount(), 0);
+
+    // The last touch in UI world space spans -aspect..aspect by -1..1.
+    driver.TapAt({1920, 1080});
+    EXPECT_NEAR(UICamera::lastWorldPosition().x, 1920.0f / 1080.0f, 1e-4f);
+    EXPECT_NEAR(UICamera::lastWorldPosition().y, 1.0f, 1e-4f);
 }
 
 TEST_F(UICameraTest, SecondTapSoonAfterTheFirstIsADoubleClick) {
