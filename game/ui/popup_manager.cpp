@@ -92,6 +92,8 @@ void PopupManager::OnDestroy() {
 }
 
 void PopupManager::EnsureLayers() {
+    if (_normalLayer && _criticalLayer)
+        return;
     if (!engine::ui::UIRoot::Find(transform()))
         gameObject()->AddComponent<engine::ui::UIRoot>();
     for (PopupLayer* layer : gameObject()->GetComponentsInChildren<PopupLayer>(true)) {

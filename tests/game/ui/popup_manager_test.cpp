@@ -53,6 +53,7 @@ TEST_F(PopupManagerTest, CreatedOnFirstUseAsAPersistentObjectWithTwoLayers) {
 
 TEST_F(PopupManagerTest, ARestartThatDestroysTheManagerGetsAFreshOneOnNextUse) {
     PopupManager* old = Popups();
+    engine::Ref<PopupManager> oldRef(old);
     ASSERT_NE(Show(PopupType::PromptPopup), nullptr);
     for (auto* marked : engine::FindObjectsOfType<DontDestroyOnLoadObject>())
         marked->NeedDestroy();
@@ -60,6 +61,7 @@ TEST_F(PopupManagerTest, ARestartThatDestroysTheManagerGetsAFreshOneOnNextUse) {
     EXPECT_NE(fresh, old);
     EXPECT_TRUE(fresh->Popups().empty());
     runtime.Step();
+    EXPECT_FALSE(oldRef);
     EXPECT_EQ(PopupManager::Instance(), fresh);
     EXPECT_NE(Show(PopupType::PromptPopup), nullptr);
 }
