@@ -35,12 +35,14 @@ struct Bounds {
     }
     bool Contains(const glm::vec3& p) const {
         const glm::vec3 lo = min(), hi = max();
-        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z &&
+               p.z <= hi.z;
     }
     // Closed intervals on every axis: boxes that touch intersect.
     bool Intersects(const Bounds& b) const {
         const glm::vec3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
-        return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+        return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z &&
+               a1.z >= b0.z;
     }
     bool operator==(const Bounds&) const = default;
 };

@@ -29,6 +29,7 @@ struct TimeState {
     bool inFixed = false;
     int targetFrameRate = -1;
     bool paused = false;
+    std::vector<std::string> openedUrls;
 };
 
 TimeState& T() {
@@ -39,7 +40,9 @@ TimeState& T() {
 
 Runtime* g_current = nullptr;
 
-int64_t ToNanos(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e9)); }
+int64_t ToNanos(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * 1e9));
+}
 
 }  // namespace
 
@@ -48,16 +51,20 @@ Runtime::Runtime(ClockSource* clock) : clock_(clock) {
         ownedClock_ = std::make_unique<SystemClock>();
         clock_ = ownedClock_.get();
     }
-    if (g_current) Log::Warning("A second runtime replaces the current one");
+    if (g_current)
+        Log::Warning("A second runtime replaces the current one");
     g_current = this;
     lastNanos_ = startNanos_ = clock_->MonotonicNanos();
 }
 
 Runtime::~Runtime() {
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this)
+        g_current = nullptr;
 }
 
-Runtime* Runtime::Current() { return g_current; }
+Runtime* Runtime::Current() {
+    return g_current;
+}
 
 void Runtime::Frame() {
     TimeState& t = T();
@@ -112,7 +119,8 @@ void Runtime::Frame() {
     world.RunDestroys();
     Scenes::ApplyPending();
     world.RunDestroys();
-    if (quitRequested_) RaiseQuitOnce();
+    if (quitRequested_)
+        RaiseQuitOnce();
     world.FreeGraveyard();
     inFrame_ = false;
 }
@@ -123,7 +131,8 @@ void Runtime::Step(double seconds) {
 }
 
 void Runtime::RunFrames(int frames, double secondsPerFrame) {
-    for (int i = 0; i < frames; ++i) Step(secondsPerFrame);
+    for (int i = 0; i < frames; ++i)
+        Step(secondsPerFrame);
 }
 
 void Runtime::RunFor(double seconds, double secondsPerFrame) {
@@ -136,7 +145,8 @@ bool Runtime::RunUntil(const std::function<bool()>& predicate, double limitSecon
     const int64_t limit = ToNanos(limitSeconds);
     const int64_t begin = clock_->MonotonicNanos();
     while (!predicate()) {
-        if (clock_->MonotonicNanos() - begin >= limit) return false;
+        if (clock_->MonotonicNanos() - begin >= limit)
+            return false;
         Step(secondsPerFrame);
     }
     return true;
@@ -149,23 +159,27 @@ void Runtime::RunRealTime(const std::function<bool()>& keepRunning) {
         const int fps = T().targetFrameRate > 0 ? T().targetFrameRate : kDefaultFrameRate;
         const int64_t spent = clock_->MonotonicNanos() - begin;
         const int64_t budget = kNanos / fps;
-        if (spent < budget) clock_->SleepNanos(budget - spent);
+        if (spent < budget)
+            clock_->SleepNanos(budget - spent);
     }
 }
 
 void Runtime::Pause(bool paused) {
-    if (T().paused == paused) return;
+    if (T().paused == paused)
+        return;
     T().paused = paused;
     World::Get().RaisePause(paused);
 }
 
 void Runtime::Quit() {
     quitRequested_ = true;
-    if (!inFrame_) RaiseQuitOnce();
+    if (!inFrame_)
+        RaiseQuitOnce();
 }
 
 void Runtime::RaiseQuitOnce() {
-    if (quitRaised_) return;
+    if (quitRaised_)
+        return;
     quitRaised_ = true;
     World::Get().RaiseQuit();
 }
@@ -175,27 +189,54 @@ void Runtime::RaiseQuitOnce() {
 float Time::deltaTime() {
     return T().inFixed ? T().fixedDelta : static_cast<float>(T().deltaNanos / 1e9);
 }
-float Time::unscaledDeltaTime() { return static_cast<float>(T().unscaledDeltaNanos / 1e9); }
-float Time::fixedDeltaTime() { return T().fixedDelta; }
+float Time::unscaledDeltaTime() {
+    return static_cast<float>(T().unscaledDeltaNanos / 1e9);
+}
+float Time::fixedDeltaTime() {
+    return T().fixedDelta;
+}
 void Time::SetFixedDeltaTime(float seconds) {
-    if (seconds > 0) T().fixedDelta = seconds;
+    if (seconds > 0)
+        T().fixedDelta = seconds;
 }
-float Time::timeScale() { return T().timeScale; }
-void Time::SetTimeScale(float scale) { T().timeScale = std::max(0.0f, scale); }
-float Time::maximumDeltaTime() { return T().maximumDelta; }
+float Time::timeScale() {
+    return T().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+    T().timeScale = std::max(0.0f, scale);
+}
+float Time::maximumDeltaTime() {
+    return T().maximumDelta;
+}
 void Time::SetMaximumDeltaTime(float seconds) {
-    if (seconds > 0) T().maximumDelta = seconds;
+    if (seconds > 0)
+        T().maximumDelta = seconds;
 }
-double Time::time() { return T().gameNanos / 1e9; }
-double Time::unscaledTime() { return T().unscaledNanos / 1e9; }
-double Time::realtimeSinceStartup() { return T().realSinceStartNanos / 1e9; }
-int64_t Time::frameCount() { return T().frame; }
-int64_t Time::timeNanos() { return T().gameNanos; }
-int64_t Time::unscaledTimeNanos() { return T().unscaledNanos; }
-bool Time::inFixedTimeStep() { return T().inFixed; }
+double Time::time() {
+    return T().gameNanos / 1e9;
+}
+double Time::unscaledTime() {
+    return T().unscaledNanos / 1e9;
+}
+double Time::realtimeSinceStartup() {
+    return T().realSinceStartNanos / 1e9;
+}
+int64_t Time::frameCount() {
+    return T().frame;
+}
+int64_t Time::timeNanos() {
+    return T().gameNanos;
+}
+int64_t Time::unscaledTimeNanos() {
+    return T().unscaledNanos;
+}
+bool Time::inFixedTimeStep() {
+    return T().inFixed;
+}
 
 int64_t Time::utcNowTicks() {
-    if (g_current) return g_current->clock().UtcTicks();
+    if (g_current)
+        return g_current->clock().UtcTicks();
     SystemClock c;
     return c.UtcTicks();
 }
@@ -203,19 +244,38 @@ int64_t Time::utcNowTicks() {
 int64_t Time::localNowTicks() {
     ClockSource* c = g_current ? &g_current->clock() : nullptr;
     SystemClock system;
-    if (!c) c = &system;
+    if (!c)
+        c = &system;
     const int64_t utc = c->UtcTicks();
     return utc + static_cast<int64_t>(c->UtcOffsetSeconds(utc)) * kTicksPerSecond;
 }
 
 // [SECTION] Application.
 
-int Application::targetFrameRate() { return T().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { T().targetFrameRate = fps <= 0 ? -1 : fps; }
-bool Application::isPlaying() { return g_current != nullptr; }
-bool Application::isPaused() { return T().paused; }
+int Application::targetFrameRate() {
+    return T().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    T().targetFrameRate = fps <= 0 ? -1 : fps;
+}
+bool Application::isPlaying() {
+    return g_current != nullptr;
+}
+bool Application::isPaused() {
+    return T().paused;
+}
 void Application::Quit() {
-    if (g_current) g_current->Quit();
+    if (g_current)
+        g_current->Quit();
+}
+
+void Application::OpenURL(const std::string& url) {
+    Log::Info("[Application] open URL {}", url);
+    T().openedUrls.push_back(url);
+}
+
+const std::vector<std::string>& Application::OpenedURLs() {
+    return T().openedUrls;
 }
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/clock.h"
 
@@ -80,8 +82,8 @@ public:
     static void SetTimeScale(float scale);
     static float maximumDeltaTime();
     static void SetMaximumDeltaTime(float seconds);
-    static double time();            // scaled game time since start
-    static double unscaledTime();    // unscaled time since start
+    static double time();          // scaled game time since start
+    static double unscaledTime();  // unscaled time since start
     static double realtimeSinceStartup();
     static int64_t frameCount();
     // Game time in nanoseconds, exact (used by waits and timers).
@@ -106,6 +108,11 @@ public:
     // Asks the current runtime to quit: OnApplicationQuit is raised at the
     // end of the frame and a real-time run ends.
     static void Quit();
+
+    // Opens a web address in the system's browser. Headless, the address is
+    // logged and kept, newest last, for developer views and tests.
+    static void OpenURL(const std::string& url);
+    static const std::vector<std::string>& OpenedURLs();
 };
 
 }  // namespace engine

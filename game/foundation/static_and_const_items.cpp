@@ -11,8 +11,15 @@ std::string& StoreLink() {
     return link;
 }
 
-const engine::StaticReset kReset{"StaticAndConstItems",
-                                 [] { StoreLink() = std::string(kDefaultStoreLink); }};
+std::string& AdvertisedId() {
+    static std::string id;
+    return id;
+}
+
+const engine::StaticReset kReset{"StaticAndConstItems", [] {
+                                     StoreLink() = std::string(kDefaultStoreLink);
+                                     AdvertisedId().clear();
+                                 }};
 
 }  // namespace
 
@@ -23,3 +30,7 @@ const std::string& StaticAndConstItems::GoogleStoreGameLink() {
 void StaticAndConstItems::SetGoogleStoreGameLink(std::string link) {
     StoreLink() = std::move(link);
 }
+
+const std::string& StaticAndConstItems::AdvertisedGameIdentifier() { return AdvertisedId(); }
+
+void StaticAndConstItems::SetAdvertisedGameIdentifier(std::string id) { AdvertisedId() = std::move(id); }

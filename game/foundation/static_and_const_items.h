@@ -44,6 +44,10 @@ public:
     // address depends on the store the build is made for.
     static const std::string& GoogleStoreGameLink();
     static void SetGoogleStoreGameLink(std::string link);
+    // The store identifier of the other game the banner popup advertises; a
+    // setting of the build, empty when the build advertises none.
+    static const std::string& AdvertisedGameIdentifier();
+    static void SetAdvertisedGameIdentifier(std::string id);
 
     // [SECTION] Time.
     static constexpr int32_t SecondsInMinute = 60;

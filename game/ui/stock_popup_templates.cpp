@@ -20,6 +20,7 @@
 #include "game/ui/no_connection_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
+#include "game/ui/store_popups.h"
 #include "game/ui/waiting_popup.h"
 
 namespace GameUI {
@@ -191,6 +192,28 @@ GameObject* BuildInformationPopup() {
     return root;
 }
 
+// The texts of the two store popups are the template's: a title and a
+// message label with localisers, and one main button, all set by the caller.
+template <class P>
+GameObject* BuildStorePopup(const char* name, PopupType type, void (P::*onClick)()) {
+    GameObject* root = nullptr;
+    auto* popup = Dialog<P>(name, type, root);
+    Localized(TitleLabel(root));
+    Localized(TextLabel(root, "Text"));
+    MainButton(root, "BtnMain", popup, onClick);
+    return root;
+}
+
+GameObject* BuildUpdateGamePopup() {
+    return BuildStorePopup<UpdateGamePopup>("UpdateGamePopup", PopupType::UpdateGamePopup,
+                                            &UpdateGamePopup::OnProceedBtnClicked);
+}
+
+GameObject* BuildBannerVarnPopup() {
+    return BuildStorePopup<BannerVarnPopup>("BannerVarnPopup", PopupType::BannerVarnPopup,
+                                            &BannerVarnPopup::OnOkBtnClicked);
+}
+
 // [SECTION] Registration
 
 void Register(PopupType type, GameObject* (*builder)()) {
@@ -207,6 +230,8 @@ void RegisterStockPopupTemplates() {
     Register(PopupType::WaitingPopup, BuildWaitingPopup);
     Register(PopupType::NoConnectionPopup, BuildNoConnectionPopup);
     Register(PopupType::InformationPopup, BuildInformationPopup);
+    Register(PopupType::UpdateGamePopup, BuildUpdateGamePopup);
+    Register(PopupType::BannerVarnPopup, BuildBannerVarnPopup);
 }
 
 }  // namespace GameUI

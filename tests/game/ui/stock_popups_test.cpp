@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_anchor.h"
@@ -12,11 +13,13 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
+#include "game/foundation/static_and_const_items.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/information_popup.h"
 #include "game/ui/loading_circle.h"
 #include "game/ui/no_connection_popup.h"
 #include "game/ui/prompt_popup.h"
+#include "game/ui/store_popups.h"
 #include "game/ui/three_choice_action_popup.h"
 #include "game/ui/user_action_popup.h"
 #include "game/ui/waiting_popup.h"
@@ -434,6 +437,46 @@ TEST_F(StockPopupsTest, UserActionPopupFillsAndFitsItsBackAroundTheButtons) {
     popup->RescalePopup();
     EXPECT_EQ(popup->_mainBackSprite->height(), 320 + 325);
     EXPECT_EQ(popup->_mainBackSprite->transform()->localPosition(), glm::vec3(5.0f, -10.0f, 2.0f));
+}
+
+}  // namespace
+
+namespace {
+
+class StorePopupsTest : public test::MenuTest {
+protected:
+    void SetUp() override {
+        BuildMenu({GameUI::WindowType::Home});
+        RunFade();
+    }
+};
+
+TEST_F(StorePopupsTest, UpdateAndBannerPopupsOpenTheirStorePagesAndClose) {
+    engine::Device::SetAppIdentifier("com.example.shooter");
+    StaticAndConstItems::SetAdvertisedGameIdentifier("com.example.other game");
+    auto* update =
+        dynamic_cast<GameUI::UpdateGamePopup*>(Popups()->ShowPopup(PopupType::UpdateGamePopup));
+    ASSERT_NE(update, nullptr);
+    update->OnProceedBtnClicked();
+    auto* banner =
+        dynamic_cast<GameUI::BannerVarnPopup*>(Popups()->ShowPopup(PopupType::BannerVarnPopup));
+    ASSERT_NE(banner, nullptr);
+    banner->OnOkBtnClicked();
+    EXPECT_EQ(engine::Application::OpenedURLs(),
+              (std::vector<std::string>{
+                  "https://play.google.com/store/apps/details?id=com.example.shooter",
+                  "https://play.google.com/store/apps/details?id=com.example.other+game"}));
+    EXPECT_FALSE(Popups()->IsContained(PopupType::UpdateGamePopup));
+    EXPECT_FALSE(Popups()->IsContained(PopupType::BannerVarnPopup));
+
+    // Without an advertised game the banner only closes.
+    StaticAndConstItems::SetAdvertisedGameIdentifier("");
+    auto* again =
+        dynamic_cast<GameUI::BannerVarnPopup*>(Popups()->ShowPopup(PopupType::BannerVarnPopup));
+    ASSERT_NE(again, nullptr);
+    again->OnOkBtnClicked();
+    EXPECT_EQ(engine::Application::OpenedURLs().size(), 2u);
+    EXPECT_FALSE(Popups()->IsContained(PopupType::BannerVarnPopup));
 }
 
 }  // namespace
