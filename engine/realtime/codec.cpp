@@ -68,6 +68,8 @@ public:
         return Grow(n) ? p_ : nullptr;
     }
     void Commit(uint8_t* p) { p_ = p; }
+    uint8_t* Cursor() const { return p_; }
+    uint8_t* End() const { return end_; }
 
     // Values are counted per container, as the decoder counts them.
     bool Count(size_t n) {
@@ -190,6 +192,23 @@ inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
     }
 }
 
+// Copies n < 32 bytes with fixed-size moves that the compiler inlines, where
+// memcpy of a variable length would be a library call per short string.
+inline void CopyShort(uint8_t* to, const char* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    }
+}
+
 bool WriteValueSlow(WireWriter& w, const Value& v, int depth);
 
 // Scalars and short strings without a secret mark, the bulk of every table,
@@ -206,7 +225,7 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth);
             uint8_t* p = w.Reserve(1 + s->size());
             if (!p) return false;
             *p++ = static_cast<uint8_t>(wire::kShortString + s->size());
-            std::memcpy(p, s->data(), s->size());
+            CopyShort(p, s->data(), s->size());
             w.Commit(p + s->size());
             return true;
         }
@@ -289,22 +308,39 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
         return false;
     }
     bool byteKeys = true;
+    // The cursor stays in a local across the entries; it goes back to the
+    // writer only around calls that write through it.
+    uint8_t* p = w.Cursor();
+    uint8_t* end = w.End();
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
             byteKeys = false;
             break;
         }
         const Value& v = e.value;
-        uint8_t* p = w.Reserve(1 + kScalarRoom);
-        if (!p) return false;
+        if (static_cast<size_t>(end - p) < 1 + 32) {
+            w.Commit(p);
+            if (!w.Reserve(1 + 32)) return false;
+            p = w.Cursor();
+            end = w.End();
+        }
         *p++ = static_cast<uint8_t>(e.key.Number());
         if (!v.IsSecret() && v.Type() <= ValueType::Double) {
-            w.Commit(PutScalar(p, v));
-        } else {
-            w.Commit(p);
-            if (!WriteValue(w, v, depth + 1)) return false;
+            p = PutScalar(p, v);
+            continue;
         }
+        if (const std::string* s = v.If<std::string>(); s && s->size() < 32 && !v.IsSecret()) {
+            *p++ = static_cast<uint8_t>(wire::kShortString + s->size());
+            CopyShort(p, s->data(), s->size());
+            p += s->size();
+            continue;
+        }
+        w.Commit(p);
+        if (!WriteValue(w, v, depth + 1)) return false;
+        p = w.Cursor();
+        end = w.End();
     }
+    w.Commit(p);
     if (byteKeys) return true;
     w.Rewind(mark);
     if (!w.Count(2 * n) || !WriteCount(w, wire::kTable, n)) return false;
@@ -558,55 +594,88 @@ public:
         return true;
     }
 
-    // The common one-byte values and short strings inline; the rest, and
-    // every error, in ReadValueSlow. `out` must be null.
+    // The common one-byte values, small positive integers and short strings,
+    // read through a cursor the caller keeps in a local; false leaves the
+    // cursor as it was, for ReadValueSlow (which also reports every error).
+    // `out` must be null.
+    [[gnu::always_inline]] static bool ReadFast(const uint8_t*& cursor, const uint8_t* end,
+                                                Value& out) {
+        const uint8_t* p = cursor;
+        if (p == end) return false;
+        uint8_t tag = *p;
+        if (tag >= wire::kSmallByte) {
+            if (tag >= wire::kSmallInt16) {
+                out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
+            } else if (tag >= wire::kSmallInt32) {
+                out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
+            } else if (tag >= wire::kSmallFloat) {
+                out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
+            } else {
+                out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
+            }
+            cursor = p + 1;
+            return true;
+        }
+        if (tag <= wire::kTrue) {
+            if (tag != wire::kNull) out.Init<bool>(tag == wire::kTrue);
+            cursor = p + 1;
+            return true;
+        }
+        size_t left = static_cast<size_t>(end - p);
+        if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
+            size_t n = tag - wire::kShortString;
+            if (n >= left) return false;
+            out.Init<std::string>(reinterpret_cast<const char*>(p + 1), n);
+            cursor = p + 1 + n;
+            return true;
+        }
+        if (tag == wire::kFloat && left >= 5) {
+            float f;
+            std::memcpy(&f, p + 1, 4);
+            if constexpr (std::endian::native != std::endian::little) return false;
+            out.Init<float>(f);
+            cursor = p + 5;
+            return true;
+        }
+        // Time stamps: positive int64 of up to 8 varint bytes (below 2^56).
+        if (tag == wire::kInt64 && left >= 9) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; ++i) {
+                uint8_t b = p[1 + i];
+                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+                if (b < 0x80) {
+                    out.Init<int64_t>(static_cast<int64_t>(v));
+                    cursor = p + 2 + i;
+                    return true;
+                }
+            }
+            return false;
+        }
+        // Positive int16 and int32 of one or two varint bytes (up to 16383).
+        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 3) {
+            uint32_t v = p[1];
+            size_t used = 2;
+            if (v >= 0x80) {
+                v = (v & 0x7F) | static_cast<uint32_t>(p[2]) << 7;
+                used = 3;
+            }
+            if (v >= 0x4000) return false;
+            if (tag == wire::kInt16) {
+                out.Init<int16_t>(static_cast<int16_t>(v));
+            } else {
+                out.Init<int32_t>(static_cast<int32_t>(v));
+            }
+            cursor = p + used;
+            return true;
+        }
+        return false;
+    }
+
     [[gnu::always_inline]] bool ReadValue(Value& out, int depth) {
-        if (p_ != end_) {
-            uint8_t tag = *p_;
-            if (tag <= wire::kTrue) {
-                ++p_;
-                if (tag != wire::kNull) out.Init<bool>(tag == wire::kTrue);
-                return true;
-            }
-            if (tag >= wire::kSmallByte) {
-                ++p_;
-                if (tag >= wire::kSmallInt16) {
-                    out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
-                } else if (tag >= wire::kSmallInt32) {
-                    out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
-                } else if (tag >= wire::kSmallFloat) {
-                    out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
-                } else {
-                    out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
-                }
-                return true;
-            }
-            // Positive int16 and int32 of one or two varint bytes (up to 16383).
-            if ((tag == wire::kInt16 || tag == wire::kInt32) && Left() >= 3) {
-                uint32_t v = p_[1];
-                size_t used = 2;
-                if (v >= 0x80) {
-                    v = (v & 0x7F) | static_cast<uint32_t>(p_[2]) << 7;
-                    used = 3;
-                }
-                if (v < 0x4000) {
-                    p_ += used;
-                    if (tag == wire::kInt16) {
-                        out.Init<int16_t>(static_cast<int16_t>(v));
-                    } else {
-                        out.Init<int32_t>(static_cast<int32_t>(v));
-                    }
-                    return true;
-                }
-            }
-            if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
-                size_t n = tag - wire::kShortString;
-                if (n < Left()) {
-                    out.Init<std::string>(reinterpret_cast<const char*>(p_ + 1), n);
-                    p_ += 1 + n;
-                    return true;
-                }
-            }
+        const uint8_t* p = p_;
+        if (ReadFast(p, end_, out)) {
+            p_ = p;
+            return true;
         }
         return ReadValueSlow(out, depth);
     }
@@ -856,11 +925,24 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     if (!Counted(n)) return false;
     t.Reserve(n);
     auto& entries = t.entries_;
+    // The cursor lives in a local for the loop: stores into the new entries
+    // could alias the member and would force a reload per entry.
+    const uint8_t* p = p_;
+    const uint8_t* end = end_;
     for (size_t i = 0; i < n; ++i) {
-        if (p_ == end_) return Fail(CodecError::Truncated);
-        uint8_t k = *p_++;
-        if (!ReadValue(entries.emplace_back(k).value, depth + 1)) return false;
+        if (p == end) {
+            p_ = p;
+            return Fail(CodecError::Truncated);
+        }
+        uint8_t k = *p++;
+        Value& slot = entries.emplace_back(k).value;
+        if (!ReadFast(p, end, slot)) {
+            p_ = p;
+            if (!ReadValueSlow(slot, depth + 1)) return false;
+            p = p_;
+        }
     }
+    p_ = p;
     // Duplicates are looked for once the entries are in: a bit per byte value,
     // in four words that stay in registers (an array indexed by key would
     // make each step wait for the previous one's store).

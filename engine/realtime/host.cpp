@@ -79,6 +79,8 @@ struct Host::Impl {
     std::map<PeerId, HostPeer> peers;
     PeerId nextId = 1;
     std::vector<HostNote> notes;
+    // Only the servicing thread touches it; kept to reuse its capacity.
+    std::vector<HostNote> delivering;
     ReceivedMessage received;
     Message message;
     std::vector<uint8_t> control;
@@ -314,7 +316,7 @@ void Host::Close() {
 }
 
 void Host::Service() {
-    std::vector<HostNote> batch;
+    auto& batch = impl_->delivering;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->Poll();

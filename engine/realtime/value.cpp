@@ -107,18 +107,15 @@ public:
         return c;
     }
 
-    ~EntryPool() { gone = true; }
-
     // A buffer with room for n entries, or none when n is large.
     bool Take(size_t n, std::vector<TableEntry>& out) {
         size_t c = ClassOf(n);
         if (c == kClasses) return false;
-        auto& bin = bins_[c];
-        if (bin.empty()) {
+        Bin& bin = bins_[c];
+        if (bin.count == 0) {
             out.reserve(kMinCapacity << c);
         } else {
-            out.swap(bin.back());
-            bin.pop_back();
+            out = std::move(bin.items[--bin.count]);
         }
         return true;
     }
@@ -128,21 +125,39 @@ public:
         size_t capacity = entries.capacity();
         size_t c = ClassOf(capacity);
         if (c == kClasses || (kMinCapacity << c) != capacity) return;
-        auto& bin = bins_[c];
-        if (bin.size() >= kPerClass) return;
+        Bin& bin = bins_[c];
+        if (bin.count == kPerClass) return;
         entries.clear();
-        bin.push_back(std::move(entries));
+        bin.items[bin.count++] = std::move(entries);
     }
 
-    static inline thread_local bool gone = false;
-
 private:
-    std::vector<std::vector<TableEntry>> bins_[kClasses];
+    struct Bin {
+        size_t count = 0;
+        std::vector<TableEntry> items[kPerClass];
+    };
+    Bin bins_[kClasses];
+};
+
+// Plain pointers and flags are constant-initialised thread_locals, so the
+// hot path reads them without the guard a thread_local object needs; the
+// owner below is touched once per thread, to free the pool at thread exit.
+thread_local EntryPool* tlsPool = nullptr;
+thread_local bool tlsPoolGone = false;
+
+struct PoolOwner {
+    ~PoolOwner() {
+        delete tlsPool;
+        tlsPool = nullptr;
+        tlsPoolGone = true;  // tables destroyed later in this thread free normally
+    }
 };
 
 EntryPool* Pool() {
-    thread_local EntryPool pool;
-    return EntryPool::gone ? nullptr : &pool;
+    if (tlsPool || tlsPoolGone) return tlsPool;
+    thread_local PoolOwner owner;
+    tlsPool = new EntryPool();
+    return tlsPool;
 }
 
 }  // namespace

@@ -31,54 +31,38 @@ void Report(benchmark::State& state, size_t bytes) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <rt::Value (*Make)()>
-void OurEncode(benchmark::State& state) {
+// What one iteration does.
+enum Mode { kEncode = 1, kDecode = 2, kRoundTrip = kEncode | kDecode };
+
+template <rt::Value (*Make)(), int kMode>
+void Ours(benchmark::State& state) {
     rt::Value v = Make();
     std::vector<uint8_t> buffer;
     buffer.reserve(4096);
+    rt::EncodeValue(v, buffer);
     for (auto _ : state) {
-        buffer.clear();
-        rt::EncodeValue(v, buffer);
+        if (kMode & kEncode) {
+            buffer.clear();
+            rt::EncodeValue(v, buffer);
+        }
+        if (kMode & kDecode) {
+            rt::Value back;
+            rt::DecodeValue(buffer, back);
+            benchmark::DoNotOptimize(back);
+        }
         benchmark::DoNotOptimize(buffer.data());
-    }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void OurDecode(benchmark::State& state) {
-    std::vector<uint8_t> bytes;
-    rt::EncodeValue(Make(), bytes);
-    for (auto _ : state) {
-        rt::Value v;
-        rt::DecodeValue(bytes, v);
-        benchmark::DoNotOptimize(v);
-    }
-    Report(state, bytes.size());
-}
-
-template <rt::Value (*Make)()>
-void OurRoundTrip(benchmark::State& state) {
-    rt::Value v = Make();
-    std::vector<uint8_t> buffer;
-    buffer.reserve(4096);
-    for (auto _ : state) {
-        buffer.clear();
-        rt::EncodeValue(v, buffer);
-        rt::Value back;
-        rt::DecodeValue(buffer, back);
-        benchmark::DoNotOptimize(back);
     }
     rt::Value back;
     if (!rt::DecodeValue(buffer, back) || !(back == v)) state.SkipWithError("round trip differs");
     Report(state, buffer.size());
 }
 
-BENCHMARK_TEMPLATE(OurEncode, TransformTable)->Name("Ours/Encode/Transform");
-BENCHMARK_TEMPLATE(OurDecode, TransformTable)->Name("Ours/Decode/Transform");
-BENCHMARK_TEMPLATE(OurRoundTrip, TransformTable)->Name("Ours/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(OurEncode, ScoreTable)->Name("Ours/Encode/Score20");
-BENCHMARK_TEMPLATE(OurDecode, ScoreTable)->Name("Ours/Decode/Score20");
-BENCHMARK_TEMPLATE(OurRoundTrip, ScoreTable)->Name("Ours/RoundTrip/Score20");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kEncode)->Name("Ours/Encode/Transform");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kDecode)->Name("Ours/Decode/Transform");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kRoundTrip)->Name("Ours/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kEncode)->Name("Ours/Encode/Score20");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kDecode)->Name("Ours/Decode/Score20");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kRoundTrip)->Name("Ours/RoundTrip/Score20");
 
 #ifdef SHOOTER_HAVE_MSGPACK
 
@@ -137,45 +121,22 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
     }
 }
 
-template <rt::Value (*Make)()>
-struct MsgpackInput {
+template <rt::Value (*Make)(), int kMode>
+void Msgpack(benchmark::State& state) {
     msgpack::zone zone;
     msgpack::object object = ToMsgpack(Make(), zone);
-};
-
-template <rt::Value (*Make)()>
-void MsgpackEncode(benchmark::State& state) {
-    MsgpackInput<Make> in;
     msgpack::sbuffer buffer(4096);
+    msgpack::pack(buffer, object);
     for (auto _ : state) {
-        buffer.clear();
-        msgpack::pack(buffer, in.object);
+        if (kMode & kEncode) {
+            buffer.clear();
+            msgpack::pack(buffer, object);
+        }
+        if (kMode & kDecode) {
+            msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+            benchmark::DoNotOptimize(handle.get());
+        }
         benchmark::DoNotOptimize(buffer.data());
-    }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void MsgpackDecode(benchmark::State& state) {
-    MsgpackInput<Make> in;
-    msgpack::sbuffer buffer(4096);
-    msgpack::pack(buffer, in.object);
-    for (auto _ : state) {
-        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(handle.get());
-    }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void MsgpackRoundTrip(benchmark::State& state) {
-    MsgpackInput<Make> in;
-    msgpack::sbuffer buffer(4096);
-    for (auto _ : state) {
-        buffer.clear();
-        msgpack::pack(buffer, in.object);
-        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(handle.get());
     }
     // msgpack keeps no widths and packs whole floats as integers, so its own
     // round trip is checked against its own bytes rather than the input object.
@@ -189,12 +150,12 @@ void MsgpackRoundTrip(benchmark::State& state) {
     Report(state, buffer.size());
 }
 
-BENCHMARK_TEMPLATE(MsgpackEncode, TransformTable)->Name("Msgpack/Encode/Transform");
-BENCHMARK_TEMPLATE(MsgpackDecode, TransformTable)->Name("Msgpack/Decode/Transform");
-BENCHMARK_TEMPLATE(MsgpackRoundTrip, TransformTable)->Name("Msgpack/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(MsgpackEncode, ScoreTable)->Name("Msgpack/Encode/Score20");
-BENCHMARK_TEMPLATE(MsgpackDecode, ScoreTable)->Name("Msgpack/Decode/Score20");
-BENCHMARK_TEMPLATE(MsgpackRoundTrip, ScoreTable)->Name("Msgpack/RoundTrip/Score20");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kEncode)->Name("Msgpack/Encode/Transform");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kDecode)->Name("Msgpack/Decode/Transform");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kRoundTrip)->Name("Msgpack/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kEncode)->Name("Msgpack/Encode/Score20");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kDecode)->Name("Msgpack/Decode/Score20");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kRoundTrip)->Name("Msgpack/RoundTrip/Score20");
 
 #endif
 
