@@ -125,9 +125,11 @@ public:
         size_t capacity = entries.capacity();
         size_t c = ClassOf(capacity);
         if (c == kClasses || (kMinCapacity << c) != capacity) return;
+        // Clearing frees the tables nested in these entries first, and they
+        // may fill the bin, so there is room to check only after it.
+        entries.clear();
         Bin& bin = bins_[c];
         if (bin.count == kPerClass) return;
-        entries.clear();
         bin.items[bin.count++] = std::move(entries);
     }
 
