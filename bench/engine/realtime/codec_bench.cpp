@@ -21,14 +21,18 @@ namespace rt = engine::realtime;
 
 namespace {
 
-rt::Value TransformTable() { return test::realtime::TransformTable(); }
-rt::Value ScoreTable() { return test::realtime::ScoreTable(); }
+rt::Value TransformTable() {
+    return test::realtime::TransformTable();
+}
+rt::Value ScoreTable() {
+    return test::realtime::ScoreTable();
+}
 
 void Report(benchmark::State& state, size_t bytes) {
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["ns_per_roundtrip"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_roundtrip"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // What one iteration does.
@@ -53,7 +57,8 @@ void Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     rt::Value back;
-    if (!rt::DecodeValue(buffer, back) || !(back == v)) state.SkipWithError("round trip differs");
+    if (!rt::DecodeValue(buffer, back) || !(back == v))
+        state.SkipWithError("round trip differs");
     Report(state, buffer.size());
 }
 
@@ -72,10 +77,14 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone);
 
 msgpack::object KeyToMsgpack(const rt::Key& k, msgpack::zone& zone) {
     switch (k.Type()) {
-        case rt::KeyType::Byte: return msgpack::object(k.AsByte(), zone);
-        case rt::KeyType::Int16: return msgpack::object(k.AsInt16(), zone);
-        case rt::KeyType::Int32: return msgpack::object(k.AsInt32(), zone);
-        case rt::KeyType::String: return msgpack::object(k.AsString(), zone);
+        case rt::KeyType::Byte:
+            return msgpack::object(k.AsByte(), zone);
+        case rt::KeyType::Int16:
+            return msgpack::object(k.AsInt16(), zone);
+        case rt::KeyType::Int32:
+            return msgpack::object(k.AsInt32(), zone);
+        case rt::KeyType::String:
+            return msgpack::object(k.AsString(), zone);
     }
     return {};
 }
@@ -83,15 +92,24 @@ msgpack::object KeyToMsgpack(const rt::Key& k, msgpack::zone& zone) {
 msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
     using T = rt::ValueType;
     switch (v.Type()) {
-        case T::Null: return {};
-        case T::Bool: return msgpack::object(v.As<bool>(), zone);
-        case T::Byte: return msgpack::object(v.As<uint8_t>(), zone);
-        case T::Int16: return msgpack::object(v.As<int16_t>(), zone);
-        case T::Int32: return msgpack::object(v.As<int32_t>(), zone);
-        case T::Int64: return msgpack::object(v.As<int64_t>(), zone);
-        case T::Float: return msgpack::object(v.As<float>(), zone);
-        case T::Double: return msgpack::object(v.As<double>(), zone);
-        case T::String: return msgpack::object(v.As<std::string>(), zone);
+        case T::Null:
+            return {};
+        case T::Bool:
+            return msgpack::object(v.As<bool>(), zone);
+        case T::Byte:
+            return msgpack::object(v.As<uint8_t>(), zone);
+        case T::Int16:
+            return msgpack::object(v.As<int16_t>(), zone);
+        case T::Int32:
+            return msgpack::object(v.As<int32_t>(), zone);
+        case T::Int64:
+            return msgpack::object(v.As<int64_t>(), zone);
+        case T::Float:
+            return msgpack::object(v.As<float>(), zone);
+        case T::Double:
+            return msgpack::object(v.As<double>(), zone);
+        case T::String:
+            return msgpack::object(v.As<std::string>(), zone);
         case T::ObjectArray: {
             const auto& a = v.As<rt::ObjectArray>();
             msgpack::object o;
@@ -99,7 +117,8 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
             o.via.array.size = static_cast<uint32_t>(a.size());
             o.via.array.ptr = static_cast<msgpack::object*>(
                 zone.allocate_align(sizeof(msgpack::object) * a.size()));
-            for (size_t i = 0; i < a.size(); ++i) o.via.array.ptr[i] = ToMsgpack(a[i], zone);
+            for (size_t i = 0; i < a.size(); ++i)
+                o.via.array.ptr[i] = ToMsgpack(a[i], zone);
             return o;
         }
         case T::Table: {
@@ -117,7 +136,8 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
             }
             return o;
         }
-        default: return {};  // the benchmark tables hold no other types
+        default:
+            return {};  // the benchmark tables hold no other types
     }
 }
 
