@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,11 +29,13 @@ rt::Value ScoreTable() {
     return test::realtime::ScoreTable();
 }
 
-void Report(benchmark::State& state, size_t bytes) {
+using Clock = std::chrono::steady_clock;
+
+// Plain numbers, so that they read as what they are in every report format.
+void Report(benchmark::State& state, size_t bytes, Clock::time_point loopStart) {
+    double nanos = std::chrono::duration<double, std::nano>(Clock::now() - loopStart).count();
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["ns_per_roundtrip"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_roundtrip"] = nanos / static_cast<double>(state.iterations());
 }
 
 // What one iteration does.
@@ -44,6 +47,7 @@ void Ours(benchmark::State& state) {
     std::vector<uint8_t> buffer;
     buffer.reserve(4096);
     rt::EncodeValue(v, buffer);
+    auto start = Clock::now();
     for (auto _ : state) {
         if (kMode & kEncode) {
             buffer.clear();
@@ -56,10 +60,10 @@ void Ours(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(buffer.data());
     }
+    Report(state, buffer.size(), start);
     rt::Value back;
     if (!rt::DecodeValue(buffer, back) || !(back == v))
         state.SkipWithError("round trip differs");
-    Report(state, buffer.size());
 }
 
 BENCHMARK_TEMPLATE(Ours, TransformTable, kEncode)->Name("Ours/Encode/Transform");
@@ -147,6 +151,7 @@ void Msgpack(benchmark::State& state) {
     msgpack::object object = ToMsgpack(Make(), zone);
     msgpack::sbuffer buffer(4096);
     msgpack::pack(buffer, object);
+    auto start = Clock::now();
     for (auto _ : state) {
         if (kMode & kEncode) {
             buffer.clear();
@@ -158,6 +163,7 @@ void Msgpack(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(buffer.data());
     }
+    Report(state, buffer.size(), start);
     // msgpack keeps no widths and packs whole floats as integers, so its own
     // round trip is checked against its own bytes rather than the input object.
     msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
@@ -167,7 +173,6 @@ void Msgpack(benchmark::State& state) {
         std::memcmp(again.data(), buffer.data(), buffer.size()) != 0) {
         state.SkipWithError("round trip differs");
     }
-    Report(state, buffer.size());
 }
 
 BENCHMARK_TEMPLATE(Msgpack, TransformTable, kEncode)->Name("Msgpack/Encode/Transform");
