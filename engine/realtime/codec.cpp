@@ -18,17 +18,18 @@ using L = CodecLimits;
 
 std::string_view CodecErrorName(CodecError error) {
     static constexpr std::string_view kNames[] = {
-        "no error",         "truncated",          "message too large", "unknown tag",
-        "unknown message",  "nested too deep",    "too many elements", "string too long",
-        "too many values",  "bad table key",      "duplicate key",     "number out of range",
-        "bad padding bits", "wrong type",         "nested secret mark", "trailing bytes",
+        "no error",         "truncated",       "message too large",  "unknown tag",
+        "unknown message",  "nested too deep", "too many elements",  "string too long",
+        "too many values",  "bad table key",   "duplicate key",      "number out of range",
+        "bad padding bits", "wrong type",      "nested secret mark", "trailing bytes",
     };
     auto i = static_cast<size_t>(error);
     return i < std::size(kNames) ? kNames[i] : "unknown error";
 }
 
 std::string CodecResult::Message() const {
-    if (error == CodecError::None) return "ok";
+    if (error == CodecError::None)
+        return "ok";
     return fmt::format("{} at byte {}", CodecErrorName(error), offset);
 }
 
@@ -58,16 +59,20 @@ public:
     }
 
     bool Fail(CodecError e) {
-        if (error_ == CodecError::None) error_ = e;
+        if (error_ == CodecError::None)
+            error_ = e;
         return false;
     }
 
     // The cursor with room for n more bytes; null past the size limit.
     uint8_t* Reserve(size_t n) {
-        if (static_cast<size_t>(end_ - p_) >= n) return p_;
+        if (static_cast<size_t>(end_ - p_) >= n)
+            return p_;
         return Grow(n) ? p_ : nullptr;
     }
     void Commit(uint8_t* p) { p_ = p; }
+    uint8_t* Cursor() const { return p_; }
+    uint8_t* End() const { return end_; }
 
     // Values are counted per container, as the decoder counts them.
     bool Count(size_t n) {
@@ -91,7 +96,8 @@ private:
     bool Grow(size_t n) {
         size_t used = Used();
         // A little headroom past the limit so Finish reports the size error.
-        if (used - start_ + n > L::kMaxMessageBytes + 16) return Fail(CodecError::MessageTooLarge);
+        if (used - start_ + n > L::kMaxMessageBytes + 16)
+            return Fail(CodecError::MessageTooLarge);
         out_.resize(std::max(out_.size() * 2, used + n + 64));
         p_ = out_.data() + used;
         end_ = out_.data() + out_.size();
@@ -133,7 +139,8 @@ inline uint8_t* PutFixed(uint8_t* p, T v) {
                                      std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
         U u;
         std::memcpy(&u, &v, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i) *p++ = static_cast<uint8_t>(u >> (8 * i));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            *p++ = static_cast<uint8_t>(u >> (8 * i));
         return p;
     }
 }
@@ -166,12 +173,20 @@ inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
 // v holds one of the types Null..Double.
 [[gnu::always_inline]] inline uint8_t* PutScalar(uint8_t* p, const Value& v) {
     switch (v.Type()) {
-        case ValueType::Null: *p++ = wire::kNull; return p;
-        case ValueType::Bool: *p++ = *v.If<bool>() ? wire::kTrue : wire::kFalse; return p;
-        case ValueType::Byte: return PutByte(p, *v.If<uint8_t>());
-        case ValueType::Int16: return PutSigned(p, *v.If<int16_t>(), wire::kInt16, wire::kSmallInt16);
-        case ValueType::Int32: return PutSigned(p, *v.If<int32_t>(), wire::kInt32, wire::kSmallInt32);
-        case ValueType::Int64: return PutSigned(p, *v.If<int64_t>(), wire::kInt64, -1);
+        case ValueType::Null:
+            *p++ = wire::kNull;
+            return p;
+        case ValueType::Bool:
+            *p++ = *v.If<bool>() ? wire::kTrue : wire::kFalse;
+            return p;
+        case ValueType::Byte:
+            return PutByte(p, *v.If<uint8_t>());
+        case ValueType::Int16:
+            return PutSigned(p, *v.If<int16_t>(), wire::kInt16, wire::kSmallInt16);
+        case ValueType::Int32:
+            return PutSigned(p, *v.If<int32_t>(), wire::kInt32, wire::kSmallInt32);
+        case ValueType::Int64:
+            return PutSigned(p, *v.If<int64_t>(), wire::kInt64, -1);
         case ValueType::Float: {
             float f = *v.If<float>();
             // Whole numbers 0..15 are common in rotations and flags; -0 keeps its own form.
@@ -186,7 +201,26 @@ inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
         case ValueType::Double:
             *p++ = wire::kDouble;
             return PutFixed(p, *v.If<double>());
-        default: return p;
+        default:
+            return p;
+    }
+}
+
+// Copies n < 32 bytes with fixed-size moves that the compiler inlines, where
+// memcpy of a variable length would be a library call per short string.
+inline void CopyShort(uint8_t* to, const char* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = static_cast<uint8_t>(from[i]);
     }
 }
 
@@ -198,15 +232,17 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth);
     if (!v.IsSecret()) {
         if (v.Type() <= ValueType::Double) {
             uint8_t* p = w.Reserve(kScalarRoom);
-            if (!p) return false;
+            if (!p)
+                return false;
             w.Commit(PutScalar(p, v));
             return true;
         }
         if (const std::string* s = v.If<std::string>(); s && s->size() < 32) {
             uint8_t* p = w.Reserve(1 + s->size());
-            if (!p) return false;
+            if (!p)
+                return false;
             *p++ = static_cast<uint8_t>(wire::kShortString + s->size());
-            std::memcpy(p, s->data(), s->size());
+            CopyShort(p, s->data(), s->size());
             w.Commit(p + s->size());
             return true;
         }
@@ -216,7 +252,8 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth);
 
 bool WriteTagVarint(WireWriter& w, uint8_t tag, uint64_t n) {
     uint8_t* p = w.Reserve(11);
-    if (!p) return false;
+    if (!p)
+        return false;
     *p++ = tag;
     w.Commit(PutVarint(p, n));
     return true;
@@ -224,18 +261,24 @@ bool WriteTagVarint(WireWriter& w, uint8_t tag, uint64_t n) {
 
 bool WriteBytes(WireWriter& w, const void* data, size_t n) {
     uint8_t* p = w.Reserve(n);
-    if (!p) return false;
-    if (n) std::memcpy(p, data, n);
+    if (!p)
+        return false;
+    if (n)
+        std::memcpy(p, data, n);
     w.Commit(p + n);
     return true;
 }
 
-bool WriteU8(WireWriter& w, uint8_t b) { return WriteBytes(w, &b, 1); }
+bool WriteU8(WireWriter& w, uint8_t b) {
+    return WriteBytes(w, &b, 1);
+}
 
 bool WriteString(WireWriter& w, std::string_view s) {
-    if (s.size() > L::kMaxStringBytes) return w.Fail(CodecError::StringTooLong);
+    if (s.size() > L::kMaxStringBytes)
+        return w.Fail(CodecError::StringTooLong);
     if (s.size() < 32) {
-        if (!WriteU8(w, static_cast<uint8_t>(wire::kShortString + s.size()))) return false;
+        if (!WriteU8(w, static_cast<uint8_t>(wire::kShortString + s.size())))
+            return false;
     } else if (!WriteTagVarint(w, wire::kString, s.size())) {
         return false;
     }
@@ -243,90 +286,133 @@ bool WriteString(WireWriter& w, std::string_view s) {
 }
 
 bool WriteCount(WireWriter& w, uint8_t tag, size_t n) {
-    if (n > L::kMaxElements) return w.Fail(CodecError::TooManyElements);
+    if (n > L::kMaxElements)
+        return w.Fail(CodecError::TooManyElements);
     return WriteTagVarint(w, tag, n);
 }
 
 template <class T>
 bool WriteFixedArray(WireWriter& w, uint8_t tag, const std::vector<T>& v) {
-    if (!WriteCount(w, tag, v.size())) return false;
+    if (!WriteCount(w, tag, v.size()))
+        return false;
     uint8_t* p = w.Reserve(v.size() * sizeof(T));
-    if (!p) return false;
+    if (!p)
+        return false;
     if constexpr (std::endian::native == std::endian::little) {
-        if (!v.empty()) std::memcpy(p, v.data(), v.size() * sizeof(T));
+        if (!v.empty())
+            std::memcpy(p, v.data(), v.size() * sizeof(T));
         p += v.size() * sizeof(T);
     } else {
-        for (T x : v) p = PutFixed(p, x);
+        for (T x : v)
+            p = PutFixed(p, x);
     }
     w.Commit(p);
     return true;
 }
 
 bool WriteKey(WireWriter& w, const Key& k) {
-    if (k.Type() == KeyType::String) return WriteString(w, k.AsString());
+    if (k.Type() == KeyType::String)
+        return WriteString(w, k.AsString());
     uint8_t* p = w.Reserve(kScalarRoom);
-    if (!p) return false;
+    if (!p)
+        return false;
     switch (k.Type()) {
-        case KeyType::Byte: p = PutByte(p, k.AsByte()); break;
-        case KeyType::Int16: p = PutSigned(p, k.AsInt16(), wire::kInt16, wire::kSmallInt16); break;
-        default: p = PutSigned(p, k.AsInt32(), wire::kInt32, wire::kSmallInt32); break;
+        case KeyType::Byte:
+            p = PutByte(p, k.AsByte());
+            break;
+        case KeyType::Int16:
+            p = PutSigned(p, k.AsInt16(), wire::kInt16, wire::kSmallInt16);
+            break;
+        default:
+            p = PutSigned(p, k.AsInt32(), wire::kInt32, wire::kSmallInt32);
+            break;
     }
     w.Commit(p);
     return true;
 }
 
 bool WriteTable(WireWriter& w, const Table& t, int depth) {
-    if (depth + 1 > L::kMaxDepth) return w.Fail(CodecError::TooDeep);
+    if (depth + 1 > L::kMaxDepth)
+        return w.Fail(CodecError::TooDeep);
     size_t n = t.Size();
-    if (n > L::kMaxElements) return w.Fail(CodecError::TooManyElements);
+    if (n > L::kMaxElements)
+        return w.Fail(CodecError::TooManyElements);
     // Byte-keyed tables are the common case: raw key bytes, no key tags. The
     // form is written on that guess and written again if a key says otherwise.
     auto mark = w.Position();
-    if (!w.Count(n)) return false;
+    if (!w.Count(n))
+        return false;
     if (n < 16) {
-        if (!WriteU8(w, static_cast<uint8_t>(wire::kSmallByteTable + n))) return false;
+        if (!WriteU8(w, static_cast<uint8_t>(wire::kSmallByteTable + n)))
+            return false;
     } else if (!WriteCount(w, wire::kByteTable, n)) {
         return false;
     }
     bool byteKeys = true;
+    // The cursor stays in a local across the entries; it goes back to the
+    // writer only around calls that write through it.
+    uint8_t* p = w.Cursor();
+    uint8_t* end = w.End();
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
             byteKeys = false;
             break;
         }
         const Value& v = e.value;
-        uint8_t* p = w.Reserve(1 + kScalarRoom);
-        if (!p) return false;
+        if (static_cast<size_t>(end - p) < 1 + 32) {
+            w.Commit(p);
+            if (!w.Reserve(1 + 32))
+                return false;
+            p = w.Cursor();
+            end = w.End();
+        }
         *p++ = static_cast<uint8_t>(e.key.Number());
         if (!v.IsSecret() && v.Type() <= ValueType::Double) {
-            w.Commit(PutScalar(p, v));
-        } else {
-            w.Commit(p);
-            if (!WriteValue(w, v, depth + 1)) return false;
+            p = PutScalar(p, v);
+            continue;
         }
+        if (const std::string* s = v.If<std::string>(); s && s->size() < 32 && !v.IsSecret()) {
+            *p++ = static_cast<uint8_t>(wire::kShortString + s->size());
+            CopyShort(p, s->data(), s->size());
+            p += s->size();
+            continue;
+        }
+        w.Commit(p);
+        if (!WriteValue(w, v, depth + 1))
+            return false;
+        p = w.Cursor();
+        end = w.End();
     }
-    if (byteKeys) return true;
+    w.Commit(p);
+    if (byteKeys)
+        return true;
     w.Rewind(mark);
-    if (!w.Count(2 * n) || !WriteCount(w, wire::kTable, n)) return false;
+    if (!w.Count(2 * n) || !WriteCount(w, wire::kTable, n))
+        return false;
     for (const auto& e : t) {
-        if (!WriteKey(w, e.key) || !WriteValue(w, e.value, depth + 1)) return false;
+        if (!WriteKey(w, e.key) || !WriteValue(w, e.value, depth + 1))
+            return false;
     }
     return true;
 }
 
 bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
-    if (v.IsSecret() && !WriteU8(w, wire::kSecret)) return false;
+    if (v.IsSecret() && !WriteU8(w, wire::kSecret))
+        return false;
     if (v.Type() <= ValueType::Double) {
         uint8_t* p = w.Reserve(kScalarRoom);
-        if (!p) return false;
+        if (!p)
+            return false;
         w.Commit(PutScalar(p, v));
         return true;
     }
     switch (v.Type()) {
-        case ValueType::String: return WriteString(w, *v.If<std::string>());
+        case ValueType::String:
+            return WriteString(w, *v.If<std::string>());
         case ValueType::ByteArray: {
             const auto& a = *v.If<ByteArray>();
-            return WriteTagVarint(w, wire::kByteArray, a.size()) && WriteBytes(w, a.data(), a.size());
+            return WriteTagVarint(w, wire::kByteArray, a.size()) &&
+                   WriteBytes(w, a.data(), a.size());
         }
         case ValueType::Int16Array:
             return WriteFixedArray(w, wire::kInt16Array, *v.If<Int16Array>());
@@ -340,25 +426,32 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
             return WriteFixedArray(w, wire::kDoubleArray, *v.If<DoubleArray>());
         case ValueType::StringArray: {
             const auto& a = *v.If<StringArray>();
-            if (!WriteCount(w, wire::kStringArray, a.size()) || !w.Count(a.size())) return false;
+            if (!WriteCount(w, wire::kStringArray, a.size()) || !w.Count(a.size()))
+                return false;
             for (const auto& e : a) {
-                if (e.size() > L::kMaxStringBytes) return w.Fail(CodecError::StringTooLong);
+                if (e.size() > L::kMaxStringBytes)
+                    return w.Fail(CodecError::StringTooLong);
                 uint8_t* p = w.Reserve(10);
-                if (!p) return false;
+                if (!p)
+                    return false;
                 w.Commit(PutVarint(p, e.size()));
-                if (!WriteBytes(w, e.data(), e.size())) return false;
+                if (!WriteBytes(w, e.data(), e.size()))
+                    return false;
             }
             return true;
         }
         case ValueType::BoolArray: {
             const auto& a = *v.If<BoolArray>();
-            if (!WriteCount(w, wire::kBoolArray, a.size())) return false;
+            if (!WriteCount(w, wire::kBoolArray, a.size()))
+                return false;
             uint8_t* p = w.Reserve((a.size() + 7) / 8);
-            if (!p) return false;
+            if (!p)
+                return false;
             for (size_t i = 0; i < a.size(); i += 8) {
                 uint8_t bits = 0;
                 for (size_t j = 0; j < 8 && i + j < a.size(); ++j) {
-                    if (a[i + j]) bits |= static_cast<uint8_t>(1u << j);
+                    if (a[i + j])
+                        bits |= static_cast<uint8_t>(1u << j);
                 }
                 *p++ = bits;
             }
@@ -366,16 +459,21 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
             return true;
         }
         case ValueType::ObjectArray: {
-            if (depth + 1 > L::kMaxDepth) return w.Fail(CodecError::TooDeep);
+            if (depth + 1 > L::kMaxDepth)
+                return w.Fail(CodecError::TooDeep);
             const auto& a = *v.If<ObjectArray>();
-            if (!WriteCount(w, wire::kObjectArray, a.size()) || !w.Count(a.size())) return false;
+            if (!WriteCount(w, wire::kObjectArray, a.size()) || !w.Count(a.size()))
+                return false;
             for (const auto& e : a) {
-                if (!WriteValue(w, e, depth + 1)) return false;
+                if (!WriteValue(w, e, depth + 1))
+                    return false;
             }
             return true;
         }
-        case ValueType::Table: return WriteTable(w, *v.If<Table>(), depth);
-        default: break;
+        case ValueType::Table:
+            return WriteTable(w, *v.If<Table>(), depth);
+        default:
+            break;
     }
     return w.Fail(CodecError::UnknownTag);
 }
@@ -384,15 +482,22 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
 
 bool WriteTime(WireWriter& w, int64_t ms) {
     uint8_t* p = w.Reserve(10);
-    if (!p) return false;
+    if (!p)
+        return false;
     w.Commit(PutVarint(p, static_cast<uint64_t>(std::max<int64_t>(ms, 0))));
     return true;
 }
 
 // A message field that is one value of its own.
-bool WriteField(WireWriter& w, const Value& v) { return w.Count(1) && WriteValue(w, v, 0); }
-bool WriteStringField(WireWriter& w, std::string_view s) { return w.Count(1) && WriteString(w, s); }
-bool WriteTableField(WireWriter& w, const Table& t) { return w.Count(1) && WriteTable(w, t, 0); }
+bool WriteField(WireWriter& w, const Value& v) {
+    return w.Count(1) && WriteValue(w, v, 0);
+}
+bool WriteStringField(WireWriter& w, std::string_view s) {
+    return w.Count(1) && WriteString(w, s);
+}
+bool WriteTableField(WireWriter& w, const Table& t) {
+    return w.Count(1) && WriteTable(w, t, 0);
+}
 
 bool WriteMessage(WireWriter& w, const ConnectRequest& m) {
     if (!WriteU8(w, wire::kConnectRequest) || !WriteU8(w, m.protocolVersion) ||
@@ -438,7 +543,9 @@ bool WriteMessage(WireWriter& w, const OperationResponse& m) {
     return WriteOperationResponse(w, m.code, m.returnCode, m.debugMessage, m.parameters);
 }
 
-bool WriteMessage(WireWriter& w, const EventData& m) { return WriteEvent(w, m.code, m.parameters); }
+bool WriteMessage(WireWriter& w, const EventData& m) {
+    return WriteEvent(w, m.code, m.parameters);
+}
 
 bool WriteMessage(WireWriter& w, const Ping& m) {
     return WriteU8(w, wire::kPing) && WriteTime(w, m.clientTimeMs);
@@ -474,9 +581,8 @@ CodecResult EncodeOperationRequest(uint8_t code, const Table& parameters,
     return w.Finish();
 }
 
-CodecResult EncodeOperationResponse(uint8_t code, int16_t returnCode,
-                                    std::string_view debugMessage, const Table& parameters,
-                                    std::vector<uint8_t>& out) {
+CodecResult EncodeOperationResponse(uint8_t code, int16_t returnCode, std::string_view debugMessage,
+                                    const Table& parameters, std::vector<uint8_t>& out) {
     WireWriter w(out);
     WriteOperationResponse(w, code, returnCode, debugMessage, parameters);
     return w.Finish();
@@ -511,18 +617,21 @@ public:
     bool ExpectEnd() { return AtEnd() || Fail(CodecError::TrailingBytes); }
 
     bool U8(uint8_t& out) {
-        if (p_ == end_) return Fail(CodecError::Truncated);
+        if (p_ == end_)
+            return Fail(CodecError::Truncated);
         out = *p_++;
         return true;
     }
 
     template <class T>
     bool Fixed(T& out) {
-        if (Left() < sizeof(T)) return Fail(CodecError::Truncated);
+        if (Left() < sizeof(T))
+            return Fail(CodecError::Truncated);
         using U = std::conditional_t<sizeof(T) == 2, uint16_t,
                                      std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
         U u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(static_cast<U>(p_[i]) << (8 * i));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u |= static_cast<U>(static_cast<U>(p_[i]) << (8 * i));
         p_ += sizeof(T);
         std::memcpy(&out, &u, sizeof(T));
         return true;
@@ -535,10 +644,12 @@ public:
         }
         uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (p_ == end_) return Fail(CodecError::Truncated);
+            if (p_ == end_)
+                return Fail(CodecError::Truncated);
             uint8_t b = *p_++;
             // The tenth byte may only carry the top bit of a 64-bit value.
-            if (shift == 63 && b > 1) return Fail(CodecError::OutOfRange);
+            if (shift == 63 && b > 1)
+                return Fail(CodecError::OutOfRange);
             v |= static_cast<uint64_t>(b & 0x7F) << shift;
             if (b < 0x80) {
                 out = v;
@@ -550,7 +661,8 @@ public:
 
     bool Time(int64_t& out) {
         uint64_t v;
-        if (!Varint(v)) return false;
+        if (!Varint(v))
+            return false;
         if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
             return Fail(CodecError::OutOfRange);
         }
@@ -558,55 +670,94 @@ public:
         return true;
     }
 
-    // The common one-byte values and short strings inline; the rest, and
-    // every error, in ReadValueSlow. `out` must be null.
+    // The common one-byte values, small positive integers and short strings,
+    // read through a cursor the caller keeps in a local; false leaves the
+    // cursor as it was, for ReadValueSlow (which also reports every error).
+    // `out` must be null.
+    [[gnu::always_inline]] static bool ReadFast(const uint8_t*& cursor, const uint8_t* end,
+                                                Value& out) {
+        const uint8_t* p = cursor;
+        if (p == end)
+            return false;
+        uint8_t tag = *p;
+        if (tag >= wire::kSmallByte) {
+            if (tag >= wire::kSmallInt16) {
+                out.Init<int16_t>(
+                    static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
+            } else if (tag >= wire::kSmallInt32) {
+                out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
+            } else if (tag >= wire::kSmallFloat) {
+                out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
+            } else {
+                out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
+            }
+            cursor = p + 1;
+            return true;
+        }
+        if (tag <= wire::kTrue) {
+            if (tag != wire::kNull)
+                out.Init<bool>(tag == wire::kTrue);
+            cursor = p + 1;
+            return true;
+        }
+        size_t left = static_cast<size_t>(end - p);
+        if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
+            size_t n = tag - wire::kShortString;
+            if (n >= left)
+                return false;
+            out.Init<std::string>(reinterpret_cast<const char*>(p + 1), n);
+            cursor = p + 1 + n;
+            return true;
+        }
+        if (tag == wire::kFloat && left >= 5) {
+            float f;
+            std::memcpy(&f, p + 1, 4);
+            if constexpr (std::endian::native != std::endian::little)
+                return false;
+            out.Init<float>(f);
+            cursor = p + 5;
+            return true;
+        }
+        // Time stamps: positive int64 of up to 8 varint bytes (below 2^56).
+        if (tag == wire::kInt64 && left >= 9) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; ++i) {
+                uint8_t b = p[1 + i];
+                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+                if (b < 0x80) {
+                    out.Init<int64_t>(static_cast<int64_t>(v));
+                    cursor = p + 2 + i;
+                    return true;
+                }
+            }
+            return false;
+        }
+        // Positive int16 and int32 of one or two varint bytes (up to 16383).
+        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 3) {
+            uint32_t v = p[1];
+            size_t used = 2;
+            if (v >= 0x80) {
+                v = (v & 0x7F) | static_cast<uint32_t>(p[2]) << 7;
+                used = 3;
+            }
+            if (v >= 0x4000)
+                return false;
+            if (tag == wire::kInt16) {
+                out.Init<int16_t>(static_cast<int16_t>(v));
+            } else {
+                out.Init<int32_t>(static_cast<int32_t>(v));
+            }
+            cursor = p + used;
+            return true;
+        }
+        return false;
+    }
+
     [[gnu::always_inline]] bool ReadValue(Value& out, int depth) {
-        if (p_ != end_) {
-            uint8_t tag = *p_;
-            if (tag <= wire::kTrue) {
-                ++p_;
-                if (tag != wire::kNull) out.Init<bool>(tag == wire::kTrue);
-                return true;
-            }
-            if (tag >= wire::kSmallByte) {
-                ++p_;
-                if (tag >= wire::kSmallInt16) {
-                    out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
-                } else if (tag >= wire::kSmallInt32) {
-                    out.Init<int32_t>(tag - wire::kSmallInt32 + wire::kSmallIntBias);
-                } else if (tag >= wire::kSmallFloat) {
-                    out.Init<float>(static_cast<float>(tag - wire::kSmallFloat));
-                } else {
-                    out.Init<uint8_t>(static_cast<uint8_t>(tag - wire::kSmallByte));
-                }
-                return true;
-            }
-            // Positive int16 and int32 of one or two varint bytes (up to 16383).
-            if ((tag == wire::kInt16 || tag == wire::kInt32) && Left() >= 3) {
-                uint32_t v = p_[1];
-                size_t used = 2;
-                if (v >= 0x80) {
-                    v = (v & 0x7F) | static_cast<uint32_t>(p_[2]) << 7;
-                    used = 3;
-                }
-                if (v < 0x4000) {
-                    p_ += used;
-                    if (tag == wire::kInt16) {
-                        out.Init<int16_t>(static_cast<int16_t>(v));
-                    } else {
-                        out.Init<int32_t>(static_cast<int32_t>(v));
-                    }
-                    return true;
-                }
-            }
-            if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
-                size_t n = tag - wire::kShortString;
-                if (n < Left()) {
-                    out.Init<std::string>(reinterpret_cast<const char*>(p_ + 1), n);
-                    p_ += 1 + n;
-                    return true;
-                }
-            }
+        const uint8_t* p = p_;
+        if (ReadFast(p, end_, out)) {
+            p_ = p;
+            return true;
         }
         return ReadValueSlow(out, depth);
     }
@@ -624,34 +775,41 @@ public:
 private:
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
 
-
     // An element count: within the limit, and no more elements than the
     // bytes left could hold at `minBytes` each (so nothing huge is reserved).
     bool Count(size_t& n, size_t minBytes) {
         uint64_t v;
-        if (!Varint(v)) return false;
-        if (v > L::kMaxElements) return Fail(CodecError::TooManyElements);
-        if (v * minBytes > Left()) return Fail(CodecError::Truncated);
+        if (!Varint(v))
+            return false;
+        if (v > L::kMaxElements)
+            return Fail(CodecError::TooManyElements);
+        if (v * minBytes > Left())
+            return Fail(CodecError::Truncated);
         n = static_cast<size_t>(v);
         return true;
     }
 
     bool Container(int depth) {
-        if (depth + 1 > L::kMaxDepth) return Fail(CodecError::TooDeep);
+        if (depth + 1 > L::kMaxDepth)
+            return Fail(CodecError::TooDeep);
         return true;
     }
 
     bool Signed(uint8_t tag, uint8_t positiveTag, int64_t max, int64_t& out) {
         uint64_t v;
-        if (!Varint(v)) return false;
-        if (v > static_cast<uint64_t>(max)) return Fail(CodecError::OutOfRange);
+        if (!Varint(v))
+            return false;
+        if (v > static_cast<uint64_t>(max))
+            return Fail(CodecError::OutOfRange);
         out = tag == positiveTag ? static_cast<int64_t>(v) : -1 - static_cast<int64_t>(v);
         return true;
     }
 
     bool StringBody(std::string& out, size_t n) {
-        if (n > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
-        if (n > Left()) return Fail(CodecError::Truncated);
+        if (n > L::kMaxStringBytes)
+            return Fail(CodecError::StringTooLong);
+        if (n > Left())
+            return Fail(CodecError::Truncated);
         out.assign(reinterpret_cast<const char*>(p_), n);
         p_ += n;
         return true;
@@ -660,13 +818,16 @@ private:
     template <class T>
     bool FixedArray(Value& out) {
         size_t n;
-        if (!Count(n, sizeof(T))) return false;
+        if (!Count(n, sizeof(T)))
+            return false;
         auto& a = out.Init<std::vector<T>>(n);
         if constexpr (std::endian::native == std::endian::little) {
-            if (n) std::memcpy(a.data(), p_, n * sizeof(T));
+            if (n)
+                std::memcpy(a.data(), p_, n * sizeof(T));
             p_ += n * sizeof(T);
         } else {
-            for (auto& x : a) Fixed(x);
+            for (auto& x : a)
+                Fixed(x);
         }
         return true;
     }
@@ -687,7 +848,8 @@ private:
 
 bool WireReader::ReadValueSlow(Value& out, int depth) {
     uint8_t tag;
-    if (!U8(tag)) return false;
+    if (!U8(tag))
+        return false;
     if (tag >= wire::kSmallInt16) {
         out.Init<int16_t>(static_cast<int16_t>(tag - wire::kSmallInt16 + wire::kSmallIntBias));
         return true;
@@ -705,9 +867,11 @@ bool WireReader::ReadValueSlow(Value& out, int depth) {
         return true;
     }
     if (tag >= wire::kSmallByteTable) {
-        if (!Container(depth)) return false;
+        if (!Container(depth))
+            return false;
         size_t n = tag - wire::kSmallByteTable;
-        if (n * 2 > Left()) return Fail(CodecError::Truncated);
+        if (n * 2 > Left())
+            return Fail(CodecError::Truncated);
         return ByteTableBody(out.Init<Table>(), n, depth);
     }
     if (tag >= wire::kShortString) {
@@ -715,109 +879,145 @@ bool WireReader::ReadValueSlow(Value& out, int depth) {
     }
     int64_t x;
     switch (tag) {
-        case wire::kNull: return true;
-        case wire::kFalse: out.Init<bool>(false); return true;
-        case wire::kTrue: out.Init<bool>(true); return true;
+        case wire::kNull:
+            return true;
+        case wire::kFalse:
+            out.Init<bool>(false);
+            return true;
+        case wire::kTrue:
+            out.Init<bool>(true);
+            return true;
         case wire::kByte: {
             uint8_t b;
-            if (!U8(b)) return false;
+            if (!U8(b))
+                return false;
             out.Init<uint8_t>(b);
             return true;
         }
         case wire::kInt16:
         case wire::kInt16Negative:
-            if (!Signed(tag, wire::kInt16, std::numeric_limits<int16_t>::max(), x)) return false;
+            if (!Signed(tag, wire::kInt16, std::numeric_limits<int16_t>::max(), x))
+                return false;
             out.Init<int16_t>(static_cast<int16_t>(x));
             return true;
         case wire::kInt32:
         case wire::kInt32Negative:
-            if (!Signed(tag, wire::kInt32, std::numeric_limits<int32_t>::max(), x)) return false;
+            if (!Signed(tag, wire::kInt32, std::numeric_limits<int32_t>::max(), x))
+                return false;
             out.Init<int32_t>(static_cast<int32_t>(x));
             return true;
         case wire::kInt64:
         case wire::kInt64Negative:
-            if (!Signed(tag, wire::kInt64, std::numeric_limits<int64_t>::max(), x)) return false;
+            if (!Signed(tag, wire::kInt64, std::numeric_limits<int64_t>::max(), x))
+                return false;
             out.Init<int64_t>(x);
             return true;
         case wire::kFloat: {
             float f;
-            if (!Fixed(f)) return false;
+            if (!Fixed(f))
+                return false;
             out.Init<float>(f);
             return true;
         }
         case wire::kDouble: {
             double d;
-            if (!Fixed(d)) return false;
+            if (!Fixed(d))
+                return false;
             out.Init<double>(d);
             return true;
         }
         case wire::kString: {
             uint64_t n;
-            if (!Varint(n)) return false;
-            if (n > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
+            if (!Varint(n))
+                return false;
+            if (n > L::kMaxStringBytes)
+                return Fail(CodecError::StringTooLong);
             return StringBody(out.Init<std::string>(), static_cast<size_t>(n));
         }
         case wire::kByteArray: {
             uint64_t n;
-            if (!Varint(n)) return false;
-            if (n > Left()) return Fail(CodecError::Truncated);
+            if (!Varint(n))
+                return false;
+            if (n > Left())
+                return Fail(CodecError::Truncated);
             out.Init<ByteArray>(p_, p_ + n);
             p_ += n;
             return true;
         }
-        case wire::kInt16Array: return FixedArray<int16_t>(out);
-        case wire::kInt32Array: return FixedArray<int32_t>(out);
-        case wire::kInt64Array: return FixedArray<int64_t>(out);
-        case wire::kFloatArray: return FixedArray<float>(out);
-        case wire::kDoubleArray: return FixedArray<double>(out);
+        case wire::kInt16Array:
+            return FixedArray<int16_t>(out);
+        case wire::kInt32Array:
+            return FixedArray<int32_t>(out);
+        case wire::kInt64Array:
+            return FixedArray<int64_t>(out);
+        case wire::kFloatArray:
+            return FixedArray<float>(out);
+        case wire::kDoubleArray:
+            return FixedArray<double>(out);
         case wire::kStringArray: {
             size_t n;
-            if (!Count(n, 1) || !Counted(n)) return false;
+            if (!Count(n, 1) || !Counted(n))
+                return false;
             auto& a = out.Init<StringArray>(n);
             for (auto& e : a) {
                 uint64_t len;
-                if (!Varint(len)) return false;
-                if (len > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
-                if (!StringBody(e, static_cast<size_t>(len))) return false;
+                if (!Varint(len))
+                    return false;
+                if (len > L::kMaxStringBytes)
+                    return Fail(CodecError::StringTooLong);
+                if (!StringBody(e, static_cast<size_t>(len)))
+                    return false;
             }
             return true;
         }
         case wire::kBoolArray: {
             size_t n;
-            if (!Count(n, 0)) return false;
+            if (!Count(n, 0))
+                return false;
             size_t bytes = (n + 7) / 8;
-            if (bytes > Left()) return Fail(CodecError::Truncated);
+            if (bytes > Left())
+                return Fail(CodecError::Truncated);
             // Unused bits must be zero so that each array has one encoding.
-            if (n % 8 && (p_[bytes - 1] >> (n % 8)) != 0) return Fail(CodecError::BadPadding);
+            if (n % 8 && (p_[bytes - 1] >> (n % 8)) != 0)
+                return Fail(CodecError::BadPadding);
             auto& a = out.Init<BoolArray>(n);
-            for (size_t i = 0; i < n; ++i) a[i] = (p_[i / 8] >> (i % 8)) & 1;
+            for (size_t i = 0; i < n; ++i)
+                a[i] = (p_[i / 8] >> (i % 8)) & 1;
             p_ += bytes;
             return true;
         }
         case wire::kObjectArray: {
-            if (!Container(depth)) return false;
+            if (!Container(depth))
+                return false;
             size_t n;
-            if (!Count(n, 1) || !Counted(n)) return false;
+            if (!Count(n, 1) || !Counted(n))
+                return false;
             auto& a = out.Init<ObjectArray>(n);
             for (auto& e : a) {
-                if (!ReadValue(e, depth + 1)) return false;
+                if (!ReadValue(e, depth + 1))
+                    return false;
             }
             return true;
         }
         case wire::kTable: {
-            if (!Container(depth)) return false;
+            if (!Container(depth))
+                return false;
             return TableBody(out.Init<Table>(), depth);
         }
         case wire::kByteTable: {
-            if (!Container(depth)) return false;
+            if (!Container(depth))
+                return false;
             size_t n;
-            if (!Count(n, 2)) return false;
+            if (!Count(n, 2))
+                return false;
             return ByteTableBody(out.Init<Table>(), n, depth);
         }
         case wire::kSecret: {
-            if (p_ != end_ && *p_ == wire::kSecret) return Fail(CodecError::NestedSecret);
+            if (p_ != end_ && *p_ == wire::kSecret)
+                return Fail(CodecError::NestedSecret);
             // The mark is not a value of its own.
-            if (!ReadValue(out, depth)) return false;
+            if (!ReadValue(out, depth))
+                return false;
             out.secret_ = true;
             return true;
         }
@@ -830,7 +1030,8 @@ bool WireReader::ReadValueSlow(Value& out, int depth) {
 bool WireReader::ReadKey(Key& out) {
     const uint8_t* at = p_;
     Value v;
-    if (p_ != end_ && (*p_ == wire::kSecret || *p_ == wire::kNull)) return Fail(CodecError::BadKey);
+    if (p_ != end_ && (*p_ == wire::kSecret || *p_ == wire::kNull))
+        return Fail(CodecError::BadKey);
     if (!ReadValue(v, L::kMaxDepth)) {
         // A container tag fails the depth check; report it as what it is.
         if (error_ == CodecError::TooDeep) {
@@ -840,10 +1041,18 @@ bool WireReader::ReadKey(Key& out) {
         return false;
     }
     switch (v.Type()) {
-        case ValueType::Byte: out = Key(*v.If<uint8_t>()); return true;
-        case ValueType::Int16: out = Key(*v.If<int16_t>()); return true;
-        case ValueType::Int32: out = Key(*v.If<int32_t>()); return true;
-        case ValueType::String: out = Key(std::move(*v.If<std::string>())); return true;
+        case ValueType::Byte:
+            out = Key(*v.If<uint8_t>());
+            return true;
+        case ValueType::Int16:
+            out = Key(*v.If<int16_t>());
+            return true;
+        case ValueType::Int32:
+            out = Key(*v.If<int32_t>());
+            return true;
+        case ValueType::String:
+            out = Key(std::move(*v.If<std::string>()));
+            return true;
         default:
             p_ = at;
             return Fail(CodecError::BadKey);
@@ -852,15 +1061,31 @@ bool WireReader::ReadKey(Key& out) {
 
 bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     // More than 256 byte keys must repeat one.
-    if (n > 256) return Fail(CodecError::DuplicateKey);
-    if (!Counted(n)) return false;
+    if (n > 256)
+        return Fail(CodecError::DuplicateKey);
+    if (!Counted(n))
+        return false;
     t.Reserve(n);
     auto& entries = t.entries_;
+    // The cursor lives in a local for the loop: stores into the new entries
+    // could alias the member and would force a reload per entry.
+    const uint8_t* p = p_;
+    const uint8_t* end = end_;
     for (size_t i = 0; i < n; ++i) {
-        if (p_ == end_) return Fail(CodecError::Truncated);
-        uint8_t k = *p_++;
-        if (!ReadValue(entries.emplace_back(k).value, depth + 1)) return false;
+        if (p == end) {
+            p_ = p;
+            return Fail(CodecError::Truncated);
+        }
+        uint8_t k = *p++;
+        Value& slot = entries.emplace_back(k).value;
+        if (!ReadFast(p, end, slot)) {
+            p_ = p;
+            if (!ReadValueSlow(slot, depth + 1))
+                return false;
+            p = p_;
+        }
     }
+    p_ = p;
     // Duplicates are looked for once the entries are in: a bit per byte value,
     // in four words that stay in registers (an array indexed by key would
     // make each step wait for the previous one's store).
@@ -877,33 +1102,40 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
         w2 |= b2;
         w3 |= b3;
     }
-    if (repeated) return Fail(CodecError::DuplicateKey);
-    if (n > Table::kIndexedSize) t.RebuildIndex();
+    if (repeated)
+        return Fail(CodecError::DuplicateKey);
+    if (n > Table::kIndexedSize)
+        t.RebuildIndex();
     return true;
 }
 
 bool WireReader::TableBody(Table& t, int depth) {
     size_t n;
-    if (!Count(n, 2) || !Counted(2 * n)) return false;
+    if (!Count(n, 2) || !Counted(2 * n))
+        return false;
     t.Reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* at = p_;
         Key key(uint8_t{0});
-        if (!ReadKey(key)) return false;
+        if (!ReadKey(key))
+            return false;
         Value* slot = t.AppendUnique(std::move(key));
         if (!slot) {
             p_ = at;
             return Fail(CodecError::DuplicateKey);
         }
-        if (!ReadValue(*slot, depth + 1)) return false;
+        if (!ReadValue(*slot, depth + 1))
+            return false;
     }
     return true;
 }
 
 bool WireReader::ReadString(std::string& out) {
-    if (!Counted(1)) return false;
+    if (!Counted(1))
+        return false;
     uint8_t tag;
-    if (!U8(tag)) return false;
+    if (!U8(tag))
+        return false;
     if (tag >= wire::kShortString && tag < wire::kSmallByteTable) {
         return StringBody(out, tag - wire::kShortString);
     }
@@ -912,15 +1144,18 @@ bool WireReader::ReadString(std::string& out) {
         return Fail(CodecError::WrongType);
     }
     uint64_t n;
-    if (!Varint(n)) return false;
-    if (n > L::kMaxStringBytes) return Fail(CodecError::StringTooLong);
+    if (!Varint(n))
+        return false;
+    if (n > L::kMaxStringBytes)
+        return Fail(CodecError::StringTooLong);
     return StringBody(out, static_cast<size_t>(n));
 }
 
 bool WireReader::ReadTable(Table& out) {
     Value v;
     const uint8_t* at = p_;
-    if (!Counted(1) || !ReadValue(v, 0)) return false;
+    if (!Counted(1) || !ReadValue(v, 0))
+        return false;
     if (auto* t = v.If<Table>()) {
         out = std::move(*t);
         return true;
@@ -931,9 +1166,11 @@ bool WireReader::ReadTable(Table& out) {
 
 CodecResult DecodeValue(std::span<const uint8_t> input, Value& out) {
     out = Value();
-    if (input.size() > L::kMaxMessageBytes) return {CodecError::MessageTooLarge, 0};
+    if (input.size() > L::kMaxMessageBytes)
+        return {CodecError::MessageTooLarge, 0};
     WireReader r(input);
-    if (r.Counted(1) && r.ReadValue(out, 0)) r.ExpectEnd();
+    if (r.Counted(1) && r.ReadValue(out, 0))
+        r.ExpectEnd();
     return r.Result();
 }
 
@@ -943,7 +1180,8 @@ namespace {
 
 bool ReadMessage(WireReader& r, Message& out) {
     uint8_t kind;
-    if (!r.U8(kind)) return false;
+    if (!r.U8(kind))
+        return false;
     switch (kind) {
         case wire::kConnectRequest: {
             auto& m = out.emplace<ConnectRequest>();
@@ -952,8 +1190,10 @@ bool ReadMessage(WireReader& r, Message& out) {
                 !r.U8(hasData)) {
                 return false;
             }
-            if (hasData > 1) return r.Fail(CodecError::OutOfRange);
-            if (hasData) return r.Counted(1) && r.ReadValue(m.connectData.emplace(), 0);
+            if (hasData > 1)
+                return r.Fail(CodecError::OutOfRange);
+            if (hasData)
+                return r.Counted(1) && r.ReadValue(m.connectData.emplace(), 0);
             return true;
         }
         case wire::kConnectAccept: {
@@ -963,8 +1203,10 @@ bool ReadMessage(WireReader& r, Message& out) {
         case wire::kDisconnect: {
             auto& m = out.emplace<DisconnectNotice>();
             uint8_t reason;
-            if (!r.U8(reason)) return false;
-            if (reason < 1 || reason > 3) return r.Fail(CodecError::OutOfRange);
+            if (!r.U8(reason))
+                return false;
+            if (reason < 1 || reason > 3)
+                return r.Fail(CodecError::OutOfRange);
             m.reason = static_cast<DisconnectReason>(reason);
             return r.ReadString(m.message);
         }
@@ -981,7 +1223,8 @@ bool ReadMessage(WireReader& r, Message& out) {
             auto& m = out.emplace<EventData>();
             return r.U8(m.code) && r.ReadTable(m.parameters);
         }
-        case wire::kPing: return r.Time(out.emplace<Ping>().clientTimeMs);
+        case wire::kPing:
+            return r.Time(out.emplace<Ping>().clientTimeMs);
         case wire::kPong: {
             auto& m = out.emplace<Pong>();
             return r.Time(m.clientTimeMs) && r.Time(m.serverTimeMs);
@@ -994,9 +1237,11 @@ bool ReadMessage(WireReader& r, Message& out) {
 }  // namespace
 
 CodecResult DecodeMessage(std::span<const uint8_t> input, Message& out) {
-    if (input.size() > L::kMaxMessageBytes) return {CodecError::MessageTooLarge, 0};
+    if (input.size() > L::kMaxMessageBytes)
+        return {CodecError::MessageTooLarge, 0};
     WireReader r(input);
-    if (ReadMessage(r, out)) r.ExpectEnd();
+    if (ReadMessage(r, out))
+        r.ExpectEnd();
     return r.Result();
 }
 

@@ -15,7 +15,7 @@
 //   0x04/0x05 int16  varint v; value v / -1-v   (non-negative / negative)
 //   0x06/0x07 int32  likewise                   0x08/0x09 int64 likewise
 //   0x0A float  4 bytes                          0x0B double 8 bytes
-//   0x0C string      varint length, UTF-8 bytes
+//   0x0C string      varint length, bytes (UTF-8 by convention; not checked)
 //   0x0D byte[]      varint length, bytes
 //   0x0E..0x12 int16[] int32[] int64[] float[] double[]: varint count, fixed-width elements
 //   0x13 string[]    varint count, then per element varint length and bytes
@@ -84,12 +84,12 @@ enum Tag : uint8_t {
     kTable = 0x16,
     kByteTable = 0x17,
     kSecret = 0x18,
-    kShortString = 0x20,  // ..0x3F
+    kShortString = 0x20,     // ..0x3F
     kSmallByteTable = 0x40,  // ..0x4F
-    kSmallByte = 0x50,  // ..0x6F
-    kSmallFloat = 0x70,  // ..0x7F
-    kSmallInt32 = 0x80,  // ..0xBF
-    kSmallInt16 = 0xC0,  // ..0xFF
+    kSmallByte = 0x50,       // ..0x6F
+    kSmallFloat = 0x70,      // ..0x7F
+    kSmallInt32 = 0x80,      // ..0xBF
+    kSmallInt16 = 0xC0,      // ..0xFF
 };
 constexpr int kSmallIntBias = -1;  // the first small int16/int32 tag is -1
 
@@ -107,11 +107,11 @@ enum MessageKind : uint8_t {
 
 // Both sides enforce the same limits, so whatever encodes also decodes.
 struct CodecLimits {
-    static constexpr int kMaxDepth = 32;                     // nested containers
-    static constexpr size_t kMaxElements = 65536;            // per array or table
-    static constexpr size_t kMaxStringBytes = 1 << 20;       // per string
-    static constexpr size_t kMaxMessageBytes = 4 << 20;      // per message or value
-    static constexpr size_t kMaxValues = 1 << 20;            // per message, all depths
+    static constexpr int kMaxDepth = 32;                 // nested containers
+    static constexpr size_t kMaxElements = 65536;        // per array or table
+    static constexpr size_t kMaxStringBytes = 1 << 20;   // per string
+    static constexpr size_t kMaxMessageBytes = 4 << 20;  // per message or value
+    static constexpr size_t kMaxValues = 1 << 20;        // per message, all depths
 };
 
 inline constexpr uint8_t kProtocolVersion = 1;
@@ -121,16 +121,16 @@ enum class CodecError : uint8_t {
     Truncated,        // a length or value runs past the end of the input
     MessageTooLarge,  // input or output above kMaxMessageBytes
     UnknownTag,
-    UnknownMessage,   // message kind byte
+    UnknownMessage,  // message kind byte
     TooDeep,
     TooManyElements,
     StringTooLong,
     TooManyValues,
-    BadKey,           // a table key of a type keys cannot have
+    BadKey,  // a table key of a type keys cannot have
     DuplicateKey,
-    OutOfRange,       // a number too wide for its type, or a bad enumeration value
-    BadPadding,       // unused bits of a bool array are set
-    WrongType,        // a message field of another type (parameters not a table, ...)
+    OutOfRange,  // a number too wide for its type, or a bad enumeration value
+    BadPadding,  // unused bits of a bool array are set
+    WrongType,   // a message field of another type (parameters not a table, ...)
     NestedSecret,
     TrailingBytes,
 };
@@ -157,9 +157,8 @@ CodecResult EncodeMessage(const Message& message, std::vector<uint8_t>& out);
 // The same for the application messages without building a Message first.
 CodecResult EncodeOperationRequest(uint8_t code, const Table& parameters,
                                    std::vector<uint8_t>& out);
-CodecResult EncodeOperationResponse(uint8_t code, int16_t returnCode,
-                                    std::string_view debugMessage, const Table& parameters,
-                                    std::vector<uint8_t>& out);
+CodecResult EncodeOperationResponse(uint8_t code, int16_t returnCode, std::string_view debugMessage,
+                                    const Table& parameters, std::vector<uint8_t>& out);
 CodecResult EncodeEvent(uint8_t code, const Table& parameters, std::vector<uint8_t>& out);
 // The whole input must be exactly one message.
 CodecResult DecodeMessage(std::span<const uint8_t> input, Message& out);

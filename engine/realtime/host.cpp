@@ -66,7 +66,9 @@ std::vector<uint8_t>& Scratch() {
 
 struct Host::Impl {
     Impl(HostListener& l, std::shared_ptr<Transport> t, HostSettings s)
-        : listener(l), transport(std::move(t)), settings(s),
+        : listener(l),
+          transport(std::move(t)),
+          settings(s),
           clock(settings.clock ? *settings.clock : DefaultClock()) {}
 
     HostListener& listener;
@@ -79,6 +81,8 @@ struct Host::Impl {
     std::map<PeerId, HostPeer> peers;
     PeerId nextId = 1;
     std::vector<HostNote> notes;
+    // Only the servicing thread touches it; kept to reuse its capacity.
+    std::vector<HostNote> delivering;
     ReceivedMessage received;
     Message message;
     std::vector<uint8_t> control;
@@ -86,7 +90,8 @@ struct Host::Impl {
     int64_t NowMs() const { return clock.MonotonicNanos() / 1000000; }
 
     void Debug(DebugLevel level, std::string text) {
-        if (level == DebugLevel::Off || level > settings.debugOut) return;
+        if (level == DebugLevel::Off || level > settings.debugOut)
+            return;
         notes.emplace_back(DebugNote{level, std::move(text)});
     }
 
@@ -97,7 +102,8 @@ struct Host::Impl {
 
     size_t Admitted() const {
         size_t n = 0;
-        for (const auto& [id, p] : peers) n += p.phase == Phase::Connected;
+        for (const auto& [id, p] : peers)
+            n += p.phase == Phase::Connected;
         return n;
     }
 
@@ -109,7 +115,8 @@ struct Host::Impl {
     // Sends the notice and closes; the link delivers the notice before the close.
     void CloseWithNotice(PeerId id, DisconnectReason reason, std::string_view text) {
         auto it = peers.find(id);
-        if (it == peers.end()) return;
+        if (it == peers.end())
+            return;
         SendControl(it->second, DisconnectNotice{reason, std::string(text)});
         it->second.link->Close();
         if (it->second.phase == Phase::Connected) {
@@ -122,7 +129,8 @@ struct Host::Impl {
 
     bool AcceptLocked(PeerId id) {
         HostPeer* p = Find(id, Phase::Admitting);
-        if (!p) return false;
+        if (!p)
+            return false;
         if (settings.maxPeers && Admitted() >= settings.maxPeers) {
             CloseWithNotice(id, DisconnectReason::ServerUserLimit, "the server is full");
             return false;
@@ -133,7 +141,8 @@ struct Host::Impl {
     }
 
     bool RefuseLocked(PeerId id, DisconnectReason reason, std::string_view text) {
-        if (!Find(id, Phase::Admitting)) return false;
+        if (!Find(id, Phase::Admitting))
+            return false;
         CloseWithNotice(id, reason, text);
         return true;
     }
@@ -144,7 +153,8 @@ struct Host::Impl {
     bool Handle(PeerId id, HostPeer& p, PeerEndCause& cause) {
         cause = PeerEndCause::ProtocolError;
         if (auto r = DecodeMessage(received.bytes, message); !r) {
-            Debug(DebugLevel::Warning, fmt::format("peer {}: malformed message: {}", id, r.Message()));
+            Debug(DebugLevel::Warning,
+                  fmt::format("peer {}: malformed message: {}", id, r.Message()));
             return false;
         }
         p.lastReceiveMs = NowMs();
@@ -152,7 +162,8 @@ struct Host::Impl {
             case Phase::AwaitingRequest: {
                 auto* request = std::get_if<ConnectRequest>(&message);
                 if (!request) {
-                    Debug(DebugLevel::Warning, fmt::format("peer {}: no connect request first", id));
+                    Debug(DebugLevel::Warning,
+                          fmt::format("peer {}: no connect request first", id));
                     return false;
                 }
                 p.phase = Phase::Admitting;
@@ -172,7 +183,8 @@ struct Host::Impl {
                 break;
         }
         if (auto* op = std::get_if<OperationRequest>(&message)) {
-            notes.emplace_back(OperationNote{id, std::move(*op), received.delivery, received.channel});
+            notes.emplace_back(
+                OperationNote{id, std::move(*op), received.delivery, received.channel});
         } else if (auto* ping = std::get_if<Ping>(&message)) {
             SendControl(p, Pong{ping->clientTimeMs, NowMs()});
         } else {
@@ -196,7 +208,8 @@ struct Host::Impl {
             p.link->Update();
             bool keep = true;
             PeerEndCause cause = PeerEndCause::Left;
-            while (keep && p.link->Receive(received)) keep = Handle(id, p, cause);
+            while (keep && p.link->Receive(received))
+                keep = Handle(id, p, cause);
             if (keep && p.link->State() == LinkState::Closed) {
                 keep = false;
                 cause = p.link->CloseCause() == LinkClose::Remote ? PeerEndCause::Left
@@ -211,7 +224,8 @@ struct Host::Impl {
                 continue;
             }
             p.link->Close();
-            if (p.phase == Phase::Connected) notes.emplace_back(EndedNote{id, cause});
+            if (p.phase == Phase::Connected)
+                notes.emplace_back(EndedNote{id, cause});
             it = peers.erase(it);
         }
     }
@@ -229,7 +243,8 @@ struct Host::Impl {
                         RefuseLocked(a->peer, verdict.reason, verdict.message);
                     }
                 }
-                if (admitted) listener.OnPeerConnected(a->peer);
+                if (admitted)
+                    listener.OnPeerConnected(a->peer);
             } else if (auto* c = std::get_if<ConnectedNote>(&note)) {
                 listener.OnPeerConnected(c->peer);
             } else if (auto* o = std::get_if<OperationNote>(&note)) {
@@ -262,7 +277,8 @@ struct Host::Impl {
     std::vector<PeerId> ConnectedIds() const {
         std::vector<PeerId> ids;
         for (const auto& [id, p] : peers) {
-            if (p.phase == Phase::Connected) ids.push_back(id);
+            if (p.phase == Phase::Connected)
+                ids.push_back(id);
         }
         return ids;
     }
@@ -273,7 +289,9 @@ struct Host::Impl {
 Host::Host(HostListener& listener, std::shared_ptr<Transport> transport, HostSettings settings)
     : impl_(std::make_unique<Impl>(listener, std::move(transport), settings)) {}
 
-Host::~Host() { Close(); }
+Host::~Host() {
+    Close();
+}
 
 bool Host::Listen(std::string_view address, std::string* error) {
     std::string why;
@@ -288,13 +306,15 @@ bool Host::Listen(std::string_view address, std::string* error) {
     } else {
         impl_->acceptor = impl_->transport->Listen(*endpoint, why);
     }
-    if (error) *error = why;
+    if (error)
+        *error = why;
     return impl_->acceptor != nullptr && why.empty();
 }
 
 std::optional<Endpoint> Host::LocalEndpoint() const {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->acceptor) return std::nullopt;
+    if (!impl_->acceptor)
+        return std::nullopt;
     return impl_->acceptor->LocalEndpoint();
 }
 
@@ -305,16 +325,18 @@ void Host::Close() {
         for (PeerId id : impl_->ConnectedIds()) {
             impl_->CloseWithNotice(id, DisconnectReason::ByServer, "the server is shutting down");
         }
-        for (auto& [id, p] : impl_->peers) p.link->Close();
+        for (auto& [id, p] : impl_->peers)
+            p.link->Close();
         impl_->peers.clear();
         impl_->notes.clear();
         acceptor = std::move(impl_->acceptor);
     }
-    if (acceptor) acceptor->Close();
+    if (acceptor)
+        acceptor->Close();
 }
 
 void Host::Service() {
-    std::vector<HostNote> batch;
+    auto& batch = impl_->delivering;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->Poll();
@@ -323,12 +345,14 @@ void Host::Service() {
     impl_->Deliver(batch);
     // What the callbacks sent goes out now rather than a Service later.
     std::lock_guard lock(impl_->mutex);
-    for (auto& [id, p] : impl_->peers) p.link->Update();
+    for (auto& [id, p] : impl_->peers)
+        p.link->Update();
 }
 
 bool Host::AcceptPeer(PeerId peer) {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->AcceptLocked(peer)) return false;
+    if (!impl_->AcceptLocked(peer))
+        return false;
     impl_->notes.emplace_back(ConnectedNote{peer});
     return true;
 }
@@ -355,7 +379,8 @@ bool Host::SendEvent(PeerId peer, const EventData& event, bool reliable, uint8_t
 size_t Host::SendEvent(std::span<const PeerId> peers, const EventData& event, bool reliable,
                        uint8_t channel) {
     auto& bytes = Scratch();
-    if (!EncodeEvent(event.code, event.parameters, bytes)) return 0;
+    if (!EncodeEvent(event.code, event.parameters, bytes))
+        return 0;
     return impl_->SendEncoded(peers, bytes, reliable, channel);
 }
 
@@ -365,7 +390,8 @@ size_t Host::Broadcast(const EventData& event, bool reliable, uint8_t channel) {
 
 bool Host::DisconnectPeer(PeerId peer, DisconnectReason reason, std::string_view message) {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->peers.count(peer)) return false;
+    if (!impl_->peers.count(peer))
+        return false;
     impl_->CloseWithNotice(peer, reason, message);
     return true;
 }
@@ -380,6 +406,8 @@ size_t Host::PeerCount() const {
     return impl_->Admitted();
 }
 
-int64_t Host::ServerTimeMs() const { return impl_->NowMs(); }
+int64_t Host::ServerTimeMs() const {
+    return impl_->NowMs();
+}
 
 }  // namespace engine::realtime

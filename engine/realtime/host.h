@@ -28,8 +28,8 @@ namespace engine::realtime {
 using PeerId = uint32_t;
 
 enum class PeerEndCause : uint8_t {
-    Left,           // the peer disconnected
-    TimedOut,       // nothing heard for the time-out
+    Left,      // the peer disconnected
+    TimedOut,  // nothing heard for the time-out
     DisconnectedByHost,
     LinkFailed,
     ProtocolError,  // a malformed or out-of-place message
@@ -59,8 +59,8 @@ public:
         return Admission::Accept();
     }
     virtual void OnPeerConnected(PeerId peer) { (void)peer; }
-    virtual void OnOperationRequest(PeerId peer, const OperationRequest& request,
-                                    Delivery delivery, uint8_t channel) {
+    virtual void OnOperationRequest(PeerId peer, const OperationRequest& request, Delivery delivery,
+                                    uint8_t channel) {
         (void)peer;
         (void)request;
         (void)delivery;
@@ -106,8 +106,8 @@ public:
     bool RefusePeer(PeerId peer, DisconnectReason reason, std::string_view message);
 
     // Sending ------------------------------------------------------------------
-    bool SendOperationResponse(PeerId peer, const OperationResponse& response,
-                               bool reliable = true, uint8_t channel = 0);
+    bool SendOperationResponse(PeerId peer, const OperationResponse& response, bool reliable = true,
+                               uint8_t channel = 0);
     bool SendEvent(PeerId peer, const EventData& event, bool reliable, uint8_t channel = 0);
     // Encodes once; returns how many peers took it.
     size_t SendEvent(std::span<const PeerId> peers, const EventData& event, bool reliable,

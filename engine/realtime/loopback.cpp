@@ -24,8 +24,8 @@ struct Packet {
     bool sequenced = false;  // carries a reliability sequence number
     bool holdable = false;   // sent losslessly: survives a cut by waiting
     uint32_t seq = 0;
-    uint32_t ackNext = 0;    // ack: every sequence number below this arrived
-    uint64_t ackBits = 0;    // ack: bit i set when ackNext + 1 + i arrived
+    uint32_t ackNext = 0;  // ack: every sequence number below this arrived
+    uint64_t ackBits = 0;  // ack: bit i set when ackNext + 1 + i arrived
     std::vector<uint8_t> payload;
     int64_t deliverAtMs = 0;
     uint64_t order = 0;  // keeps packets due at the same time in send order
@@ -148,13 +148,16 @@ void LoopbackNetwork::Impl::Transmit(Pipe& pipe, int to, Packet p, bool faulty, 
 
 void LoopbackNetwork::Impl::Pump() {
     int64_t now = NowMs();
-    for (auto& pipe : pipes) PumpPipe(*pipe, now);
+    for (auto& pipe : pipes)
+        PumpPipe(*pipe, now);
     // A pipe is finished once both sides are closed and every local close
     // has gone out; its Link objects may still read what arrived.
     std::erase_if(pipes, [](const std::shared_ptr<Pipe>& p) {
         for (const End& e : p->ends) {
-            if (e.state != LinkState::Closed) return false;
-            if (e.closeRequested && !e.closeSent) return false;
+            if (e.state != LinkState::Closed)
+                return false;
+            if (e.closeRequested && !e.closeSent)
+                return false;
         }
         return true;
     });
@@ -193,7 +196,8 @@ void LoopbackNetwork::Impl::PumpPipe(Pipe& pipe, int64_t now) {
         }
         e.outbox.clear();
         for (auto& [seq, u] : e.unacked) {
-            if (now - u.lastSentMs < faults.resendAfterMs) continue;
+            if (now - u.lastSentMs < faults.resendAfterMs)
+                continue;
             Packet p;
             p.sequenced = true;
             p.seq = seq;
@@ -233,10 +237,12 @@ void LoopbackNetwork::Impl::PumpPipe(Pipe& pipe, int64_t now) {
             return a.deliverAtMs != b.deliverAtMs ? a.deliverAtMs < b.deliverAtMs
                                                   : a.order < b.order;
         });
-        for (auto& p : due) Arrive(pipe, at, p);
+        for (auto& p : due)
+            Arrive(pipe, at, p);
     }
     for (int from = 0; from < 2; ++from) {
-        if (pipe.ends[from].ackDue) SendAck(pipe, from);
+        if (pipe.ends[from].ackDue)
+            SendAck(pipe, from);
     }
 }
 
@@ -244,7 +250,8 @@ void LoopbackNetwork::Impl::Arrive(Pipe& pipe, int at, Packet& p) {
     End& e = pipe.ends[at];
     bool takes = e.state == LinkState::Open && e.attached;
     auto deliver = [&](Packet& d) {
-        if (takes) e.inbox.push_back(ReceivedMessage{std::move(d.payload), d.delivery, d.channel});
+        if (takes)
+            e.inbox.push_back(ReceivedMessage{std::move(d.payload), d.delivery, d.channel});
     };
     switch (p.kind) {
         case PacketKind::Close:
@@ -257,7 +264,8 @@ void LoopbackNetwork::Impl::Arrive(Pipe& pipe, int at, Packet& p) {
             auto& unacked = e.unacked;
             unacked.erase(unacked.begin(), unacked.lower_bound(p.ackNext));
             for (uint32_t i = 0; i < 64; ++i) {
-                if ((p.ackBits >> i) & 1) unacked.erase(p.ackNext + 1 + i);
+                if ((p.ackBits >> i) & 1)
+                    unacked.erase(p.ackNext + 1 + i);
             }
             return;
         }
@@ -270,7 +278,8 @@ void LoopbackNetwork::Impl::Arrive(Pipe& pipe, int at, Packet& p) {
     }
     // Closed sides still acknowledge, so that the other side's close can go out.
     e.ackDue = true;
-    if (p.seq < e.nextExpected || e.early.count(p.seq)) return;  // a duplicate
+    if (p.seq < e.nextExpected || e.early.count(p.seq))
+        return;  // a duplicate
     e.early.emplace(p.seq, std::move(p));
     while (!e.early.empty() && e.early.begin()->first == e.nextExpected) {
         deliver(e.early.begin()->second);
@@ -287,7 +296,8 @@ void LoopbackNetwork::Impl::SendAck(Pipe& pipe, int from) {
     p.ackNext = e.nextExpected;
     for (const auto& entry : e.early) {
         uint32_t offset = entry.first - e.nextExpected - 1;
-        if (offset < 64) p.ackBits |= uint64_t{1} << offset;
+        if (offset < 64)
+            p.ackBits |= uint64_t{1} << offset;
     }
     Transmit(pipe, 1 - from, std::move(p), true, faults.reliableDelayMs);
 }
@@ -326,8 +336,10 @@ public:
     bool Send(std::span<const uint8_t> message, Delivery delivery, uint8_t channel) override {
         std::lock_guard lock(net_->mutex);
         End& e = pipe_->ends[side_];
-        if (e.state != LinkState::Open) return false;
-        if (e.outbox.size() + e.unacked.size() >= kMaxQueued) return false;
+        if (e.state != LinkState::Open)
+            return false;
+        if (e.outbox.size() + e.unacked.size() >= kMaxQueued)
+            return false;
         e.outbox.push_back(Queued{{message.begin(), message.end()}, delivery, channel});
         return true;
     }
@@ -340,7 +352,8 @@ public:
     bool Receive(ReceivedMessage& out) override {
         std::lock_guard lock(net_->mutex);
         auto& inbox = pipe_->ends[side_].inbox;
-        if (inbox.empty()) return false;
+        if (inbox.empty())
+            return false;
         out = std::move(inbox.front());
         inbox.pop_front();
         return true;
@@ -354,7 +367,8 @@ public:
 private:
     void CloseLocked() {
         End& e = pipe_->ends[side_];
-        if (e.state != LinkState::Open) return;
+        if (e.state != LinkState::Open)
+            return;
         e.state = LinkState::Closed;
         e.cause = LinkClose::Local;
         e.closeRequested = !pipe_->unreachable;
@@ -379,7 +393,8 @@ public:
 
     std::unique_ptr<Link> Accept() override {
         std::lock_guard lock(net_->mutex);
-        if (state_->pending.empty()) return nullptr;
+        if (state_->pending.empty())
+            return nullptr;
         auto link = std::move(state_->pending.front());
         state_->pending.pop_front();
         return link;
@@ -390,7 +405,8 @@ public:
         {
             std::lock_guard lock(net_->mutex);
             auto it = net_->listeners.find(state_->endpoint.ToString());
-            if (it != net_->listeners.end() && it->second == state_) net_->listeners.erase(it);
+            if (it != net_->listeners.end() && it->second == state_)
+                net_->listeners.erase(it);
             dropped.swap(state_->pending);
         }
         // Destroyed unlocked: a link's destructor takes the network's lock.

@@ -49,9 +49,12 @@ constexpr LinkCloseStatus kLinkCloseStatus[] = {
 
 constexpr int32_t StatusForReason(DisconnectReason reason) {
     switch (reason) {
-        case DisconnectReason::ByServer: return StatusCode::DisconnectByServer;
-        case DisconnectReason::ServerUserLimit: return StatusCode::DisconnectByServerUserLimit;
-        case DisconnectReason::ServerLogic: return StatusCode::DisconnectByServerLogic;
+        case DisconnectReason::ByServer:
+            return StatusCode::DisconnectByServer;
+        case DisconnectReason::ServerUserLimit:
+            return StatusCode::DisconnectByServerUserLimit;
+        case DisconnectReason::ServerLogic:
+            return StatusCode::DisconnectByServerLogic;
     }
     return StatusCode::DisconnectByServer;
 }
@@ -61,7 +64,9 @@ ClockSource& DefaultClock() {
     return clock;
 }
 
-std::string_view KindName(TransportKind kind) { return kind == TransportKind::Tcp ? "TCP" : "UDP"; }
+std::string_view KindName(TransportKind kind) {
+    return kind == TransportKind::Tcp ? "TCP" : "UDP";
+}
 
 }  // namespace
 
@@ -69,7 +74,9 @@ std::string_view KindName(TransportKind kind) { return kind == TransportKind::Tc
 
 struct Peer::Impl {
     Impl(PeerListener& l, TransportKind k, PeerSettings s)
-        : listener(l), kind(k), settings(std::move(s)),
+        : listener(l),
+          kind(k),
+          settings(std::move(s)),
           clock(settings.clock ? *settings.clock : DefaultClock()) {}
 
     PeerListener& listener;
@@ -97,13 +104,15 @@ struct Peer::Impl {
     int64_t NowMs() const { return clock.MonotonicNanos() / 1000000; }
 
     void Debug(DebugLevel level, std::string text) {
-        if (level == DebugLevel::Off || level > settings.debugOut) return;
+        if (level == DebugLevel::Off || level > settings.debugOut)
+            return;
         notes.emplace_back(DebugNote{level, std::move(text)});
     }
 
     bool SendControl(const Message& m) {
         sendBuffer.clear();
-        if (!EncodeMessage(m, sendBuffer)) return false;
+        if (!EncodeMessage(m, sendBuffer))
+            return false;
         return link && link->Send(sendBuffer, Delivery::Reliable, 0);
     }
 
@@ -118,7 +127,8 @@ struct Peer::Impl {
         }
         auto endpoint = Endpoint::Parse(text);
         if (!endpoint) {
-            Debug(DebugLevel::Error, fmt::format("Connect() refused: malformed address '{}'", text));
+            Debug(DebugLevel::Error,
+                  fmt::format("Connect() refused: malformed address '{}'", text));
             return false;
         }
         auto transport = settings.transport ? settings.transport : Transports::Get(kind);
@@ -130,13 +140,15 @@ struct Peer::Impl {
         ConnectRequest request{kProtocolVersion, std::string(appId), std::move(data), NowMs()};
         sendBuffer.clear();
         if (auto r = EncodeMessage(request, sendBuffer); !r) {
-            Debug(DebugLevel::Error, "Connect() refused: connect data not sendable: " + r.Message());
+            Debug(DebugLevel::Error,
+                  "Connect() refused: connect data not sendable: " + r.Message());
             return false;
         }
         std::string error;
         link = transport->Connect(*endpoint, error);
         if (!link || !link->Send(sendBuffer, Delivery::Reliable, 0)) {
-            Debug(DebugLevel::Error, "Connect() refused: " + (error.empty() ? "link refused" : error));
+            Debug(DebugLevel::Error,
+                  "Connect() refused: " + (error.empty() ? "link refused" : error));
             link.reset();
             return false;
         }
@@ -149,7 +161,8 @@ struct Peer::Impl {
     }
 
     void Disconnect() {
-        if (state == PeerState::Disconnected || state == PeerState::Disconnecting) return;
+        if (state == PeerState::Disconnected || state == PeerState::Disconnecting)
+            return;
         CloseLink();
         state = PeerState::Disconnecting;
         notes.emplace_back(StatusNote{StatusCode::Disconnect, PeerState::Disconnected});
@@ -164,7 +177,8 @@ struct Peer::Impl {
     }
 
     void CloseLink() {
-        if (!link) return;
+        if (!link)
+            return;
         link->Close();
         link.reset();
     }
@@ -176,8 +190,10 @@ struct Peer::Impl {
     void Service() {
         if (link) {
             link->Update();
-            while (Live() && link && link->Receive(received)) Handle();
-            if (Live() && link && link->State() == LinkState::Closed) OnLinkClosed();
+            while (Live() && link && link->Receive(received))
+                Handle();
+            if (Live() && link && link->State() == LinkState::Closed)
+                OnLinkClosed();
         }
         int64_t now = NowMs();
         if (Live() && now - lastReceiveMs > settings.disconnectTimeoutMs) {
@@ -191,14 +207,16 @@ struct Peer::Impl {
         }
         Deliver();
         // Sends made by the callbacks go out now rather than a Service later.
-        if (link) link->Update();
+        if (link)
+            link->Update();
     }
 
     void OnLinkClosed() {
         LinkClose cause = link->CloseCause();
         std::string detail = link->CloseDetail();
         for (const auto& row : kLinkCloseStatus) {
-            if (row.cause != cause) continue;
+            if (row.cause != cause)
+                continue;
             int32_t status =
                 state == PeerState::Connecting ? row.whileConnecting : row.whileConnected;
             Debug(DebugLevel::Error, fmt::format("connection to {} closed{}{}", address,
@@ -217,7 +235,8 @@ struct Peer::Impl {
         }
         lastReceiveMs = NowMs();
         if (auto* accept = std::get_if<ConnectAccept>(&message)) {
-            if (state != PeerState::Connecting) return;
+            if (state != PeerState::Connecting)
+                return;
             TimeSample(accept->clientTimeMs, accept->serverTimeMs);
             state = PeerState::Connected;
             lastPingMs = lastReceiveMs;
@@ -267,7 +286,8 @@ struct Peer::Impl {
         delivering.swap(notes);
         for (auto& note : delivering) {
             if (auto* s = std::get_if<StatusNote>(&note)) {
-                if (s->enter) state = *s->enter;
+                if (s->enter)
+                    state = *s->enter;
                 listener.OnStatusChanged(s->code);
             } else if (auto* d = std::get_if<DebugNote>(&note)) {
                 listener.DebugReturn(d->level, d->text);
@@ -312,19 +332,30 @@ bool Peer::Connect(std::string_view address, std::string_view appId,
     return impl_->Connect(address, appId, std::move(connectData));
 }
 
-void Peer::Disconnect() { impl_->Disconnect(); }
-void Peer::Service() { impl_->Service(); }
+void Peer::Disconnect() {
+    impl_->Disconnect();
+}
+void Peer::Service() {
+    impl_->Service();
+}
 
 bool Peer::SendOperation(uint8_t code, const Table& parameters, bool reliable, uint8_t channel) {
     return impl_->SendOperation(code, parameters, reliable, channel);
 }
 
-PeerState Peer::State() const { return impl_->state; }
-int32_t Peer::RoundTripTime() const { return static_cast<int32_t>(impl_->rttMs); }
-int32_t Peer::RoundTripTimeVariance() const { return static_cast<int32_t>(impl_->rttVarianceMs); }
+PeerState Peer::State() const {
+    return impl_->state;
+}
+int32_t Peer::RoundTripTime() const {
+    return static_cast<int32_t>(impl_->rttMs);
+}
+int32_t Peer::RoundTripTimeVariance() const {
+    return static_cast<int32_t>(impl_->rttVarianceMs);
+}
 
 int32_t Peer::ServerTimeInMilliSeconds() const {
-    if (!impl_->hasTimeSync) return 0;
+    if (!impl_->hasTimeSync)
+        return 0;
     // Wraps around like the system's int time stamps.
     return static_cast<int32_t>(static_cast<uint32_t>(impl_->NowMs() + impl_->serverOffsetMs));
 }
@@ -333,12 +364,26 @@ int32_t Peer::LocalTimeInMilliSeconds() const {
     return static_cast<int32_t>(static_cast<uint32_t>(impl_->NowMs()));
 }
 
-const std::string& Peer::ServerAddress() const { return impl_->address; }
-TransportKind Peer::UsedTransport() const { return impl_->kind; }
-PeerListener& Peer::Listener() const { return impl_->listener; }
-DebugLevel Peer::DebugOut() const { return impl_->settings.debugOut; }
-void Peer::SetDebugOut(DebugLevel level) { impl_->settings.debugOut = level; }
-int32_t Peer::DisconnectTimeout() const { return impl_->settings.disconnectTimeoutMs; }
-void Peer::SetDisconnectTimeout(int32_t ms) { impl_->settings.disconnectTimeoutMs = ms; }
+const std::string& Peer::ServerAddress() const {
+    return impl_->address;
+}
+TransportKind Peer::UsedTransport() const {
+    return impl_->kind;
+}
+PeerListener& Peer::Listener() const {
+    return impl_->listener;
+}
+DebugLevel Peer::DebugOut() const {
+    return impl_->settings.debugOut;
+}
+void Peer::SetDebugOut(DebugLevel level) {
+    impl_->settings.debugOut = level;
+}
+int32_t Peer::DisconnectTimeout() const {
+    return impl_->settings.disconnectTimeoutMs;
+}
+void Peer::SetDisconnectTimeout(int32_t ms) {
+    impl_->settings.disconnectTimeoutMs = ms;
+}
 
 }  // namespace engine::realtime

@@ -21,13 +21,16 @@ std::optional<Endpoint> Endpoint::Parse(std::string_view address, bool allowAnyP
         port = address.substr(close + 2);
     } else {
         size_t colon = address.rfind(':');
-        if (colon == std::string_view::npos) return std::nullopt;
+        if (colon == std::string_view::npos)
+            return std::nullopt;
         host = address.substr(0, colon);
         port = address.substr(colon + 1);
         // Several colons without brackets: an IPv6 literal whose port cannot be told apart.
-        if (host.find(':') != std::string_view::npos) return std::nullopt;
+        if (host.find(':') != std::string_view::npos)
+            return std::nullopt;
     }
-    if (host.empty() || port.empty() || port.size() > 5) return std::nullopt;
+    if (host.empty() || port.empty() || port.size() > 5)
+        return std::nullopt;
     for (char c : host) {
         if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '[' || c == ']') {
             return std::nullopt;
@@ -35,7 +38,8 @@ std::optional<Endpoint> Endpoint::Parse(std::string_view address, bool allowAnyP
     }
     unsigned value = 0;
     auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || end != port.data() + port.size() || (value == 0 && !allowAnyPort) || value > 65535) {
+    if (ec != std::errc() || end != port.data() + port.size() || (value == 0 && !allowAnyPort) ||
+        value > 65535) {
         return std::nullopt;
     }
     return Endpoint{std::string(host), static_cast<uint16_t>(value)};
@@ -43,7 +47,8 @@ std::optional<Endpoint> Endpoint::Parse(std::string_view address, bool allowAnyP
 
 std::string Endpoint::ToString() const {
     std::string port = std::to_string(this->port);
-    if (host.find(':') != std::string::npos) return "[" + host + "]:" + port;
+    if (host.find(':') != std::string::npos)
+        return "[" + host + "]:" + port;
     return host + ":" + port;
 }
 

@@ -17,8 +17,8 @@ namespace engine::realtime {
 
 std::string_view TypeName(ValueType type) {
     static constexpr std::string_view kNames[] = {
-        "null",   "bool",    "byte",    "int16",    "int32",    "int64",     "float",
-        "double", "string",  "byte[]",  "int16[]",  "int32[]",  "int64[]",   "float[]",
+        "null",     "bool",     "byte",   "int16",    "int32",   "int64",   "float",
+        "double",   "string",   "byte[]", "int16[]",  "int32[]", "int64[]", "float[]",
         "double[]", "string[]", "bool[]", "object[]", "table",
     };
     auto i = static_cast<size_t>(type);
@@ -38,37 +38,46 @@ constexpr std::string_view kKeyNames[] = {"byte", "int16", "int32", "string"};
 // [Key] -----------------------------------------------------------------------
 
 uint8_t Key::AsByte() const {
-    if (type_ != KeyType::Byte) ThrowKeyType(KeyType::Byte, type_);
+    if (type_ != KeyType::Byte)
+        ThrowKeyType(KeyType::Byte, type_);
     return static_cast<uint8_t>(number_);
 }
 
 int16_t Key::AsInt16() const {
-    if (type_ != KeyType::Int16) ThrowKeyType(KeyType::Int16, type_);
+    if (type_ != KeyType::Int16)
+        ThrowKeyType(KeyType::Int16, type_);
     return static_cast<int16_t>(number_);
 }
 
 int32_t Key::AsInt32() const {
-    if (type_ != KeyType::Int32) ThrowKeyType(KeyType::Int32, type_);
+    if (type_ != KeyType::Int32)
+        ThrowKeyType(KeyType::Int32, type_);
     return number_;
 }
 
 const std::string& Key::AsString() const {
-    if (type_ != KeyType::String) ThrowKeyType(KeyType::String, type_);
+    if (type_ != KeyType::String)
+        ThrowKeyType(KeyType::String, type_);
     return *text_;
 }
 
 Value Key::ToValue() const {
     switch (type_) {
-        case KeyType::Byte: return Value(static_cast<uint8_t>(number_));
-        case KeyType::Int16: return Value(static_cast<int16_t>(number_));
-        case KeyType::Int32: return Value(number_);
-        case KeyType::String: return Value(*text_);
+        case KeyType::Byte:
+            return Value(static_cast<uint8_t>(number_));
+        case KeyType::Int16:
+            return Value(static_cast<int16_t>(number_));
+        case KeyType::Int32:
+            return Value(number_);
+        case KeyType::String:
+            return Value(*text_);
     }
     return Value();
 }
 
 size_t Key::Hash() const {
-    if (type_ == KeyType::String) return std::hash<std::string>{}(*text_);
+    if (type_ == KeyType::String)
+        return std::hash<std::string>{}(*text_);
     uint64_t bits = static_cast<uint32_t>(number_) | static_cast<uint64_t>(type_) << 32;
     // Fibonacci hashing spreads small consecutive keys over the high bits.
     return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 16);
@@ -78,7 +87,8 @@ size_t Key::Hash() const {
 
 Table::Table(std::initializer_list<TableEntry> entries) {
     Reserve(entries.size());
-    for (const auto& e : entries) Set(e.key, e.value);
+    for (const auto& e : entries)
+        Set(e.key, e.value);
 }
 
 Table::Table(const Table& other)
@@ -86,7 +96,8 @@ Table::Table(const Table& other)
       index_(other.index_ ? std::make_unique<std::vector<uint32_t>>(*other.index_) : nullptr) {}
 
 Table& Table::operator=(const Table& other) {
-    if (this != &other) *this = Table(other);
+    if (this != &other)
+        *this = Table(other);
     return *this;
 }
 
@@ -103,22 +114,21 @@ public:
 
     static size_t ClassOf(size_t capacity) {
         size_t c = 0;
-        while (c < kClasses && (kMinCapacity << c) < capacity) ++c;
+        while (c < kClasses && (kMinCapacity << c) < capacity)
+            ++c;
         return c;
     }
-
-    ~EntryPool() { gone = true; }
 
     // A buffer with room for n entries, or none when n is large.
     bool Take(size_t n, std::vector<TableEntry>& out) {
         size_t c = ClassOf(n);
-        if (c == kClasses) return false;
-        auto& bin = bins_[c];
-        if (bin.empty()) {
+        if (c == kClasses)
+            return false;
+        Bin& bin = bins_[c];
+        if (bin.count == 0) {
             out.reserve(kMinCapacity << c);
         } else {
-            out.swap(bin.back());
-            bin.pop_back();
+            out = std::move(bin.items[--bin.count]);
         }
         return true;
     }
@@ -127,35 +137,60 @@ public:
     void Give(std::vector<TableEntry>& entries) {
         size_t capacity = entries.capacity();
         size_t c = ClassOf(capacity);
-        if (c == kClasses || (kMinCapacity << c) != capacity) return;
-        auto& bin = bins_[c];
-        if (bin.size() >= kPerClass) return;
+        if (c == kClasses || (kMinCapacity << c) != capacity)
+            return;
+        // Clearing frees the tables nested in these entries first, and they
+        // may fill the bin, so there is room to check only after it.
         entries.clear();
-        bin.push_back(std::move(entries));
+        Bin& bin = bins_[c];
+        if (bin.count == kPerClass)
+            return;
+        bin.items[bin.count++] = std::move(entries);
     }
 
-    static inline thread_local bool gone = false;
-
 private:
-    std::vector<std::vector<TableEntry>> bins_[kClasses];
+    struct Bin {
+        size_t count = 0;
+        std::vector<TableEntry> items[kPerClass];
+    };
+    Bin bins_[kClasses];
+};
+
+// Plain pointers and flags are constant-initialised thread_locals, so the
+// hot path reads them without the guard a thread_local object needs; the
+// owner below is touched once per thread, to free the pool at thread exit.
+thread_local EntryPool* tlsPool = nullptr;
+thread_local bool tlsPoolGone = false;
+
+struct PoolOwner {
+    ~PoolOwner() {
+        delete tlsPool;
+        tlsPool = nullptr;
+        tlsPoolGone = true;  // tables destroyed later in this thread free normally
+    }
 };
 
 EntryPool* Pool() {
-    thread_local EntryPool pool;
-    return EntryPool::gone ? nullptr : &pool;
+    if (tlsPool || tlsPoolGone)
+        return tlsPool;
+    thread_local PoolOwner owner;
+    tlsPool = new EntryPool();
+    return tlsPool;
 }
 
 }  // namespace
 
 Table::~Table() {
     if (entries_.capacity() != 0 && entries_.capacity() <= 32) {
-        if (EntryPool* pool = Pool()) pool->Give(entries_);
+        if (EntryPool* pool = Pool())
+            pool->Give(entries_);
     }
 }
 
 void Table::Reserve(size_t n) {
     if (entries_.capacity() == 0 && n != 0) {
-        if (EntryPool* pool = Pool(); pool && pool->Take(n, entries_)) return;
+        if (EntryPool* pool = Pool(); pool && pool->Take(n, entries_))
+            return;
     }
     entries_.reserve(n);
 }
@@ -178,16 +213,19 @@ Value& Table::Set(Key key, Value value) {
 
 bool Table::Add(Key key, Value value) {
     Value* slot = AppendUnique(std::move(key));
-    if (!slot) return false;
+    if (!slot)
+        return false;
     *slot = std::move(value);
     return true;
 }
 
 bool Table::Remove(const Key& key) {
     ptrdiff_t i = IndexOf(key);
-    if (i < 0) return false;
+    if (i < 0)
+        return false;
     entries_.erase(entries_.begin() + i);
-    if (index_) RebuildIndex();
+    if (index_)
+        RebuildIndex();
     return true;
 }
 
@@ -202,17 +240,21 @@ Value* Table::Find(const Key& key) {
 }
 
 const Value& Table::At(const Key& key) const {
-    if (const Value* v = Find(key)) return *v;
+    if (const Value* v = Find(key))
+        return *v;
     throw ValueError("missing key " + key.ToString());
 }
 
-bool Table::operator==(const Table& other) const { return entries_ == other.entries_; }
+bool Table::operator==(const Table& other) const {
+    return entries_ == other.entries_;
+}
 
 Value& Table::AppendUnchecked(Key key) {
     entries_.emplace_back(std::move(key), Value());
     auto position = static_cast<uint32_t>(entries_.size() - 1);
     if (!index_) {
-        if (entries_.size() > kIndexedSize) RebuildIndex();
+        if (entries_.size() > kIndexedSize)
+            RebuildIndex();
     } else if (entries_.size() * 2 > index_->size()) {
         RebuildIndex();
     } else {
@@ -222,14 +264,16 @@ Value& Table::AppendUnchecked(Key key) {
 }
 
 Value* Table::AppendUnique(Key key) {
-    if (IndexOf(key) >= 0) return nullptr;
+    if (IndexOf(key) >= 0)
+        return nullptr;
     return &AppendUnchecked(std::move(key));
 }
 
 ptrdiff_t Table::IndexOf(const Key& key) const {
     if (!index_) {
         for (size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].key == key) return static_cast<ptrdiff_t>(i);
+            if (entries_[i].key == key)
+                return static_cast<ptrdiff_t>(i);
         }
         return -1;
     }
@@ -237,7 +281,8 @@ ptrdiff_t Table::IndexOf(const Key& key) const {
     size_t mask = index.size() - 1;
     for (size_t h = key.Hash() & mask; index[h] != 0; h = (h + 1) & mask) {
         size_t position = index[h] - 1;
-        if (entries_[position].key == key) return static_cast<ptrdiff_t>(position);
+        if (entries_[position].key == key)
+            return static_cast<ptrdiff_t>(position);
     }
     return -1;
 }
@@ -248,25 +293,33 @@ void Table::RebuildIndex() {
         return;
     }
     size_t capacity = 64;
-    while (capacity < entries_.size() * 2) capacity <<= 1;
-    if (!index_) index_ = std::make_unique<std::vector<uint32_t>>();
+    while (capacity < entries_.size() * 2)
+        capacity <<= 1;
+    if (!index_)
+        index_ = std::make_unique<std::vector<uint32_t>>();
     index_->assign(capacity, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) IndexInsert(static_cast<uint32_t>(i));
+    for (size_t i = 0; i < entries_.size(); ++i)
+        IndexInsert(static_cast<uint32_t>(i));
 }
 
 void Table::IndexInsert(uint32_t position) {
     auto& index = *index_;
     size_t mask = index.size() - 1;
     size_t h = entries_[position].key.Hash() & mask;
-    while (index[h] != 0) h = (h + 1) & mask;
+    while (index[h] != 0)
+        h = (h + 1) & mask;
     index[h] = position + 1;
 }
 
 // [Value] ---------------------------------------------------------------------
 
-Value::Value(const Value& other) : secret_(other.secret_) { CopyFrom(other); }
+Value::Value(const Value& other) : secret_(other.secret_) {
+    CopyFrom(other);
+}
 
-Value::Value(Value&& other) noexcept : secret_(other.secret_) { MoveFrom(other); }
+Value::Value(Value&& other) noexcept : secret_(other.secret_) {
+    MoveFrom(other);
+}
 
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
@@ -278,7 +331,8 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
-        if (type_ >= ValueType::String) DestroyContent();
+        if (type_ >= ValueType::String)
+            DestroyContent();
         type_ = ValueType::Null;
         secret_ = other.secret_;
         MoveFrom(other);
@@ -334,7 +388,8 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 bool Value::operator==(const Value& other) const {
-    if (type_ != other.type_) return false;
+    if (type_ != other.type_)
+        return false;
     bool same = false;
     Visit([&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
@@ -356,7 +411,8 @@ bool ConvertNumber(const Value& v, T& out) {
             ok = false;
         } else if constexpr (std::is_integral_v<S>) {
             if constexpr (std::is_integral_v<T>) {
-                if (!std::in_range<T>(x)) return;
+                if (!std::in_range<T>(x))
+                    return;
             }
             out = static_cast<T>(x);
             ok = true;
@@ -366,13 +422,15 @@ bool ConvertNumber(const Value& v, T& out) {
         } else {
             // Half to even, as the system's numeric conversion rounds.
             double d = static_cast<double>(x);
-            if (!std::isfinite(d)) return;
+            if (!std::isfinite(d))
+                return;
             double r = std::nearbyint(d);
             // The bounds of T as doubles; the upper one is exclusive since
             // INT64_MAX itself is not representable.
             constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
             constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
-            if (r < lo || r >= hi) return;
+            if (r < lo || r >= hi)
+                return;
             out = static_cast<T>(r);
             ok = true;
         }
@@ -400,11 +458,21 @@ void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
@@ -437,10 +505,12 @@ void AppendList(std::string& out, const Seq& seq, F&& each) {
     size_t n = 0;
     for (auto it = seq.begin(); it != seq.end(); ++it, ++n) {
         if (n == kMaxListedElements) {
-            out += fmt::format(", ... ({} more)", static_cast<size_t>(std::distance(seq.begin(), seq.end())) - n);
+            out += fmt::format(", ... ({} more)",
+                               static_cast<size_t>(std::distance(seq.begin(), seq.end())) - n);
             break;
         }
-        if (n) out += ", ";
+        if (n)
+            out += ", ";
         each(*it);
     }
     out += '}';
@@ -451,10 +521,18 @@ void AppendKey(std::string& out, const Key& k) {
     out += kKeyNames[static_cast<size_t>(k.Type())];
     out += ')';
     switch (k.Type()) {
-        case KeyType::Byte: AppendScalar(out, k.AsByte()); break;
-        case KeyType::Int16: AppendScalar(out, k.AsInt16()); break;
-        case KeyType::Int32: AppendScalar(out, k.AsInt32()); break;
-        case KeyType::String: AppendQuoted(out, k.AsString()); break;
+        case KeyType::Byte:
+            AppendScalar(out, k.AsByte());
+            break;
+        case KeyType::Int16:
+            AppendScalar(out, k.AsInt16());
+            break;
+        case KeyType::Int32:
+            AppendScalar(out, k.AsInt32());
+            break;
+        case KeyType::String:
+            AppendQuoted(out, k.AsString());
+            break;
     }
 }
 
@@ -472,40 +550,41 @@ void AppendValue(std::string& out, const Value& v) {
         return;
     }
     v.Visit([&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                out += "null";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                AppendScalar(out, x);
-            } else if constexpr (std::is_same_v<T, Table>) {
-                AppendTable(out, x);
-            } else if constexpr (std::is_same_v<T, ByteArray>) {
-                out += fmt::format("(byte[{}])", x.size());
-                for (size_t i = 0; i < x.size() && i < kMaxListedElements; ++i) {
-                    out += fmt::format("{:02x}", x[i]);
-                }
-                if (x.size() > kMaxListedElements) out += "...";
-            } else if constexpr (std::is_same_v<T, ObjectArray>) {
-                out += "(object[])";
-                AppendList(out, x, [&](const Value& e) { AppendValue(out, e); });
-            } else {
-                out += '(';
-                out += TypeName(v.Type());
-                out += ')';
-                if constexpr (requires { x.begin(); } && !std::is_same_v<T, std::string>) {
-                    AppendList(out, x, [&](const auto& e) {
-                        using E = std::decay_t<decltype(e)>;
-                        if constexpr (std::is_same_v<T, BoolArray>) {
-                            AppendScalar(out, static_cast<bool>(e));
-                        } else {
-                            AppendScalar(out, static_cast<E>(e));
-                        }
-                    });
-                } else {
-                    AppendScalar(out, x);
-                }
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+            out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+            AppendScalar(out, x);
+        } else if constexpr (std::is_same_v<T, Table>) {
+            AppendTable(out, x);
+        } else if constexpr (std::is_same_v<T, ByteArray>) {
+            out += fmt::format("(byte[{}])", x.size());
+            for (size_t i = 0; i < x.size() && i < kMaxListedElements; ++i) {
+                out += fmt::format("{:02x}", x[i]);
             }
-        });
+            if (x.size() > kMaxListedElements)
+                out += "...";
+        } else if constexpr (std::is_same_v<T, ObjectArray>) {
+            out += "(object[])";
+            AppendList(out, x, [&](const Value& e) { AppendValue(out, e); });
+        } else {
+            out += '(';
+            out += TypeName(v.Type());
+            out += ')';
+            if constexpr (requires { x.begin(); } && !std::is_same_v<T, std::string>) {
+                AppendList(out, x, [&](const auto& e) {
+                    using E = std::decay_t<decltype(e)>;
+                    if constexpr (std::is_same_v<T, BoolArray>) {
+                        AppendScalar(out, static_cast<bool>(e));
+                    } else {
+                        AppendScalar(out, static_cast<E>(e));
+                    }
+                });
+            } else {
+                AppendScalar(out, x);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -528,8 +607,14 @@ std::string Key::ToString() const {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& os, const Value& v) { return os << v.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Table& t) { return os << t.ToString(); }
-std::ostream& operator<<(std::ostream& os, const Key& k) { return os << k.ToString(); }
+std::ostream& operator<<(std::ostream& os, const Value& v) {
+    return os << v.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Table& t) {
+    return os << t.ToString();
+}
+std::ostream& operator<<(std::ostream& os, const Key& k) {
+    return os << k.ToString();
+}
 
 }  // namespace engine::realtime

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <new>
-#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,13 +89,13 @@ public:
     Key(std::string_view v) : type_(KeyType::String), text_(new std::string(v)) {}
     Key(const char* v) : type_(KeyType::String), text_(new std::string(v)) {}
     template <class E>
-        requires std::is_enum_v<E>
-    Key(E e) : Key(static_cast<std::underlying_type_t<E>>(e)) {}
+    requires std::is_enum_v<E> Key(E e) : Key(static_cast<std::underlying_type_t<E>>(e)) {}
     Key(char) = delete;
     Key(bool) = delete;
 
     Key(const Key& other)
-        : type_(other.type_), number_(other.number_),
+        : type_(other.type_),
+          number_(other.number_),
           text_(other.text_ ? new std::string(*other.text_) : nullptr) {}
     Key(Key&& other) noexcept : type_(other.type_), number_(other.number_), text_(other.text_) {
         other.text_ = nullptr;
@@ -237,8 +237,7 @@ public:
     Value(ObjectArray v) { Init<ObjectArray>(std::move(v)); }
     Value(Table v) { Init<Table>(std::move(v)); }
     template <class E>
-        requires std::is_enum_v<E>
-    Value(E e) : Value(static_cast<std::underlying_type_t<E>>(e)) {}
+    requires std::is_enum_v<E> Value(E e) : Value(static_cast<std::underlying_type_t<E>>(e)) {}
     // No wire type: say which width is meant.
     Value(char) = delete;
     Value(signed char) = delete;
@@ -273,12 +272,14 @@ public:
     // Strict access: throws ValueError naming both types on a mismatch.
     template <class T>
     const T& As() const {
-        if (type_ != TypeOf<T>()) ThrowType(TypeOf<T>());
+        if (type_ != TypeOf<T>())
+            ThrowType(TypeOf<T>());
         return Ref<T>();
     }
     template <class T>
     T& As() {
-        if (type_ != TypeOf<T>()) ThrowType(TypeOf<T>());
+        if (type_ != TypeOf<T>())
+            ThrowType(TypeOf<T>());
         return Ref<T>();
     }
     // Non-throwing strict access: null on a mismatch.
@@ -385,20 +386,34 @@ std::ostream& operator<<(std::ostream& os, const Key& k);
 // [Value members] -------------------------------------------------------------
 
 // The one table from C++ type to ValueType and union member.
-#define ENGINE_REALTIME_VALUE_TYPES(X)                                              \
-    X(std::monostate, Null, null) X(bool, Bool, b) X(uint8_t, Byte, u8)             \
-    X(int16_t, Int16, i16) X(int32_t, Int32, i32) X(int64_t, Int64, i64)            \
-    X(float, Float, f) X(double, Double, d) X(std::string, String, str)             \
-    X(ByteArray, ByteArray, bytes) X(Int16Array, Int16Array, int16s)                \
-    X(Int32Array, Int32Array, int32s) X(Int64Array, Int64Array, int64s)             \
-    X(FloatArray, FloatArray, floats) X(DoubleArray, DoubleArray, doubles)          \
-    X(StringArray, StringArray, strings) X(BoolArray, BoolArray, bools)             \
-    X(ObjectArray, ObjectArray, objects) X(Table, Table, table)
+// clang-format off
+#define ENGINE_REALTIME_VALUE_TYPES(X)          \
+    X(std::monostate, Null, null)               \
+    X(bool, Bool, b)                            \
+    X(uint8_t, Byte, u8)                        \
+    X(int16_t, Int16, i16)                      \
+    X(int32_t, Int32, i32)                      \
+    X(int64_t, Int64, i64)                      \
+    X(float, Float, f)                          \
+    X(double, Double, d)                        \
+    X(std::string, String, str)                 \
+    X(ByteArray, ByteArray, bytes)              \
+    X(Int16Array, Int16Array, int16s)           \
+    X(Int32Array, Int32Array, int32s)           \
+    X(Int64Array, Int64Array, int64s)           \
+    X(FloatArray, FloatArray, floats)           \
+    X(DoubleArray, DoubleArray, doubles)        \
+    X(StringArray, StringArray, strings)        \
+    X(BoolArray, BoolArray, bools)              \
+    X(ObjectArray, ObjectArray, objects)        \
+    X(Table, Table, table)
+// clang-format on
 
 template <class T>
 constexpr ValueType Value::TypeOf() {
 #define ENGINE_REALTIME_TYPE_OF(Cpp, Enum, Member) \
-    if constexpr (std::is_same_v<T, Cpp>) return ValueType::Enum;
+    if constexpr (std::is_same_v<T, Cpp>)          \
+        return ValueType::Enum;
     ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_TYPE_OF)
 #undef ENGINE_REALTIME_TYPE_OF
 }
@@ -406,7 +421,8 @@ constexpr ValueType Value::TypeOf() {
 template <class T>
 T& Value::Ref() {
 #define ENGINE_REALTIME_REF(Cpp, Enum, Member) \
-    if constexpr (std::is_same_v<T, Cpp>) return u_.Member;
+    if constexpr (std::is_same_v<T, Cpp>)      \
+        return u_.Member;
     ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_REF)
 #undef ENGINE_REALTIME_REF
 }
@@ -415,8 +431,8 @@ template <class F>
 void Value::ForType(ValueType type, F&& f) {
     switch (type) {
 #define ENGINE_REALTIME_CASE(Cpp, Enum, Member) \
-    case ValueType::Enum:                        \
-        f(std::type_identity<Cpp>{});            \
+    case ValueType::Enum:                       \
+        f(std::type_identity<Cpp>{});           \
         break;
         ENGINE_REALTIME_VALUE_TYPES(ENGINE_REALTIME_CASE)
 #undef ENGINE_REALTIME_CASE
@@ -436,9 +452,15 @@ void Value::Visit(F&& f) {
 // [Table members] -------------------------------------------------------------
 
 // Defined here, where TableEntry is complete (clang wants it for the vector).
-inline const TableEntry& Table::EntryAt(size_t i) const { return entries_[i]; }
-inline size_t Table::Size() const { return entries_.size(); }
-inline bool Table::Empty() const { return entries_.empty(); }
+inline const TableEntry& Table::EntryAt(size_t i) const {
+    return entries_[i];
+}
+inline size_t Table::Size() const {
+    return entries_.size();
+}
+inline bool Table::Empty() const {
+    return entries_.empty();
+}
 
 template <class T>
 const T* Table::GetIf(const Key& key) const {
@@ -462,7 +484,8 @@ bool ConvertNumber(const Value& v, T& out);
 template <class T>
 std::optional<T> Value::TryNumber() const {
     T out{};
-    if (!detail::ConvertNumber<T>(*this, out)) return std::nullopt;
+    if (!detail::ConvertNumber<T>(*this, out))
+        return std::nullopt;
     return out;
 }
 

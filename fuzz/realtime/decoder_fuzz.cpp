@@ -15,15 +15,17 @@ namespace rt = engine::realtime;
 namespace {
 
 template <class T>
-void CheckRoundTrip(const T& decoded,
-                    rt::CodecResult (*encode)(const T&, std::vector<uint8_t>&),
+void CheckRoundTrip(const T& decoded, rt::CodecResult (*encode)(const T&, std::vector<uint8_t>&),
                     rt::CodecResult (*decode)(std::span<const uint8_t>, T&)) {
     std::vector<uint8_t> once;
-    if (!encode(decoded, once)) std::abort();
+    if (!encode(decoded, once))
+        std::abort();
     T again;
-    if (!decode(once, again) || !(again == decoded)) std::abort();
+    if (!decode(once, again) || !(again == decoded))
+        std::abort();
     std::vector<uint8_t> twice;
-    if (!encode(again, twice) || twice != once) std::abort();
+    if (!encode(again, twice) || twice != once)
+        std::abort();
 }
 
 }  // namespace
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rt::DecodeValue(input, value)) {
         CheckRoundTrip<rt::Value>(value, rt::EncodeValue, rt::DecodeValue);
         // The log form walks every value too.
-        if (value.ToString().empty()) std::abort();
+        if (value.ToString().empty())
+            std::abort();
     }
     return 0;
 }

@@ -20,7 +20,8 @@ inline rt::Table TransformTable() {
     rt::Table t;
     const float floats[] = {123.456f, 7.25f, -88.5f, 0.0f, 271.3f, -3.5f, 1.0f, 0.707f};
     const uint8_t keys[] = {1, 2, 3, 4, 5, 6, 7, 19};
-    for (int i = 0; i < 8; ++i) t.Set(keys[i], floats[i]);
+    for (int i = 0; i < 8; ++i)
+        t.Set(keys[i], floats[i]);
     t.Set(uint8_t{8}, int64_t{3723456});
     return t;
 }

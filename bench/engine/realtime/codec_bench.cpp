@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,64 +22,56 @@ namespace rt = engine::realtime;
 
 namespace {
 
-rt::Value TransformTable() { return test::realtime::TransformTable(); }
-rt::Value ScoreTable() { return test::realtime::ScoreTable(); }
-
-void Report(benchmark::State& state, size_t bytes) {
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["ns_per_roundtrip"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+rt::Value TransformTable() {
+    return test::realtime::TransformTable();
+}
+rt::Value ScoreTable() {
+    return test::realtime::ScoreTable();
 }
 
-template <rt::Value (*Make)()>
-void OurEncode(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+// Plain numbers, so that they read as what they are in every report format.
+void Report(benchmark::State& state, size_t bytes, Clock::time_point loopStart) {
+    double nanos = std::chrono::duration<double, std::nano>(Clock::now() - loopStart).count();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["ns_per_roundtrip"] = nanos / static_cast<double>(state.iterations());
+}
+
+// What one iteration does.
+enum Mode { kEncode = 1, kDecode = 2, kRoundTrip = kEncode | kDecode };
+
+template <rt::Value (*Make)(), int kMode>
+void Ours(benchmark::State& state) {
     rt::Value v = Make();
     std::vector<uint8_t> buffer;
     buffer.reserve(4096);
+    rt::EncodeValue(v, buffer);
+    auto start = Clock::now();
     for (auto _ : state) {
-        buffer.clear();
-        rt::EncodeValue(v, buffer);
+        if (kMode & kEncode) {
+            buffer.clear();
+            rt::EncodeValue(v, buffer);
+        }
+        if (kMode & kDecode) {
+            rt::Value back;
+            rt::DecodeValue(buffer, back);
+            benchmark::DoNotOptimize(back);
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void OurDecode(benchmark::State& state) {
-    std::vector<uint8_t> bytes;
-    rt::EncodeValue(Make(), bytes);
-    for (auto _ : state) {
-        rt::Value v;
-        rt::DecodeValue(bytes, v);
-        benchmark::DoNotOptimize(v);
-    }
-    Report(state, bytes.size());
-}
-
-template <rt::Value (*Make)()>
-void OurRoundTrip(benchmark::State& state) {
-    rt::Value v = Make();
-    std::vector<uint8_t> buffer;
-    buffer.reserve(4096);
-    for (auto _ : state) {
-        buffer.clear();
-        rt::EncodeValue(v, buffer);
-        rt::Value back;
-        rt::DecodeValue(buffer, back);
-        benchmark::DoNotOptimize(back);
-    }
+    Report(state, buffer.size(), start);
     rt::Value back;
-    if (!rt::DecodeValue(buffer, back) || !(back == v)) state.SkipWithError("round trip differs");
-    Report(state, buffer.size());
+    if (!rt::DecodeValue(buffer, back) || !(back == v))
+        state.SkipWithError("round trip differs");
 }
 
-BENCHMARK_TEMPLATE(OurEncode, TransformTable)->Name("Ours/Encode/Transform");
-BENCHMARK_TEMPLATE(OurDecode, TransformTable)->Name("Ours/Decode/Transform");
-BENCHMARK_TEMPLATE(OurRoundTrip, TransformTable)->Name("Ours/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(OurEncode, ScoreTable)->Name("Ours/Encode/Score20");
-BENCHMARK_TEMPLATE(OurDecode, ScoreTable)->Name("Ours/Decode/Score20");
-BENCHMARK_TEMPLATE(OurRoundTrip, ScoreTable)->Name("Ours/RoundTrip/Score20");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kEncode)->Name("Ours/Encode/Transform");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kDecode)->Name("Ours/Decode/Transform");
+BENCHMARK_TEMPLATE(Ours, TransformTable, kRoundTrip)->Name("Ours/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kEncode)->Name("Ours/Encode/Score20");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kDecode)->Name("Ours/Decode/Score20");
+BENCHMARK_TEMPLATE(Ours, ScoreTable, kRoundTrip)->Name("Ours/RoundTrip/Score20");
 
 #ifdef SHOOTER_HAVE_MSGPACK
 
@@ -88,10 +81,14 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone);
 
 msgpack::object KeyToMsgpack(const rt::Key& k, msgpack::zone& zone) {
     switch (k.Type()) {
-        case rt::KeyType::Byte: return msgpack::object(k.AsByte(), zone);
-        case rt::KeyType::Int16: return msgpack::object(k.AsInt16(), zone);
-        case rt::KeyType::Int32: return msgpack::object(k.AsInt32(), zone);
-        case rt::KeyType::String: return msgpack::object(k.AsString(), zone);
+        case rt::KeyType::Byte:
+            return msgpack::object(k.AsByte(), zone);
+        case rt::KeyType::Int16:
+            return msgpack::object(k.AsInt16(), zone);
+        case rt::KeyType::Int32:
+            return msgpack::object(k.AsInt32(), zone);
+        case rt::KeyType::String:
+            return msgpack::object(k.AsString(), zone);
     }
     return {};
 }
@@ -99,15 +96,24 @@ msgpack::object KeyToMsgpack(const rt::Key& k, msgpack::zone& zone) {
 msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
     using T = rt::ValueType;
     switch (v.Type()) {
-        case T::Null: return {};
-        case T::Bool: return msgpack::object(v.As<bool>(), zone);
-        case T::Byte: return msgpack::object(v.As<uint8_t>(), zone);
-        case T::Int16: return msgpack::object(v.As<int16_t>(), zone);
-        case T::Int32: return msgpack::object(v.As<int32_t>(), zone);
-        case T::Int64: return msgpack::object(v.As<int64_t>(), zone);
-        case T::Float: return msgpack::object(v.As<float>(), zone);
-        case T::Double: return msgpack::object(v.As<double>(), zone);
-        case T::String: return msgpack::object(v.As<std::string>(), zone);
+        case T::Null:
+            return {};
+        case T::Bool:
+            return msgpack::object(v.As<bool>(), zone);
+        case T::Byte:
+            return msgpack::object(v.As<uint8_t>(), zone);
+        case T::Int16:
+            return msgpack::object(v.As<int16_t>(), zone);
+        case T::Int32:
+            return msgpack::object(v.As<int32_t>(), zone);
+        case T::Int64:
+            return msgpack::object(v.As<int64_t>(), zone);
+        case T::Float:
+            return msgpack::object(v.As<float>(), zone);
+        case T::Double:
+            return msgpack::object(v.As<double>(), zone);
+        case T::String:
+            return msgpack::object(v.As<std::string>(), zone);
         case T::ObjectArray: {
             const auto& a = v.As<rt::ObjectArray>();
             msgpack::object o;
@@ -115,7 +121,8 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
             o.via.array.size = static_cast<uint32_t>(a.size());
             o.via.array.ptr = static_cast<msgpack::object*>(
                 zone.allocate_align(sizeof(msgpack::object) * a.size()));
-            for (size_t i = 0; i < a.size(); ++i) o.via.array.ptr[i] = ToMsgpack(a[i], zone);
+            for (size_t i = 0; i < a.size(); ++i)
+                o.via.array.ptr[i] = ToMsgpack(a[i], zone);
             return o;
         }
         case T::Table: {
@@ -133,50 +140,30 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
             }
             return o;
         }
-        default: return {};  // the benchmark tables hold no other types
+        default:
+            return {};  // the benchmark tables hold no other types
     }
 }
 
-template <rt::Value (*Make)()>
-struct MsgpackInput {
+template <rt::Value (*Make)(), int kMode>
+void Msgpack(benchmark::State& state) {
     msgpack::zone zone;
     msgpack::object object = ToMsgpack(Make(), zone);
-};
-
-template <rt::Value (*Make)()>
-void MsgpackEncode(benchmark::State& state) {
-    MsgpackInput<Make> in;
     msgpack::sbuffer buffer(4096);
+    msgpack::pack(buffer, object);
+    auto start = Clock::now();
     for (auto _ : state) {
-        buffer.clear();
-        msgpack::pack(buffer, in.object);
+        if (kMode & kEncode) {
+            buffer.clear();
+            msgpack::pack(buffer, object);
+        }
+        if (kMode & kDecode) {
+            msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+            benchmark::DoNotOptimize(handle.get());
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void MsgpackDecode(benchmark::State& state) {
-    MsgpackInput<Make> in;
-    msgpack::sbuffer buffer(4096);
-    msgpack::pack(buffer, in.object);
-    for (auto _ : state) {
-        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(handle.get());
-    }
-    Report(state, buffer.size());
-}
-
-template <rt::Value (*Make)()>
-void MsgpackRoundTrip(benchmark::State& state) {
-    MsgpackInput<Make> in;
-    msgpack::sbuffer buffer(4096);
-    for (auto _ : state) {
-        buffer.clear();
-        msgpack::pack(buffer, in.object);
-        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(handle.get());
-    }
+    Report(state, buffer.size(), start);
     // msgpack keeps no widths and packs whole floats as integers, so its own
     // round trip is checked against its own bytes rather than the input object.
     msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
@@ -186,15 +173,14 @@ void MsgpackRoundTrip(benchmark::State& state) {
         std::memcmp(again.data(), buffer.data(), buffer.size()) != 0) {
         state.SkipWithError("round trip differs");
     }
-    Report(state, buffer.size());
 }
 
-BENCHMARK_TEMPLATE(MsgpackEncode, TransformTable)->Name("Msgpack/Encode/Transform");
-BENCHMARK_TEMPLATE(MsgpackDecode, TransformTable)->Name("Msgpack/Decode/Transform");
-BENCHMARK_TEMPLATE(MsgpackRoundTrip, TransformTable)->Name("Msgpack/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(MsgpackEncode, ScoreTable)->Name("Msgpack/Encode/Score20");
-BENCHMARK_TEMPLATE(MsgpackDecode, ScoreTable)->Name("Msgpack/Decode/Score20");
-BENCHMARK_TEMPLATE(MsgpackRoundTrip, ScoreTable)->Name("Msgpack/RoundTrip/Score20");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kEncode)->Name("Msgpack/Encode/Transform");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kDecode)->Name("Msgpack/Decode/Transform");
+BENCHMARK_TEMPLATE(Msgpack, TransformTable, kRoundTrip)->Name("Msgpack/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kEncode)->Name("Msgpack/Encode/Score20");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kDecode)->Name("Msgpack/Decode/Score20");
+BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kRoundTrip)->Name("Msgpack/RoundTrip/Score20");
 
 #endif
 

@@ -27,7 +27,9 @@ Value RoundTrip(const Value& v) {
     return back;
 }
 
-Table EveryType() { return test::realtime::EveryTypeTable(); }
+Table EveryType() {
+    return test::realtime::EveryTypeTable();
+}
 
 TEST(CodecTest, EveryValueTypeSurvivesARoundTripExactly) {
     Table sent = EveryType();
@@ -54,12 +56,29 @@ TEST(CodecTest, EveryValueTypeSurvivesARoundTripExactly) {
 TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
     // Around the values folded into the tag byte and the type limits.
     const Value cases[] = {
-        uint8_t{0}, uint8_t{31}, uint8_t{32}, uint8_t{255},
-        int16_t{-2}, int16_t{-1}, int16_t{0}, int16_t{62}, int16_t{63}, int16_t{127},
-        int16_t{128}, int16_t{32767}, int16_t{-32768},
-        int32_t{-2}, int32_t{-1}, int32_t{62}, int32_t{63}, int32_t{1} << 30,
-        std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-        int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::max(),
+        uint8_t{0},
+        uint8_t{31},
+        uint8_t{32},
+        uint8_t{255},
+        int16_t{-2},
+        int16_t{-1},
+        int16_t{0},
+        int16_t{62},
+        int16_t{63},
+        int16_t{127},
+        int16_t{128},
+        int16_t{32767},
+        int16_t{-32768},
+        int32_t{-2},
+        int32_t{-1},
+        int32_t{62},
+        int32_t{63},
+        int32_t{1} << 30,
+        std::numeric_limits<int32_t>::max(),
+        std::numeric_limits<int32_t>::min(),
+        int64_t{0},
+        int64_t{-1},
+        std::numeric_limits<int64_t>::max(),
         std::numeric_limits<int64_t>::min(),
     };
     for (const auto& v : cases) {
@@ -72,9 +91,19 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
 
 TEST(CodecTest, FloatsKeepTheirBits) {
     const Value cases[] = {
-        0.0f, 1.0f, 15.0f, 16.0f, 0.5f, 14.999999f, -1.0f,
-        std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::denorm_min(), -0.0, std::numeric_limits<double>::lowest(),
+        0.0f,
+        1.0f,
+        15.0f,
+        16.0f,
+        0.5f,
+        14.999999f,
+        -1.0f,
+        std::numeric_limits<float>::quiet_NaN(),
+        -0.0f,
+        std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::denorm_min(),
+        -0.0,
+        std::numeric_limits<double>::lowest(),
     };
     for (const auto& v : cases) {
         SCOPED_TRACE(v.ToString());
@@ -145,10 +174,10 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
         {"int16 array cut mid element", {0x0E, 2, 1, 0, 2}, CodecError::Truncated},
         {"byte table entry missing", {0x42, 1, 0x00}, CodecError::Truncated},
         {"string over 1 MiB", {0x0C, 0x81, 0x80, 0x40}, CodecError::StringTooLong},
-        {"string length of 2^35", {0x0C, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+        {"string length of 2^35",
+         {0x0C, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
          CodecError::StringTooLong},
-        {"string array element over 1 MiB", {0x13, 1, 0x81, 0x80, 0x40},
-         CodecError::StringTooLong},
+        {"string array element over 1 MiB", {0x13, 1, 0x81, 0x80, 0x40}, CodecError::StringTooLong},
         {"object array of 65537", {0x15, 0x81, 0x80, 0x04}, CodecError::TooManyElements},
         {"table of 2^20 entries", {0x16, 0x80, 0x80, 0x40}, CodecError::TooManyElements},
         {"bool array of 65537", {0x14, 0x81, 0x80, 0x04}, CodecError::TooManyElements},
@@ -161,11 +190,14 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
          {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
          CodecError::OutOfRange},
         {"duplicate byte key", {0x42, 1, 0x00, 1, 0x00}, CodecError::DuplicateKey},
-        {"duplicate string key", {0x16, 2, 0x21, 'a', 0x00, 0x21, 'a', 0x00},
+        {"duplicate string key",
+         {0x16, 2, 0x21, 'a', 0x00, 0x21, 'a', 0x00},
          CodecError::DuplicateKey},
-        {"byte table of 300 entries", [] {
+        {"byte table of 300 entries",
+         [] {
              Bytes b{0x17, 0xAC, 0x02};
-             for (int i = 0; i < 300; ++i) b.insert(b.end(), {uint8_t(i), 0x00});
+             for (int i = 0; i < 300; ++i)
+                 b.insert(b.end(), {uint8_t(i), 0x00});
              return b;
          }(),
          CodecError::DuplicateKey},
@@ -182,8 +214,10 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
         {"response cut in its return code", {0x05, 1, 0}, CodecError::Truncated, true},
         {"disconnect reason 7", {0x03, 7, 0x20}, CodecError::OutOfRange, true},
         {"connect data flag 2", {0x01, 1, 0, 0x20, 2}, CodecError::OutOfRange, true},
-        {"time above int64", {0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
-         CodecError::OutOfRange, true},
+        {"time above int64",
+         {0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+         CodecError::OutOfRange,
+         true},
         {"bytes after the message", {0x07, 0, 0}, CodecError::TrailingBytes, true},
     };
     for (const auto& c : cases) {
@@ -231,7 +265,8 @@ TEST(CodecTest, DecoderCapsTheValuesOfOneMessage) {
 
 Value NestedValue(int depth) {
     Value v;
-    for (int i = 0; i < depth; ++i) v = Value(ObjectArray{v});
+    for (int i = 0; i < depth; ++i)
+        v = Value(ObjectArray{v});
     return v;
 }
 

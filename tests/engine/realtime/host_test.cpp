@@ -20,7 +20,8 @@ TEST_F(RealtimeTest, AHostAtItsPeerLimitRefusesWith1042) {
     ASSERT_TRUE(limited.Listen("limited:1"));
     RecordingPeerListener firstListener, secondListener;
     Peer first(firstListener, TransportKind::Udp, PeerSettings{.clock = &clock, .transport = net});
-    Peer second(secondListener, TransportKind::Udp, PeerSettings{.clock = &clock, .transport = net});
+    Peer second(secondListener, TransportKind::Udp,
+                PeerSettings{.clock = &clock, .transport = net});
     ASSERT_TRUE(first.Connect("limited:1", "App"));
     ASSERT_TRUE(second.Connect("limited:1", "App"));
     for (int i = 0; i < 10; ++i) {
@@ -81,8 +82,10 @@ TEST_F(RealtimeTest, EventsGoToOnePeerOrMany) {
     Step();
     other.Service();
     std::vector<int> mine, theirs;
-    for (const auto& e : listener.events) mine.push_back(e.code);
-    for (const auto& e : otherListener.events) theirs.push_back(e.code);
+    for (const auto& e : listener.events)
+        mine.push_back(e.code);
+    for (const auto& e : otherListener.events)
+        theirs.push_back(e.code);
     EXPECT_EQ(mine, (std::vector<int>{1, 3}));
     EXPECT_EQ(theirs, (std::vector<int>{1, 2, 3}));
 }
@@ -114,9 +117,13 @@ TEST_F(RealtimeTest, TheHostDropsPeersThatBreakTheProtocol) {
              c.link->Send(junk, Delivery::Reliable, 0);
          }},
         {"operation before the connect request",
-         [](RawClient& c) { c.Send(OperationRequest{1, {}}); }},
+         [](RawClient& c) {
+             c.Send(OperationRequest{1, {}});
+         }},
         {"old protocol version",
-         [](RawClient& c) { c.Send(ConnectRequest{0, "App", std::nullopt, 0}); }},
+         [](RawClient& c) {
+             c.Send(ConnectRequest{0, "App", std::nullopt, 0});
+         }},
         {"malformed after admission",
          [this](RawClient& c) {
              c.Send(ConnectRequest{kProtocolVersion, "App", std::nullopt, 0});

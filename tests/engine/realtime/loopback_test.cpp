@@ -7,8 +7,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Number(uint32_t n) { return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)}; }
-uint32_t Number(const Bytes& b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24; }
+Bytes Number(uint32_t n) {
+    return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+}
+uint32_t Number(const Bytes& b) {
+    return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+}
 
 // Two raw links over one loopback network, driven by a manual clock.
 class LoopbackTest : public ::testing::Test {
@@ -70,7 +74,8 @@ TEST_F(LoopbackTest, ReliabilityLayerRecoversLossReorderAndDuplicates) {
         got.insert(got.end(), more.begin(), more.end());
     }
     std::vector<uint32_t> expected(500);
-    for (uint32_t i = 0; i < 500; ++i) expected[i] = i;
+    for (uint32_t i = 0; i < 500; ++i)
+        expected[i] = i;
     EXPECT_EQ(got, expected);
     auto stats = net.Stats();
     EXPECT_GT(stats.dropped, 50u);
@@ -83,7 +88,8 @@ TEST_F(LoopbackTest, ACutLosesUnreliableTrafficAndHoldsReliableUntilMended) {
     net.SetCut(true);
     client->Send(Number(1), Delivery::Reliable, 0);
     client->Send(Number(2), Delivery::Unreliable, 0);
-    for (int i = 0; i < 50; ++i) Step();
+    for (int i = 0; i < 50; ++i)
+        Step();
     EXPECT_TRUE(Drain(*server, Delivery::Reliable).empty());
     net.SetCut(false);
     Step();
@@ -109,7 +115,8 @@ TEST_F(LoopbackTest, ReliableDelayHoldsMessagesInOrder) {
 
 TEST_F(LoopbackTest, ClosingDeliversWhatWasSentFirstEvenUnderLoss) {
     net.SetFaults({.dropRate = 0.5, .lossyReliable = true, .resendAfterMs = 20});
-    for (uint32_t i = 0; i < 20; ++i) client->Send(Number(i), Delivery::Reliable, 0);
+    for (uint32_t i = 0; i < 20; ++i)
+        client->Send(Number(i), Delivery::Reliable, 0);
     client->Close();
     client.reset();  // the network goes on resending for the closed side
     std::vector<uint32_t> got;

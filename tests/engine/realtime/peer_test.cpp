@@ -167,7 +167,8 @@ TEST_F(RealtimeTest, ReliableMessagesArriveOnceAndInOrderUnder20PercentLoss) {
     constexpr int kCount = 300;
     for (int i = 0; i < kCount; ++i) {
         ASSERT_TRUE(peer.SendOperation(7, {{uint8_t{1}, int32_t{i}}}, true));
-        if (i % 3 == 2) Step();
+        if (i % 3 == 2)
+            Step();
     }
     ASSERT_TRUE(StepUntil([&] { return listener.events.size() >= kCount; }, 2000));
     StepFor(1000);  // late duplicates would show up now
@@ -176,8 +177,10 @@ TEST_F(RealtimeTest, ReliableMessagesArriveOnceAndInOrderUnder20PercentLoss) {
     for (const auto& op : hostListener.operations) {
         atHost.push_back(op.request.parameters.Get<int32_t>(uint8_t{1}));
     }
-    for (const auto& ev : listener.events) atPeer.push_back(ev.parameters.Get<int32_t>(uint8_t{1}));
-    for (int i = 0; i < kCount; ++i) expected.push_back(i);
+    for (const auto& ev : listener.events)
+        atPeer.push_back(ev.parameters.Get<int32_t>(uint8_t{1}));
+    for (int i = 0; i < kCount; ++i)
+        expected.push_back(i);
     EXPECT_EQ(atHost, expected);
     EXPECT_EQ(atPeer, expected);
     auto stats = net->Stats();
@@ -197,7 +200,8 @@ TEST_F(RealtimeTest, UnreliableMessagesSufferTheInjectedFaults) {
     auto arrived = [&](uint8_t code) {
         std::vector<int32_t> n;
         for (const auto& op : hostListener.operations) {
-            if (op.request.code == code) n.push_back(op.request.parameters.Get<int32_t>(uint8_t{1}));
+            if (op.request.code == code)
+                n.push_back(op.request.parameters.Get<int32_t>(uint8_t{1}));
         }
         return n;
     };
@@ -293,7 +297,8 @@ TEST_F(RealtimeTest, SendOperationNeedsAConnection) {
     ASSERT_TRUE(StepUntil([&] { return peer.State() == PeerState::Connected; }));
     EXPECT_TRUE(peer.SendOperation(1, {}, true));
     Table tooDeep;
-    for (int i = 0; i < 40; ++i) tooDeep = Table{{uint8_t{1}, tooDeep}};
+    for (int i = 0; i < 40; ++i)
+        tooDeep = Table{{uint8_t{1}, tooDeep}};
     EXPECT_FALSE(peer.SendOperation(1, tooDeep, true));
     ServicePeer();
     EXPECT_TRUE(listener.DebugContains("nested too deep"));
@@ -302,7 +307,7 @@ TEST_F(RealtimeTest, SendOperationNeedsAConnection) {
 TEST_F(RealtimeTest, DebugOutFiltersByLevel) {
     peer.SetDebugOut(DebugLevel::Error);
     ASSERT_TRUE(peer.Connect(kAddress, "App"));
-    EXPECT_FALSE(peer.Connect(kAddress, "App"));  // a warning
+    EXPECT_FALSE(peer.Connect(kAddress, "App"));    // a warning
     EXPECT_FALSE(peer.SendOperation(1, {}, true));  // an error
     ServicePeer();
     ASSERT_EQ(listener.debug.size(), 1u);
@@ -324,12 +329,14 @@ TEST_F(RealtimeTest, RoundTripTimeAndServerTimeComeFromTimeSync) {
     EXPECT_LE(peer.RoundTripTimeVariance(), 10);
     auto serverNow = static_cast<int32_t>(static_cast<uint32_t>(host.ServerTimeMs()));
     EXPECT_NEAR(peer.ServerTimeInMilliSeconds(), serverNow, 15);
-    EXPECT_EQ(peer.LocalTimeInMilliSeconds(), static_cast<int32_t>(clock.MonotonicNanos() / 1000000));
+    EXPECT_EQ(peer.LocalTimeInMilliSeconds(),
+              static_cast<int32_t>(clock.MonotonicNanos() / 1000000));
 }
 
 TEST_F(RealtimeTest, ResponsesAndEventsReachTheListenerInArrivalOrder) {
     hostListener.onOperation = [&](PeerId id, const OperationRequest& op) {
-        host.SendOperationResponse(id, {op.code, -17, "game logic error", {{uint8_t{14}, uint8_t{3}}}});
+        host.SendOperationResponse(id,
+                                   {op.code, -17, "game logic error", {{uint8_t{14}, uint8_t{3}}}});
         host.SendEvent(id, {90, {{uint8_t{88}, int16_t{5}}}}, true);
     };
     ConnectPeer();

@@ -29,8 +29,10 @@ public:
     void OnStatusChanged(int32_t statusCode) override {
         Check();
         statuses.push_back(statusCode);
-        if (peer) statesAtStatus.push_back(peer->State());
-        if (onStatus) onStatus(statusCode);
+        if (peer)
+            statesAtStatus.push_back(peer->State());
+        if (onStatus)
+            onStatus(statusCode);
     }
     void OnEvent(const EventData& event) override {
         Check();
@@ -39,7 +41,8 @@ public:
 
     bool DebugContains(const std::string& fragment) const {
         for (const auto& [level, text] : debug) {
-            if (text.find(fragment) != std::string::npos) return true;
+            if (text.find(fragment) != std::string::npos)
+                return true;
         }
         return false;
     }
@@ -58,7 +61,8 @@ public:
 
 private:
     void Check() {
-        if (!inService) ++callbacksOutsideService;
+        if (!inService)
+            ++callbacksOutsideService;
     }
 };
 
@@ -70,12 +74,14 @@ public:
     }
     void OnPeerConnected(PeerId peer) override {
         connected.push_back(peer);
-        if (onConnected) onConnected(peer);
+        if (onConnected)
+            onConnected(peer);
     }
     void OnOperationRequest(PeerId peer, const OperationRequest& request, Delivery delivery,
                             uint8_t) override {
         operations.push_back({peer, request, delivery});
-        if (onOperation) onOperation(peer, request);
+        if (onOperation)
+            onOperation(peer, request);
     }
     void OnPeerDisconnected(PeerId peer, PeerEndCause cause) override {
         ended.emplace_back(peer, cause);
@@ -120,12 +126,14 @@ protected:
     }
 
     void StepFor(int totalMs, int stepMs = 10) {
-        for (int t = 0; t < totalMs; t += stepMs) Step(stepMs);
+        for (int t = 0; t < totalMs; t += stepMs)
+            Step(stepMs);
     }
 
     bool StepUntil(const std::function<bool()>& done, int maxSteps = 500) {
         for (int i = 0; i < maxSteps; ++i) {
-            if (done()) return true;
+            if (done())
+                return true;
             Step();
         }
         return done();

@@ -1,5 +1,7 @@
 #include "engine/realtime/value.h"
 
+#include "engine/realtime/codec.h"
+
 #include <cmath>
 #include <limits>
 
@@ -120,7 +122,8 @@ TEST(ValueTest, LargeTablesFindEveryKeyAfterRemovals) {
         t.Set(i, i * 2);
         t.Set("k" + std::to_string(i), i);
     }
-    for (int i = 0; i < 1000; i += 3) ASSERT_TRUE(t.Remove(i));
+    for (int i = 0; i < 1000; i += 3)
+        ASSERT_TRUE(t.Remove(i));
     t.Set(5, -1);
     EXPECT_EQ(t.Size(), 2000u - 334u);
     for (int i = 0; i < 1000; ++i) {
@@ -175,6 +178,34 @@ TEST(ValueTest, TextFormShowsTypesAndNeverASecret) {
 TEST(ValueTest, TextFormCutsLongArrays) {
     std::string text = Value(Int32Array(100, 7)).ToString();
     EXPECT_NE(text.find("... (36 more)"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace engine::realtime
+
+namespace engine::realtime {
+namespace {
+
+// Freed table buffers are kept for reuse; freeing a table frees the tables
+// nested in it first, and a deep tree of them must not upset the keeping.
+// Decoded tables are the ones whose buffers are kept.
+Table Tree(int depth) {
+    if (depth == 0)
+        return Table{{uint8_t{1}, depth}};
+    return Table{{uint8_t{1}, Tree(depth - 1)}, {uint8_t{2}, Tree(depth - 1)}};
+}
+
+TEST(ValueTest, FreeingADeepTreeOfDecodedTablesIsSafe) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeValue(Value(Tree(10)), bytes));
+    for (int round = 0; round < 3; ++round) {
+        Value v;
+        ASSERT_TRUE(DecodeValue(bytes, v));
+        const Table* t = &v.As<Table>();
+        for (int i = 0; i < 10; ++i)
+            t = &t->Get<Table>(uint8_t{2});
+        EXPECT_EQ(t->Get<int32_t>(uint8_t{1}), 0);
+    }
 }
 
 }  // namespace
