@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "apps/client/client_console.h"
+#include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -26,26 +27,32 @@ namespace {
 constexpr const char* kFirstScene = "FirstLoadingPerfomance";
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 std::optional<engine::LogLevel> ParseLevel(const std::string& text) {
     static const std::pair<const char*, engine::LogLevel> kLevels[] = {
-        {"debug", engine::LogLevel::Debug}, {"info", engine::LogLevel::Info},
+        {"debug", engine::LogLevel::Debug},     {"info", engine::LogLevel::Info},
         {"warning", engine::LogLevel::Warning}, {"error", engine::LogLevel::Error},
         {"off", engine::LogLevel::Off},
     };
     for (const auto& [name, level] : kLevels)
-        if (text == name) return level;
+        if (text == name)
+            return level;
     return std::nullopt;
 }
 
 std::optional<engine::Platform> ParsePlatform(const std::string& text) {
     static const std::pair<const char*, engine::Platform> kPlatforms[] = {
-        {"android", engine::Platform::Android}, {"ios", engine::Platform::iOS},
-        {"linux", engine::Platform::Linux}, {"editor", engine::Platform::Editor},
+        {"android", engine::Platform::Android},
+        {"ios", engine::Platform::iOS},
+        {"linux", engine::Platform::Linux},
+        {"editor", engine::Platform::Editor},
     };
     for (const auto& [name, platform] : kPlatforms)
-        if (text == name) return platform;
+        if (text == name)
+            return platform;
     return std::nullopt;
 }
 
@@ -66,11 +73,13 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
     auto* backend = app.add_option("--backend", opt.backendUrl,
                                    "Base URL of another backend (\"https://host:port/ajax.php?\")");
-    app.add_option("--pinned-key", opt.pinnedKeyFile, "File holding that backend's key in pinned form")
+    app.add_option("--pinned-key", opt.pinnedKeyFile,
+                   "File holding that backend's key in pinned form")
         ->needs(backend);
     backend->needs(app.get_option("--pinned-key"));
     app.add_option("--data", opt.dataFolder, "Data folder (default: the checkout's data/)");
-    app.add_option("--settings", opt.settingsFolder, "Folder of stored settings (default: the user's data directory)");
+    app.add_option("--settings", opt.settingsFolder,
+                   "Folder of stored settings (default: the user's data directory)");
     app.add_option("--platform", opt.platform, "android, ios, linux or editor");
     try {
         app.parse(argc, argv);
@@ -86,13 +95,18 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     const auto level = ParseLevel(opt.logLevel);
     const auto platform = ParsePlatform(opt.platform);
     if (!level || !platform) {
-        console.Summary("client: unknown " + std::string(!level ? "log level \"" + opt.logLevel : "platform \"" + opt.platform) + "\"");
+        console.Summary(
+            "client: unknown " +
+            std::string(!level ? "log level \"" + opt.logLevel : "platform \"" + opt.platform) +
+            "\"");
         return 2;
     }
     engine::Log::SetConsoleLevel(opt.quiet ? engine::LogLevel::Error : *level);
     engine::Device::SetPlatform(*platform);
-    if (!opt.dataFolder.empty()) engine::Resources::SetDataFolder(opt.dataFolder);
-    if (!opt.settingsFolder.empty()) engine::Device::SetPersistentDataPath(opt.settingsFolder);
+    if (!opt.dataFolder.empty())
+        engine::Resources::SetDataFolder(opt.dataFolder);
+    if (!opt.settingsFolder.empty())
+        engine::Device::SetPersistentDataPath(opt.settingsFolder);
 
     engine::Runtime runtime;
 
@@ -111,7 +125,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         text << file.rdbuf();
         target = {opt.backendUrl, Trimmed(text.str()), false};
         if (!file || target.pinnedKeyHex.empty()) {
-            console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile + "\"");
+            console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
+                            "\"");
             return 2;
         }
     }
@@ -127,13 +142,15 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
     } uninstall;
     if (!opt.quiet)
-        console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") + target.baseUrl);
+        console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
+                        target.baseUrl);
 
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;
     }
     engine::Scenes::sceneLoaded() += [&](const engine::Scene& s) { console.SceneChanged(s.name); };
+    PlayerErrorReporter errors(console);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
@@ -145,7 +162,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     auto oldTerm = std::signal(SIGTERM, OnSignal);
     bool reached = false;
     runtime.RunRealTime([&] {
-        if (g_stop) return false;
+        if (g_stop)
+            return false;
         if (!opt.untilScene.empty() && engine::Scenes::ActiveSceneName() == opt.untilScene) {
             reached = true;
             return false;
@@ -162,10 +180,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     const std::string scene = engine::Scenes::ActiveSceneName();
     char line[200];
     std::snprintf(line, sizeof line, "client: ran %lld frames in %.1f s; last scene: %s",
-                  static_cast<long long>(engine::Time::frameCount()), engine::Time::realtimeSinceStartup(),
-                  scene.empty() ? "none" : scene.c_str());
+                  static_cast<long long>(engine::Time::frameCount()),
+                  engine::Time::realtimeSinceStartup(), scene.empty() ? "none" : scene.c_str());
     console.Summary(line);
-    if (!opt.untilScene.empty() && !reached) return 1;
+    if (!opt.untilScene.empty() && !reached)
+        return 1;
     return 0;
 }
 

@@ -11,12 +11,14 @@ ClientConsole::ClientConsole(std::FILE* out, bool quiet)
     : out_(out), quiet_(quiet), terminal_(::isatty(::fileno(out)) == 1) {}
 
 void ClientConsole::EndBar() {
-    if (barOpen_) std::fputc('\n', out_);
+    if (barOpen_)
+        std::fputc('\n', out_);
     barOpen_ = false;
 }
 
 void ClientConsole::SceneChanged(std::string_view scene) {
-    if (quiet_) return;
+    if (quiet_)
+        return;
     EndBar();
     std::fprintf(out_, "scene: %.*s\n", static_cast<int>(scene.size()), scene.data());
     lastPercent_ = -1;
@@ -24,9 +26,11 @@ void ClientConsole::SceneChanged(std::string_view scene) {
 }
 
 void ClientConsole::Progress(std::string_view label, float fraction) {
-    if (quiet_) return;
+    if (quiet_)
+        return;
     const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0f, 1.0f) * 100.0f));
-    if (percent == lastPercent_ && label == lastLabel_) return;
+    if (percent == lastPercent_ && label == lastLabel_)
+        return;
     lastPercent_ = percent;
     lastLabel_ = label;
     if (terminal_) {
@@ -34,12 +38,14 @@ void ClientConsole::Progress(std::string_view label, float fraction) {
         const int filled = percent * kWidth / 100;
         std::string bar(static_cast<size_t>(filled), '#');
         bar.append(static_cast<size_t>(kWidth - filled), '.');
-        std::fprintf(out_, "\r[%s] %3d%% %.*s\x1b[K", bar.c_str(), percent, static_cast<int>(label.size()),
-                     label.data());
+        std::fprintf(out_, "\r[%s] %3d%% %.*s\x1b[K", bar.c_str(), percent,
+                     static_cast<int>(label.size()), label.data());
         barOpen_ = percent < 100;
-        if (!barOpen_) std::fputc('\n', out_);
+        if (!barOpen_)
+            std::fputc('\n', out_);
     } else {
-        std::fprintf(out_, "loading: %d%% %.*s\n", percent, static_cast<int>(label.size()), label.data());
+        std::fprintf(out_, "loading: %d%% %.*s\n", percent, static_cast<int>(label.size()),
+                     label.data());
     }
     std::fflush(out_);
 }

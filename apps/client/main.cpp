@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
     int exitCode = 0;
     auto options = client::ParseOptions(argc, argv, exitCode);
-    if (!options) return exitCode;
+    if (!options)
+        return exitCode;
     return client::RunClient(*options, stdout);
 }

@@ -8,6 +8,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
+#include "game/foundation/error_info.h"
+#include "game/ui/popup_manager.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -20,7 +22,8 @@ protected:
         std::rewind(out);
         std::string text;
         char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, out))
+            text.append(buffer, n);
         std::fclose(out);
         return text;
     }
@@ -43,6 +46,27 @@ TEST_F(ClientAppTest, StopsWithSuccessOnceTheStopSceneIsActive) {
     EXPECT_NE(out.find("scene: FirstLoadingPerfomance"), std::string::npos) << out;
     EXPECT_NE(out.find("scene: Target"), std::string::npos) << out;
     EXPECT_NE(out.find("backend: embedded at https://127.0.0.1:"), std::string::npos) << out;
+}
+
+TEST_F(ClientAppTest, PrintsTheErrorsShownToThePlayer) {
+    struct ShowsError : engine::Component {
+        void Start() override {
+            GameUI::PopupManager::Instance()->ShowErrorPopup(ErrorInfo::CODE::NO_NETWORK_CONNECTION,
+                                                             nullptr, {});
+        }
+    };
+    engine::Scenes::Register("FirstLoadingPerfomance", [] {
+        engine::GameObject::Create("shows")->AddComponent<ShowsError>();
+    });
+    auto options = Options();
+    options.seconds = 0.5;
+    options.quiet = true;  // errors are printed even when quiet
+    int status = -1;
+    const std::string out = Run(options, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("error shown: No connection: Check your internet connection and try again."),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(ClientAppTest, SetUpErrorsEndWithStatusTwo) {
