@@ -49,17 +49,23 @@ TEST_F(ClientAppTest, StopsWithSuccessOnceTheStopSceneIsActive) {
 }
 
 TEST_F(ClientAppTest, PrintsTheErrorsShownToThePlayer) {
+    // Shows an error, then moves to the stop scene a few frames later.
     struct ShowsError : engine::Component {
+        int frames = 0;
         void Start() override {
-            GameUI::PopupManager::Instance()->ShowErrorPopup(ErrorInfo::CODE::NO_NETWORK_CONNECTION,
-                                                             nullptr, {});
+            GameUI::PopupManager::Instance()->ShowErrorPopup(ErrorInfo::CODE::NO_NETWORK_CONNECTION, nullptr,
+                                                             {});
+        }
+        void Update() override {
+            if (++frames == 5) engine::Scenes::Load("Done");
         }
     };
-    engine::Scenes::Register("FirstLoadingPerfomance", [] {
-        engine::GameObject::Create("shows")->AddComponent<ShowsError>();
-    });
+    engine::Scenes::Register("FirstLoadingPerfomance",
+                             [] { engine::GameObject::Create("shows")->AddComponent<ShowsError>(); });
+    engine::Scenes::Register("Done", [] {});
     auto options = Options();
-    options.seconds = 0.5;
+    options.untilScene = "Done";
+    options.seconds = 30;  // a bound, not the expected stop
     options.quiet = true;  // errors are printed even when quiet
     int status = -1;
     const std::string out = Run(options, status);
