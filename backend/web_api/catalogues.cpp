@@ -1,0 +1,94 @@
+#include "backend/web_api/catalogues.h"
+
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace backend {
+
+std::string_view CatalogueFileName(CatalogueKind kind) {
+    switch (kind) {
+        case CatalogueKind::Shop:
+            return "shop";
+        case CatalogueKind::Assemblage:
+            return "assemblage";
+        case CatalogueKind::Bank:
+            return "bank";
+        case CatalogueKind::Base:
+            return "base";
+    }
+    return "";
+}
+
+std::string_view CatalogueAct(CatalogueKind kind) {
+    switch (kind) {
+        case CatalogueKind::Shop:
+            return "items";
+        case CatalogueKind::Assemblage:
+            return "assemb";
+        case CatalogueKind::Bank:
+            return "bank";
+        case CatalogueKind::Base:
+            return "base";
+    }
+    return "";
+}
+
+std::string Catalogues::Checksum(const Json& content) {
+    const std::string text = content.dump();
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uInt>(text.size()));
+    return fmt::format("{:08X}", static_cast<uint32_t>(crc));
+}
+
+bool Catalogues::Load(const std::filesystem::path& folder, std::string* error) {
+    for (CatalogueKind kind : kCatalogueKinds) {
+        const auto path = folder / (std::string(CatalogueFileName(kind)) + ".json");
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        Json content = Json::parse(text.str(), nullptr, false);
+        if (!file || !content.is_object()) {
+            if (error)
+                *error = "catalogue " + path.string() + " is missing or not a JSON object";
+            return false;
+        }
+        Set(kind, std::move(content));
+    }
+    return true;
+}
+
+void Catalogues::Set(CatalogueKind kind, Json content) {
+    std::string crc = Checksum(content);
+    std::lock_guard lock(mutex_);
+    Entry& e = entries_[static_cast<size_t>(kind)];
+    e.content = std::move(content);
+    e.crc = std::move(crc);
+}
+
+Json Catalogues::Get(CatalogueKind kind) const {
+    std::lock_guard lock(mutex_);
+    return entries_[static_cast<size_t>(kind)].content;
+}
+
+std::string Catalogues::Crc(CatalogueKind kind) const {
+    std::lock_guard lock(mutex_);
+    return entries_[static_cast<size_t>(kind)].crc;
+}
+
+Json Catalogues::Answer(CatalogueKind kind, std::string_view page, std::string_view clientCrc) const {
+    Json answer = Envelope(true, page);
+    std::lock_guard lock(mutex_);
+    const Entry& e = entries_[static_cast<size_t>(kind)];
+    answer["crc"] = e.crc;
+    if (clientCrc == e.crc)
+        return answer;
+    for (const auto& [name, value] : e.content.items())
+        answer[name] = value;
+    return answer;
+}
+
+}  // namespace backend
