@@ -1,0 +1,139 @@
+#include "engine/ui/ui_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool AllHex(std::string_view s) {
+    for (char c : s)
+        if (HexDigit(c) < 0)
+            return false;
+    return !s.empty();
+}
+
+constexpr std::string_view kStyleSymbols[] = {"[-]",    "[b]",   "[/b]",   "[i]",   "[/i]", "[u]",
+                                              "[/u]",   "[s]",   "[/s]",   "[c]",   "[/c]", "[sub]",
+                                              "[/sub]", "[sup]", "[/sup]", "[/url]"};
+
+char HexChar(int v) {
+    return "0123456789ABCDEF"[v & 15];
+}
+
+void AppendByte(std::string& out, float channel) {
+    const int v = static_cast<int>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+    out.push_back(HexChar(v >> 4));
+    out.push_back(HexChar(v));
+}
+
+}  // namespace
+
+size_t UIText::ParseSymbol(std::string_view text, size_t index) {
+    if (index >= text.size() || text[index] != '[')
+        return 0;
+    const std::string_view rest = text.substr(index);
+    for (std::string_view s : kStyleSymbols)
+        if (rest.substr(0, s.size()) == s)
+            return s.size();
+    if (rest.substr(0, 5) == "[url=") {
+        const size_t close = rest.find(']');
+        return close == std::string_view::npos ? 0 : close + 1;
+    }
+    for (size_t digits : {size_t{6}, size_t{8}})
+        if (rest.size() >= digits + 2 && rest[digits + 1] == ']' && AllHex(rest.substr(1, digits)))
+            return digits + 2;
+    return 0;
+}
+
+std::string UIText::StripSymbols(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = ParseSymbol(text, i);
+        if (n > 0) {
+            i += n;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string UIText::EncodeColor(const glm::vec4& color) {
+    std::string out = EncodeColor24(color);
+    AppendByte(out, color.a);
+    return out;
+}
+
+std::string UIText::EncodeColor24(const glm::vec4& color) {
+    std::string out;
+    AppendByte(out, color.r);
+    AppendByte(out, color.g);
+    AppendByte(out, color.b);
+    return out;
+}
+
+bool UIText::ParseColor(std::string_view hex, glm::vec4& out) {
+    if ((hex.size() != 6 && hex.size() != 8) || !AllHex(hex))
+        return false;
+    auto byte = [&](size_t i) { return (HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
+    out = {byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0f};
+    return true;
+}
+
+size_t UIText::Utf16Length(std::string_view text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = CharacterBytes(text[i]);
+        units += n == 4 ? 2 : 1;  // characters beyond the BMP take a surrogate pair
+        i += n;
+    }
+    return units;
+}
+
+std::string UIText::TruncateUtf16(std::string_view text, size_t units) {
+    size_t used = 0, i = 0;
+    while (i < text.size()) {
+        const size_t n = CharacterBytes(text[i]);
+        const size_t u = n == 4 ? 2 : 1;
+        if (used + u > units || i + n > text.size())
+            break;
+        used += u;
+        i += n;
+    }
+    return std::string(text.substr(0, i));
+}
+
+size_t UIText::CharacterBytes(char c) {
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+size_t UIText::CharacterCount(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += CharacterBytes(text[i]))
+        ++count;
+    return count;
+}
+
+}  // namespace engine::ui

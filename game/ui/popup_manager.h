@@ -1,0 +1,145 @@
+#pragma once
+// PopupManager: the one persistent popup manager. It creates popups by kind
+// from templates and keeps them in two queues, normal and critical, each on
+// its own layer. Within a queue only the newest popup is visible; critical
+// popups hide the whole normal layer until they are gone. While any popup is
+// queued the window manager's input blocker covers the screens.
+//
+// Order of a close: the popup's closed callback runs first, then the
+// blocker, the blur and the popup below are updated, so a handler that shows
+// the next popup finds the manager's state as it was.
+//
+// Templates come from the manager's own list, else from the prefab
+// registered at "Gui/Prefabs/Popups/" + the kind's name. A kind without a
+// template gives no popup (null); callers that fill a popup test for that.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "game/foundation/error_info.h"
+#include "game/ui/dont_destroy_on_load_object.h"
+#include "game/ui/popup_info.h"
+#include "game/ui/popup_type.h"
+
+namespace GameUI {
+
+class PromptPopup;
+class GameErrorPopup;
+
+class PopupManager : public DontDestroyOnLoadObject {
+public:
+    static constexpr std::string_view POPUP_PATH = "Gui/Prefabs/Popups/";
+    using PopupStateChanges = engine::Event<PopupInfo*>;
+    using Queue = std::vector<engine::Ref<PopupInfo>>;
+
+    PopupManager() = default;
+    PopupManager(const PopupManager&) = delete;
+
+    // [SECTION] The instance. A scene may build the manager; otherwise the
+    // first use creates it on a persistent object named "PopupManager", so
+    // a game restart that destroyed it never leaves the client without one.
+    static PopupManager* Instance();
+    // The live manager, without creating one.
+    static PopupManager* InstanceIfExists();
+    // Builds a manager with its two layers on a new persistent object.
+    static PopupManager* Create();
+
+    // [SECTION] Events: after a popup is created and queued, after one is closed.
+    PopupStateChanges OnPopupOpen;
+    PopupStateChanges OnPopupClose;
+
+    // [SECTION] Showing and closing.
+    // Normal priority, blur, no duplicates.
+    PopupInfo* ShowPopup(PopupType type);
+    PopupInfo* ShowWaitPopup(PopupType type) { return ShowPopup(type); }
+    PopupInfo* ShowPopup(PopupType popupType, PopupPriority priority, bool showBlur,
+                         bool canHaveDublicate);
+    // The same, as the popup's class; null when there is no template or the
+    // popup is of another class.
+    template <class T>
+    T* ShowPopup(PopupType popupType, PopupPriority priority = PopupPriority::Normal,
+                 bool showBlur = true, bool canHaveDublicate = false) {
+        return dynamic_cast<T*>(ShowPopup(popupType, priority, showBlur, canHaveDublicate));
+    }
+    // Closes and destroys a queued popup; false (and nothing else) for one
+    // that is not queued.
+    bool DestroyPopup(PopupInfo* info);
+    // Closes every popup, the normal queue's first. Popups that closed
+    // handlers show meanwhile stay open.
+    void DestroyAllPopupsInAllLayers();
+
+    // [SECTION] Queries.
+    bool IsContained(PopupType type) const;
+    // The first popup of the kind, normal queue first, oldest first.
+    PopupInfo* GetPopupIfItContained(PopupType type) const;
+    // Every queued popup: the normal queue oldest first, then the critical one.
+    std::vector<PopupInfo*> Popups() const;
+    bool HasPopups() const { return !_normalPopupsQueue.empty() || !_criticalPopupsQueue.empty(); }
+    const Queue& GetQueue(PopupPriority priority) const;
+    PopupLayer* GetLayer(PopupPriority priority) const;
+    static PopupInfo* GetLastItemInQueue(const Queue& queue);
+    static void EnableLastItemInQueue(const Queue& queue);
+    static void DisableLastItemInQueue(const Queue& queue);
+    // The number of live popups shown with blur; the scene's blur effects
+    // are on exactly while it is above 0.
+    int32_t BlurCount() const { return _blurCount; }
+
+    // [SECTION] Templates.
+    // Adds a template to the manager's own list (it is kept inactive).
+    void AddPopupPrefab(PopupInfo* popupTemplate);
+    // A copy of the first listed template of the kind under the manager's
+    // object, not queued; null when there is none or it is not a T.
+    template <class T>
+    T* GetPopupCopy(PopupType type) {
+        return dynamic_cast<T*>(CopyListedTemplate(type));
+    }
+
+    // [SECTION] Stock shortcuts.
+    // The not-enough-currency prompt; the handler gets true for Buy.
+    PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan, std::function<void(bool)> handler);
+    // The same; Buy opens the shop window.
+    PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan);
+    // The error popup of a code in the critical queue (duplicates allowed);
+    // OK calls the action with `param`. Code 0 shows nothing (null).
+    GameErrorPopup* ShowErrorPopup(ErrorInfo::CODE code,
+                                   std::function<void(const std::any&)> onOkBtnClicked = {},
+                                   std::any param = {});
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    friend class PopupInfo;
+
+    Queue& QueueOf(PopupPriority priority);
+    PopupInfo* FindTemplate(PopupType type) const;
+    PopupInfo* CopyListedTemplate(PopupType type);
+    PopupInfo* CreatePopup(PopupType type);
+    void EnsureLayers();
+    void ChangeBlur(int32_t delta);
+    void UpdateBlocker() const;
+    void UpdateNormalLayer() const;
+    void ShowOnTop(PopupInfo* popup);
+    // A queued popup destroyed by someone else: forget it without a callback.
+    void OnQueuedPopupDestroyed(PopupInfo* popup);
+    bool TryToDestroyInQueue(PopupInfo* pi, Queue* queue);
+    void OnSceneUnloaded();
+
+    engine::Ref<PopupLayer> _normalLayer;
+    engine::Ref<PopupLayer> _criticalLayer;
+    std::vector<engine::Ref<PopupInfo>> _popupsPrefabs;
+    std::vector<engine::Ref<PopupInfo>> _loadedTemplates;
+    Queue _normalPopupsQueue;
+    Queue _criticalPopupsQueue;
+    int32_t _blurCount = 0;
+    engine::EventToken _sceneUnloadedToken;
+};
+
+}  // namespace GameUI

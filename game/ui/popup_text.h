@@ -1,0 +1,22 @@
+#pragma once
+// Writing a popup's texts: by term through a label's localiser, or as plain
+// text with the localiser switched off so that showing the popup again or a
+// language change does not write the term's text over it.
+
+#include <string>
+
+namespace engine::ui {
+class UILabel;
+class UILocalize;
+}  // namespace engine::ui
+
+namespace GameUI {
+
+// Switches the localiser on and sets its term; nothing without one.
+void SetTerm(engine::ui::UILocalize* localize, const std::string& term);
+// Switches the localiser off (when given) and writes the text into the label
+// (when given; else into the localiser's own label).
+void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
+                  const std::string& text);
+
+}  // namespace GameUI

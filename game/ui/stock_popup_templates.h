@@ -1,0 +1,15 @@
+#pragma once
+// The templates of the stock popups, built from UI widgets and registered
+// as prefabs at "Gui/Prefabs/Popups/" + the popup kind's name. Registration
+// is class-level state that a fresh start clears, so the popup manager calls
+// this when it wakes; a path that already has a prefab keeps it, so a game
+// or test template registered earlier wins.
+//
+// Every template's root is built inactive: nothing in it wakes before the
+// manager has queued the popup.
+
+namespace GameUI {
+
+void RegisterStockPopupTemplates();
+
+}  // namespace GameUI
