@@ -13,12 +13,13 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
-#include "engine/http/config.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/transport.h"
 #include "engine/resources/resources.h"
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
+#include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
+#include "game/net/web_urls.h"
 
 namespace client {
 namespace {
@@ -133,7 +134,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             return 2;
         }
     }
-    engine::http::SetPinnedKey(target.pinnedKeyHex);
+    // The web API of every region is the one backend, and its key the only
+    // one the client accepts.
+    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
+    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") + target.baseUrl);
 

@@ -7,6 +7,7 @@
 #include "engine/core/statics.h"
 #include "engine/http/url_mask.h"
 #include "game/foundation/utils.h"
+#include "game/ui/popup_manager.h"
 #include "game/net/data_cache_manager.h"
 
 namespace {
@@ -140,8 +141,8 @@ engine::Task Ajax::RetryLater(std::shared_ptr<AjaxRequest> request) {
 }
 
 void Ajax::ShowMaintenancePopup() {
-    // The error popup of subsystem 4 is wired in once the menu UI exists.
-    Utils::CloseApplication();
+    GameUI::PopupManager::Instance()->ShowErrorPopup(
+        ErrorInfo::CODE::SERVER_MAINTENANCE, [](const std::any&) { Utils::CloseApplication(); });
 }
 
 std::string Ajax::DecodeUtf(std::string_view input) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
@@ -16,6 +17,7 @@
 #include "game/net/json_auth.h"
 #include "game/net/server_config_manager.h"
 #include "game/net/web_urls.h"
+#include "game/ui/popup_manager.h"
 
 namespace {
 
@@ -128,7 +130,15 @@ void Auth::OnCheck(const AjaxResult& result, AjaxRequest&) {
 }
 
 void Auth::ReadAnswer(const std::string& text) {
+    // An empty text or JSON null reads as no record; any other text that is
+    // not an object is unreadable. The answer's text never goes into the
+    // message: it holds the session key.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const bool noRecord =
+        first == std::string::npos || text.compare(first, std::string::npos, "null") == 0;
     const auto answer = GameLogic::JSON::JSON_Auth::FromText(text);
+    if (!answer && !noRecord)
+        throw std::runtime_error("[Auth] the answer is not a JSON object");
     if (!answer || !answer->result)
         throw AuthException(ErrorInfo::CODE::SYSTEM_ERROR, "[Auth] result is null or false");
 
@@ -183,5 +193,6 @@ bool Auth::IsLastVersion(std::string_view version) const {
 }
 
 void Auth::ShowUpdatePopup() {
-    // The update popup of subsystem 4 is wired in once the menu UI exists.
+    // Its proceed button leads to the app's store page; the start-up waits.
+    GameUI::PopupManager::Instance()->ShowPopup(PopupType::UpdateGamePopup);
 }
