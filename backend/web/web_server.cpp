@@ -188,7 +188,8 @@ bool WebServer::Impl::Intercept(const WebRequest& request, httplib::Response& re
         return false;
     if (raw->delayMs > 0) {
         std::unique_lock lock(stopMutex);
-        stopWake.wait_for(lock, std::chrono::milliseconds(raw->delayMs), [this] { return stopping; });
+        stopWake.wait_for(lock, std::chrono::milliseconds(raw->delayMs),
+                          [this] { return stopping; });
     }
     if (!raw->drop && !raw->body)
         return false;
@@ -198,9 +199,8 @@ bool WebServer::Impl::Intercept(const WebRequest& request, httplib::Response& re
         // closes. Closing before the headers would let the client resend the
         // call on a fresh connection, so one drop would be seen twice.
         engine::Log::Info("[WebServer] {} {} -> dropped", entry.method, entry.target);
-        res.set_content_provider(
-            100, "application/json; charset=utf-8",
-            [](size_t, size_t, httplib::DataSink&) { return false; });
+        res.set_content_provider(100, "application/json; charset=utf-8",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
         return true;
     }
     const Json parsed = Json::parse(*raw->body, nullptr, false);

@@ -79,7 +79,8 @@ std::string Catalogues::Crc(CatalogueKind kind) const {
     return entries_[static_cast<size_t>(kind)].crc;
 }
 
-Json Catalogues::Answer(CatalogueKind kind, std::string_view page, std::string_view clientCrc) const {
+Json Catalogues::Answer(CatalogueKind kind, std::string_view page,
+                        std::string_view clientCrc) const {
     Json answer = Envelope(true, page);
     std::lock_guard lock(mutex_);
     const Entry& e = entries_[static_cast<size_t>(kind)];

@@ -103,8 +103,9 @@ void WebApi::Register(WebServer& server) {
     server.RegisterRoute(
         "auth", "au", [this](const WebRequest& r) { return SignIn(r, false); }, open);
     for (CatalogueKind kind : kCatalogueKinds) {
-        server.RegisterRoute("shop", std::string(CatalogueAct(kind)),
-                             [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); });
+        server.RegisterRoute(
+            "shop", std::string(CatalogueAct(kind)),
+            [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); });
     }
 }
 

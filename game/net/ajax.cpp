@@ -1,19 +1,14 @@
 #include "game/net/ajax.h"
 
-#include <atomic>
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/statics.h"
 #include "engine/http/url_mask.h"
 #include "game/foundation/utils.h"
-#include "game/ui/popup_manager.h"
 #include "game/net/data_cache_manager.h"
+#include "game/net/lazy_instance.h"
+#include "game/ui/popup_manager.h"
 
 namespace {
-
-std::mutex g_sync;  // guards the lazy creation
-engine::Ref<Ajax> g_instance;
 
 // UTF-8 of one code point.
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -64,18 +59,7 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with,
 }  // namespace
 
 Ajax* Ajax::Instance() {
-    std::lock_guard lock(g_sync);
-    if (Ajax* live = g_instance.Get())
-        return live;
-    engine::GameObject* object = engine::GameObject::Create("Ajax");
-    Ajax* runner = object->AddComponent<Ajax>();
-    engine::DontDestroyOnLoad(object);
-    g_instance = runner;
-    engine::Statics::Register("Ajax", [] {
-        std::lock_guard reset(g_sync);
-        g_instance = nullptr;
-    });
-    return runner;
+    return net_detail::LazyPersistentComponent<Ajax>("Ajax");
 }
 
 void Ajax::Start() {

@@ -26,7 +26,8 @@ constexpr size_t kShortAnswerLimit = 500;
 std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> data,
                                                      const std::string& url) {
     static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()) ||
+    if (data.size() < 24 ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()) ||
         std::string_view(reinterpret_cast<const char*>(data.data()) + 12, 4) != "IHDR")
         return nullptr;
     auto be32 = [&](size_t at) {
@@ -91,7 +92,8 @@ std::string AjaxResult::ToString() const {
 // [SECTION] request
 
 AjaxRequest::AjaxRequest(std::string url) : _url(std::move(url)) {}
-AjaxRequest::AjaxRequest(std::string url, std::any tag) : _url(std::move(url)), _tag(std::move(tag)) {}
+AjaxRequest::AjaxRequest(std::string url, std::any tag)
+    : _url(std::move(url)), _tag(std::move(tag)) {}
 AjaxRequest::AjaxRequest(std::string url, DataType type) : _url(std::move(url)), _type(type) {}
 AjaxRequest::AjaxRequest(std::string url, engine::http::Form form)
     : _url(std::move(url)), _form(std::move(form)) {}
@@ -102,8 +104,8 @@ float AjaxRequest::Progress() const {
     return _transfer ? _transfer->progress() : 0.0f;
 }
 
-engine::http::TransferPtr AjaxRequest::GetWebRequest(const std::string& url,
-                                                     const std::optional<engine::http::Form>& form) {
+engine::http::TransferPtr AjaxRequest::GetWebRequest(
+    const std::string& url, const std::optional<engine::http::Form>& form) {
     // The transfer reads the pinned key when it is sent.
     return form ? engine::http::Transfer::Post(url, *form) : engine::http::Transfer::Get(url);
 }
@@ -116,7 +118,8 @@ void AjaxRequest::ReleaseTransfer() {
 }
 
 engine::Task AjaxRequest::ILoad(std::shared_ptr<AjaxRequest> request) {
-    if (auto refusal = AcceptAllCertificatesSignedWithASpecificKeyPublicKey::Refusal(request->_url)) {
+    if (auto refusal =
+            AcceptAllCertificatesSignedWithASpecificKeyPublicKey::Refusal(request->_url)) {
         // Like a rejected key: a failed transfer, seen on a later frame.
         co_await engine::NextFrame();
         request->_hasRun = true;

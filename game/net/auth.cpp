@@ -1,11 +1,9 @@
 #include "game/net/auth.h"
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "engine/core/log.h"
-#include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
@@ -15,14 +13,12 @@
 #include "game/net/auth_exception.h"
 #include "game/net/auth_ios.h"
 #include "game/net/json_auth.h"
+#include "game/net/lazy_instance.h"
 #include "game/net/server_config_manager.h"
 #include "game/net/web_urls.h"
 #include "game/ui/popup_manager.h"
 
 namespace {
-
-std::mutex g_sync;
-std::unique_ptr<Auth> g_instance;
 
 AuthBase* PlatformProvider() {
     if (engine::Device::GetPlatform() == engine::Platform::iOS)
@@ -33,15 +29,7 @@ AuthBase* PlatformProvider() {
 }  // namespace
 
 Auth* Auth::Instance() {
-    std::lock_guard lock(g_sync);
-    if (!g_instance) {
-        g_instance.reset(new Auth());
-        engine::Statics::Register("Auth", [] {
-            std::lock_guard reset(g_sync);
-            g_instance.reset();
-        });
-    }
-    return g_instance.get();
+    return net_detail::LazyInstance<Auth>("Auth", [] { return new Auth(); });
 }
 
 Auth::AuthEventHandler& Auth::OnValid() {
@@ -73,8 +61,8 @@ void Auth::SetIsGuest(bool value) {
 }
 
 bool Auth::IsConnectionWrong() {
-    std::lock_guard lock(g_sync);
-    return !g_instance || !g_instance->_currentAuth;
+    // Making the singleton here changes nothing: a new one has no provider.
+    return Instance()->_currentAuth == nullptr;
 }
 
 void Auth::Clear() {
@@ -154,7 +142,7 @@ void Auth::ReadAnswer(const std::string& text) {
         throw AuthException(ErrorInfo::CODE::SYSTEM_ERROR, "[Auth] srvs is null or empty");
 
     Torva::Network::Config::ServerConfigManager::Instance()->Update(answer->srvs,
-                                                                   WebUrls::CurrentRegion());
+                                                                    WebUrls::CurrentRegion());
     _currentAuth->OnRequest(*answer);
 
     if (answer->user_id == 0 || answer->key.empty()) {

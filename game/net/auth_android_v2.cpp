@@ -1,24 +1,12 @@
 #include "game/net/auth_android_v2.h"
 
-#include <memory>
-#include <mutex>
-
-#include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/settings/protected_settings.h"
+#include "game/net/lazy_instance.h"
 
 AuthAndroidV2* AuthAndroidV2::Instance() {
-    static std::mutex _sync;
-    static std::unique_ptr<AuthAndroidV2> instance;
-    std::lock_guard lock(_sync);
-    if (!instance) {
-        instance.reset(new AuthAndroidV2());
-        engine::Statics::Register("AuthAndroidV2", [] {
-            std::lock_guard reset(_sync);
-            instance.reset();
-        });
-    }
-    return instance.get();
+    return net_detail::LazyInstance<AuthAndroidV2>("AuthAndroidV2",
+                                                   [] { return new AuthAndroidV2(); });
 }
 
 AuthAndroidV2::AuthAndroidV2() {

@@ -41,8 +41,8 @@ void AuthBase::SetPlayerId(std::string_view playerId) {
 
 void AuthBase::RaiseInitialized(std::string_view platformType) {
     const bool registering = _registerUID.empty() || _registerToken.empty();
-    _url = (registering ? WebUrls::REGISTER_URL() : WebUrls::AUTH_URL()) + "&type=" +
-           std::string(platformType);
+    _url = (registering ? WebUrls::REGISTER_URL() : WebUrls::AUTH_URL()) +
+           "&type=" + std::string(platformType);
     if (!OnInitialized.Empty())
         OnInitialized(_url, GetDeviceInfo());
 }

@@ -1,22 +1,10 @@
 #include "game/net/auth_editor_android.h"
 
-#include <memory>
-#include <mutex>
-
-#include "engine/core/statics.h"
+#include "game/net/lazy_instance.h"
 
 AuthEditorAndroid* AuthEditorAndroid::Instance() {
-    static std::mutex _sync;
-    static std::unique_ptr<AuthEditorAndroid> instance;
-    std::lock_guard lock(_sync);
-    if (!instance) {
-        instance.reset(new AuthEditorAndroid());
-        engine::Statics::Register("AuthEditorAndroid", [] {
-            std::lock_guard reset(_sync);
-            instance.reset();
-        });
-    }
-    return instance.get();
+    return net_detail::LazyInstance<AuthEditorAndroid>("AuthEditorAndroid",
+                                                       [] { return new AuthEditorAndroid(); });
 }
 
 AuthEditorAndroid::AuthEditorAndroid() {
@@ -26,10 +14,12 @@ AuthEditorAndroid::AuthEditorAndroid() {
 }
 
 std::array<auth_editor::StoredKey, 6> AuthEditorAndroid::Keys() {
-    return {{
-        {"aea_did", &EmulatedDeviceId, false}, {"aea_dui", &EmulatedUniqueId, false},
-        {"aea_token", &_googleToken, true},    {"aea_pid", &_playerId, false},
-        {"aea_ruid", &_registerUID, true},     {"aea_rtok", &_registerToken, true}}};
+    return {{{"aea_did", &EmulatedDeviceId, false},
+             {"aea_dui", &EmulatedUniqueId, false},
+             {"aea_token", &_googleToken, true},
+             {"aea_pid", &_playerId, false},
+             {"aea_ruid", &_registerUID, true},
+             {"aea_rtok", &_registerToken, true}}};
 }
 
 void AuthEditorAndroid::Read() {

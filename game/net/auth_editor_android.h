@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "game/net/auth_editor_stored_keys.h"
 #include "game/net/auth_android_v2.h"
+#include "game/net/auth_editor_stored_keys.h"
 
 class AuthEditorAndroid final : public AuthAndroidV2 {
 public:

@@ -1,22 +1,10 @@
 #include "game/net/auth_editor_ios.h"
 
-#include <memory>
-#include <mutex>
-
-#include "engine/core/statics.h"
+#include "game/net/lazy_instance.h"
 
 AuthEditorIos* AuthEditorIos::Instance() {
-    static std::mutex _sync;
-    static std::unique_ptr<AuthEditorIos> instance;
-    std::lock_guard lock(_sync);
-    if (!instance) {
-        instance.reset(new AuthEditorIos());
-        engine::Statics::Register("AuthEditorIos", [] {
-            std::lock_guard reset(_sync);
-            instance.reset();
-        });
-    }
-    return instance.get();
+    return net_detail::LazyInstance<AuthEditorIos>("AuthEditorIos",
+                                                   [] { return new AuthEditorIos(); });
 }
 
 AuthEditorIos::AuthEditorIos() {
@@ -26,12 +14,16 @@ AuthEditorIos::AuthEditorIos() {
 }
 
 std::array<auth_editor::StoredKey, 10> AuthEditorIos::Keys() {
-    return {{
-        {"aei_did", &EmulatedDeviceId, false}, {"aei_dui", &EmulatedUniqueId, false},
-        {"aei_pid", &EmulatedPlayerId, false}, {"aei_pname", &PlayerName, false},
-        {"aei_pku", &AuthPublicKeyUrl, false}, {"aei_sig", &AuthSignature, true},
-        {"aei_slt", &AuthSalt, true},          {"aei_tst", &AuthTimestamp, false},
-        {"aei_ruid", &_registerUID, true},     {"aei_rtok", &_registerToken, true}}};
+    return {{{"aei_did", &EmulatedDeviceId, false},
+             {"aei_dui", &EmulatedUniqueId, false},
+             {"aei_pid", &EmulatedPlayerId, false},
+             {"aei_pname", &PlayerName, false},
+             {"aei_pku", &AuthPublicKeyUrl, false},
+             {"aei_sig", &AuthSignature, true},
+             {"aei_slt", &AuthSalt, true},
+             {"aei_tst", &AuthTimestamp, false},
+             {"aei_ruid", &_registerUID, true},
+             {"aei_rtok", &_registerToken, true}}};
 }
 
 void AuthEditorIos::Read() {

@@ -1,24 +1,11 @@
 #include "game/net/auth_ios.h"
 
-#include <memory>
-#include <mutex>
-
-#include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "game/foundation/utils.h"
+#include "game/net/lazy_instance.h"
 
 AuthIos* AuthIos::Instance() {
-    static std::mutex _sync;
-    static std::unique_ptr<AuthIos> instance;
-    std::lock_guard lock(_sync);
-    if (!instance) {
-        instance.reset(new AuthIos());
-        engine::Statics::Register("AuthIos", [] {
-            std::lock_guard reset(_sync);
-            instance.reset();
-        });
-    }
-    return instance.get();
+    return net_detail::LazyInstance<AuthIos>("AuthIos", [] { return new AuthIos(); });
 }
 
 AuthIos::AuthIos() {
@@ -53,8 +40,8 @@ AuthBase::DeviceInfo AuthIos::GetDeviceInfo() {
                        {"reguid", _registerUID},
                        {"regtoken", _registerToken}};
     const std::pair<const char*, const std::string*> optional[] = {
-        {"playerId", &_playerId}, {"pname", &PlayerName},  {"pku", &AuthPublicKeyUrl},
-        {"sig", &AuthSignature},  {"slt", &AuthSalt},      {"tst", &AuthTimestamp}};
+        {"playerId", &_playerId}, {"pname", &PlayerName}, {"pku", &AuthPublicKeyUrl},
+        {"sig", &AuthSignature},  {"slt", &AuthSalt},     {"tst", &AuthTimestamp}};
     for (const auto& [name, value] : optional) {
         if (!value->empty())
             info.emplace_back(name, *value);

@@ -20,6 +20,10 @@ fs::path DataCacheIO::PathOf(CacheType type) {
     return Folder() / (std::string(CacheTypeName(type)) + std::string(EXTENSION));
 }
 
+fs::path DataCacheIO::CrcPath() {
+    return Folder() / (std::string(CRC_FILE_NAME) + std::string(EXTENSION));
+}
+
 bool DataCacheIO::WriteToFile(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -48,44 +52,30 @@ std::optional<std::string> DataCacheIO::ReadFromFile(const fs::path& path) {
     return text.str();
 }
 
-void DataCacheIO::LoadCRCCache() {
-    const fs::path path = Folder() / (std::string(CRC_FILE_NAME) + std::string(EXTENSION));
-    if (auto text = ReadFromFile(path))
-        ReadCrcMapText(*text);
+std::optional<std::string> DataCacheIO::LoadEntry(CacheType type) {
+    return ReadFromFile(PathOf(type));
 }
 
-std::string DataCacheIO::Read(CacheType type) {
-    if (const std::string* text = Find(_texts, type))
-        return *text;
-    std::string stored = ReadFromFile(PathOf(type)).value_or(std::string());
-    if (!stored.empty())
-        Set(_texts, type, stored);
-    return stored;
+bool DataCacheIO::StoreEntry(CacheType type, const std::string& text) {
+    return WriteToFile(PathOf(type), text);
 }
 
-bool DataCacheIO::RemoveCache(CacheType type) {
-    Erase(_texts, type);
-    Erase(_crcs, type);
+bool DataCacheIO::DeleteEntry(CacheType type) {
     std::error_code ec;
     const bool existed = fs::remove(PathOf(type), ec);
-    if (ec)
+    if (ec) {
         ExceptionAnalytic::Instance()->AddException(
             "[DownloadCacheManager.RemoveCache(CacheType)] path={0}", PathOf(type).string());
-    UpdateCRCCache();
+    }
     return existed;
 }
 
-void DataCacheIO::UpdateCRCCache() {
-    WriteToFile(Folder() / (std::string(CRC_FILE_NAME) + std::string(EXTENSION)), CrcMapText());
+std::optional<std::string> DataCacheIO::LoadCrcMap() {
+    return ReadFromFile(CrcPath());
 }
 
-bool DataCacheIO::Write(CacheType type, const std::string& text, const std::string& crc) {
-    if (!WriteToFile(PathOf(type), text))
-        return false;
-    Set(_texts, type, text);
-    Set(_crcs, type, crc);
-    UpdateCRCCache();
-    return true;
+void DataCacheIO::StoreCrcMap(const std::string& text) {
+    WriteToFile(CrcPath(), text);
 }
 
 void DataCacheIO::DeleteCache() {

@@ -17,19 +17,21 @@ public:
     static constexpr std::string_view EXTENSION = ".cache";
     static constexpr std::string_view CRC_FILE_NAME = "CRCCache";
 
-    void LoadCRCCache() override;
-    std::string Read(CacheType type) override;
-    bool RemoveCache(CacheType type) override;
-    void UpdateCRCCache() override;
-    bool Write(CacheType type, const std::string& text, const std::string& crc) override;
     void DeleteStored() override { DeleteCache(); }
-
     // Deletes the whole cache folder.
     static void DeleteCache();
     static std::filesystem::path Folder();
     static std::filesystem::path PathOf(CacheType type);
 
+protected:
+    std::optional<std::string> LoadEntry(CacheType type) override;
+    bool StoreEntry(CacheType type, const std::string& text) override;
+    bool DeleteEntry(CacheType type) override;
+    std::optional<std::string> LoadCrcMap() override;
+    void StoreCrcMap(const std::string& text) override;
+
 private:
+    static std::filesystem::path CrcPath();
     static bool WriteToFile(const std::filesystem::path& path, const std::string& text);
     static std::optional<std::string> ReadFromFile(const std::filesystem::path& path);
 };

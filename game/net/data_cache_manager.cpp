@@ -1,29 +1,21 @@
 #include "game/net/data_cache_manager.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/statics.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/ajax.h"
 #include "game/net/data_prefs_cache_io.h"
 #include "game/net/json_fields.h"
+#include "game/net/lazy_instance.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 
 using DataCache::CacheType;
-
-namespace {
-
-std::mutex g_sync;
-engine::Ref<DataCacheManager> g_instance;
-
-}  // namespace
 
 std::string DataCacheManager::ServerResponse::ToString() const {
     return game::FormatComposite("[ServerResponse] result={0}, crc={1}", result, crc);
@@ -41,18 +33,7 @@ std::optional<DataCacheManager::ServerResponse> DataCacheManager::ServerResponse
 }
 
 DataCacheManager* DataCacheManager::Instance() {
-    std::lock_guard lock(g_sync);
-    if (DataCacheManager* live = g_instance.Get())
-        return live;
-    engine::GameObject* object = engine::GameObject::Create("DataCacheManager");
-    DataCacheManager* manager = object->AddComponent<DataCacheManager>();
-    engine::DontDestroyOnLoad(object);
-    g_instance = manager;
-    engine::Statics::Register("DataCacheManager", [] {
-        std::lock_guard reset(g_sync);
-        g_instance = nullptr;
-    });
-    return manager;
+    return net_detail::LazyPersistentComponent<DataCacheManager>("DataCacheManager");
 }
 
 void DataCacheManager::Init() {
@@ -134,8 +115,8 @@ void DataCacheManager::CheckResult(const AjaxResult& answer, bool finalFailure,
     const auto response = ServerResponse::FromText(text);
     if (!response) {
         ExceptionAnalytic::Instance()->AddException(
-            "[DCM] Parse:{0} ", "the answer is not a JSON object (" +
-                                   std::to_string(text.size()) + " bytes)");
+            "[DCM] Parse:{0} ",
+            "the answer is not a JSON object (" + std::to_string(text.size()) + " bytes)");
         Retry(task, "unreadable answer", true);
         return;
     }
@@ -182,9 +163,8 @@ void DataCacheManager::Retry(const std::shared_ptr<GetTaskData>& task, const std
     _dataCacheIO->RemoveCache(task->CacheType);
     const std::string_view kind = DataCache::CacheTypeName(task->CacheType);
     if (task->Round >= MAX_FETCH_ROUNDS) {
-        const std::string why =
-            game::FormatComposite("[DataCacheManager] {0} not fetched after {1} rounds: {2}", kind,
-                                  task->Round, reason);
+        const std::string why = game::FormatComposite(
+            "[DataCacheManager] {0} not fetched after {1} rounds: {2}", kind, task->Round, reason);
         engine::Log::Error(why);
         if (task->OnFailed)
             task->OnFailed(task->CacheType, why);

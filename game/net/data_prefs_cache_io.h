@@ -14,17 +14,18 @@ public:
     static constexpr std::string_view PREFS_KEY = "DataPrefsCacheIO";
     static constexpr std::string_view CRC_PREFS_KEY = "DataPrefsCacheIO_CRC";
 
-    void LoadCRCCache() override;
-    std::string Read(CacheType type) override;
-    bool RemoveCache(CacheType type) override;
-    void UpdateCRCCache() override;
-    bool Write(CacheType type, const std::string& text, const std::string& crc) override;
     void DeleteStored() override { DeleteCache(); }
-
     // Deletes the four catalogue entries and the checksum map.
     static void DeleteCache();
     // "DataPrefsCacheIO_<Kind>".
     static std::string KeyOf(CacheType type);
+
+protected:
+    std::optional<std::string> LoadEntry(CacheType type) override;
+    bool StoreEntry(CacheType type, const std::string& text) override;
+    bool DeleteEntry(CacheType type) override;
+    std::optional<std::string> LoadCrcMap() override;
+    void StoreCrcMap(const std::string& text) override;
 };
 
 }  // namespace DataCache

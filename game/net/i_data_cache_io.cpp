@@ -36,17 +36,11 @@ std::string IDataCacheIO::GetCRC(CacheType type) const {
     return crc ? *crc : std::string("0");
 }
 
-std::string IDataCacheIO::CrcMapText() const {
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    for (const auto& [type, crc] : _crcs)
-        map[std::string(CacheTypeName(type))] = crc;
-    return map.dump();
-}
-
-void IDataCacheIO::ReadCrcMapText(const std::string& text) {
-    if (text.empty())
+void IDataCacheIO::LoadCRCCache() {
+    const auto text = LoadCrcMap();
+    if (!text || text->empty())
         return;
-    const auto map = nlohmann::ordered_json::parse(text, nullptr, false);
+    const auto map = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (!map.is_object())
         return;
     for (const auto& [name, crc] : map.items()) {
@@ -54,6 +48,41 @@ void IDataCacheIO::ReadCrcMapText(const std::string& text) {
         if (type && crc.is_string())
             Set(_crcs, *type, crc.get<std::string>());
     }
+}
+
+std::string IDataCacheIO::Read(CacheType type) {
+    if (const std::string* text = Find(_texts, type))
+        return *text;
+    std::string stored = LoadEntry(type).value_or(std::string());
+    if (!stored.empty())
+        Set(_texts, type, stored);
+    return stored;
+}
+
+bool IDataCacheIO::RemoveCache(CacheType type) {
+    Erase(_texts, type);
+    Erase(_crcs, type);
+    const bool existed = DeleteEntry(type);
+    // A checksum left behind would make the server's equal answer serve a
+    // copy that is gone.
+    UpdateCRCCache();
+    return existed;
+}
+
+void IDataCacheIO::UpdateCRCCache() {
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    for (const auto& [type, crc] : _crcs)
+        map[std::string(CacheTypeName(type))] = crc;
+    StoreCrcMap(map.dump());
+}
+
+bool IDataCacheIO::Write(CacheType type, const std::string& text, const std::string& crc) {
+    if (!StoreEntry(type, text))
+        return false;
+    Set(_texts, type, text);
+    Set(_crcs, type, crc);
+    UpdateCRCCache();
+    return true;
 }
 
 }  // namespace DataCache

@@ -15,14 +15,14 @@ namespace GameLogic::JSON {
 
 class JSON_Auth : public JSON_Response {
 public:
-    uint32_t user_id = 0;  // 0: no account
-    std::string key;       // the session key
-    std::string v;         // the app version the server expects; empty when none
-    int32_t error = 0;     // why no account came back
-    std::optional<std::string> reguid;    // credentials issued to this device, if any
+    uint32_t user_id = 0;               // 0: no account
+    std::string key;                    // the session key
+    std::string v;                      // the app version the server expects; empty when none
+    int32_t error = 0;                  // why no account came back
+    std::optional<std::string> reguid;  // credentials issued to this device, if any
     std::optional<std::string> regtoken;
-    bool ig = false;       // a guest account
-    uint32_t st = 0;       // server time, unix seconds
+    bool ig = false;  // a guest account
+    uint32_t st = 0;  // server time, unix seconds
     bool ipv6 = false;
     std::vector<JSON_SrvItem> srvs;
 

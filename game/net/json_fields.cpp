@@ -20,7 +20,8 @@ T ReadNumber(const nlohmann::json& object, std::string_view key, T defaultValue)
         return defaultValue;
     if (m->is_number_float()) {
         const double rounded = std::nearbyint(m->get<double>());
-        if (!std::isfinite(rounded) || rounded < static_cast<double>(std::numeric_limits<T>::min()) ||
+        if (!std::isfinite(rounded) ||
+            rounded < static_cast<double>(std::numeric_limits<T>::min()) ||
             rounded > static_cast<double>(std::numeric_limits<T>::max()))
             return defaultValue;
         return static_cast<T>(rounded);
@@ -28,7 +29,7 @@ T ReadNumber(const nlohmann::json& object, std::string_view key, T defaultValue)
     if (m->is_number_unsigned()) {
         const uint64_t v = m->get<uint64_t>();
         return v <= static_cast<uint64_t>(std::numeric_limits<T>::max()) ? static_cast<T>(v)
-                                                                          : defaultValue;
+                                                                         : defaultValue;
     }
     const int64_t v = m->get<int64_t>();
     if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||

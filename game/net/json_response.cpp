@@ -9,9 +9,9 @@ namespace GameLogic::JSON {
 
 std::string JSON_Response::ToString() const {
     const auto name = ErrorInfoHelper::GetLocalizationTerm(code);
-    return game::FormatComposite("[JSON_Response] result={0}, page={1}, code={2}. ErrorInfo.CODE={3}",
-                                 result, page, code,
-                                 name ? std::string(*name) : std::to_string(code));
+    return game::FormatComposite(
+        "[JSON_Response] result={0}, page={1}, code={2}. ErrorInfo.CODE={3}", result, page, code,
+        name ? std::string(*name) : std::to_string(code));
 }
 
 void JSON_Response::ReadEnvelope(const nlohmann::json& answer) {

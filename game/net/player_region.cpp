@@ -1,5 +1,6 @@
 #include "game/net/player_region.h"
 
+#include "engine/http/url_mask.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/ajax.h"
@@ -35,12 +36,10 @@ void PlayerRegion::GetPlayerRegion(std::function<void(const std::string&)> handl
     auto request = std::make_shared<AjaxRequest>(WebUrls::GET_REGION_URL() +
                                                  RequestKeys::Param("&country=", ""));
     auto self = shared_from_this();
-    request->OnComplete += [self](const AjaxResult& r, AjaxRequest& q) {
-        self->InitServer_OnResponse(r, q);
-    };
-    request->OnFail += [self](const AjaxResult& r, AjaxRequest& q) {
-        self->InitServer_OnResponse(r, q);
-    };
+    request->OnComplete +=
+        [self](const AjaxResult& r, AjaxRequest& q) { self->InitServer_OnResponse(r, q); };
+    request->OnFail +=
+        [self](const AjaxResult& r, AjaxRequest& q) { self->InitServer_OnResponse(r, q); };
     Ajax::Request(request);
 }
 
@@ -51,9 +50,10 @@ void PlayerRegion::InitServer_OnResponse(const AjaxResult& result, AjaxRequest&)
         if (answer->result)
             region = answer->region;
     } else {
+        const std::string quoted = text.size() <= 64 ? text : text.substr(0, 64) + "...";
         ExceptionAnalytic::Instance()->AddException(
             "[RegionManager] InitServer_OnResponse: the answer is not a JSON object: " +
-            (text.size() <= 64 ? text : text.substr(0, 64) + "..."));
+            engine::http::MaskUrl(quoted));
     }
     if (!region.empty()) {
         engine::Settings::SetString(_userRegionKey, region);

@@ -39,8 +39,8 @@ std::string TypeText(ServerNetworkType type) {
 // [SECTION] additional info
 
 ServerAdditionalInfo::ServerAdditionalInfo(int32_t capacityMin, int32_t capacityMax, int32_t lag,
-                                           int32_t netlinkPing, int32_t averagePing,
-                                           int32_t memory, int32_t cpu) {
+                                           int32_t netlinkPing, int32_t averagePing, int32_t memory,
+                                           int32_t cpu) {
     Update(capacityMin, capacityMax, lag, netlinkPing, averagePing, memory, cpu);
 }
 
@@ -83,7 +83,7 @@ void ServerConfig::SetHostV4(std::string host) {
 
 const std::string& ServerConfig::Host() const {
     return NetworkTypeChecker::AvailableIPType() == NetworkTypeChecker::IPType::IPV6 ? HostV6
-                                                                                    : _hostV4;
+                                                                                     : _hostV4;
 }
 
 std::string ServerConfig::Name() const {
@@ -116,9 +116,10 @@ uint32_t ServerConfig::ServerIPToInt(std::string_view serverIP) {
     const std::string original(serverIP);
     if (const size_t colon = serverIP.find(':'); colon != std::string_view::npos) {
         serverIP = serverIP.substr(0, colon);
-        engine::Log::Error("[ServerConfig.ServerIPToInt(string)] serverIP {} carries a port; the "
-                           "port is ignored.",
-                           original);
+        engine::Log::Error(
+            "[ServerConfig.ServerIPToInt(string)] serverIP {} carries a port; the "
+            "port is ignored.",
+            original);
     }
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
@@ -129,7 +130,8 @@ uint32_t ServerConfig::ServerIPToInt(std::string_view serverIP) {
         start = dot + 1;
     }
     if (parts.size() < 2) {
-        engine::Log::Error("[ServerConfig.ServerIPToInt(string)] serverIP {} is invalid.", original);
+        engine::Log::Error("[ServerConfig.ServerIPToInt(string)] serverIP {} is invalid.",
+                           original);
         return 0;
     }
     auto fail = [&](std::string_view why) -> uint32_t {

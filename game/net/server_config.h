@@ -15,7 +15,13 @@
 
 namespace Torva::Network::Config::ServerConf {
 
-enum class ServerNetworkType : int32_t { None = 0, GameLogic = 1, Battle = 2, Clan = 3, Master = 4 };
+enum class ServerNetworkType : int32_t {
+    None = 0,
+    GameLogic = 1,
+    Battle = 2,
+    Clan = 3,
+    Master = 4
+};
 std::string_view ServerNetworkTypeName(ServerNetworkType type);
 
 class ServerAdditionalInfo {

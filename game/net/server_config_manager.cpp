@@ -1,8 +1,6 @@
 #include "game/net/server_config_manager.h"
 
-#include <mutex>
-
-#include "engine/core/statics.h"
+#include "game/net/lazy_instance.h"
 
 namespace Torva::Network::Config {
 
@@ -52,17 +50,8 @@ BaseServersConfig::ServerPtr BaseServersConfig::GetAnyServer() const {
 }
 
 ServerConfigManager* ServerConfigManager::Instance() {
-    static std::mutex _sync;
-    static std::unique_ptr<ServerConfigManager> instance;
-    std::lock_guard lock(_sync);
-    if (!instance) {
-        instance = std::make_unique<ServerConfigManager>();
-        engine::Statics::Register("ServerConfigManager", [] {
-            std::lock_guard reset(_sync);
-            instance.reset();
-        });
-    }
-    return instance.get();
+    return net_detail::LazyInstance<ServerConfigManager>("ServerConfigManager",
+                                                         [] { return new ServerConfigManager(); });
 }
 
 }  // namespace Torva::Network::Config

@@ -29,9 +29,10 @@ engine::StaticReset g_reset("WebUrls", [] {
 
 WebHosts WebHosts::Defaults() {
     // Placeholders under a reserved name: a build names its real hosts.
-    return {"https://eu.web.shooter.invalid/ajax.php?",  "https://as.web.shooter.invalid/ajax.php?",
-            "https://na.web.shooter.invalid/ajax.php?",  "https://oc.web.shooter.invalid/ajax.php?",
-            "https://sa.web.shooter.invalid/ajax.php?",  "https://dev.web.shooter.invalid/ajax.php?"};
+    return {
+        "https://eu.web.shooter.invalid/ajax.php?", "https://as.web.shooter.invalid/ajax.php?",
+        "https://na.web.shooter.invalid/ajax.php?", "https://oc.web.shooter.invalid/ajax.php?",
+        "https://sa.web.shooter.invalid/ajax.php?", "https://dev.web.shooter.invalid/ajax.php?"};
 }
 
 WebHosts WebHosts::AllAt(const std::string& baseUrl) {

@@ -30,99 +30,99 @@ struct WebHosts {
 };
 
 // Actions that follow the session URL: name and query.
-#define WEB_URLS_SESSION_ENDPOINTS(X)                                     \
-    X(AUTH_CONNECT_GOOGLE, "page=account&act=cg")                         \
-    X(AUTH_CONNECT_GAME_CENTER, "page=account&act=cgc")                   \
-    X(CHANGE_NAME_URL, "page=account&act=cname&set=1")                    \
-    X(CHANGE_NAME_PAYED_URL, "page=account&act=cpname")                   \
-    X(SEARCH_PLAYER_URL, "page=account&action=searcname")                 \
-    X(BASE_LISTS_URL, "page=shop&act=base")                               \
-    X(SHOP_ITEMS_URL, "page=shop&act=items")                              \
-    X(ASSEMBLAGE_URL, "page=shop&act=assemb")                             \
-    X(BANK_ITEMS_URL, "page=shop&act=bank")                               \
-    X(BASE_DATA_URL, "page=pl&act=bd")                                    \
-    X(USER_INFO_URL, "page=pl&act=i&ai=1")                                \
-    X(USER_INFO_EXTENDED_URL, "page=pl&act=i&v=1&w=1&t=1")                \
-    X(USER_INFO_VIEW_URL, "page=pl&act=i&v=1&w=1")                        \
-    X(USER_INVENTORY, "page=pl&act=inv")                                  \
-    X(USER_SET_VIEW_URL, "page=pl&act=sview")                             \
-    X(USER_SET_WEAPON_URL, "page=pl&act=sweap")                           \
-    X(USER_SET_TAUNT_URL, "page=pl&act=staunt")                           \
-    X(SET_GRENADE_URL, "page=pl&act=sgrenade")                            \
-    X(SET_BOOSTER_URL, "page=pl&act=sboster")                             \
-    X(SET_WEAPON_PART, "page=pl&act=swepart")                             \
-    X(CONTRACT_CHANGE_URL, "page=pl&act=chcont")                          \
-    X(CONTRACT_COMPLETE_URL, "page=pl&act=cocont")                        \
-    X(CONTRACT_TOTAL_COMPLETE_URL, "page=pl&act=co3cont")                 \
-    X(SELL_BLUEPRINTS_URL, "page=pl&act=sebp")                            \
-    X(EVENT_CONFIRM, "page=pl&act=cev")                                   \
-    X(GET_ACHIEVEMENT_REWARD_URL, "page=pl&act=ra")                       \
-    X(BUY_ASSEMBLAGE_URL, "page=buy&act=bassem")                          \
-    X(BUY_WEAR_URL, "page=buy&act=bwear")                                 \
-    X(BUY_WEAPON_URL, "page=buy&act=bweap")                               \
-    X(BUY_TAUNT_URL, "page=buy&act=btaunt")                               \
-    X(BUY_ENHANCER_URL, "page=buy&act=benh")                              \
-    X(BUY_BLUEPRINT_URL, "page=buy&act=bbp")                              \
-    X(BUY_WEAPON_UPGRADE_URL, "page=buy&act=bweapupg")                    \
-    X(BUY_WEAR_UPGRADE_URL, "page=buy&act=bwearupg")                      \
-    X(BUY_GRENADE_URL, "page=buy&act=bgr")                                \
-    X(BUY_BOOSTER_URL, "page=buy&act=bbo")                                \
-    X(BUY_WEAPON_PART, "page=buy&act=bweapp")                             \
-    X(BUY_BANK_PACKAGE_URL, "page=buy&act=bpack")                         \
-    X(BUY_BANK_MONEY_URL, "page=buy&act=bmon")                            \
-    X(BUY_BANK_PREMIUM_URL, "page=buy&act=bprem")                         \
-    X(BUY_ABILITY_URL, "page=buy&act=babil")                              \
-    X(CHEST_BUY, "page=buy&act=bch")                                      \
-    X(CHEST_OPEN_URL, "page=ch&act=op")                                   \
-    X(CHEST_UNLOCK_URL, "page=ch&act=un")                                 \
-    X(CHEST_COMPLETE_URL, "page=ch&act=co")                               \
-    X(CHEST_FORCE_UNLOCK, "page=ch&act=fun")                              \
-    X(CHEST_ROLL, "page=ch&act=rop")                                      \
-    X(CHEST_VIDEO_OPEN_URL, "page=ch&act=vop")                            \
-    X(CHEST_VIDEO_COMPLETE_URL, "page=ch&act=vco")                        \
-    X(FREE_GEMS_VIDEO_OPEN_URL, "page=ads&act=fg&ads=5")                  \
-    X(LEAVE_BATTLE_VIDEO_URL, "page=ads&act=sv&ads=4")                    \
-    X(CHEST_VIDEO_OPEN_TIME_URL, "page=ads&act=ct")                       \
-    X(TOP_RATING_URL, "page=stats&act=rat")                               \
-    X(TOP_RATING_LEAGUE_URL, "page=stats&act=league")                     \
-    X(TOP_YESTERDAY_BEST_URL, "page=stats&act=ybest")                     \
-    X(STATISTIC_CLEAR_URL, "page=stats&act=reset")                        \
-    X(CLAN_JOIN_ROOM_URL, "page=clan&act=reqjoin")                        \
-    X(CLAN_JOIN_MEMBER_URL, "page=clan&act=joinm")                        \
-    X(CLAN_JOIN_FOUNDER_URL, "page=clan&act=joinf")                       \
-    X(CLAN_CREATE_URL, "page=clan&act=create")                            \
-    X(CLAN_ADD_INVITE_URL, "page=clan&act=addinvite")                     \
-    X(CLAN_REQUEST_APPROVE_URL, "page=clan&act=accept")                   \
-    X(CLAN_REQUEST_REJECT_URL, "page=clan&act=decline")                   \
-    X(CLAN_REMOVE_MEMBER_URL, "page=clan&act=remove")                     \
-    X(CLAN_CHANGE_MEMBER_ACCESS_LEVEL_URL, "page=clan&act=cmaccess")      \
-    X(CLAN_CHANGE_ACCESS_URL, "page=clan&act=caccess")                    \
-    X(CLAN_LEAVE_URL, "page=clan&act=leave")                              \
-    X(CLAN_CHANGE_NAME_TAG_URL, "page=clan&act=cnamtag")                  \
-    X(CLAN_CHANGE_DESC_URL, "page=clan&act=cdesc")                        \
-    X(CLAN_GET_LIST_URL, "page=clan&act=g")                               \
-    X(CLAN_GET_CLAN_INFO_URL, "page=clan&act=i")                          \
-    X(CLAN_REQUEST_BP_URL, "page=clan&act=rbp")                           \
-    X(CLAN_DONATE_BP_URL, "page=clan&act=dbp")                            \
-    X(CLAN_SEARCH_URL, "page=clan&act=src")                               \
-    X(CLAN_SEND_CHANGES_TO_GM_URL, "page=clan&act=gmreqsc")               \
-    /* defined, called by no part of the client */                       \
-    X(AUTH_CONNECT_FACEBOOK, "page=account&act=cfb")                      \
-    X(AUTH_CONNECT_VKONTAKTE, "page=account&act=cvk")                     \
-    X(LOGIN_URL, "page=account&act=login")                                \
-    X(CHECK_NAME_URL, "page=account&act=cname")                           \
-    X(GET_WEAPON_URL, "page=shop&act=weapinf")                            \
-    X(ACTION_BANNERS_URL, "page=shop&act=act")                            \
-    X(ABILITY_URL, "page=pl&act=abil")                                    \
-    X(MAP_URL, "page=pl&act=map")                                         \
-    X(ACHIEVEMENT_URL, "page=pl&act=ach")                                 \
-    X(ACHIEVEMENT_LITE_URL, "page=pl&act=ach&lite=1")                     \
+#define WEB_URLS_SESSION_ENDPOINTS(X)                                \
+    X(AUTH_CONNECT_GOOGLE, "page=account&act=cg")                    \
+    X(AUTH_CONNECT_GAME_CENTER, "page=account&act=cgc")              \
+    X(CHANGE_NAME_URL, "page=account&act=cname&set=1")               \
+    X(CHANGE_NAME_PAYED_URL, "page=account&act=cpname")              \
+    X(SEARCH_PLAYER_URL, "page=account&action=searcname")            \
+    X(BASE_LISTS_URL, "page=shop&act=base")                          \
+    X(SHOP_ITEMS_URL, "page=shop&act=items")                         \
+    X(ASSEMBLAGE_URL, "page=shop&act=assemb")                        \
+    X(BANK_ITEMS_URL, "page=shop&act=bank")                          \
+    X(BASE_DATA_URL, "page=pl&act=bd")                               \
+    X(USER_INFO_URL, "page=pl&act=i&ai=1")                           \
+    X(USER_INFO_EXTENDED_URL, "page=pl&act=i&v=1&w=1&t=1")           \
+    X(USER_INFO_VIEW_URL, "page=pl&act=i&v=1&w=1")                   \
+    X(USER_INVENTORY, "page=pl&act=inv")                             \
+    X(USER_SET_VIEW_URL, "page=pl&act=sview")                        \
+    X(USER_SET_WEAPON_URL, "page=pl&act=sweap")                      \
+    X(USER_SET_TAUNT_URL, "page=pl&act=staunt")                      \
+    X(SET_GRENADE_URL, "page=pl&act=sgrenade")                       \
+    X(SET_BOOSTER_URL, "page=pl&act=sboster")                        \
+    X(SET_WEAPON_PART, "page=pl&act=swepart")                        \
+    X(CONTRACT_CHANGE_URL, "page=pl&act=chcont")                     \
+    X(CONTRACT_COMPLETE_URL, "page=pl&act=cocont")                   \
+    X(CONTRACT_TOTAL_COMPLETE_URL, "page=pl&act=co3cont")            \
+    X(SELL_BLUEPRINTS_URL, "page=pl&act=sebp")                       \
+    X(EVENT_CONFIRM, "page=pl&act=cev")                              \
+    X(GET_ACHIEVEMENT_REWARD_URL, "page=pl&act=ra")                  \
+    X(BUY_ASSEMBLAGE_URL, "page=buy&act=bassem")                     \
+    X(BUY_WEAR_URL, "page=buy&act=bwear")                            \
+    X(BUY_WEAPON_URL, "page=buy&act=bweap")                          \
+    X(BUY_TAUNT_URL, "page=buy&act=btaunt")                          \
+    X(BUY_ENHANCER_URL, "page=buy&act=benh")                         \
+    X(BUY_BLUEPRINT_URL, "page=buy&act=bbp")                         \
+    X(BUY_WEAPON_UPGRADE_URL, "page=buy&act=bweapupg")               \
+    X(BUY_WEAR_UPGRADE_URL, "page=buy&act=bwearupg")                 \
+    X(BUY_GRENADE_URL, "page=buy&act=bgr")                           \
+    X(BUY_BOOSTER_URL, "page=buy&act=bbo")                           \
+    X(BUY_WEAPON_PART, "page=buy&act=bweapp")                        \
+    X(BUY_BANK_PACKAGE_URL, "page=buy&act=bpack")                    \
+    X(BUY_BANK_MONEY_URL, "page=buy&act=bmon")                       \
+    X(BUY_BANK_PREMIUM_URL, "page=buy&act=bprem")                    \
+    X(BUY_ABILITY_URL, "page=buy&act=babil")                         \
+    X(CHEST_BUY, "page=buy&act=bch")                                 \
+    X(CHEST_OPEN_URL, "page=ch&act=op")                              \
+    X(CHEST_UNLOCK_URL, "page=ch&act=un")                            \
+    X(CHEST_COMPLETE_URL, "page=ch&act=co")                          \
+    X(CHEST_FORCE_UNLOCK, "page=ch&act=fun")                         \
+    X(CHEST_ROLL, "page=ch&act=rop")                                 \
+    X(CHEST_VIDEO_OPEN_URL, "page=ch&act=vop")                       \
+    X(CHEST_VIDEO_COMPLETE_URL, "page=ch&act=vco")                   \
+    X(FREE_GEMS_VIDEO_OPEN_URL, "page=ads&act=fg&ads=5")             \
+    X(LEAVE_BATTLE_VIDEO_URL, "page=ads&act=sv&ads=4")               \
+    X(CHEST_VIDEO_OPEN_TIME_URL, "page=ads&act=ct")                  \
+    X(TOP_RATING_URL, "page=stats&act=rat")                          \
+    X(TOP_RATING_LEAGUE_URL, "page=stats&act=league")                \
+    X(TOP_YESTERDAY_BEST_URL, "page=stats&act=ybest")                \
+    X(STATISTIC_CLEAR_URL, "page=stats&act=reset")                   \
+    X(CLAN_JOIN_ROOM_URL, "page=clan&act=reqjoin")                   \
+    X(CLAN_JOIN_MEMBER_URL, "page=clan&act=joinm")                   \
+    X(CLAN_JOIN_FOUNDER_URL, "page=clan&act=joinf")                  \
+    X(CLAN_CREATE_URL, "page=clan&act=create")                       \
+    X(CLAN_ADD_INVITE_URL, "page=clan&act=addinvite")                \
+    X(CLAN_REQUEST_APPROVE_URL, "page=clan&act=accept")              \
+    X(CLAN_REQUEST_REJECT_URL, "page=clan&act=decline")              \
+    X(CLAN_REMOVE_MEMBER_URL, "page=clan&act=remove")                \
+    X(CLAN_CHANGE_MEMBER_ACCESS_LEVEL_URL, "page=clan&act=cmaccess") \
+    X(CLAN_CHANGE_ACCESS_URL, "page=clan&act=caccess")               \
+    X(CLAN_LEAVE_URL, "page=clan&act=leave")                         \
+    X(CLAN_CHANGE_NAME_TAG_URL, "page=clan&act=cnamtag")             \
+    X(CLAN_CHANGE_DESC_URL, "page=clan&act=cdesc")                   \
+    X(CLAN_GET_LIST_URL, "page=clan&act=g")                          \
+    X(CLAN_GET_CLAN_INFO_URL, "page=clan&act=i")                     \
+    X(CLAN_REQUEST_BP_URL, "page=clan&act=rbp")                      \
+    X(CLAN_DONATE_BP_URL, "page=clan&act=dbp")                       \
+    X(CLAN_SEARCH_URL, "page=clan&act=src")                          \
+    X(CLAN_SEND_CHANGES_TO_GM_URL, "page=clan&act=gmreqsc")          \
+    /* defined, called by no part of the client */                   \
+    X(AUTH_CONNECT_FACEBOOK, "page=account&act=cfb")                 \
+    X(AUTH_CONNECT_VKONTAKTE, "page=account&act=cvk")                \
+    X(LOGIN_URL, "page=account&act=login")                           \
+    X(CHECK_NAME_URL, "page=account&act=cname")                      \
+    X(GET_WEAPON_URL, "page=shop&act=weapinf")                       \
+    X(ACTION_BANNERS_URL, "page=shop&act=act")                       \
+    X(ABILITY_URL, "page=pl&act=abil")                               \
+    X(MAP_URL, "page=pl&act=map")                                    \
+    X(ACHIEVEMENT_URL, "page=pl&act=ach")                            \
+    X(ACHIEVEMENT_LITE_URL, "page=pl&act=ach&lite=1")                \
     X(MAP_BUY_URL, "page=buy&act=bmap")
 
 // Sign-in actions: they end with "&v=" and the app's version.
-#define WEB_URLS_VERSIONED_ENDPOINTS(X) \
-    X(REGISTER_URL, "page=auth&act=reg&v=")  \
-    X(AUTH_URL, "page=auth&act=au&v=")       \
+#define WEB_URLS_VERSIONED_ENDPOINTS(X)     \
+    X(REGISTER_URL, "page=auth&act=reg&v=") \
+    X(AUTH_URL, "page=auth&act=au&v=")      \
     X(AUTH_CHECK_URL, "page=auth&act=g&v=")
 
 class WebUrls {
@@ -160,12 +160,16 @@ public:
     // [SECTION] Actions: the session URL (or, for the region lookup, the base
     // URL alone) followed by the action's query.
     static std::string GET_REGION_URL() { return URL() + "page=account&act=region"; }
-#define WEB_URLS_DECLARE(name, query) \
-    static std::string name() { return SESSION_URL() + (query); }
+#define WEB_URLS_DECLARE(name, query)   \
+    static std::string name() {         \
+        return SESSION_URL() + (query); \
+    }
     WEB_URLS_SESSION_ENDPOINTS(WEB_URLS_DECLARE)
 #undef WEB_URLS_DECLARE
-#define WEB_URLS_DECLARE(name, query) \
-    static std::string name() { return SESSION_URL() + (query) + AppVersion(); }
+#define WEB_URLS_DECLARE(name, query)                  \
+    static std::string name() {                        \
+        return SESSION_URL() + (query) + AppVersion(); \
+    }
     WEB_URLS_VERSIONED_ENDPOINTS(WEB_URLS_DECLARE)
 #undef WEB_URLS_DECLARE
 

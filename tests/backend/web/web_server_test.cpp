@@ -286,11 +286,12 @@ TEST_F(WebServerTest, BusyPortIsReported) {
 TEST_F(WebServerTest, InterceptorAnswersInTheRoutesPlace) {
     ASSERT_TRUE(started);
     std::optional<backend::RawAnswer> next;
-    server.SetInterceptor([&next](const backend::WebRequest& r) -> std::optional<backend::RawAnswer> {
-        if (r.page != "account")
-            return std::nullopt;
-        return next;
-    });
+    server.SetInterceptor(
+        [&next](const backend::WebRequest& r) -> std::optional<backend::RawAnswer> {
+            if (r.page != "account")
+                return std::nullopt;
+            return next;
+        });
 
     next = backend::RawAnswer{.body = std::string()};
     auto empty = Fetch("page=account&act=region");

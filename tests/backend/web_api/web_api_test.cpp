@@ -7,10 +7,9 @@
 #include <string>
 
 #include "backend/local/local_backend.h"
-#include "engine/http/config.h"
 #include "engine/http/form.h"
 #include "engine/http/transfer.h"
-#include "engine/realtime/loopback.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/web_fixture.h"
 
 namespace {
@@ -21,23 +20,7 @@ using backend::WebFault;
 
 class WebApiTest : public test::EngineTest {
 protected:
-    WebApiTest() {
-        backend::LocalBackendOptions options;
-        options.udp = network;
-        options.tcp = network;
-        std::string error;
-        started = local.Start(options, &error);
-        EXPECT_TRUE(started) << error;
-        engine::http::Config config;
-        config.pinnedKeyHex = local.PinnedKeyHex();
-        config.connectTimeoutMs = 500;
-        config.lowSpeedTimeSeconds = 2;
-        engine::http::Configure(config);
-    }
-    ~WebApiTest() override {
-        engine::Statics::ResetAll();
-        local.Stop();
-    }
+    ~WebApiTest() override { engine::Statics::ResetAll(); }
 
     engine::http::TransferPtr Get(const std::string& query) {
         auto t = engine::http::Transfer::Get(local.BaseUrl() + query);
@@ -68,11 +51,9 @@ protected:
                "&kxkey=" + auth["key"].get<std::string>() + "&";
     }
 
-    engine::SystemClock clock;
-    std::shared_ptr<engine::realtime::LoopbackNetwork> network =
-        std::make_shared<engine::realtime::LoopbackNetwork>(clock);
-    backend::LocalBackend local;
-    bool started = false;
+    test::LocalBackendFixture harness;
+    backend::LocalBackend& local = harness.local;
+    const bool started = harness.started;
 };
 
 TEST_F(WebApiTest, RegistrationIssuesCredentialsThatSignInAndOpenASession) {

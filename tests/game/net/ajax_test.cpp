@@ -7,10 +7,10 @@
 
 #include "backend/web_api/web_faults.h"
 #include "engine/resources/asset.h"
+#include "engine/ui/ui_localize.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
-#include "engine/ui/ui_localize.h"
 #include "tests/game/net/net_fixture.h"
 
 namespace {
@@ -30,19 +30,18 @@ struct Seen {
 class AjaxTest : public test::NetTest {
 protected:
     // A region lookup (no session needed) with recording handlers.
-    std::shared_ptr<AjaxRequest> Lookup(Seen& seen, AjaxRequest::DataType type = AjaxRequest::DataType::Text) {
+    std::shared_ptr<AjaxRequest> Lookup(Seen& seen,
+                                        AjaxRequest::DataType type = AjaxRequest::DataType::Text) {
         auto request = std::make_shared<AjaxRequest>(WebUrls::GET_REGION_URL(), type);
-        request->OnComplete += [&seen](const AjaxResult& r, AjaxRequest&) {
-            seen.completed.push_back(r.ToString());
-        };
+        request->OnComplete +=
+            [&seen](const AjaxResult& r, AjaxRequest&) { seen.completed.push_back(r.ToString()); };
         request->OnError += [&seen](const AjaxResult& r, AjaxRequest& q) {
             seen.errors.push_back(r.IsNone() ? "<none>" : r.ToString());
             seen.errorAttempts.push_back(q.Attempt);
             seen.errorTimes.push_back(engine::Time::time());
         };
-        request->OnFail += [&seen](const AjaxResult& r, AjaxRequest&) {
-            seen.failed.push_back(r.ToString());
-        };
+        request->OnFail +=
+            [&seen](const AjaxResult& r, AjaxRequest&) { seen.failed.push_back(r.ToString()); };
         return request;
     }
 
@@ -54,8 +53,9 @@ protected:
 struct ShortAnswerCase {
     const char* name;
     size_t size;
-    int errors;             // failed transfers before the answer that completes
+    int errors;              // failed transfers before the answer that completes
     bool completesWithBody;  // the padded body itself reaches OnComplete
+    friend void PrintTo(const ShortAnswerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShortAnswerTest : public AjaxTest, public ::testing::WithParamInterface<ShortAnswerCase> {};
@@ -243,7 +243,8 @@ TEST_F(AjaxTest, ResultsComeAsTextBytesOrTexture) {
     std::vector<uint8_t> bytes;
     auto binary = Lookup(seen, AjaxRequest::DataType::Binary);
     binary->OnComplete += [&](const AjaxResult& r, AjaxRequest&) {
-        if (r.bytes()) bytes = *r.bytes();
+        if (r.bytes())
+            bytes = *r.bytes();
     };
     Ajax::Request(binary);
     ASSERT_TRUE(Drive([&] { return seen.completed.size() == 2; }));
@@ -274,6 +275,7 @@ TEST_F(AjaxTest, TheSessionNeverAppearsInTextsOrLogLines) {
 struct DecodeCase {
     const char* in;
     const char* out;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.in; }
 };
 
 class DecodeUtfTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -282,15 +284,16 @@ TEST_P(DecodeUtfTest, ReplacesEveryValidEscape) {
     EXPECT_EQ(Ajax::DecodeUtf(GetParam().in), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, DecodeUtfTest,
-    ::testing::Values(DecodeCase{R"(caf\u00e9)", "caf\xc3\xa9"},
-                      DecodeCase{R"(a\u00e9b\u00E9)", "a\xc3\xa9" "b\xc3\xa9"},
-                      DecodeCase{R"(\uZZ12)", R"(\uZZ12)"},
-                      DecodeCase{R"(\uZZ12 \u0041)", R"(\uZZ12 A)"},
-                      DecodeCase{R"(x\u00)", R"(x\u00)"},
-                      DecodeCase{R"(\ud83d\ude00!)", "\xf0\x9f\x98\x80!"},
-                      DecodeCase{R"(\ud83d.)", "\xef\xbf\xbd."},
-                      DecodeCase{"plain", "plain"}));
+INSTANTIATE_TEST_SUITE_P(Texts, DecodeUtfTest,
+                         ::testing::Values(DecodeCase{R"(caf\u00e9)", "caf\xc3\xa9"},
+                                           DecodeCase{R"(a\u00e9b\u00E9)",
+                                                      "a\xc3\xa9"
+                                                      "b\xc3\xa9"},
+                                           DecodeCase{R"(\uZZ12)", R"(\uZZ12)"},
+                                           DecodeCase{R"(\uZZ12 \u0041)", R"(\uZZ12 A)"},
+                                           DecodeCase{R"(x\u00)", R"(x\u00)"},
+                                           DecodeCase{R"(\ud83d\ude00!)", "\xf0\x9f\x98\x80!"},
+                                           DecodeCase{R"(\ud83d.)", "\xef\xbf\xbd."},
+                                           DecodeCase{"plain", "plain"}));
 
 }  // namespace

@@ -44,17 +44,18 @@ protected:
     };
     static Raised Initialize(AuthBase& provider) {
         Raised raised;
-        auto token = provider.OnInitialized += [&](const std::string& url,
-                                                   const AuthBase::DeviceInfo& fields) {
-            raised = {url, fields};
-        };
+        auto token = provider.OnInitialized +=
+            [&](const std::string& url, const AuthBase::DeviceInfo& fields) {
+                raised = {url, fields};
+            };
         provider.Initialize();
         provider.OnInitialized -= token;
         return raised;
     }
     static std::vector<std::string> Names(const AuthBase::DeviceInfo& fields) {
         std::vector<std::string> names;
-        for (const auto& f : fields) names.push_back(f.first);
+        for (const auto& f : fields)
+            names.push_back(f.first);
         return names;
     }
     static void Store(std::string_view uid, std::string_view token, std::string_view player) {
@@ -96,8 +97,8 @@ TEST_F(AuthProvidersTest, SignInNeedsBothCredentials) {
     provider->SetGoogleToken("auth-code");
     const Raised r = Initialize(*provider);
     EXPECT_NE(r.url.find("act=au&v=2.0.1&type=android"), std::string::npos);
-    EXPECT_EQ(Names(r.fields),
-              (std::vector<std::string>{"did", "dui", "reguid", "regtoken", "googleToken", "playerId"}));
+    EXPECT_EQ(Names(r.fields), (std::vector<std::string>{"did", "dui", "reguid", "regtoken",
+                                                         "googleToken", "playerId"}));
 }
 
 TEST_F(AuthProvidersTest, APlayerIdChangeDropsCredentialsInMemoryOnly) {
@@ -162,7 +163,8 @@ TEST_F(AuthProvidersTest, TheIosProviderSendsItsVerificationTextsWhenKnown) {
     provider->AuthSignature = "ABCD";
     Raised r = Initialize(*provider);
     EXPECT_NE(r.url.find("act=reg&v=2.0.1&type=ios"), std::string::npos);
-    EXPECT_EQ(Names(r.fields), (std::vector<std::string>{"did", "dui", "reguid", "regtoken", "pname", "sig"}));
+    EXPECT_EQ(Names(r.fields),
+              (std::vector<std::string>{"did", "dui", "reguid", "regtoken", "pname", "sig"}));
     provider->ClearSavedData();
     EXPECT_EQ(provider->PlayerName, "Alias");
     EXPECT_EQ(provider->AuthSignature, "");
@@ -187,7 +189,8 @@ TEST_F(AuthProvidersTest, DevelopmentVariantsKeepTheirOwnKeys) {
     ios->EmulationEnabled = true;
     ios->EmulatedPlayerId = "emulated-player";
     const Raised i = Initialize(*ios);
-    EXPECT_EQ(Names(i.fields), (std::vector<std::string>{"did", "dui", "reguid", "regtoken", "playerId"}));
+    EXPECT_EQ(Names(i.fields),
+              (std::vector<std::string>{"did", "dui", "reguid", "regtoken", "playerId"}));
     EXPECT_EQ(i.fields.back().second, "emulated-player");
 }
 

@@ -63,12 +63,19 @@ protected:
 
     // A sign-in answer as the server would send it, with changes.
     nlohmann::json Answer(const nlohmann::json& changes) {
-        nlohmann::json a = {{"result", true}, {"page", "auth"}, {"code", 0},
-                            {"user_id", 777}, {"key", "k"},     {"v", "1.0.0"},
-                            {"error", 0},     {"ig", true},     {"st", 1700000000},
-                            {"ipv6", false},
-                            {"srvs", {{{"i", 1}, {"t", 1}, {"h", "10.1.1.1"}, {"h6", "fd::1"},
-                                       {"tcp", 1}, {"udp", 2}}}}};
+        nlohmann::json a = {
+            {"result", true},
+            {"page", "auth"},
+            {"code", 0},
+            {"user_id", 777},
+            {"key", "k"},
+            {"v", "1.0.0"},
+            {"error", 0},
+            {"ig", true},
+            {"st", 1700000000},
+            {"ipv6", false},
+            {"srvs",
+             {{{"i", 1}, {"t", 1}, {"h", "10.1.1.1"}, {"h6", "fd::1"}, {"tcp", 1}, {"udp", 2}}}}};
         a.update(changes);
         return a;
     }
@@ -109,8 +116,8 @@ TEST_F(AuthTest, AFreshInstallLooksUpItsRegionRegistersAndSignsInOnTheNextStart)
     const auto reg = Calls("auth", "reg");
     ASSERT_EQ(reg.size(), 1u);
     EXPECT_EQ(reg[0].method, "POST");
-    EXPECT_EQ(reg[0].formFields,
-              (std::vector<std::string>{"data[did]", "data[dui]", "data[regtoken]", "data[reguid]"}));
+    EXPECT_EQ(reg[0].formFields, (std::vector<std::string>{"data[did]", "data[dui]",
+                                                           "data[regtoken]", "data[reguid]"}));
     EXPECT_NE(reg[0].target.find("&type=android"), std::string::npos);
     EXPECT_EQ(ProtectedSettings::GetString("reguid").size(), 32u);
 
@@ -129,10 +136,11 @@ TEST_F(AuthTest, AFreshInstallLooksUpItsRegionRegistersAndSignsInOnTheNextStart)
     NetworkTypeChecker::SetAvailableIPType(NetworkTypeChecker::IPType::IPV4);
     std::vector<std::string> addresses;
     for (const auto& e : local.Endpoints())
-        if (e.role == backend::ServerRole::Master) addresses.push_back(e.address);
-    EXPECT_EQ(addresses, (std::vector<std::string>{
-                             "127.0.0.1:" + std::to_string(master->UdpPort),
-                             "127.0.0.1:" + std::to_string(master->TcpPort)}));
+        if (e.role == backend::ServerRole::Master)
+            addresses.push_back(e.address);
+    EXPECT_EQ(addresses,
+              (std::vector<std::string>{"127.0.0.1:" + std::to_string(master->UdpPort),
+                                        "127.0.0.1:" + std::to_string(master->TcpPort)}));
 
     // A catalogue through the cache, with the session.
     std::string shop;
@@ -163,6 +171,7 @@ struct VersionCase {
     const char* required;
     const char* app;
     bool signsIn;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VersionGateTest : public AuthTest, public ::testing::WithParamInterface<VersionCase> {};
@@ -176,7 +185,8 @@ TEST_P(VersionGateTest, AnOlderAppGetsTheUpdatePopupAndNoEvent) {
     Outcome o;
     Auth::Check();
     auto* popups = GameUI::PopupManager::Instance();
-    ASSERT_TRUE(Drive([&] { return o.Ended() || popups->IsContained(PopupType::UpdateGamePopup); }));
+    ASSERT_TRUE(
+        Drive([&] { return o.Ended() || popups->IsContained(PopupType::UpdateGamePopup); }));
     Advance(3.0);
     EXPECT_EQ(o.valid, c.signsIn ? 1 : 0);
     EXPECT_TRUE(o.errors.empty());
@@ -185,21 +195,21 @@ TEST_P(VersionGateTest, AnOlderAppGetsTheUpdatePopupAndNoEvent) {
     EXPECT_GT(Auth::ServerTime(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, VersionGateTest,
-    ::testing::Values(VersionCase{"Newer", "1.2.10", "1.2.9", false},
-                      VersionCase{"Same", "1.2.10", "1.2.10", true},
-                      VersionCase{"Older", "1.2.9", "1.2.10", true},
-                      VersionCase{"None", "", "0.1", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, VersionGateTest,
+                         ::testing::Values(VersionCase{"Newer", "1.2.10", "1.2.9", false},
+                                           VersionCase{"Same", "1.2.10", "1.2.10", true},
+                                           VersionCase{"Older", "1.2.9", "1.2.10", true},
+                                           VersionCase{"None", "", "0.1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
-    const char* body;        // the answer's text; null: a good answer with `changes`
+    const char* body;  // the answer's text; null: a good answer with `changes`
     nlohmann::json changes;
     int32_t code;
     const char* report;
     bool listsReplaced;  // the server lists were replaced before the failure
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SignInFailureTest : public AuthTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -211,7 +221,8 @@ TEST_P(SignInFailureTest, EndsInOnErrorWithItsCode) {
     const uint32_t user = Auth::UserID();
     const std::string key = Auth::Key();
 
-    local.Api().Faults().Add("auth", "", WebFault::Body(c.body ? c.body : Answer(c.changes).dump()));
+    local.Api().Faults().Add("auth", "",
+                             WebFault::Body(c.body ? c.body : Answer(c.changes).dump()));
     const auto [valid, errors] = SignIn();
     runtime.RunFrames(3);
     EXPECT_EQ(valid, 0);
@@ -230,24 +241,41 @@ TEST_P(SignInFailureTest, EndsInOnErrorWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, SignInFailureTest,
     ::testing::Values(
-        FailureCase{"Unreadable", "<html>busy</html>", {}, 1102,
-                    "[Auth] the answer is not a JSON object", false},
+        FailureCase{"Unreadable",
+                    "<html>busy</html>",
+                    {},
+                    1102,
+                    "[Auth] the answer is not a JSON object",
+                    false},
         FailureCase{"NoRecord", "null", {}, 100, "[Auth] result is null or false", false},
-        FailureCase{"ResultFalse", nullptr, {{"result", false}}, 100,
-                    "[Auth] result is null or false", false},
-        FailureCase{"NoServers", nullptr, {{"srvs", nlohmann::json::array()}}, 100,
-                    "[Auth] srvs is null or empty", false},
-        FailureCase{"NoUserWithError", nullptr, {{"user_id", 0}, {"error", 300}}, 300,
-                    "Server error", true},
-        FailureCase{"NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key",
-                    true}),
+        FailureCase{"ResultFalse",
+                    nullptr,
+                    {{"result", false}},
+                    100,
+                    "[Auth] result is null or false",
+                    false},
+        FailureCase{"NoServers",
+                    nullptr,
+                    {{"srvs", nlohmann::json::array()}},
+                    100,
+                    "[Auth] srvs is null or empty",
+                    false},
+        FailureCase{"NoUserWithError",
+                    nullptr,
+                    {{"user_id", 0}, {"error", 300}},
+                    300,
+                    "Server error",
+                    true},
+        FailureCase{
+            "NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthTest, CredentialsIssuedWithAFailingAnswerAreStoredAllTheSame) {
     ASSERT_TRUE(started);
     local.Api().Faults().Add(
         "auth", "reg",
-        WebFault::Body(Answer({{"user_id", 0}, {"reguid", "new-uid"}, {"regtoken", "new-token"}}).dump()));
+        WebFault::Body(
+            Answer({{"user_id", 0}, {"reguid", "new-uid"}, {"regtoken", "new-token"}}).dump()));
     EXPECT_EQ(SignIn().second, std::vector<int32_t>{1102});
     EXPECT_EQ(ProtectedSettings::GetString("reguid"), "new-uid");
     EXPECT_EQ(ProtectedSettings::GetString("regtoken"), "new-token");
@@ -264,11 +292,14 @@ TEST_F(AuthTest, FailedTransfersStartOverAtOnceThenEndInTheErrorPath) {
     Outcome o;
     Auth::Check();
     std::vector<double> callTimes;
-    ASSERT_TRUE(Drive([&] {
-        const size_t n = Calls("auth", "reg").size();
-        while (callTimes.size() < n) callTimes.push_back(engine::Time::time());
-        return o.Ended();
-    }, std::chrono::seconds(60)));
+    ASSERT_TRUE(Drive(
+        [&] {
+            const size_t n = Calls("auth", "reg").size();
+            while (callTimes.size() < n)
+                callTimes.push_back(engine::Time::time());
+            return o.Ended();
+        },
+        std::chrono::seconds(60)));
     Advance(5.0);
 
     EXPECT_EQ(o.errors, std::vector<int32_t>{1100});

@@ -33,7 +33,8 @@ TEST(JsonFieldsTest, MissingNullAndMismatchedMembersReadAsDefaults) {
 TEST(JsonFieldsTest, TheEnvelopeNamesItsCode) {
     auto r = *JSON_Response::FromText(R"({"result":false,"page":"buy","code":101})");
     EXPECT_EQ(r.GetErrorInfo(), ErrorInfo::CODE::MISSING_MONEY);
-    EXPECT_EQ(r.ToString(), "[JSON_Response] result=False, page=buy, code=101. ErrorInfo.CODE=MISSING_MONEY");
+    EXPECT_EQ(r.ToString(),
+              "[JSON_Response] result=False, page=buy, code=101. ErrorInfo.CODE=MISSING_MONEY");
     r.code = 7;
     EXPECT_EQ(r.ToString(), "[JSON_Response] result=False, page=buy, code=7. ErrorInfo.CODE=7");
 }

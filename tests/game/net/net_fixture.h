@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/local/local_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
-#include "engine/http/config.h"
 #include "engine/http/transfer.h"
-#include "engine/realtime/loopback.h"
 #include "game/net/web_urls.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace test {
@@ -29,23 +27,16 @@ class NetTest : public RuntimeTest {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
-    NetTest() {
-        backend::LocalBackendOptions options;
-        options.udp = network;
-        options.tcp = network;
-        std::string error;
-        started = local.Start(options, &error);
-        EXPECT_TRUE(started) << error;
-        ConfigureClient();
+    NetTest() { ConfigureClient(); }
+    ~NetTest() override {
+        // Client transfers first, so the server's stop finds them gone.
+        engine::Statics::ResetAll();
+        local.Stop();
     }
 
     // What a program sets at start: transfers, the backend's hosts and key.
     void ConfigureClient() {
-        engine::http::Config config;
-        config.pinnedKeyHex = local.PinnedKeyHex();
-        config.connectTimeoutMs = 1000;
-        config.lowSpeedTimeSeconds = 1;
-        engine::http::Configure(config);
+        harness.ConfigureTransfers();
         WebUrls::SetHosts(WebHosts::AllAt(local.BaseUrl()));
     }
 
@@ -56,11 +47,6 @@ protected:
         engine::Device::SetPersistentDataPath(storage.path() / "persistent");
         engine::Device::SetTemporaryCachePath(storage.path() / "cache");
         ConfigureClient();
-    }
-    ~NetTest() override {
-        // Client transfers first, so the server's stop finds them gone.
-        engine::Statics::ResetAll();
-        local.Stop();
     }
 
     // Runs frames until the predicate holds: no game time while a transfer
@@ -96,7 +82,8 @@ protected:
     std::vector<backend::RequestLogEntry> Calls(const std::string& page, const std::string& act) {
         std::vector<backend::RequestLogEntry> out;
         for (auto& e : local.Web().Requests().Entries())
-            if (e.page == page && e.act == act) out.push_back(std::move(e));
+            if (e.page == page && e.act == act)
+                out.push_back(std::move(e));
         return out;
     }
 
@@ -106,15 +93,14 @@ protected:
             "Uncaught exception in ExceptionAnalytic.LateUpdate on \"ExceptionAnalytic\": ";
         std::vector<std::string> out;
         for (const auto& line : log.Lines())
-            if (line.text.starts_with(kHandOver)) out.push_back(line.text.substr(kHandOver.size()));
+            if (line.text.starts_with(kHandOver))
+                out.push_back(line.text.substr(kHandOver.size()));
         return out;
     }
 
-    engine::SystemClock systemClock;
-    std::shared_ptr<engine::realtime::LoopbackNetwork> network =
-        std::make_shared<engine::realtime::LoopbackNetwork>(systemClock);
-    backend::LocalBackend local;
-    bool started = false;
+    LocalBackendFixture harness;
+    backend::LocalBackend& local = harness.local;
+    const bool started = harness.started;
 };
 
 }  // namespace test

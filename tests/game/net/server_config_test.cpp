@@ -28,26 +28,30 @@ struct PackCase {
     uint32_t packed;
     bool logged;    // an error-log line
     bool reported;  // a problem report
+    friend void PrintTo(const PackCase& c, std::ostream* os) { *os << c.text; }
 };
 
-class ServerIPToIntTest : public ServerConfigTest, public ::testing::WithParamInterface<PackCase> {};
+class ServerIPToIntTest : public ServerConfigTest,
+                          public ::testing::WithParamInterface<PackCase> {};
 
 TEST_P(ServerIPToIntTest, Packs) {
     const auto& c = GetParam();
     EXPECT_EQ(ServerConfig::ServerIPToInt(c.text), c.packed);
     runtime.RunFrames(2);
-    EXPECT_EQ(log.Contains(engine::LogLevel::Error, "[ServerConfig.ServerIPToInt(string)] serverIP"),
-              c.logged);
+    EXPECT_EQ(
+        log.Contains(engine::LogLevel::Error, "[ServerConfig.ServerIPToInt(string)] serverIP"),
+        c.logged);
     EXPECT_EQ(log.Contains("Exception! serverIP="), c.reported);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ServerIPToIntTest,
-    ::testing::Values(PackCase{"10.0.0.1", (10u << 24) + 1, false, false},
-                      PackCase{"10.0.0.1:5055", (10u << 24) + 1, true, false},
-                      PackCase{"192.168.1.20.7", 0xC0A80114u, false, false},
-                      PackCase{"localhost", 0, true, false}, PackCase{"", 0, true, false},
-                      PackCase{"10.0", 0, false, true}, PackCase{"10.0.x.1", 0, false, true}));
+INSTANTIATE_TEST_SUITE_P(Texts, ServerIPToIntTest,
+                         ::testing::Values(PackCase{"10.0.0.1", (10u << 24) + 1, false, false},
+                                           PackCase{"10.0.0.1:5055", (10u << 24) + 1, true, false},
+                                           PackCase{"192.168.1.20.7", 0xC0A80114u, false, false},
+                                           PackCase{"localhost", 0, true, false},
+                                           PackCase{"", 0, true, false},
+                                           PackCase{"10.0", 0, false, true},
+                                           PackCase{"10.0.x.1", 0, false, true}));
 
 TEST_F(ServerConfigTest, UnpackingGivesTheDottedTextAndNothingForZero) {
     EXPECT_EQ(ServerConfig::ServerIPToString((10u << 24) + 1), "10.0.0.1");
@@ -90,9 +94,9 @@ TEST_F(ServerConfigTest, ListsPerKindAreReplacedByEachUpdate) {
     EXPECT_EQ(lists->GetServers(ServerNetworkType::Battle), nullptr);
     EXPECT_EQ(lists->GetAnyServer(), nullptr);
 
-    const JSON_SrvItem first[] = {Item(1, ServerNetworkType::Battle), Item(2, ServerNetworkType::Battle),
-                                  Item(9, static_cast<ServerNetworkType>(7)),
-                                  Item(3, ServerNetworkType::Clan)};
+    const JSON_SrvItem first[] = {
+        Item(1, ServerNetworkType::Battle), Item(2, ServerNetworkType::Battle),
+        Item(9, static_cast<ServerNetworkType>(7)), Item(3, ServerNetworkType::Clan)};
     lists->Update(first, "EU");
     ASSERT_NE(lists->GetServers(ServerNetworkType::Battle), nullptr);
     EXPECT_EQ(lists->GetServerCount(ServerNetworkType::Battle), 2u);

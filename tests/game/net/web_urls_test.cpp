@@ -27,7 +27,8 @@ TEST_F(WebUrlsTest, AReleaseBuildStartsInEuropeWithoutSession) {
     EXPECT_EQ(WebUrls::CurrentRegion(), "EU");
     EXPECT_EQ(WebUrls::SESSION_URL(), "https://eu/ajax.php?");
     std::vector<std::string> keys;
-    for (const auto& [key, url] : WebUrls::Instance()->regionUrl) keys.push_back(key);
+    for (const auto& [key, url] : WebUrls::Instance()->regionUrl)
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"EU", "AF", "AS", "NA", "OC", "AN", "SA"}));
 }
 
@@ -59,7 +60,8 @@ TEST_F(WebUrlsTest, RegionChanges) {
 TEST_F(WebUrlsTest, TheSessionFragmentStandsBetweenBaseAndQueryAndSurvivesARegionChange) {
     EXPECT_EQ(WebUrls::AUTH_URL(), "https://eu/ajax.php?page=auth&act=au&v=1.4.2");
     WebUrls::SetSessionKey("kxid=42&kxkey=k3y&");
-    EXPECT_EQ(WebUrls::AUTH_URL(), "https://eu/ajax.php?kxid=42&kxkey=k3y&page=auth&act=au&v=1.4.2");
+    EXPECT_EQ(WebUrls::AUTH_URL(),
+              "https://eu/ajax.php?kxid=42&kxkey=k3y&page=auth&act=au&v=1.4.2");
     EXPECT_EQ(WebUrls::USER_INVENTORY(), "https://eu/ajax.php?kxid=42&kxkey=k3y&page=pl&act=inv");
     // The region lookup never carries the session.
     EXPECT_EQ(WebUrls::GET_REGION_URL(), "https://eu/ajax.php?page=account&act=region");
@@ -80,7 +82,8 @@ TEST_F(WebUrlsTest, ActionQueries) {
         {WebUrls::CLAN_SEND_CHANGES_TO_GM_URL(), "page=clan&act=gmreqsc"},
         {WebUrls::ACHIEVEMENT_LITE_URL(), "page=pl&act=ach&lite=1"},
     };
-    for (const auto& [url, query] : cases) EXPECT_EQ(url, "https://eu/ajax.php?" + query);
+    for (const auto& [url, query] : cases)
+        EXPECT_EQ(url, "https://eu/ajax.php?" + query);
 }
 
 TEST_F(WebUrlsTest, NewHostsRebuildTheTableAndKeepTheRegion) {
