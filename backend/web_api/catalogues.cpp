@@ -9,32 +9,24 @@
 
 namespace backend {
 
+namespace {
+
+// Each kind's seed file and action (page "shop").
+struct KindNames {
+    std::string_view file;
+    std::string_view act;
+};
+constexpr KindNames kNames[] = {
+    {"shop", "items"}, {"assemblage", "assemb"}, {"bank", "bank"}, {"base", "base"}};
+
+}  // namespace
+
 std::string_view CatalogueFileName(CatalogueKind kind) {
-    switch (kind) {
-        case CatalogueKind::Shop:
-            return "shop";
-        case CatalogueKind::Assemblage:
-            return "assemblage";
-        case CatalogueKind::Bank:
-            return "bank";
-        case CatalogueKind::Base:
-            return "base";
-    }
-    return "";
+    return kNames[static_cast<size_t>(kind)].file;
 }
 
 std::string_view CatalogueAct(CatalogueKind kind) {
-    switch (kind) {
-        case CatalogueKind::Shop:
-            return "items";
-        case CatalogueKind::Assemblage:
-            return "assemb";
-        case CatalogueKind::Bank:
-            return "bank";
-        case CatalogueKind::Base:
-            return "base";
-    }
-    return "";
+    return kNames[static_cast<size_t>(kind)].act;
 }
 
 std::string Catalogues::Checksum(const Json& content) {
