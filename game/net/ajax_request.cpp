@@ -131,8 +131,7 @@ engine::Task AjaxRequest::ILoad(std::shared_ptr<AjaxRequest> request) {
     transfer->Send();
     co_await engine::Operation(transfer);
     // A rerun of the request released this transfer: the rerun reports.
-    if (request->_transfer != transfer ||
-        transfer->state() == engine::http::Transfer::State::Released)
+    if (transfer->state() == engine::http::Transfer::State::Released)
         co_return;
     request->_hasRun = true;
     request->Finish(*transfer);

@@ -214,20 +214,22 @@ TEST_F(AjaxTest, ADroppedConnectionAndAHangingServerEnterTheRetries) {
 
 TEST_F(AjaxTest, ARerunWithoutCacheReleasesTheOldTransferAndKeepsItsAttempts) {
     ASSERT_TRUE(started);
-    Faults().Add("account", "region", WebFault::Delay(300));
     Seen seen;
     auto request = Lookup(seen);
     request->SetUseCache(false);
     request->Attempt = 2;
     Ajax::Request(request);
-    Frame();
+    ASSERT_TRUE(Drive([&] { return seen.completed.size() == 1; }));
+    const engine::http::TransferPtr first = request->CurrentTransfer();
+    ASSERT_GT(first->downloadedBytes(), 0u);
+
     Ajax::Request(request);
-    ASSERT_TRUE(Drive([&] { return !seen.completed.empty(); }));
-    Advance(3.0);
-    // The released transfer reports nothing; the rerun answers once.
-    EXPECT_EQ(seen.completed.size(), 1u);
-    EXPECT_TRUE(seen.errors.empty());
+    EXPECT_EQ(first->state(), engine::http::Transfer::State::Released);
+    EXPECT_EQ(first->downloadedBytes(), 0u);
+    ASSERT_TRUE(Drive([&] { return seen.completed.size() == 2; }));
+    EXPECT_NE(request->CurrentTransfer(), first);
     EXPECT_EQ(request->Attempt, 2);
+    EXPECT_EQ(Calls("account", "region").size(), 2u);
 }
 
 TEST_F(AjaxTest, ResultsComeAsTextBytesOrTexture) {
