@@ -1,7 +1,7 @@
 #pragma once
 // The class-level instances of this area: created on first use under a
-// lock, and forgotten by a fresh start (engine::Statics) like every other
-// piece of class-level state.
+// lock, and forgotten by a fresh start (engine::Statics) like all other
+// class-level state.
 //
 //   AuthIos* AuthIos::Instance() {
 //       return LazyInstance<AuthIos>("AuthIos", [] { return new AuthIos(); });
