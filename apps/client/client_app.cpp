@@ -20,6 +20,8 @@
 #include "engine/resources/resources.h"
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
+#include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
+#include "game/net/web_urls.h"
 
 namespace client {
 namespace {
@@ -141,6 +143,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
         }
     } uninstall;
+    // The web API of every region is the one backend, and its key the only
+    // one the client accepts.
+    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
+    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/web/region_route.h"
 #include "engine/core/log.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
@@ -24,6 +23,17 @@ constexpr std::array kRoles = {ServerRole::GameLogic, ServerRole::Master, Server
 // Accepts and ignores: a role whose server logic is not written yet.
 class IdleHandler final : public HostListener {};
 
+// The sign-in answer's server kind of each role.
+int32_t ServerType(ServerRole role) {
+    switch (role) {
+        case ServerRole::GameLogic: return 1;
+        case ServerRole::Battle: return 2;
+        case ServerRole::Clan: return 3;
+        case ServerRole::Master: return 4;
+    }
+    return 0;
+}
+
 }  // namespace
 
 const char* ServerRoleName(ServerRole role) {
@@ -38,6 +48,7 @@ const char* ServerRoleName(ServerRole role) {
 
 struct LocalBackend::Impl {
     WebServer web;
+    WebApi api;
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
 
@@ -53,6 +64,26 @@ struct LocalBackend::Impl {
     std::thread thread;
     std::atomic<bool> stopping{false};
     bool running = false;
+
+    // One item per role, with the ports of its UDP and TCP servers.
+    std::vector<ServerItem> ServerItems() const {
+        std::vector<ServerItem> items;
+        for (ServerRole role : kRoles) {
+            ServerItem item;
+            for (const Served& s : served) {
+                if (s.role != role) continue;
+                auto endpoint = engine::realtime::Endpoint::Parse(s.address);
+                if (!endpoint) continue;
+                item.host = endpoint->host;
+                (s.kind == TransportKind::Udp ? item.udp : item.tcp) = endpoint->port;
+            }
+            if (item.host.empty()) continue;
+            item.id = static_cast<int32_t>(items.size()) + 1;
+            item.type = ServerType(role);
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
 
     void ServiceLoop() {
         while (!stopping.load(std::memory_order_relaxed)) {
@@ -78,7 +109,11 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     }
     m.dataFolder = options.dataFolder.empty() ? engine::Resources::DataFolder() / "backend" : options.dataFolder;
     std::string why;
-    RegisterRegionRoute(m.web);
+    if (!m.api.Load(m.dataFolder, &why)) {
+        if (error) *error = "web API seed data: " + why;
+        return false;
+    }
+    m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error) *error = "web server: " + why;
         return false;
@@ -117,6 +152,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
             m.served.push_back({role, kind, std::move(handler), std::move(host), std::move(address)});
         }
     }
+    m.api.SetRealtimeServers(m.ServerItems());
     m.stopping = false;
     m.thread = std::thread([&m] { m.ServiceLoop(); });
     m.running = true;
@@ -137,6 +173,7 @@ void LocalBackend::Stop() {
 
 bool LocalBackend::Running() const { return impl_->running; }
 WebServer& LocalBackend::Web() { return impl_->web; }
+WebApi& LocalBackend::Api() { return impl_->api; }
 std::string LocalBackend::BaseUrl() const { return impl_->web.BaseUrl(); }
 std::string LocalBackend::PinnedKeyHex() const { return impl_->web.PinnedKeyHex(); }
 const std::filesystem::path& LocalBackend::DataFolder() const { return impl_->dataFolder; }

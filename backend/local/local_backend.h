@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backend/web/web_server.h"
+#include "backend/web_api/web_api.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/transport.h"
 
@@ -60,6 +61,8 @@ public:
     bool Running() const;
 
     WebServer& Web();
+    // The web API's routes, seed data and test controls.
+    WebApi& Api();
     std::string BaseUrl() const;
     std::string PinnedKeyHex() const;
     const std::filesystem::path& DataFolder() const;

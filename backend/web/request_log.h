@@ -16,6 +16,7 @@ enum class RequestOutcome : uint8_t {
     UnknownRoute,     // no handler for page/act
     SessionRejected,  // the route needs a session and the pair was not open
     HandlerFailed,    // the handler threw
+    Intercepted,      // a test control answered in the route's place
 };
 
 struct RequestLogEntry {

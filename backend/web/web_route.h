@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,20 @@ struct RouteOptions {
     // pair is an open session.
     bool needsSession = true;
 };
+
+// An answer outside the JSON forms, given by a test control in place of the
+// route's: the faults a real server or network shows (a body sent as it is,
+// an empty one included, a slow answer, a dropped connection).
+struct RawAnswer {
+    int32_t delayMs = 0;  // wait this long first (a stop ends the wait)
+    bool drop = false;    // then close the connection without answering
+    // Sent as it is; none: the route answers after the delay.
+    std::optional<std::string> body;
+    int status = 200;
+};
+
+// Consulted before every call's route; nothing lets the route answer.
+using Interceptor = std::function<std::optional<RawAnswer>(const WebRequest&)>;
 
 // {"result": result, "page": page, "code": code}, members in that order;
 // handlers add their own members after these.

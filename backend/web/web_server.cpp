@@ -8,11 +8,14 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <optional>
 #include <shared_mutex>
 #include <thread>
@@ -93,6 +96,8 @@ const char* OutcomeName(RequestOutcome o) {
             return "session rejected";
         case RequestOutcome::HandlerFailed:
             return "handler failed";
+        case RequestOutcome::Intercepted:
+            return "intercepted";
     }
     return "?";
 }
@@ -116,6 +121,12 @@ struct WebServer::Impl {
 
     mutable std::shared_mutex routesMutex;
     std::map<RouteKey, Route> routes;
+    Interceptor interceptor;
+
+    // Ends the delays of intercepted calls when the server stops.
+    std::mutex stopMutex;
+    std::condition_variable stopWake;
+    bool stopping = false;
 
     std::mutex connectionsMutex;
     std::unordered_map<int, int> connections;  // socket to peer port
@@ -125,6 +136,8 @@ struct WebServer::Impl {
 
     void Serve(const httplib::Request& req, httplib::Response& res);
     Json Dispatch(WebRequest& request, RequestOutcome& outcome);
+    // True when a test control answered (or dropped the call) in the route's place.
+    bool Intercept(const WebRequest& request, httplib::Response& res, RequestLogEntry& entry);
     void Track(const httplib::Request& req);
     void CloseConnections();
 };
@@ -161,6 +174,52 @@ Json WebServer::Impl::Dispatch(WebRequest& request, RequestOutcome& outcome) {
     }
 }
 
+bool WebServer::Impl::Intercept(const WebRequest& request, httplib::Response& res,
+                                RequestLogEntry& entry) {
+    Interceptor control;
+    {
+        std::shared_lock lock(routesMutex);
+        control = interceptor;
+    }
+    if (!control)
+        return false;
+    std::optional<RawAnswer> raw = control(request);
+    if (!raw)
+        return false;
+    if (raw->delayMs > 0) {
+        std::unique_lock lock(stopMutex);
+        stopWake.wait_for(lock, std::chrono::milliseconds(raw->delayMs),
+                          [this] { return stopping; });
+    }
+    if (!raw->drop && !raw->body)
+        return false;
+    entry.outcome = RequestOutcome::Intercepted;
+    if (raw->drop) {
+        // The headers promise a body that never comes, and the connection
+        // closes. Closing before the headers would let the client resend the
+        // call on a fresh connection, so one drop would be seen twice.
+        engine::Log::Info("[WebServer] {} {} -> dropped", entry.method, entry.target);
+        res.set_content_provider(100, "application/json; charset=utf-8",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return true;
+    }
+    const Json parsed = Json::parse(*raw->body, nullptr, false);
+    if (parsed.is_object()) {
+        auto result = parsed.find("result");
+        entry.result = result != parsed.end() && result->is_boolean() && result->get<bool>();
+        auto code = parsed.find("code");
+        if (code == parsed.end() || !code->is_number_integer())
+            code = parsed.find("error");
+        if (code != parsed.end() && code->is_number_integer())
+            entry.code = code->get<int32_t>();
+    }
+    engine::Log::Info("[WebServer] {} {} -> intercepted ({} bytes, status {})", entry.method,
+                      entry.target, raw->body->size(), raw->status);
+    res.status = raw->status;
+    res.set_content(*raw->body, "application/json; charset=utf-8");
+    return true;
+}
+
 void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
     Track(req);
     WebRequest request;
@@ -175,9 +234,6 @@ void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
     request.act =
         std::string(request.query.contains("act") ? request.Query("act") : request.Query("action"));
 
-    RequestOutcome outcome = RequestOutcome::Answered;
-    const Json answer = Dispatch(request, outcome);
-
     RequestLogEntry entry;
     entry.method = req.method;
     entry.target = engine::http::MaskUrl(req.target);
@@ -186,6 +242,13 @@ void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
     for (const auto& field : request.form)
         entry.formFields.push_back(field.first);
     entry.peerPort = req.remote_port;
+    if (Intercept(request, res, entry)) {
+        log.Add(std::move(entry));
+        return;
+    }
+
+    RequestOutcome outcome = RequestOutcome::Answered;
+    const Json answer = Dispatch(request, outcome);
     entry.outcome = outcome;
     if (answer.is_object()) {
         auto result = answer.find("result");
@@ -330,8 +393,19 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
         ::listen(listener, SOMAXCONN);
     s.port = static_cast<uint16_t>(bound);
 
+    {
+        std::lock_guard lock(s.stopMutex);
+        s.stopping = false;
+    }
     auto listenEnded = std::make_shared<std::atomic<bool>>(false);
     s.thread = std::thread([&s, listenEnded] {
+        // The workers inherit this mask: a write to a connection that was
+        // closed under it (a stop, a dropped call) must fail, not kill the
+        // process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         s.server->listen_after_bind();
         *listenEnded = true;
     });
@@ -352,6 +426,11 @@ void WebServer::Stop() {
     Impl& s = *impl_;
     if (!s.running.exchange(false))
         return;
+    {
+        std::lock_guard lock(s.stopMutex);
+        s.stopping = true;
+    }
+    s.stopWake.notify_all();
     s.server->stop();
     s.CloseConnections();
     if (s.thread.joinable())
@@ -388,6 +467,11 @@ void WebServer::RegisterRoute(std::string page, std::string act, RouteHandler ha
                               RouteOptions options) {
     std::unique_lock lock(impl_->routesMutex);
     impl_->routes[RouteKey(std::move(page), std::move(act))] = Route{std::move(handler), options};
+}
+
+void WebServer::SetInterceptor(Interceptor interceptor) {
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->interceptor = std::move(interceptor);
 }
 
 SessionRegistry& WebServer::Sessions() {

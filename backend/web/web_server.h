@@ -67,6 +67,10 @@ public:
     void RegisterRoute(std::string page, std::string act, RouteHandler handler,
                        RouteOptions options = {});
 
+    // Test controls: the interceptor sees every call first and may answer
+    // in the route's place (RawAnswer). Null removes it.
+    void SetInterceptor(Interceptor interceptor);
+
     SessionRegistry& Sessions();
     RequestLog& Requests();
 

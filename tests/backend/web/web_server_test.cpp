@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "backend/web/region_route.h"
@@ -278,6 +279,67 @@ TEST_F(WebServerTest, BusyPortIsReported) {
     options.port = server.Port();
     EXPECT_FALSE(second.Start(options, &error));
     EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
+}
+
+// Test controls answer in the route's place: the exact body (an empty one
+// too), after a delay, or not at all.
+TEST_F(WebServerTest, InterceptorAnswersInTheRoutesPlace) {
+    ASSERT_TRUE(started);
+    std::optional<backend::RawAnswer> next;
+    server.SetInterceptor(
+        [&next](const backend::WebRequest& r) -> std::optional<backend::RawAnswer> {
+            if (r.page != "account")
+                return std::nullopt;
+            return next;
+        });
+
+    next = backend::RawAnswer{.body = std::string()};
+    auto empty = Fetch("page=account&act=region");
+    EXPECT_EQ(empty->error(), "");
+    EXPECT_EQ(empty->downloadedBytes(), 0u);
+
+    next = backend::RawAnswer{.body = std::string(R"({"error":55})")};
+    EXPECT_EQ(Fetch("page=account&act=region")->text(), R"({"error":55})");
+
+    next = backend::RawAnswer{.drop = true};
+    auto dropped = Fetch("page=account&act=region");
+    EXPECT_TRUE(dropped->Failed());
+    EXPECT_EQ(dropped->downloadedBytes(), 0u);
+
+    // A delay alone lets the route answer afterwards.
+    next = backend::RawAnswer{.delayMs = 200};
+    const auto start = std::chrono::steady_clock::now();
+    auto slow = Fetch("page=account&act=region");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_NE(slow->text().find("\"region\":\"EU\""), std::string::npos) << slow->text();
+
+    // Other calls and a removed interceptor reach their routes.
+    EXPECT_EQ(Fetch("page=test&act=who")->error(), "");
+    server.SetInterceptor(nullptr);
+    next = backend::RawAnswer{.drop = true};
+    EXPECT_EQ(Fetch("page=account&act=region")->error(), "");
+
+    const auto entries = server.Requests().Entries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0].outcome, RequestOutcome::Intercepted);
+    EXPECT_EQ(entries[1].code, 55);
+    EXPECT_EQ(entries[2].outcome, RequestOutcome::Intercepted);
+    EXPECT_EQ(entries[3].outcome, RequestOutcome::Answered);
+}
+
+TEST_F(WebServerTest, StopEndsTheDelayOfAnInterceptedCall) {
+    ASSERT_TRUE(started);
+    server.SetInterceptor([](const backend::WebRequest&) {
+        return std::optional<backend::RawAnswer>(backend::RawAnswer{.delayMs = 60000});
+    });
+    auto t = Transfer::Get(server.BaseUrl() + "page=account&act=region");
+    t->Send();
+    // Long enough for the call to reach the server and wait there.
+    test::PollUntil([] { return false; }, std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(test::PollUntilDone(t));
 }
 
 }  // namespace

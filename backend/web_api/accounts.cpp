@@ -1,0 +1,142 @@
+#include "backend/web_api/accounts.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace backend {
+
+std::string Accounts::HashToken(std::string_view token) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    std::string hex;
+    for (unsigned char b : digest)
+        hex += fmt::format("{:02x}", b);
+    return hex;
+}
+
+std::string Accounts::RandomHex(size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1)
+        throw std::runtime_error("no random bytes");
+    std::string hex;
+    for (unsigned char b : buffer)
+        hex += fmt::format("{:02x}", b);
+    return hex;
+}
+
+bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto seed = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!in || !seed.is_array()) {
+        if (error)
+            *error = "accounts " + file.string() + " is missing or not a JSON array";
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    for (const auto& a : seed) {
+        if (!a.is_object())
+            continue;
+        Account account;
+        account.userId = a.value("user_id", 0u);
+        account.name = a.value("name", std::string());
+        account.reguid = a.value("reguid", std::string());
+        account.tokenHash = a.value("regtoken_sha256", std::string());
+        account.playerId = a.value("playerId", std::string());
+        account.guest = account.playerId.empty();
+        if (account.userId == 0 || account.reguid.empty())
+            continue;
+        nextId_ = std::max(nextId_, account.userId + 1);
+        byUid_[account.reguid] = account.userId;
+        byId_[account.userId] = std::move(account);
+    }
+    return true;
+}
+
+void Accounts::SetAdoptUnknown(bool adopt) {
+    std::lock_guard lock(mutex_);
+    adoptUnknown_ = adopt;
+}
+
+Account& Accounts::Create(std::string reguid, std::string tokenHash, const std::string& playerId) {
+    Account account;
+    account.userId = nextId_++;
+    account.name = "Player" + std::to_string(account.userId);
+    account.reguid = std::move(reguid);
+    account.tokenHash = std::move(tokenHash);
+    account.playerId = playerId;
+    account.guest = playerId.empty();
+    byUid_[account.reguid] = account.userId;
+    return byId_[account.userId] = std::move(account);
+}
+
+Accounts::Issued Accounts::Register(const DeviceFields& device) {
+    Issued issued;
+    issued.regtoken = RandomHex(32);
+    std::string reguid = RandomHex(16);
+    std::lock_guard lock(mutex_);
+    if (!device.playerId.empty()) {
+        for (auto& [id, account] : byId_) {
+            if (account.playerId != device.playerId)
+                continue;
+            // The games account is known: new credentials for its account.
+            byUid_.erase(account.reguid);
+            account.reguid = std::move(reguid);
+            account.tokenHash = HashToken(issued.regtoken);
+            byUid_[account.reguid] = id;
+            issued.account = account;
+            return issued;
+        }
+    }
+    issued.account = Create(std::move(reguid), HashToken(issued.regtoken), device.playerId);
+    return issued;
+}
+
+Accounts::SignInResult Accounts::SignInWith(const DeviceFields& device) {
+    SignInResult result;
+    const std::string hash = HashToken(device.regtoken);
+    std::lock_guard lock(mutex_);
+    auto uid = byUid_.find(device.reguid);
+    if (uid == byUid_.end()) {
+        if (!adoptUnknown_ || device.reguid.empty() || device.regtoken.empty())
+            return result;
+        result.outcome = SignIn::Adopted;
+        result.account = Create(device.reguid, hash, device.playerId);
+        return result;
+    }
+    Account& account = byId_[uid->second];
+    if (account.tokenHash.size() != hash.size() ||
+        CRYPTO_memcmp(account.tokenHash.data(), hash.data(), hash.size()) != 0)
+        return result;
+    if (account.playerId.empty() && !device.playerId.empty()) {
+        account.playerId = device.playerId;
+        account.guest = false;
+    }
+    result.outcome = SignIn::Ok;
+    result.account = account;
+    return result;
+}
+
+std::optional<Account> Accounts::Find(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(userId);
+    if (it == byId_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+size_t Accounts::Count() const {
+    std::lock_guard lock(mutex_);
+    return byId_.size();
+}
+
+}  // namespace backend

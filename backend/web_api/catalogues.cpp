@@ -1,0 +1,87 @@
+#include "backend/web_api/catalogues.h"
+
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace backend {
+
+namespace {
+
+// Each kind's seed file and action (page "shop").
+struct KindNames {
+    std::string_view file;
+    std::string_view act;
+};
+constexpr KindNames kNames[] = {
+    {"shop", "items"}, {"assemblage", "assemb"}, {"bank", "bank"}, {"base", "base"}};
+
+}  // namespace
+
+std::string_view CatalogueFileName(CatalogueKind kind) {
+    return kNames[static_cast<size_t>(kind)].file;
+}
+
+std::string_view CatalogueAct(CatalogueKind kind) {
+    return kNames[static_cast<size_t>(kind)].act;
+}
+
+std::string Catalogues::Checksum(const Json& content) {
+    const std::string text = content.dump();
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uInt>(text.size()));
+    return fmt::format("{:08X}", static_cast<uint32_t>(crc));
+}
+
+bool Catalogues::Load(const std::filesystem::path& folder, std::string* error) {
+    for (CatalogueKind kind : kCatalogueKinds) {
+        const auto path = folder / (std::string(CatalogueFileName(kind)) + ".json");
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        Json content = Json::parse(text.str(), nullptr, false);
+        if (!file || !content.is_object()) {
+            if (error)
+                *error = "catalogue " + path.string() + " is missing or not a JSON object";
+            return false;
+        }
+        Set(kind, std::move(content));
+    }
+    return true;
+}
+
+void Catalogues::Set(CatalogueKind kind, Json content) {
+    std::string crc = Checksum(content);
+    std::lock_guard lock(mutex_);
+    Entry& e = entries_[static_cast<size_t>(kind)];
+    e.content = std::move(content);
+    e.crc = std::move(crc);
+}
+
+Json Catalogues::Get(CatalogueKind kind) const {
+    std::lock_guard lock(mutex_);
+    return entries_[static_cast<size_t>(kind)].content;
+}
+
+std::string Catalogues::Crc(CatalogueKind kind) const {
+    std::lock_guard lock(mutex_);
+    return entries_[static_cast<size_t>(kind)].crc;
+}
+
+Json Catalogues::Answer(CatalogueKind kind, std::string_view page,
+                        std::string_view clientCrc) const {
+    Json answer = Envelope(true, page);
+    std::lock_guard lock(mutex_);
+    const Entry& e = entries_[static_cast<size_t>(kind)];
+    answer["crc"] = e.crc;
+    if (clientCrc == e.crc)
+        return answer;
+    for (const auto& [name, value] : e.content.items())
+        answer[name] = value;
+    return answer;
+}
+
+}  // namespace backend

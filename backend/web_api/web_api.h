@@ -1,0 +1,83 @@
+#pragma once
+// The local backend's web API routes and their state: region lookup,
+// registration and sign-in with the version gate and the realtime server
+// list, the checksummed catalogues, and the test controls that make calls
+// fail. Seed data comes from the backend's data folder:
+//
+//   web_api.json       {"version": required app version, "ipv6": flag, "ipv6Host": text}
+//   regions.json       {"default": region, "countries": {country code: region}}
+//   accounts.json      seed accounts (accounts.h)
+//   catalogues/*.json  the catalogues (catalogues.h)
+//
+//   backend::WebApi api;
+//   api.Load(dataFolder, &error);
+//   api.Register(server);
+//   api.Faults().Add("auth", "au", backend::WebFault::ShortError(55));
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/web/web_server.h"
+#include "backend/web_api/accounts.h"
+#include "backend/web_api/catalogues.h"
+#include "backend/web_api/web_faults.h"
+
+namespace backend {
+
+// One realtime server as the sign-in answer lists it ("srvs").
+struct ServerItem {
+    int32_t id = 0;
+    int32_t type = 0;  // game logic 1, battle 2, clan 3, master 4
+    std::string host;
+    std::string host6;
+    int32_t tcp = 0;
+    int32_t udp = 0;
+};
+
+class WebApi {
+public:
+    // False (with the reason) when a seed file is missing or unreadable.
+    bool Load(const std::filesystem::path& dataFolder, std::string* error);
+    // Registers every route and the test controls on the server.
+    void Register(WebServer& server);
+
+    void SetRealtimeServers(std::vector<ServerItem> servers);
+    std::vector<ServerItem> RealtimeServers() const;
+
+    // [SECTION] settings tests change
+    void SetRequiredVersion(std::string version);
+    std::string RequiredVersion() const;
+    void SetDefaultRegion(std::string region);
+    void SetIPv6(bool ipv6);
+    // Unix seconds the sign-in answer reports; 0: the system clock.
+    void SetServerTime(uint32_t unixSeconds);
+
+    WebFaults& Faults() { return faults_; }
+    Catalogues& Catalogue() { return catalogues_; }
+    Accounts& Account() { return accounts_; }
+
+private:
+    Json Region(const WebRequest& request) const;
+    Json SignIn(const WebRequest& request, bool registering);
+    Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
+
+    WebServer* server_ = nullptr;
+    WebFaults faults_;
+    Catalogues catalogues_;
+    Accounts accounts_;
+
+    mutable std::mutex mutex_;
+    std::string requiredVersion_;
+    std::string defaultRegion_ = "EU";
+    std::map<std::string, std::string, std::less<>> regionByCountry_;
+    bool ipv6_ = false;
+    std::string ipv6Host_ = "::1";
+    uint32_t serverTime_ = 0;
+    std::vector<ServerItem> servers_;
+};
+
+}  // namespace backend

@@ -1,0 +1,183 @@
+#include "backend/web_api/web_api.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "backend/local/local_backend.h"
+#include "engine/http/form.h"
+#include "engine/http/transfer.h"
+#include "tests/support/local_backend_fixture.h"
+#include "tests/support/web_fixture.h"
+
+namespace {
+
+using backend::CatalogueKind;
+using backend::Json;
+using backend::WebFault;
+
+class WebApiTest : public test::EngineTest {
+protected:
+    ~WebApiTest() override { engine::Statics::ResetAll(); }
+
+    engine::http::TransferPtr Get(const std::string& query) {
+        auto t = engine::http::Transfer::Get(local.BaseUrl() + query);
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t)) << query;
+        return t;
+    }
+    Json GetJson(const std::string& query) { return Json::parse(Get(query)->text()); }
+
+    Json SignIn(const char* act, const std::string& uid, const std::string& token,
+                const std::string& playerId = {}) {
+        engine::http::Form form;
+        form.AddField("data[did]", "0123456789abcdef");
+        form.AddField("data[dui]", "install-id");
+        form.AddField("data[reguid]", uid);
+        form.AddField("data[regtoken]", token);
+        if (!playerId.empty())
+            form.AddField("data[playerId]", playerId);
+        auto t = engine::http::Transfer::Post(
+            local.BaseUrl() + "page=auth&act=" + act + "&v=1.0.0&type=android", std::move(form));
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t));
+        return Json::parse(t->text());
+    }
+
+    static std::string Session(const Json& auth) {
+        return "kxid=" + std::to_string(auth["user_id"].get<uint32_t>()) +
+               "&kxkey=" + auth["key"].get<std::string>() + "&";
+    }
+
+    test::LocalBackendFixture harness;
+    backend::LocalBackend& local = harness.local;
+    const bool started = harness.started;
+};
+
+TEST_F(WebApiTest, RegistrationIssuesCredentialsThatSignInAndOpenASession) {
+    ASSERT_TRUE(started);
+    const Json reg = SignIn("reg", "", "");
+    ASSERT_TRUE(reg["result"].get<bool>()) << reg;
+    const std::string uid = reg["reguid"], token = reg["regtoken"];
+    EXPECT_EQ(uid.size(), 32u);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_TRUE(reg["ig"].get<bool>());
+    EXPECT_EQ(reg["v"], "1.0.0");
+
+    const Json au = SignIn("au", uid, token);
+    EXPECT_EQ(au["user_id"], reg["user_id"]);
+    EXPECT_FALSE(au.contains("reguid"));
+    EXPECT_NE(au["key"], reg["key"]);
+    // The new key opens the session calls; an old or a wrong one does not.
+    EXPECT_TRUE(GetJson(Session(au) + "page=shop&act=base&crc=0")["result"].get<bool>());
+    Json wrong = au;
+    wrong["key"] = "nope";
+    EXPECT_FALSE(GetJson(Session(wrong) + "page=shop&act=base&crc=0")["result"].get<bool>());
+
+    // A known uid with another token is refused with a code and no account.
+    const Json refused = SignIn("au", uid, token + "0");
+    EXPECT_EQ(refused["user_id"], 0u);
+    EXPECT_EQ(refused["key"], "");
+    EXPECT_EQ(refused["error"], 100);
+}
+
+TEST_F(WebApiTest, UnknownCredentialsAreAdoptedUnlessSwitchedOff) {
+    ASSERT_TRUE(started);
+    const Json adopted = SignIn("au", "from-an-earlier-run", "its-token");
+    ASSERT_NE(adopted["user_id"], 0u);
+    EXPECT_EQ(SignIn("au", "from-an-earlier-run", "its-token")["user_id"], adopted["user_id"]);
+
+    local.Api().Account().SetAdoptUnknown(false);
+    EXPECT_EQ(SignIn("au", "another-unknown", "token")["user_id"], 0u);
+}
+
+TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
+    ASSERT_TRUE(started);
+    const Json reg = SignIn("reg", "", "", "g-dev-player-1");
+    EXPECT_EQ(reg["user_id"], 100001u);
+    EXPECT_FALSE(reg["ig"].get<bool>());
+    EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], 100001u);
+}
+
+TEST_F(WebApiTest, SignInListsOneServerPerRoleWithBothPorts) {
+    ASSERT_TRUE(started);
+    const Json reg = SignIn("reg", "", "");
+    const Json& srvs = reg["srvs"];
+    ASSERT_EQ(srvs.size(), 4u);
+    std::set<int> kinds;
+    for (const Json& s : srvs) {
+        kinds.insert(s["t"].get<int>());
+        EXPECT_EQ(s["h"], "127.0.0.1");
+        EXPECT_EQ(s["h6"], "::1");
+        EXPECT_GT(s["udp"].get<int>(), 0);
+        EXPECT_GT(s["tcp"].get<int>(), 0);
+        EXPECT_NE(s["udp"], s["tcp"]);
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4}));
+}
+
+TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {
+    ASSERT_TRUE(started);
+    const Json session = SignIn("reg", "", "");
+    const std::string prefix = Session(session) + "page=shop&act=items&crc=";
+
+    const Json full = GetJson(prefix + "0");
+    const std::string crc = full["crc"];
+    EXPECT_EQ(crc, local.Api().Catalogue().Crc(CatalogueKind::Shop));
+    ASSERT_TRUE(full.contains("weap"));
+    EXPECT_GE(full["weap"]["items"].size() + full["wear"]["items"].size(), 150u);
+
+    const Json same = GetJson(prefix + crc);
+    EXPECT_TRUE(same["result"].get<bool>());
+    EXPECT_EQ(same["crc"], crc);
+    EXPECT_FALSE(same.contains("weap"));
+
+    Json changed = local.Api().Catalogue().Get(CatalogueKind::Shop);
+    changed["weap"]["items"].erase(0);
+    local.Api().Catalogue().Set(CatalogueKind::Shop, changed);
+    const Json fresh = GetJson(prefix + crc);
+    EXPECT_NE(fresh["crc"], crc);
+    EXPECT_EQ(fresh["weap"]["items"].size(), full["weap"]["items"].size() - 1);
+
+    for (const char* act : {"assemb", "bank", "base"}) {
+        const Json j = GetJson(Session(session) + "page=shop&act=" + act + "&crc=0");
+        EXPECT_TRUE(j["result"].get<bool>()) << act;
+        EXPECT_GT(j.size(), 4u) << act;
+    }
+}
+
+TEST_F(WebApiTest, RegionComesFromTheCountryOrTheDefault) {
+    ASSERT_TRUE(started);
+    EXPECT_EQ(GetJson("page=account&act=region&country=")["region"], "EU");
+    EXPECT_EQ(GetJson("page=account&act=region&country=BR")["region"], "SA");
+    local.Api().SetDefaultRegion("AS");
+    EXPECT_EQ(GetJson("page=account&act=region&country=")["region"], "AS");
+}
+
+TEST_F(WebApiTest, FaultsAnswerTheMatchingCallsInOrderThenTheRoutesAgain) {
+    ASSERT_TRUE(started);
+    auto& faults = local.Api().Faults();
+    faults.Add("account", "region", WebFault::ShortError(55, 499));
+    faults.Add("account", "region", WebFault::ErrorCode(60), 2);
+    faults.Add("auth", "", WebFault::EmptyBody());
+    EXPECT_EQ(faults.Pending(), 4u);
+
+    const auto padded = Get("page=account&act=region");
+    EXPECT_EQ(padded->downloadedBytes(), 499u);
+    EXPECT_EQ(Json::parse(padded->text())["error"], 55);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(GetJson("page=account&act=region")["code"], 60);
+    EXPECT_EQ(GetJson("page=account&act=region")["region"], "EU");
+    EXPECT_EQ(Get("page=auth&act=au")->downloadedBytes(), 0u);
+    EXPECT_EQ(faults.Pending(), 0u);
+
+    faults.Add("", "", WebFault::Drop(), backend::WebFaults::kAlways);
+    EXPECT_TRUE(Get("page=account&act=region")->Failed());
+    EXPECT_TRUE(Get("page=shop&act=base")->Failed());
+    faults.Clear();
+    EXPECT_FALSE(Get("page=account&act=region")->Failed());
+}
+
+}  // namespace

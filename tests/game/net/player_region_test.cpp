@@ -1,0 +1,77 @@
+#include "game/net/player_region.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "backend/web_api/web_faults.h"
+#include "engine/settings/settings.h"
+#include "tests/game/net/net_fixture.h"
+
+namespace {
+
+using backend::WebFault;
+using engine::Settings;
+
+class PlayerRegionTest : public test::NetTest {
+protected:
+    std::optional<std::string> Lookup() {
+        std::optional<std::string> region;
+        PlayerRegion::Create()->GetPlayerRegion([&](const std::string& r) { region = r; });
+        EXPECT_TRUE(Drive([&] { return region.has_value(); }));
+        return region;
+    }
+};
+
+TEST_F(PlayerRegionTest, AStoredRegionAnswersAtOnceWithoutARequest) {
+    ASSERT_TRUE(started);
+    Settings::SetString("uReg", "NA");
+    std::optional<std::string> region;
+    PlayerRegion::Create()->GetPlayerRegion([&](const std::string& r) { region = r; });
+    EXPECT_EQ(region, "NA");
+    Advance(1.0);
+    EXPECT_EQ(local.Web().Requests().Count(), 0u);
+}
+
+TEST_F(PlayerRegionTest, TheServersRegionIsStoredOnDiskAndPassedOn) {
+    ASSERT_TRUE(started);
+    local.Api().SetDefaultRegion("AS");
+    EXPECT_EQ(Lookup(), "AS");
+    const auto calls = Calls("account", "region");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].target.find("&country="), std::string::npos);
+    EXPECT_EQ(calls[0].target.find("kxid"), std::string::npos);
+
+    // Flushed: the next run finds it without asking.
+    RestartClient();
+    EXPECT_EQ(Settings::GetString("uReg"), "AS");
+}
+
+TEST_F(PlayerRegionTest, AFalseAnswerGivesAnEmptyRegionAndStoresNothing) {
+    ASSERT_TRUE(started);
+    local.Api().Faults().Add("account", "region", WebFault::ErrorCode(100));
+    EXPECT_EQ(Lookup(), "");
+    EXPECT_FALSE(Settings::HasKey("uReg"));
+}
+
+TEST_F(PlayerRegionTest, SixFailedTransfersGiveOneReportAndAnEmptyRegion) {
+    ASSERT_TRUE(started);
+    local.Api().Faults().Add("account", "region", WebFault::Drop(), backend::WebFaults::kAlways);
+    EXPECT_EQ(Lookup(), "");
+    runtime.RunFrames(3);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("[RegionManager] InitServer_OnResponse: ", 0), 0u) << reports[0];
+    EXPECT_FALSE(Settings::HasKey("uReg"));
+    EXPECT_EQ(Calls("account", "region").size(), 6u);
+}
+
+// Without a handler the lookup still learns and stores the region.
+TEST_F(PlayerRegionTest, ALookupWithoutHandlerStillStores) {
+    ASSERT_TRUE(started);
+    PlayerRegion::Create()->GetPlayerRegion(nullptr);
+    ASSERT_TRUE(Drive([] { return Settings::HasKey("uReg"); }));
+    EXPECT_EQ(Settings::GetString("uReg"), "EU");
+}
+
+}  // namespace

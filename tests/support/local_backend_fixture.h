@@ -1,0 +1,53 @@
+#pragma once
+// The local backend started in the test's own process: the web API over
+// HTTPS on a loopback port and the realtime servers on an in-process
+// loopback network, with the backend's key pinned and short transfer
+// time-outs. Tests hold one as a member (after their engine fixture's).
+//
+// Header-only: a test using it links backend_local, engine_http and
+// engine_realtime.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "backend/local/local_backend.h"
+#include "engine/core/clock.h"
+#include "engine/http/config.h"
+#include "engine/realtime/loopback.h"
+
+namespace test {
+
+class LocalBackendFixture {
+public:
+    LocalBackendFixture() {
+        backend::LocalBackendOptions options;
+        options.udp = network;
+        options.tcp = network;
+        std::string error;
+        started = local.Start(options, &error);
+        EXPECT_TRUE(started) << error;
+        ConfigureTransfers();
+    }
+    ~LocalBackendFixture() { local.Stop(); }
+    LocalBackendFixture(const LocalBackendFixture&) = delete;
+    LocalBackendFixture& operator=(const LocalBackendFixture&) = delete;
+
+    // The backend's key, and a silent server fails a transfer within a second.
+    void ConfigureTransfers() const {
+        engine::http::Config config;
+        config.pinnedKeyHex = local.PinnedKeyHex();
+        config.connectTimeoutMs = 1000;
+        config.lowSpeedTimeSeconds = 1;
+        engine::http::Configure(config);
+    }
+
+    engine::SystemClock clock;
+    std::shared_ptr<engine::realtime::LoopbackNetwork> network =
+        std::make_shared<engine::realtime::LoopbackNetwork>(clock);
+    backend::LocalBackend local;
+    bool started = false;
+};
+
+}  // namespace test
