@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "backend/web/tls_identity.h"
+#include "engine/core/hex.h"
 #include "engine/core/log.h"
 #include "engine/http/url_mask.h"
 
@@ -31,15 +32,7 @@ namespace {
 
 // [SECTION] parsing
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using engine::HexDigitValue;
 
 std::string Decode(std::string_view text) {
     std::string out;
@@ -48,9 +41,9 @@ std::string Decode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                   HexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += c;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/hex.h"
+
 namespace engine::transport {
 
 namespace {
@@ -120,19 +122,10 @@ std::string ToUpperHex(std::span<const uint8_t> bytes) {
 std::optional<std::vector<uint8_t>> FromHex(std::string_view hex) {
     if (hex.empty() || hex.size() % 2 != 0)
         return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::vector<uint8_t> bytes(hex.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = nibble(hex[2 * i]);
-        int low = nibble(hex[2 * i + 1]);
+        int high = engine::HexDigitValue(hex[2 * i]);
+        int low = engine::HexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);

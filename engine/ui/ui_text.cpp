@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/hex.h"
+
 namespace engine::ui {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using engine::HexDigitValue;
 
 bool AllHex(std::string_view s) {
     for (char c : s)
-        if (HexDigit(c) < 0)
+        if (HexDigitValue(c) < 0)
             return false;
     return !s.empty();
 }
@@ -88,7 +82,7 @@ std::string UIText::EncodeColor24(const glm::vec4& color) {
 bool UIText::ParseColor(std::string_view hex, glm::vec4& out) {
     if ((hex.size() != 6 && hex.size() != 8) || !AllHex(hex))
         return false;
-    auto byte = [&](size_t i) { return (HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
+    auto byte = [&](size_t i) { return (HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1])) / 255.0f; };
     out = {byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0f};
     return true;
 }

@@ -1,6 +1,7 @@
 #include "game/net/ajax.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/hex.h"
 #include "engine/core/log.h"
 #include "engine/http/url_mask.h"
 #include "game/foundation/utils.h"
@@ -35,14 +36,7 @@ std::optional<uint32_t> EscapeAt(std::string_view text, size_t at) {
         return std::nullopt;
     uint32_t code = 0;
     for (size_t i = at + 2; i < at + 6; ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = engine::HexDigitValue(text[i]);
         if (digit < 0)
             return std::nullopt;
         code = code << 4 | static_cast<uint32_t>(digit);
