@@ -3,6 +3,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/ui_localize.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/rounding.h"
 
@@ -170,4 +171,53 @@ std::string TimeUtils::GetStockTimeTranslationStr(int64_t durationInSec) {
         engine::Log::Error("[TimeUtils] the text of {} cannot be filled: {}", term, e.what());
         return translation;
     }
+}
+
+// [SECTION] Label forms.
+
+void TimeUtils::ApplyToLabel(const LabelLocalization& text, engine::ui::UILocalize* loc,
+                             engine::ui::UILocalizeParams* locParamManager) {
+    if (locParamManager) {
+        for (const auto& [name, value] : text.parameters)
+            locParamManager->SetParameterValue(name, value, false);
+    }
+    // Setting the term rewrites the label with the parameters already in place.
+    if (loc) {
+        loc->SetTerm(text.term);
+    } else if (locParamManager) {
+        locParamManager->Apply();
+    }
+}
+
+void TimeUtils::SetTimeLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                    engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(TimeLocalization(durationInSec), loc, locParamManager);
+}
+void TimeUtils::SetTimeAgoLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                       engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(TimeAgoLocalization(durationInSec), loc, locParamManager);
+}
+void TimeUtils::SetTimeAgoLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                       engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(TimeAgoLocalization(span), loc, locParamManager);
+}
+void TimeUtils::SetTimeLocalizationLongFormat(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                              engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(TimeLocalizationLongFormat(durationInSec), loc, locParamManager);
+}
+void TimeUtils::SetTimeLocalizationLongFormat(TimeSpan span, engine::ui::UILocalize* loc,
+                                              engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(TimeLocalizationLongFormat(span), loc, locParamManager);
+}
+void TimeUtils::SetChestTimeLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(ChestTimeLocalization(durationInSec), loc, locParamManager);
+}
+void TimeUtils::SetChestTimeLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(ChestTimeLocalization(span), loc, locParamManager);
+}
+void TimeUtils::SetStockTimeLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager) {
+    ApplyToLabel(StockTimeLocalization(span), loc, locParamManager);
 }

@@ -14,6 +14,11 @@
 
 #include "engine/localization/localization.h"
 
+namespace engine::ui {
+class UILocalize;
+class UILocalizeParams;
+}  // namespace engine::ui
+
 class TimeUtils {
 public:
     // A time span in 100 ns ticks.
@@ -61,4 +66,28 @@ public:
     static std::string GetStockTimeTranslationStr(int64_t durationInSec);
     // Label form, with the hours of the day as the chest timer shows them.
     static LabelLocalization StockTimeLocalization(TimeSpan span);
+
+    // [SECTION] The label forms: the term set on a localised label and the
+    // numbers into its named parameters.
+    static void SetTimeLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                    engine::ui::UILocalizeParams* locParamManager);
+    static void SetTimeAgoLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                       engine::ui::UILocalizeParams* locParamManager);
+    static void SetTimeAgoLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                       engine::ui::UILocalizeParams* locParamManager);
+    static void SetTimeLocalizationLongFormat(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                              engine::ui::UILocalizeParams* locParamManager);
+    static void SetTimeLocalizationLongFormat(TimeSpan span, engine::ui::UILocalize* loc,
+                                              engine::ui::UILocalizeParams* locParamManager);
+    static void SetChestTimeLocalization(int64_t durationInSec, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager);
+    static void SetChestTimeLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager);
+    static void SetStockTimeLocalization(TimeSpan span, engine::ui::UILocalize* loc,
+                                         engine::ui::UILocalizeParams* locParamManager);
+
+    // Sets the term on `loc` (when given) and every parameter on
+    // `locParamManager` (when given), then rewrites the label once.
+    static void ApplyToLabel(const LabelLocalization& text, engine::ui::UILocalize* loc,
+                             engine::ui::UILocalizeParams* locParamManager);
 };

@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/ui/ui_atlas.h"
+#include "engine/ui/ui_sprite.h"
 
 // Sections: UTF-8 helpers, texts and numbers, items, scene objects, geometry,
 // device and application.
@@ -188,6 +190,32 @@ std::string Utils::GetFullPath(const engine::Transform* transform) {
 }
 
 // [SECTION] Geometry.
+
+void Utils::FitSprite(engine::ui::UISprite* sprite, const glm::vec2& maxSpriteSize) {
+    const engine::ui::UISpriteData* data = sprite ? sprite->GetAtlasSprite() : nullptr;
+    if (!data || data->width <= 0 || data->height <= 0) {
+        engine::Log::Error("spriteData is null");
+        return;
+    }
+    const float w = static_cast<float>(data->width);
+    const float h = static_cast<float>(data->height);
+    float width = maxSpriteSize.x;
+    float height = maxSpriteSize.x * h / w;
+    if (height > maxSpriteSize.y) {
+        width = maxSpriteSize.y * w / h;
+        height = maxSpriteSize.y;
+    }
+    sprite->SetDimensions(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+void Utils::RemoveAllSpriteBorders(engine::ui::UIAtlas* atlas) {
+    if (!atlas) return;
+    const std::vector<engine::ui::UISpriteData> sprites = atlas->spriteList();
+    for (engine::ui::UISpriteData data : sprites) {
+        data.borderLeft = data.borderRight = data.borderTop = data.borderBottom = 0;
+        atlas->AddSprite(std::move(data));
+    }
+}
 
 std::array<glm::vec3, 4> Utils::GetBoundsVertices(const engine::Bounds& bounds) {
     const glm::vec3 lo = bounds.min(), hi = bounds.max();

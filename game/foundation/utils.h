@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/bounds.h"
@@ -20,6 +21,11 @@
 namespace engine {
 class Transform;
 }
+
+namespace engine::ui {
+class UIAtlas;
+class UISprite;
+}  // namespace engine::ui
 
 class Utils {
 public:
@@ -94,6 +100,14 @@ public:
     static glm::vec3 GetHeightUpperVector(std::span<glm::vec3> vs);
     static glm::vec3 GetHeightLowerVector(std::span<glm::vec3> vs);
     static glm::vec3 GetHeightMatchingVector(std::span<glm::vec3> vs, const glm::vec3& point);
+
+    // [SECTION] Sprites.
+
+    // Sizes the widget to fit maxSpriteSize keeping its atlas sprite's aspect
+    // ratio (sizes truncated toward zero).
+    static void FitSprite(engine::ui::UISprite* sprite, const glm::vec2& maxSpriteSize);
+    // Every sprite of the atlas without borders.
+    static void RemoveAllSpriteBorders(engine::ui::UIAtlas* atlas);
 
     // [SECTION] Boxes and debug lines.
 
