@@ -79,16 +79,6 @@ protected:
         a.update(changes);
         return a;
     }
-
-    // A template for the update popup, which the menu's own popups lack.
-    static void RegisterUpdatePopup() {
-        engine::Resources::RegisterPrefab("Gui/Prefabs/Popups/UpdateGamePopup", [] {
-            engine::GameObject* root = engine::GameObject::Create("UpdateGamePopup");
-            root->SetActive(false);
-            root->AddComponent<GameUI::PopupInfo>()->SetCurrentType(PopupType::UpdateGamePopup);
-            return root;
-        });
-    }
 };
 
 // [SECTION] the road of a fresh install
@@ -178,7 +168,6 @@ class VersionGateTest : public AuthTest, public ::testing::WithParamInterface<Ve
 
 TEST_P(VersionGateTest, AnOlderAppGetsTheUpdatePopupAndNoEvent) {
     ASSERT_TRUE(started);
-    RegisterUpdatePopup();
     const auto& c = GetParam();
     local.Api().SetRequiredVersion(c.required);
     engine::Device::SetAppVersion(c.app);
