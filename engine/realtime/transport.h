@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/host_port.h"
+
 namespace engine::realtime {
 
 // The transport a peer is created for; the numbers are the system's.
@@ -28,19 +30,8 @@ enum class TransportKind : uint8_t { Udp = 0, Tcp = 1 };
 
 enum class Delivery : uint8_t { Reliable, Unreliable };
 
-// "host:port", "[v6 address]:port". The host is kept as text; resolving it is
-// the transport's job.
-struct Endpoint {
-    std::string host;
-    uint16_t port = 0;
-
-    // Null for a malformed address: no colon, empty host, a port that is not
-    // 1..65535 (or 0 when `allowAnyPort`, for listening), or an IPv6 literal
-    // without brackets.
-    static std::optional<Endpoint> Parse(std::string_view address, bool allowAnyPort = false);
-    std::string ToString() const;
-    bool operator==(const Endpoint&) const = default;
-};
+// "host:port", "[v6 address]:port".
+using Endpoint = engine::HostPort;
 
 enum class LinkState : uint8_t { Open, Closed };
 
