@@ -22,6 +22,7 @@ struct TimeState {
     int64_t unscaledDeltaNanos = 0;
     int64_t gameNanos = 0;
     int64_t unscaledNanos = 0;
+    int64_t realNanos = 0;  // uncapped: real-time waits must not run long after a hitch
     int64_t realSinceStartNanos = 0;
     float fixedDelta = 0.02f;
     float timeScale = 1.0f;
@@ -82,8 +83,9 @@ void Runtime::Frame() {
     t.unscaledDeltaNanos = capped;
     t.gameNanos += scaled;
     t.unscaledNanos += capped;
+    t.realNanos += real;
     t.realSinceStartNanos = now - startNanos_;
-    Tasks::SetClocks(t.frame, t.gameNanos, t.unscaledNanos);
+    Tasks::SetClocks(t.frame, t.gameNanos, t.realNanos);
 
     // 2. Start.
     world.RunStarts();
