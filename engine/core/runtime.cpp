@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
@@ -40,6 +41,12 @@ TimeState& T() {
 }
 
 Runtime* g_current = nullptr;
+
+Event<>& QuitNotice() {
+    static Event<> quitting;
+    static StaticReset reset("engine.Application.quitting", [] { quitting.Clear(); });
+    return quitting;
+}
 
 int64_t ToNanos(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -184,6 +191,11 @@ void Runtime::RaiseQuitOnce() {
         return;
     quitRaised_ = true;
     World::Get().RaiseQuit();
+    try {
+        QuitNotice().Invoke();
+    } catch (const std::exception& e) {
+        Log::Error("Uncaught exception in a quit handler: {}", e.what());
+    }
 }
 
 // [SECTION] Time.
@@ -269,6 +281,10 @@ bool Application::isPaused() {
 void Application::Quit() {
     if (g_current)
         g_current->Quit();
+}
+
+Event<>& Application::quitting() {
+    return QuitNotice();
 }
 
 void Application::OpenURL(const std::string& url) {

@@ -1,11 +1,13 @@
 #include "engine/settings/settings.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/settings/protected_settings.h"
@@ -39,6 +41,29 @@ struct Stores {
 // log may already be torn down here, so failures go to stderr.
 void SaveAtExit();
 
+// The quit notice writes both stores, so a process killed after it keeps
+// everything set before. Subscribed again on the first use after a reset.
+std::mutex g_quitMutex;
+std::atomic<bool> g_watchingQuit{false};
+EventToken g_quitToken;
+void SaveAtQuit();
+
+void WatchQuit() {
+    if (g_watchingQuit.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(g_quitMutex);
+    if (!g_quitToken)
+        g_quitToken = Application::quitting() += SaveAtQuit;
+    g_watchingQuit.store(true, std::memory_order_release);
+}
+
+void StopWatchingQuit() {
+    std::lock_guard lock(g_quitMutex);
+    Application::quitting() -= g_quitToken;
+    g_quitToken = {};
+    g_watchingQuit.store(false, std::memory_order_release);
+}
+
 Stores& TheStores() {
     static Stores stores;
     // Registered after `stores` is complete, so it runs before its destructor.
@@ -50,11 +75,21 @@ Stores& TheStores() {
         // Like a killed process: unsaved changes are gone.
         stores.plain.Close(false);
         stores.sealed.Close(false);
+        StopWatchingQuit();
         std::lock_guard lock(g_folderMutex);
         g_folder.reset();
     });
     (void)registered;
+    WatchQuit();
     return stores;
+}
+
+void SaveAtQuit() {
+    Stores& s = TheStores();
+    if (s.plain.IsOpen())
+        s.plain.Save();
+    if (s.sealed.IsOpen())
+        s.sealed.Save();
 }
 
 void SaveAtExit() {
