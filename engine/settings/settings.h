@@ -9,9 +9,10 @@
 // text are different. A read of a key that holds another type gives the default.
 //
 // The file is owner-only (0600, in a 0700 folder it creates). A file that
-// cannot be read is moved aside with an error-log line and the store starts
-// empty. Statics::ResetAll forgets unsaved changes, as a killed process
-// would, and the next call reads the file again.
+// is not a readable database is moved aside with an error-log line and the
+// store starts empty; one that another process holds locked is reported and
+// left untouched, and tried again at Save. Statics::ResetAll forgets unsaved changes, as a killed
+// process would, and the next call reads the file again.
 
 #include <filesystem>
 
