@@ -23,7 +23,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/core/async_operation.h"
@@ -66,7 +65,6 @@ struct TaskState {
     Component* host = nullptr;
     uint32_t slot = 0;
     uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
-    std::string hostName;     // for error lines
 
     TaskState() = default;
     TaskState(const TaskState&) = delete;
