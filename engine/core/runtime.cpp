@@ -42,8 +42,10 @@ TimeState& T() {
 
 Runtime* g_current = nullptr;
 
+// Never destroyed: services subscribe from their first use, which may come
+// from another static's destructor at exit.
 Event<>& QuitNotice() {
-    static Event<> quitting;
+    static Event<>& quitting = *new Event<>();
     static StaticReset reset("engine.Application.quitting", [] { quitting.Clear(); });
     return quitting;
 }

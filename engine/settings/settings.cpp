@@ -45,22 +45,21 @@ void SaveAtExit();
 // everything set before. Subscribed again on the first use after a reset.
 std::mutex g_quitMutex;
 std::atomic<bool> g_watchingQuit{false};
-EventToken g_quitToken;
+Subscription g_atQuit;
 void SaveAtQuit();
 
 void WatchQuit() {
     if (g_watchingQuit.load(std::memory_order_acquire))
         return;
     std::lock_guard lock(g_quitMutex);
-    if (!g_quitToken)
-        g_quitToken = Application::quitting() += SaveAtQuit;
+    if (!g_atQuit)
+        g_atQuit = Application::quitting().Subscribe(SaveAtQuit);
     g_watchingQuit.store(true, std::memory_order_release);
 }
 
 void StopWatchingQuit() {
     std::lock_guard lock(g_quitMutex);
-    Application::quitting() -= g_quitToken;
-    g_quitToken = {};
+    g_atQuit.Reset();
     g_watchingQuit.store(false, std::memory_order_release);
 }
 
@@ -80,8 +79,14 @@ Stores& TheStores() {
         g_folder.reset();
     });
     (void)registered;
-    WatchQuit();
     return stores;
+}
+
+// The stores for the calls of the two classes. Not for the exit handler: the
+// quit notice may be gone by then.
+Stores& WatchedStores() {
+    WatchQuit();
+    return TheStores();
 }
 
 void SaveAtQuit() {
@@ -106,10 +111,10 @@ void SaveAtExit() {
 }  // namespace
 
 KvStore& PlainStore() {
-    return TheStores().plain;
+    return WatchedStores().plain;
 }
 KvStore& ProtectedStore() {
-    return TheStores().sealed;
+    return WatchedStores().sealed;
 }
 
 }  // namespace detail
