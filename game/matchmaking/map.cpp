@@ -12,6 +12,7 @@
 #include "engine/resources/resources.h"
 #include "game/foundation/composite_format.h"
 #include "game/matchmaking/local_user_access.h"
+#include "game/matchmaking/text_fields.h"
 #include "game/net/json_fields.h"
 
 // Sections: base-list record, construction, texts and icon, modes, identity.
@@ -88,20 +89,6 @@ constexpr IconAlias kIconAliases[] = {
     {"OilPlant_02", "OilPlant"},
 };
 
-std::vector<std::string> SplitPlayerCounts(std::string_view text) {
-    std::vector<std::string> out;
-    if (text.empty())
-        return out;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = text.find(',', start);
-        out.emplace_back(text.substr(start, comma - start));
-        if (comma == std::string_view::npos)
-            return out;
-        start = comma + 1;
-    }
-}
-
 std::string TermSuffix(std::string_view systemName, std::string_view suffix) {
     return "map_" + std::string(systemName) + std::string(suffix);
 }
@@ -136,7 +123,7 @@ Map::Map(int32_t id, std::string systemName, std::string name, std::string desc,
 Map::Map(const GameLogic::JSON::JSON_MapBase& record)
     : Map(record.n, TermSuffix(record.n, "_name"), TermSuffix(record.n, "_desc"), record.m) {
     MapID = record.i;
-    AvailPlayers = SplitPlayerCounts(record.p);
+    AvailPlayers = matchmaking::Split(record.p, ',');
     DefaultPlayerIndex = record.dp;
     _enabled = record.ena;
     _needLvl = record.nlvl;

@@ -9,6 +9,7 @@
 #include "game/foundation/available_languages_helper.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/matchmaking/text_fields.h"
 
 namespace {
 
@@ -87,17 +88,7 @@ const std::vector<std::string>& MapModeHelper::NameList3() {
 }
 
 std::vector<std::string> MapModeHelper::SplitWords(std::string_view text) {
-    std::vector<std::string> out;
-    if (text.empty())
-        return out;
-    size_t start = 0;
-    while (true) {
-        const size_t separator = text.find(';', start);
-        out.emplace_back(text.substr(start, separator - start));
-        if (separator == std::string_view::npos)
-            return out;
-        start = separator + 1;
-    }
+    return matchmaking::Split(text, ';');
 }
 
 // [SECTION] Room names.

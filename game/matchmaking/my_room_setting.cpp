@@ -11,11 +11,11 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
-#include "game/matchmaking/decimal.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/map_mode_helper.h"
 #include "game/matchmaking/network_dev.h"
+#include "game/matchmaking/text_fields.h"
 
 // Sections: key tables, reading a settings table, construction, options,
 // tables.

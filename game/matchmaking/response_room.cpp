@@ -4,9 +4,9 @@
 
 #include "game/foundation/composite_format.h"
 #include "game/matchmaking/access_limiter.h"
-#include "game/matchmaking/decimal.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
+#include "game/matchmaking/text_fields.h"
 #include "game/net/server_config.h"
 
 namespace {

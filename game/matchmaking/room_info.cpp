@@ -8,9 +8,9 @@
 #include "engine/localization/localization.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
-#include "game/matchmaking/decimal.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/map_mode_helper.h"
+#include "game/matchmaking/text_fields.h"
 
 namespace {
 
@@ -48,18 +48,6 @@ std::string WithoutDuplicateSuffix(std::string_view name) {
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::string(name);
     return std::string(name.substr(0, open));
-}
-
-std::vector<std::string_view> SplitAtBlanks(std::string_view name) {
-    std::vector<std::string_view> words;
-    size_t start = 0;
-    while (true) {
-        const size_t blank = name.find(' ', start);
-        words.push_back(name.substr(start, blank - start));
-        if (blank == std::string_view::npos)
-            return words;
-        start = blank + 1;
-    }
 }
 
 // The duplicate index of a fourth word "(n)": the text from its second
@@ -125,7 +113,7 @@ uint32_t RoomInfo::NameToRoomID(std::string_view name) {
     if (name.empty())
         return 0;
     try {
-        const std::vector<std::string_view> words = SplitAtBlanks(name);
+        const std::vector<std::string> words = matchmaking::Split(name, ' ');
         std::array<int32_t, 3> indexes{0, 0, 0};
         int32_t language = 0;
         const auto languages = engine::Localization::Languages();

@@ -13,15 +13,16 @@
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/network_dev.h"
 #include "tests/game/matchmaking/matchmaking_fixture.h"
+#include "tests/support/room_samples.h"
 
 namespace {
 
 namespace rt = engine::realtime;
 using MODE = MapMode::MODE;
-
-constexpr uint8_t K(int key) {
-    return static_cast<uint8_t>(key);
-}
+using test::rooms::ByteParameters;
+using test::rooms::ByteSettings;
+using test::rooms::K;
+using test::rooms::TextSettings;
 
 std::vector<rt::Key> Keys(const rt::Table& t) {
     std::vector<rt::Key> out;
@@ -104,50 +105,6 @@ protected:
         Catalogue().InitBaseList(nlohmann::json::parse(R"([
             {"i": 1, "n": "Harbour", "m": 3, "p": "4,6,8,10,12", "dp": 2, "ena": true},
             {"i": 2, "n": "Desert", "m": 67, "p": "6,8,10,12,14,16", "dp": 4, "ena": true}])"));
-    }
-
-    static rt::Table ByteParameters() {
-        return rt::Table{
-            {K(51), false},        {K(52), false},      {K(53), int32_t{50}},
-            {K(54), int32_t{200}}, {K(55), uint8_t{1}}, {K(56), true},
-            {K(57), true},         {K(58), true},       {K(59), true},
-            {K(94), 30.0f},        {K(63), 2.0f},       {K(64), 1.5f},
-            {K(66), 3.0f},         {K(62), int16_t{2}}, {K(61), int16_t{8}},
-            {K(95), int16_t{6}},   {K(96), int16_t{3}}, {K(65), rt::Table{{K(1), int32_t{25}}}},
-            {K(60), false},
-        };
-    }
-
-    static rt::Table ByteSettings() {
-        return rt::Table{
-            {K(3), int16_t{7}},        {K(4), int16_t{40}},  {K(5), true},
-            {K(6), int16_t{2}},        {K(7), int16_t{20}},  {K(8), uint8_t{4}},
-            {K(9), "Desert"},          {K(10), int16_t{12}}, {K(1), "Iron Tiger Harbour"},
-            {K(50), ByteParameters()}, {K(11), int16_t{1}},  {K(12), "secret"},
-            {K(13), int16_t{4}},
-        };
-    }
-
-    static rt::Table TextSettings() {
-        return rt::Table{
-            {"time_limit", int16_t{10}},
-            {"frag_limit", int16_t{300}},
-            {"friendly_fire", false},
-            {"lvl_min", int16_t{0}},
-            {"lvl_max", int16_t{99}},
-            {"game_mode", uint8_t{2}},
-            {"map", "Desert"},
-            {"max_users", int16_t{10}},
-            {"name", "Blue Eagle Canyon"},
-            {"game_param", rt::Table{{"remote_animation_send", true},
-                                     {"remote_animation_receive", false},
-                                     {"transform_per_second", int32_t{80}},
-                                     {"interpolation_mode", uint8_t{2}},
-                                     {"canJump", true},
-                                     {"gates", true},
-                                     {"destroy_geometry", true}}},
-            {"guest_mode", int16_t{0}},
-        };
     }
 
     // A table that went over the wire.
