@@ -1,34 +1,22 @@
 #include "game/matchmaking/map_list.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.h"
-#include "engine/core/statics.h"
+#include "engine/core/singleton.h"
 #include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/local_user_access.h"
 
 namespace {
-
-std::mutex _sync;
-std::unique_ptr<MapList> _instance;
 
 constexpr const char* kNoRecords = "[MapList] InitBaseList json is null or empty";
 
 }  // namespace
 
 MapList* MapList::Instance() {
-    std::lock_guard lock(_sync);
-    if (!_instance) {
-        _instance.reset(new MapList());
-        engine::Statics::Register("MapList", [] {
-            std::lock_guard reset(_sync);
-            _instance.reset();
-        });
-    }
-    return _instance.get();
+    return engine::LazyInstance<MapList>([] { return new MapList(); });
 }
 
 // [SECTION] Filling.

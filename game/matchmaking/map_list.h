@@ -2,7 +2,7 @@
 // The map catalogue, filled once per start from the "maps" records of the
 // base lists, in their order. Lookups are linear and the first match wins.
 // Maps are shared, so a room keeps its map when the catalogue is filled
-// again. Main thread only; the instance's creation takes a lock.
+// again. Main thread only; the instance is made under a lock.
 
 #include <cstdint>
 #include <memory>
