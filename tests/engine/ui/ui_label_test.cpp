@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/utf8.h"
 #include "engine/ui/ui_text.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -114,7 +115,7 @@ TEST_F(UILabelTest, MarkupHelpers) {
     ASSERT_TRUE(UIText::ParseColor("FF000080", c));
     EXPECT_NEAR(c.a, 0.5f, 0.01f);
     EXPECT_FALSE(UIText::ParseColor("GG0000", c));
-    EXPECT_EQ(UIText::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);  // a, e-acute, a pair
+    EXPECT_EQ(engine::utf8::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);  // a, e-acute, a pair
 }
 
 }  // namespace
