@@ -136,6 +136,13 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(lines, ["engine_http links game_fx: engine/ never links game/",
                                  "game_net links backend_web: game/ never links backend/"])
 
+    def test_a_link_to_a_higher_layer_is_reported_without_any_include(self):
+        status, lines = run_checker(
+            targets={"game_ui": ("game/ui", "STATIC_LIBRARY", ["game_foundation", "engine_core", "game_net"])})
+        self.assertEqual(status, 1)
+        self.assertEqual(lines, ["game_ui links game_net: layer 2 links layer 3",
+                                 "link cycle among game/ targets: game_net -> game_ui -> game_net"])
+
     def test_a_same_layer_sibling_it_links_may_be_included(self):
         status, lines = run_checker(
             {"game/social/clan.h": '#pragma once\n#include "game/fx/spark.h"\n'},
