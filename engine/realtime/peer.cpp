@@ -13,7 +13,7 @@
 
 namespace engine::realtime {
 
-// [notes] -----------------------------------------------------------------------
+// [SECTION] Notes
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string_view KindName(TransportKind kind) {
 
 }  // namespace
 
-// [impl] ------------------------------------------------------------------------
+// [SECTION] Impl
 
 struct Peer::Impl {
     Impl(PeerListener& l, TransportKind k, PeerSettings s)
@@ -116,7 +116,7 @@ struct Peer::Impl {
         return link && link->Send(sendBuffer, Delivery::Reliable, 0);
     }
 
-    // [connection] --------------------------------------------------------------
+    // [SECTION] Connection
 
     bool Connect(std::string_view text, std::string_view appId, std::optional<Value> data) {
         if (state != PeerState::Disconnected) {
@@ -185,7 +185,7 @@ struct Peer::Impl {
 
     bool Live() const { return state == PeerState::Connecting || state == PeerState::Connected; }
 
-    // [incoming] ----------------------------------------------------------------
+    // [SECTION] Incoming
 
     void Service() {
         if (link) {
@@ -260,7 +260,7 @@ struct Peer::Impl {
         }
     }
 
-    // [time sync] ---------------------------------------------------------------
+    // [SECTION] Time sync
 
     void TimeSample(int64_t clientTimeMs, int64_t serverTimeMs) {
         int64_t now = NowMs();
@@ -279,7 +279,7 @@ struct Peer::Impl {
         serverOffsetMs = serverTimeMs + sample / 2 - now;
     }
 
-    // [delivery] ----------------------------------------------------------------
+    // [SECTION] Delivery
 
     void Deliver() {
         // Notes raised by the callbacks wait for the next Service.
@@ -320,7 +320,7 @@ struct Peer::Impl {
     }
 };
 
-// [peer calls] ------------------------------------------------------------------
+// [SECTION] Peer calls
 
 Peer::Peer(PeerListener& listener, TransportKind transport, PeerSettings settings)
     : impl_(std::make_unique<Impl>(listener, transport, std::move(settings))) {}

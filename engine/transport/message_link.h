@@ -121,7 +121,7 @@ class MessageLink {
 public:
     virtual ~MessageLink() = default;
 
-    // State ------------------------------------------------------------------
+    // [SECTION] State
     virtual LinkState State() const = 0;
     // Why the link closed (reason None while it is open).
     virtual const CloseInfo& CloseDetails() const = 0;
@@ -131,7 +131,7 @@ public:
     virtual double SmoothedRttMs() const = 0;
     virtual LinkStats Stats() const = 0;
 
-    // Messages ---------------------------------------------------------------
+    // [SECTION] Messages
     // Queues one whole message. Allowed while connecting; false once closing,
     // for a message over the size limit, or while the queue is over its limit.
     virtual bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel = 0) = 0;
@@ -139,13 +139,13 @@ public:
     // arrived before the link closed stay readable after it.
     virtual bool Receive(ReceivedMessage& out) = 0;
 
-    // Driving ----------------------------------------------------------------
+    // [SECTION] Driving
     // Reads what arrived, writes what is due, handles timers. Never blocks.
     virtual void Service() = 0;
     // Waits at most maxMs for something to arrive or a timer to fall due.
     virtual void Wait(int32_t maxMs) = 0;
 
-    // Closing ----------------------------------------------------------------
+    // [SECTION] Closing
     // Delivers what was already sent reliably (within closeTimeoutMs), then
     // closes with this code and reason, which the other side receives.
     virtual void Close(uint64_t code, std::string_view reason) = 0;

@@ -61,7 +61,7 @@ std::string CloseErrorText(const ngtcp2_connection_close_error& e) {
 
 }  // namespace
 
-// [callbacks] ------------------------------------------------------------------
+// [SECTION] Callbacks
 
 struct QuicConnection::Callbacks {
     static QuicConnection& Self(void* user) { return *static_cast<QuicConnection*>(user); }
@@ -156,7 +156,7 @@ struct QuicConnection::Callbacks {
     }
 };
 
-// [creation] -------------------------------------------------------------------
+// [SECTION] Creation
 
 QuicConnection::QuicConnection(int fd, const SocketAddress& local, const SocketAddress& remote,
                                const LinkSettings& settings, bool server)
@@ -342,7 +342,7 @@ void QuicConnection::ForgetIds() {
     ids_ = nullptr;
 }
 
-// [events] ---------------------------------------------------------------------
+// [SECTION] Events
 
 void QuicConnection::OnPacket(const SocketAddress& from, std::span<const uint8_t> packet,
                               uint64_t now) {
@@ -495,7 +495,7 @@ void QuicConnection::Finish(CloseReason reason, uint64_t code, std::string text)
     blocked_.clear();
 }
 
-// [writing] --------------------------------------------------------------------
+// [SECTION] Writing
 
 void QuicConnection::Service(uint64_t now) {
     if (phase_ == Phase::Closed)
@@ -736,7 +736,7 @@ void QuicConnection::Detach(std::string_view reason) {
     ForgetIds();
 }
 
-// [link] -----------------------------------------------------------------------
+// [SECTION] Link
 
 LinkState QuicConnection::State() const {
     switch (phase_) {

@@ -68,7 +68,7 @@ public:
     QuicConnection(const QuicConnection&) = delete;
     QuicConnection& operator=(const QuicConnection&) = delete;
 
-    // Socket side -------------------------------------------------------------
+    // [SECTION] Socket side
     void OnPacket(const SocketAddress& from, std::span<const uint8_t> packet, uint64_t now);
     // An error read from the client's connected socket (ICMP).
     void OnSocketError(int error);
@@ -86,7 +86,7 @@ public:
     int fd() const { return fd_; }
     bool HandshakeDone() const { return handshakeDone_; }
 
-    // Link side ---------------------------------------------------------------
+    // [SECTION] Link side
     LinkState State() const;
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }

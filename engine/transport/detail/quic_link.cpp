@@ -27,7 +27,7 @@ void GrowBuffers(int fd) {
 
 }  // namespace
 
-// [client] ---------------------------------------------------------------------
+// [SECTION] Client
 
 QuicClientLink::QuicClientLink() = default;
 
@@ -91,7 +91,7 @@ void QuicClientLink::Service() {
     c->Service(NowNs());
 }
 
-// [server] ---------------------------------------------------------------------
+// [SECTION] Server
 
 QuicServer::~QuicServer() {
     Stop();

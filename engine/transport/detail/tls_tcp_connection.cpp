@@ -41,7 +41,7 @@ bool WouldBlock(ssize_t rv) {
 
 }  // namespace
 
-// [creation] -------------------------------------------------------------------
+// [SECTION] Creation
 
 TlsTcpConnection::TlsTcpConnection(UniqueFd fd, const SocketAddress& remote,
                                    const LinkSettings& settings, bool server)
@@ -144,7 +144,7 @@ std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForServer(
     return c;
 }
 
-// [service] --------------------------------------------------------------------
+// [SECTION] Service
 
 void TlsTcpConnection::Service(uint64_t now) {
     if (phase_ == Phase::TcpConnect)
@@ -277,7 +277,7 @@ LinkState TlsTcpConnection::State() const {
     return LinkState::Closed;
 }
 
-// [frames] ---------------------------------------------------------------------
+// [SECTION] Frames
 
 void TlsTcpConnection::ReadRecords(uint64_t now) {
     for (int i = 0; i < kMaxRecordsPerService && phase_ != Phase::Closed; ++i) {
@@ -395,7 +395,7 @@ void TlsTcpConnection::QueueClose(uint64_t code, std::string_view reason) {
     QueueFrame(FrameType::Close, 0, payload);
 }
 
-// [link] -----------------------------------------------------------------------
+// [SECTION] Link
 
 bool TlsTcpConnection::Send(std::span<const uint8_t> message, bool reliable, uint8_t channel) {
     (void)reliable;  // TCP delivers everything

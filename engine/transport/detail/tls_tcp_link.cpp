@@ -17,7 +17,7 @@ constexpr int kMaxAcceptsPerService = 64;
 constexpr size_t kMaxServerConnections = 4096;
 }  // namespace
 
-// [client] ---------------------------------------------------------------------
+// [SECTION] Client
 
 bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& settings,
                                std::string* error) {
@@ -56,7 +56,7 @@ void TlsTcpClientLink::Service() {
         connection_->Service(NowNs());
 }
 
-// [server] ---------------------------------------------------------------------
+// [SECTION] Server
 
 TlsTcpServer::~TlsTcpServer() {
     Stop();

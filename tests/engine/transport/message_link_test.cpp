@@ -7,15 +7,26 @@
 #include "engine/transport/key_pin.h"
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/link_fixture.h"
 
 namespace {
 
 using namespace engine::transport;
 using namespace std::chrono_literals;
 using test::Bytes;
-using test::LinkTest;
 using test::Text;
+
+class LinkTest : public ::testing::TestWithParam<test::LinkCase> {
+protected:
+    void SetUp() override {
+        if (test::Ipv6LoopbackMissingFor(GetParam().host))
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+
+    test::FreshEngine fresh;
+    test::LinkPair pair{GetParam().kind, GetParam().host};
+};
 
 // Drains every message that arrived at a link into `into`.
 void Drain(MessageLink& link, std::vector<ReceivedMessage>& into) {

@@ -11,7 +11,8 @@
 #include <random>
 
 #include "engine/transport/address.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/link_fixture.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ using namespace std::chrono_literals;
 using test::Bytes;
 using test::Text;
 
-class QuicLinkTest : public test::EngineTest {
+class QuicLinkTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
     test::LinkPair pair{LinkKind::Quic, "127.0.0.1"};
 };
 
