@@ -229,7 +229,8 @@ void QuicConnection::ApplyCommonSettings(ngtcp2_settings& s, ngtcp2_transport_pa
     p.max_datagram_frame_size = settings_.datagrams ? 65535 : 0;
 }
 
-bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error) {
+bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                              std::string* error) {
     credentials_ = std::move(credentials);
     unsigned flags = server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT;
     int rv = gnutls_init(&session_, flags | GNUTLS_NO_END_OF_EARLY_DATA);
@@ -244,7 +245,7 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
-        rv = SetAlpn(session_, kQuicAlpn, server_);
+        rv = SetAlpn(session_, alpn, server_);
     if (rv != 0) {
         if (error)
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
@@ -258,7 +259,7 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
 std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddress& local,
                                                         const SocketAddress& remote,
                                                         const ClientSettings& settings, KeyPin pin,
-                                                        std::string* error) {
+                                                        std::string_view alpn, std::string* error) {
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
@@ -281,7 +282,7 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
         return nullptr;
     }
     auto credentials = TlsCredentials::ForClient(&Callbacks::VerifyServer, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+    if (!credentials || !c->SetUpTls(std::move(credentials), alpn, error))
         return nullptr;
     ngtcp2_conn_set_keep_alive_timeout(c->conn_,
                                        static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
@@ -320,7 +321,7 @@ std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddre
             *error = std::string("QUIC server connection: ") + ngtcp2_strerror(rv);
         return nullptr;
     }
-    if (!c->SetUpTls(std::move(credentials), error))
+    if (!c->SetUpTls(std::move(credentials), kQuicAlpn, error))
         return nullptr;
     ngtcp2_conn_set_keep_alive_timeout(c->conn_,
                                        static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);

@@ -51,11 +51,11 @@ inline constexpr size_t kServerCidLength = 8;
 
 class QuicConnection {
 public:
-    // Client side on a connected UDP socket.
+    // Client side on a connected UDP socket, offering `alpn` (none if empty).
     static std::unique_ptr<QuicConnection> Connect(int fd, const SocketAddress& local,
                                                    const SocketAddress& remote,
                                                    const ClientSettings& settings, KeyPin pin,
-                                                   std::string* error);
+                                                   std::string_view alpn, std::string* error);
     // Server side, from a client's first Initial packet (`header` from
     // ngtcp2_accept). `ids` learns every connection id the connection uses.
     static std::unique_ptr<QuicConnection> Accept(int fd, const SocketAddress& local,
@@ -107,7 +107,8 @@ private:
 
     QuicConnection(int fd, const SocketAddress& local, const SocketAddress& remote,
                    const LinkSettings& settings, bool server);
-    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error);
+    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                  std::string* error);
     static ngtcp2_callbacks MakeCallbacks(bool server);
     void ApplyCommonSettings(ngtcp2_settings& settings, ngtcp2_transport_params& params,
                              uint64_t now) const;

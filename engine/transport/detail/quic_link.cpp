@@ -29,7 +29,7 @@ void GrowBuffers(int fd) {
 
 // [client] ---------------------------------------------------------------------
 
-QuicClientLink::QuicClientLink() = default;
+QuicClientLink::QuicClientLink(std::string alpn) : alpn_(std::move(alpn)) {}
 
 QuicClientLink::~QuicClientLink() {
     if (connection_)
@@ -56,8 +56,8 @@ bool QuicClientLink::Connect(std::string_view address, const ClientSettings& set
         SetError(error, "no local address");
         return false;
     }
-    auto connection =
-        QuicConnection::Connect(fd.get(), *local, remote, settings, std::move(target->pin), error);
+    auto connection = QuicConnection::Connect(fd.get(), *local, remote, settings,
+                                              std::move(target->pin), alpn_, error);
     if (!connection)
         return false;
     current_ = nullptr;

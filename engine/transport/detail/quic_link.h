@@ -21,7 +21,8 @@ namespace engine::transport::detail {
 
 class QuicClientLink final : public ConnectionLink<QuicConnection, ClientLink> {
 public:
-    QuicClientLink();
+    // `alpn` other than ours (or empty: none) only for tests of the refusal.
+    explicit QuicClientLink(std::string alpn = kQuicAlpn);
     // An open connection ends with one close packet, without a closing period.
     ~QuicClientLink() override;
 
@@ -30,6 +31,7 @@ public:
     void Service() override;
 
 private:
+    std::string alpn_;
     UniqueFd fd_;
     std::unique_ptr<QuicConnection> connection_;
     SocketAddress remote_;

@@ -71,11 +71,30 @@ int CheckPinnedKey(gnutls_session_t session, PinCheck& check) {
     return 0;
 }
 
+namespace {
+
+// GnuTLS enforces a mandatory ALPN only against a client that offers some; a
+// client that offers none would pass. The hello's extensions are parsed when
+// this runs, and the error makes the handshake fail with its alert.
+int RequireAlpn(gnutls_session_t session) {
+    gnutls_datum_t selected{nullptr, 0};
+    if (gnutls_alpn_get_selected_protocol(session, &selected) < 0 || selected.size == 0)
+        return GNUTLS_E_NO_APPLICATION_PROTOCOL;
+    return 0;
+}
+
+}  // namespace
+
 int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server) {
+    if (protocol.empty())
+        return 0;
     gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(protocol.data())),
                         static_cast<unsigned>(protocol.size())};
     unsigned flags = GNUTLS_ALPN_MANDATORY | (server ? GNUTLS_ALPN_SERVER_PRECEDENCE : 0);
-    return gnutls_alpn_set_protocols(session, &alpn, 1, flags);
+    int rv = gnutls_alpn_set_protocols(session, &alpn, 1, flags);
+    if (rv == 0 && server)
+        gnutls_handshake_set_post_client_hello_function(session, &RequireAlpn);
+    return rv;
 }
 
 }  // namespace engine::transport::detail

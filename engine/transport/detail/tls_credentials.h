@@ -49,7 +49,8 @@ struct PinCheck {
 // key; records a refusal in `check`.
 int CheckPinnedKey(gnutls_session_t session, PinCheck& check);
 
-// Sets one mandatory ALPN protocol.
+// Sets one mandatory ALPN protocol; a server also refuses a client that
+// offers none. An empty protocol sets none (tests of that refusal).
 int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server);
 
 }  // namespace engine::transport::detail

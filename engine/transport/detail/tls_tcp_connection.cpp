@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace engine::transport::detail {
 
@@ -93,7 +94,8 @@ ssize_t TlsTcpConnection::Pull(gnutls_transport_ptr_t p, void* data, size_t size
     return n;
 }
 
-bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error) {
+bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                                std::string* error) {
     credentials_ = std::move(credentials);
     unsigned flags =
         (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS;
@@ -103,7 +105,7 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
-        rv = SetAlpn(session_, kTlsTcpAlpn, server_);
+        rv = SetAlpn(session_, alpn, server_);
     if (rv != 0) {
         if (error)
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
@@ -118,18 +120,16 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
     return true;
 }
 
-std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForClient(UniqueFd fd,
-                                                              const SocketAddress& remote,
-                                                              const ClientSettings& settings,
-                                                              KeyPin pin, int connectError,
-                                                              std::string* error) {
+std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForClient(
+    UniqueFd fd, const SocketAddress& remote, const ClientSettings& settings, KeyPin pin,
+    int connectError, std::string_view alpn, std::string* error) {
     std::unique_ptr<TlsTcpConnection> c(
         new TlsTcpConnection(std::move(fd), remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
     c->connectError_ = connectError;
     auto credentials = TlsCredentials::ForClient(&TlsTcpConnection::Verify, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+    if (!credentials || !c->SetUpTls(std::move(credentials), alpn, error))
         return nullptr;
     return c;
 }
@@ -139,7 +139,7 @@ std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForServer(
     std::shared_ptr<TlsCredentials> credentials, std::string* error) {
     std::unique_ptr<TlsTcpConnection> c(
         new TlsTcpConnection(std::move(fd), remote, settings, true));
-    if (!c->SetUpTls(std::move(credentials), error))
+    if (!c->SetUpTls(std::move(credentials), kTlsTcpAlpn, error))
         return nullptr;
     return c;
 }
@@ -203,8 +203,21 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
     // anything TLS itself refused is a security failure.
     bool lost = rv == GNUTLS_E_PREMATURE_TERMINATION || rv == GNUTLS_E_PUSH_ERROR ||
                 rv == GNUTLS_E_PULL_ERROR || rv == GNUTLS_E_UNEXPECTED_PACKET_LENGTH;
-    std::string text = pinCheck_.mismatch ? "the server's key is not the pinned key"
-                                          : std::string("TLS handshake: ") + gnutls_strerror(rv);
+    std::string text;
+    if (pinCheck_.mismatch) {
+        text = "the server's key is not the pinned key";
+    } else if (rv == GNUTLS_E_FATAL_ALERT_RECEIVED) {
+        text = "TLS refused by the other side (alert " +
+               std::to_string(static_cast<int>(gnutls_alert_get(session_))) + ")";
+    } else {
+        text = std::string("TLS handshake: ") + gnutls_strerror(rv);
+    }
+    // Tell the other side why (no_application_protocol, protocol_version,
+    // bad_certificate, ...), as far as the socket takes it at once.
+    if (!lost && rv != GNUTLS_E_FATAL_ALERT_RECEIVED) {
+        gnutls_alert_send_appropriate(session_, rv);
+        ::shutdown(fd_.get(), SHUT_WR);
+    }
     Finish(lost && !pinCheck_.mismatch ? CloseReason::Unreachable : CloseReason::Security, 0,
            std::move(text));
 }

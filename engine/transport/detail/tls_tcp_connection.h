@@ -30,9 +30,11 @@ public:
     // `fd` is connecting (connect() gave EINPROGRESS); `connectError` is an
     // error connect() already returned that still counts as "nobody answered"
     // (reported by the first Service, not by Connect).
+    // `alpn` is the protocol offered (none if empty).
     static std::unique_ptr<TlsTcpConnection> ForClient(UniqueFd fd, const SocketAddress& remote,
                                                        const ClientSettings& settings, KeyPin pin,
-                                                       int connectError, std::string* error);
+                                                       int connectError, std::string_view alpn,
+                                                       std::string* error);
     static std::unique_ptr<TlsTcpConnection> ForServer(UniqueFd fd, const SocketAddress& remote,
                                                        const LinkSettings& settings,
                                                        std::shared_ptr<TlsCredentials> credentials,
@@ -66,7 +68,8 @@ private:
 
     TlsTcpConnection(UniqueFd fd, const SocketAddress& remote, const LinkSettings& settings,
                      bool server);
-    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error);
+    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                  std::string* error);
     static int Verify(gnutls_session_t session);
     static ssize_t Push(gnutls_transport_ptr_t self, const void* data, size_t size);
     static ssize_t Pull(gnutls_transport_ptr_t self, void* data, size_t size);

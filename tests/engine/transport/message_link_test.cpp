@@ -4,6 +4,8 @@
 #include <numeric>
 
 #include "engine/transport/address.h"
+#include "engine/transport/detail/quic_link.h"
+#include "engine/transport/detail/tls_tcp_link.h"
 #include "engine/transport/key_pin.h"
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
@@ -118,6 +120,31 @@ TEST_P(LinkTest, WrongPinnedKeyFailsTheConnectAsSecurity) {
     EXPECT_NE(pair.client->CloseDetails().text.find("pinned"), std::string::npos)
         << pair.client->CloseDetails().text;
     EXPECT_EQ(pair.accepted, nullptr);
+}
+
+// A client of another protocol, or one that names none, is refused during the
+// handshake with the TLS alert no_application_protocol (120; QUIC closes with
+// the crypto error 0x100 + 120), and never reaches Accept.
+TEST_P(LinkTest, ClientWithoutOurAlpnIsRefusedWithTheAlert) {
+    for (const char* alpn : {"", "h3", "rtmsg/0"}) {
+        SCOPED_TRACE(std::string("ALPN '") + alpn + "'");
+        test::LinkPair pair(GetParam().kind, GetParam().host);
+        if (GetParam().kind == LinkKind::Quic)
+            pair.client = std::make_unique<detail::QuicClientLink>(alpn);
+        else
+            pair.client = std::make_unique<detail::TlsTcpClientLink>(alpn);
+        ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
+        ASSERT_TRUE(pair.Connect(test::ClientSettingsFor(test::TestIdentity())));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() != LinkState::Connecting; }));
+        ASSERT_EQ(pair.client->State(), LinkState::Closed);
+        const CloseInfo& close = pair.client->CloseDetails();
+        EXPECT_EQ(close.reason, CloseReason::Security) << close.text;
+        EXPECT_NE(close.text.find("alert 120"), std::string::npos) << close.text;
+        if (GetParam().kind == LinkKind::Quic) {
+            EXPECT_EQ(close.code, 0x178u);
+        }
+        EXPECT_EQ(pair.accepted, nullptr);
+    }
 }
 
 TEST_P(LinkTest, PinAsSubjectPublicKeyInfoIsAcceptedToo) {
@@ -246,12 +273,13 @@ TEST_P(LinkTest, OversizeIncomingMessageFailsTheLink) {
 // Runs only where the machine has no IPv6 (skipped elsewhere): the connect
 // fails at once instead of timing out later.
 TEST(ClientLinkConnect, Ipv6WithoutIpv6IsRefusedAtOnce) {
-    if (Ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has IPv6";
+    if (Ipv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has IPv6";
     for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
         auto link = MakeClientLink(kind);
         std::string error;
-        EXPECT_FALSE(link->Connect("[::1]:5000", test::ClientSettingsFor(test::TestIdentity()),
-                                   &error));
+        EXPECT_FALSE(
+            link->Connect("[::1]:5000", test::ClientSettingsFor(test::TestIdentity()), &error));
         EXPECT_NE(error.find("IPv6"), std::string::npos) << error;
     }
 }
