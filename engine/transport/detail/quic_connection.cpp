@@ -525,7 +525,25 @@ void QuicConnection::Service(uint64_t now) {
         StartClosingPeriod(now);
         return;
     }
+    WatchOutput(now);
+    if (phase_ == Phase::Closed)
+        return;
+    ReleaseCredit();
     WritePackets(now);
+}
+
+void QuicConnection::WatchOutput(uint64_t now) {
+    if (phase_ != Phase::Open || !OutputFull()) {
+        lastOutputProgress_ = now;
+        return;
+    }
+    if (now - lastOutputProgress_ <= static_cast<uint64_t>(settings_.idleTimeoutMs) * kMs)
+        return;
+    static constexpr char kText[] = "the other side takes nothing of what is sent";
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_connection_close_error_set_application_error(
+        &ccerr, 0, reinterpret_cast<const uint8_t*>(kText), sizeof kText - 1);
+    FailWith(CloseReason::Failed, kText, &ccerr);
 }
 
 uint64_t QuicConnection::NextDeadline() const {
@@ -538,6 +556,9 @@ uint64_t QuicConnection::NextDeadline() const {
             if (!blocked_.empty())
                 return 0;
             uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+            if (phase_ == Phase::Open && OutputFull())
+                expiry = std::min(expiry, lastOutputProgress_ +
+                                              static_cast<uint64_t>(settings_.idleTimeoutMs) * kMs);
             return phase_ == Phase::Flushing ? std::min(expiry, flushDeadline_) : expiry;
         }
     }
@@ -617,6 +638,7 @@ void QuicConnection::WritePackets(uint64_t now) {
                                             &accepted, NGTCP2_WRITE_DATAGRAM_FLAG_MORE, 0, &v, 1,
                                             now);
             if (accepted) {
+                lastOutputProgress_ = now;
                 ++stats_.datagramsSent;
                 datagramBytes_ -= d.size();
                 datagrams_.pop_front();
@@ -814,10 +836,21 @@ void QuicConnection::OnStreamData(int64_t streamId, std::span<const uint8_t> dat
         if (!ok)
             pendingFailure_ = "malformed message frame";
     }
-    if (inbound_.bytes() > kHoldCreditAbove && streamId == streamId_) {
+    if (streamId == streamId_ && HoldingCredit()) {
         heldCredit_ += data.size();
     } else {
         GiveCredit(streamId, data.size());
+    }
+}
+
+bool QuicConnection::HoldingCredit() const {
+    return inbound_.bytes() > kHoldCreditAbove || OutputFull();
+}
+
+void QuicConnection::ReleaseCredit() {
+    if (heldCredit_ > 0 && !HoldingCredit() && streamId_ >= 0 && phase_ != Phase::Closed) {
+        GiveCredit(streamId_, heldCredit_);
+        heldCredit_ = 0;
     }
 }
 
@@ -829,7 +862,10 @@ void QuicConnection::GiveCredit(int64_t streamId, uint64_t bytes) {
 void QuicConnection::OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t length) {
     if (streamId != streamId_)
         return;
-    acked_ = std::max(acked_, offset + length);
+    if (offset + length > acked_) {
+        acked_ = offset + length;
+        lastOutputProgress_ = NowNs();
+    }
     while (!chunks_.empty() && chunksStart_ + chunks_.front().size() <= acked_) {
         chunksStart_ += chunks_.front().size();
         chunks_.pop_front();
@@ -843,12 +879,14 @@ void QuicConnection::OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t l
 bool QuicConnection::Receive(ReceivedMessage& out) {
     if (!inbound_.Pop(out))
         return false;
-    if (heldCredit_ > 0 && inbound_.bytes() <= kHoldCreditAbove && streamId_ >= 0 &&
-        phase_ != Phase::Closed) {
-        GiveCredit(streamId_, heldCredit_);
-        heldCredit_ = 0;
-    }
+    ReleaseCredit();
     return true;
+}
+
+LinkStats QuicConnection::Stats() const {
+    LinkStats stats = stats_;
+    stats.queuedBytes = Backlog();
+    return stats;
 }
 
 void QuicConnection::Close(uint64_t code, std::string_view reason) {

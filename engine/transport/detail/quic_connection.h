@@ -91,7 +91,7 @@ public:
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }
     double SmoothedRttMs() const;
-    LinkStats Stats() const { return stats_; }
+    LinkStats Stats() const;
     bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel);
     bool Receive(ReceivedMessage& out);
     void Close(uint64_t code, std::string_view reason);
@@ -136,6 +136,13 @@ private:
     void OnStreamData(int64_t streamId, std::span<const uint8_t> data);
     void OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t length);
     void GiveCredit(int64_t streamId, uint64_t bytes);
+    // Reading the stream (giving credit) pauses while the app lags behind
+    // what arrived or the other side behind what we sent (message_link.h).
+    bool HoldingCredit() const;
+    void ReleaseCredit();
+    size_t Backlog() const { return static_cast<size_t>(queuedEnd_ - acked_) + datagramBytes_; }
+    bool OutputFull() const { return Backlog() >= settings_.maxQueuedBytes / 2; }
+    void WatchOutput(uint64_t now);
 
     // Identity and TLS.
     ngtcp2_conn* conn_ = nullptr;
@@ -184,6 +191,8 @@ private:
     uint64_t writeIndexStart_ = 0;                // its first offset
     std::deque<std::vector<uint8_t>> datagrams_;  // channel byte + message
     size_t datagramBytes_ = 0;
+    // The last time the other side took output, or the output was not full.
+    uint64_t lastOutputProgress_ = 0;
 
     // Incoming.
     FrameReader reader_;

@@ -191,6 +191,7 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
         phase_ = Phase::Open;
         handshakeDone_ = true;
         lastReceived_ = now;
+        lastOutputProgress_ = now;
         nextPing_ = now + KeepAliveNs(settings_);
         return;
     }
@@ -258,8 +259,12 @@ uint64_t TlsTcpConnection::NextDeadline() const {
         case Phase::Flushing:
         case Phase::ShutdownWait:
             return deadline_;
-        case Phase::Open:
-            return std::min(nextPing_, lastReceived_ + Ms(settings_.idleTimeoutMs));
+        case Phase::Open: {
+            uint64_t deadline = std::min(nextPing_, lastReceived_ + Ms(settings_.idleTimeoutMs));
+            if (OutputFull())
+                deadline = std::min(deadline, lastOutputProgress_ + Ms(settings_.idleTimeoutMs));
+            return deadline;
+        }
         case Phase::Closed:
             break;
     }
@@ -294,7 +299,7 @@ LinkState TlsTcpConnection::State() const {
 
 void TlsTcpConnection::ReadRecords(uint64_t now) {
     for (int i = 0; i < kMaxRecordsPerService && phase_ != Phase::Closed; ++i) {
-        if (inbound_.bytes() > kPauseReadingAbove) {
+        if (inbound_.bytes() > kPauseReadingAbove || OutputFull()) {
             lastReceived_ = now;  // a lagging reader is not an idle link
             return;
         }
@@ -337,7 +342,7 @@ void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel, std::span<const 
             // The answer keeps our side's idle watch independent of the
             // other side's keep-alive setting.
             if (phase_ == Phase::Open)
-                QueueFrame(FrameType::Pong, 0, {});
+                pongOwed_ = true;
             return;
         case FrameType::Pong:
             return;
@@ -360,6 +365,12 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
         Finish(CloseReason::IdleTimeout, 0, "idle time-out");
         return;
     }
+    if (!OutputFull()) {
+        lastOutputProgress_ = now;
+    } else if (now - lastOutputProgress_ > Ms(settings_.idleTimeoutMs)) {
+        Finish(CloseReason::Failed, 0, "the other side takes nothing of what is sent");
+        return;
+    }
     if (now >= nextPing_) {
         QueueFrame(FrameType::Ping, 0, {});
         nextPing_ = now + KeepAliveNs(settings_);
@@ -367,7 +378,10 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
 }
 
 void TlsTcpConnection::WriteOut(uint64_t now) {
-    (void)now;
+    if (pongOwed_ && phase_ == Phase::Open && Backlog() == 0) {
+        pongOwed_ = false;
+        QueueFrame(FrameType::Pong, 0, {});
+    }
     while (pendingRecord_ > 0 || outPos_ < out_.size()) {
         size_t length =
             pendingRecord_ ? pendingRecord_ : std::min(kMaxRecord, out_.size() - outPos_);
@@ -377,6 +391,7 @@ void TlsTcpConnection::WriteOut(uint64_t now) {
         if (rv > 0) {
             outPos_ += static_cast<size_t>(rv);
             pendingRecord_ = 0;
+            lastOutputProgress_ = now;
             continue;
         }
         if (WouldBlock(rv)) {
@@ -420,6 +435,12 @@ bool TlsTcpConnection::Send(std::span<const uint8_t> message, bool reliable, uin
         return false;
     QueueFrame(FrameType::Message, channel, message);
     return true;
+}
+
+LinkStats TlsTcpConnection::Stats() const {
+    LinkStats stats = stats_;
+    stats.queuedBytes = Backlog();
+    return stats;
 }
 
 bool TlsTcpConnection::Receive(ReceivedMessage& out) {

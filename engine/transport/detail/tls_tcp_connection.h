@@ -56,7 +56,7 @@ public:
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }
     double SmoothedRttMs() const;
-    LinkStats Stats() const { return stats_; }
+    LinkStats Stats() const;
     bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel);
     bool Receive(ReceivedMessage& out);
     void Close(uint64_t code, std::string_view reason);
@@ -82,6 +82,9 @@ private:
     void WriteOut(uint64_t now);
     void QueueFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload);
     void QueueClose(uint64_t code, std::string_view reason);
+    size_t Backlog() const { return out_.size() - outPos_; }
+    // Reading pauses while the output is this far behind (message_link.h).
+    bool OutputFull() const { return Backlog() >= settings_.maxQueuedBytes / 2; }
     void StartShutdown(uint64_t now);
     void Finish(CloseReason reason, uint64_t code, std::string text);
 
@@ -101,6 +104,12 @@ private:
     uint64_t deadline_ = 0;  // connect, flush or shutdown deadline by phase
     uint64_t lastReceived_ = 0;
     uint64_t nextPing_ = 0;
+    // The last time the socket took output, or the output was not full.
+    uint64_t lastOutputProgress_ = 0;
+    // A Ping waits for its Pong until the output is drained: Pongs carry
+    // nothing, one answers any number of Pings, and a peer that pings without
+    // reading cannot make them pile up.
+    bool pongOwed_ = false;
     mutable double lastRttMs_ = 0;  // kept once the socket is gone
 
     std::vector<uint8_t> out_;  // framed bytes not yet handed to TLS

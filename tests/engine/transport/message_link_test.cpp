@@ -270,6 +270,42 @@ TEST_P(LinkTest, OversizeIncomingMessageFailsTheLink) {
     EXPECT_FALSE(pair.accepted->Receive(message));
 }
 
+// The server answers every message; the client sends on and reads nothing.
+// Once the client's side is full, the server's answers back up: the server
+// stops reading (the client can send no more than the buffers hold), and
+// drops the client when nothing of its output is taken for the idle time-out.
+TEST_P(LinkTest, APeerThatReadsNothingIsHeldBackAndDropped) {
+    auto server = test::ServerSettingsFor(test::TestIdentity());
+    server.maxQueuedBytes = 1u << 20;
+    server.idleTimeoutMs = 1000;
+    auto client = test::ClientSettingsFor(test::TestIdentity());
+    client.idleTimeoutMs = 30000;
+    ASSERT_TRUE(pair.Establish(server, client));
+    const std::vector<uint8_t> message(64 * 1024, 0x42);
+    uint64_t sent = 0;
+    uint64_t answered = 0;
+    ReceivedMessage received;
+    bool dropped = pair.PumpUntil(
+        [&] {
+            while (pair.client->Stats().queuedBytes < (4u << 20) &&
+                   pair.client->Send(message, true))
+                sent += message.size();
+            while (pair.accepted->Receive(received)) {
+                answered += received.bytes.size();
+                pair.accepted->Send(received.bytes, true);  // refused once full
+            }
+            EXPECT_LE(pair.accepted->Stats().queuedBytes, server.maxQueuedBytes + message.size());
+            return pair.accepted->State() == LinkState::Closed;
+        },
+        20s);
+    ASSERT_TRUE(dropped) << "sent " << sent << ", read by the server " << answered;
+    EXPECT_EQ(pair.accepted->CloseDetails().reason, CloseReason::Failed);
+    EXPECT_NE(pair.accepted->CloseDetails().text.find("takes nothing"), std::string::npos)
+        << pair.accepted->CloseDetails().text;
+    // Held back: what the client still holds never reached the server.
+    EXPECT_LT(answered + (2u << 20), sent);
+}
+
 // Runs only where the machine has no IPv6 (skipped elsewhere): the connect
 // fails at once instead of timing out later.
 TEST(ClientLinkConnect, Ipv6WithoutIpv6IsRefusedAtOnce) {
