@@ -38,17 +38,6 @@ constexpr size_t kDatagramFrameOverhead = 3;
 constexpr size_t kDatagramPacketMargin = 64;
 constexpr uint64_t kMinClosingPeriod = 30 * kMs;
 
-void Random(uint8_t* data, size_t size) {
-    gnutls_rnd(GNUTLS_RND_RANDOM, data, size);
-}
-
-ngtcp2_cid RandomCid(size_t length) {
-    ngtcp2_cid cid{};
-    cid.datalen = length;
-    Random(cid.data, length);
-    return cid;
-}
-
 int32_t KeepAliveMs(const LinkSettings& s) {
     if (s.keepAliveMs > 0)
         return s.keepAliveMs;
@@ -60,6 +49,17 @@ std::string CloseErrorText(const ngtcp2_connection_close_error& e) {
 }
 
 }  // namespace
+
+void RandomBytes(uint8_t* data, size_t size) {
+    gnutls_rnd(GNUTLS_RND_RANDOM, data, size);
+}
+
+ngtcp2_cid RandomCid(size_t length) {
+    ngtcp2_cid cid{};
+    cid.datalen = length;
+    RandomBytes(cid.data, length);
+    return cid;
+}
 
 // [callbacks] ------------------------------------------------------------------
 
@@ -109,13 +109,15 @@ struct QuicConnection::Callbacks {
         return 0;
     }
 
-    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { Random(dest, length); }
+    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) {
+        RandomBytes(dest, length);
+    }
 
     static int GetNewConnectionId(ngtcp2_conn*, ngtcp2_cid* cid, uint8_t* token, size_t length,
                                   void* user) {
         QuicConnection& self = Self(user);
         *cid = RandomCid(length);
-        Random(token, NGTCP2_STATELESS_RESET_TOKENLEN);
+        RandomBytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
         if (self.ids_) {
             self.ids_->Associate(*cid, &self);
             self.ids_held_.push_back(*cid);
@@ -294,21 +296,30 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
     return c;
 }
 
-std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddress& local,
-                                                       const SocketAddress& remote,
-                                                       const ngtcp2_pkt_hd& header,
-                                                       const LinkSettings& settings,
-                                                       std::shared_ptr<TlsCredentials> credentials,
-                                                       ConnectionIdMap* ids, std::string* error) {
+std::unique_ptr<QuicConnection> QuicConnection::Accept(
+    int fd, const SocketAddress& local, const SocketAddress& remote, const ngtcp2_pkt_hd& header,
+    const ngtcp2_cid* retriedFrom, const LinkSettings& settings,
+    std::shared_ptr<TlsCredentials> credentials, ConnectionIdMap* ids, std::string* error) {
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, true));
     uint64_t now = NowNs();
     ngtcp2_settings s;
     ngtcp2_transport_params p;
     c->ApplyCommonSettings(s, p, now);
     p.initial_max_streams_bidi = 1;
-    p.original_dcid = header.dcid;
+    if (retriedFrom) {
+        // The client's first Initial went to the id it chose; this one to the
+        // id of our Retry. The token lifts the limit on what may be sent to
+        // an unvalidated address.
+        p.original_dcid = *retriedFrom;
+        p.retry_scid = header.dcid;
+        p.retry_scid_present = 1;
+        s.token = header.token;
+        c->addressValidated_ = true;
+    } else {
+        p.original_dcid = header.dcid;
+    }
     p.stateless_reset_token_present = 1;
-    Random(p.stateless_reset_token, sizeof p.stateless_reset_token);
+    RandomBytes(p.stateless_reset_token, sizeof p.stateless_reset_token);
     ngtcp2_cid scid = RandomCid(kServerCidLength);
     ngtcp2_path path{{const_cast<sockaddr*>(c->local_.sockaddr()), c->local_.length},
                      {const_cast<sockaddr*>(c->remote_.sockaddr()), c->remote_.length},

@@ -49,6 +49,9 @@ inline constexpr char kQuicAlpn[] = "rtmsg-quic/1";
 // connections apart well enough and keep 10 bytes per packet off the wire.
 inline constexpr size_t kServerCidLength = 8;
 
+void RandomBytes(uint8_t* data, size_t size);
+ngtcp2_cid RandomCid(size_t length);
+
 class QuicConnection {
 public:
     // Client side on a connected UDP socket, offering `alpn` (none if empty).
@@ -57,13 +60,13 @@ public:
                                                    const ClientSettings& settings, KeyPin pin,
                                                    std::string_view alpn, std::string* error);
     // Server side, from a client's first Initial packet (`header` from
-    // ngtcp2_accept). `ids` learns every connection id the connection uses.
-    static std::unique_ptr<QuicConnection> Accept(int fd, const SocketAddress& local,
-                                                  const SocketAddress& remote,
-                                                  const ngtcp2_pkt_hd& header,
-                                                  const LinkSettings& settings,
-                                                  std::shared_ptr<TlsCredentials> credentials,
-                                                  ConnectionIdMap* ids, std::string* error);
+    // ngtcp2_accept). `retriedFrom` is the original destination id a valid
+    // Retry token in it carried (the address is validated), else null. `ids`
+    // learns every connection id the connection uses.
+    static std::unique_ptr<QuicConnection> Accept(
+        int fd, const SocketAddress& local, const SocketAddress& remote,
+        const ngtcp2_pkt_hd& header, const ngtcp2_cid* retriedFrom, const LinkSettings& settings,
+        std::shared_ptr<TlsCredentials> credentials, ConnectionIdMap* ids, std::string* error);
     ~QuicConnection();
     QuicConnection(const QuicConnection&) = delete;
     QuicConnection& operator=(const QuicConnection&) = delete;
@@ -85,6 +88,9 @@ public:
     void ForgetIds();
     int fd() const { return fd_; }
     bool HandshakeDone() const { return handshakeDone_; }
+    // Server: the client came back with a Retry token.
+    bool AddressValidated() const { return addressValidated_; }
+    const SocketAddress& Remote() const { return remote_; }
 
     // Link side ---------------------------------------------------------------
     LinkState State() const;
@@ -168,6 +174,7 @@ private:
     CloseInfo close_;
     bool handshakeDone_ = false;
     bool handshakeEvent_ = false;
+    bool addressValidated_ = false;
     std::string pendingFailure_;  // set inside callbacks, acted on after them
     uint64_t flushDeadline_ = 0;
     std::string closeReason_;  // application close reason kept for ngtcp2

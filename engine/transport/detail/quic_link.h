@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/transport/detail/connection_link.h"
+#include "engine/transport/detail/handshake_gate.h"
 #include "engine/transport/detail/quic_connection.h"
 
 namespace engine::transport::detail {
@@ -53,9 +54,18 @@ private:
     void Associate(const ngtcp2_cid& cid, QuicConnection* connection) override;
     void Dissociate(const ngtcp2_cid& cid) override;
     void Dispatch(const SocketAddress& from, std::span<const uint8_t> packet, uint64_t now);
+    void AcceptNew(const SocketAddress& from, std::span<const uint8_t> packet, uint64_t now);
+    // Answers that keep no state: Version Negotiation, Retry, and the close
+    // of an Initial whose token is not ours.
+    void SendVersionNegotiation(const SocketAddress& to, const ngtcp2_version_cid& vc);
+    void SendRetry(const SocketAddress& to, const ngtcp2_pkt_hd& header, uint64_t now);
+    void SendInvalidToken(const SocketAddress& to, const ngtcp2_pkt_hd& header);
+    void SendStateless(const SocketAddress& to, const uint8_t* data, ngtcp2_ssize size);
 
     std::unordered_map<std::string, QuicConnection*> byId_;
     std::vector<uint8_t> rx_;
+    HandshakeGate gate_;
+    uint8_t tokenSecret_[32] = {};  // Retry tokens: new with every Listen
 };
 
 }  // namespace engine::transport::detail
