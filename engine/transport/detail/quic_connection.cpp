@@ -253,6 +253,8 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
+    if (server_)
+        RefuseForeignClients(session_);
     gnutls_session_set_ptr(session_, &connRef_);
     ngtcp2_conn_set_tls_native_handle(conn_, session_);
     return true;

@@ -73,10 +73,15 @@ int CheckPinnedKey(gnutls_session_t session, PinCheck& check) {
 
 namespace {
 
-// GnuTLS enforces a mandatory ALPN only against a client that offers some; a
-// client that offers none would pass. The hello's extensions are parsed when
-// this runs, and the error makes the handshake fail with its alert.
-int RequireAlpn(gnutls_session_t session) {
+// Runs once the client's hello is parsed (version and extensions); an error
+// fails the handshake with its alert.
+int CheckClientHello(gnutls_session_t session) {
+    // GnuTLS would go on with an older client and fail later, on the cipher
+    // suites, with a plain handshake_failure.
+    if (gnutls_protocol_get_version(session) != GNUTLS_TLS1_3)
+        return GNUTLS_E_UNSUPPORTED_VERSION_PACKET;
+    // GnuTLS enforces a mandatory ALPN only against a client that offers
+    // some; a client that offers none would pass.
     gnutls_datum_t selected{nullptr, 0};
     if (gnutls_alpn_get_selected_protocol(session, &selected) < 0 || selected.size == 0)
         return GNUTLS_E_NO_APPLICATION_PROTOCOL;
@@ -91,10 +96,11 @@ int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server) {
     gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(protocol.data())),
                         static_cast<unsigned>(protocol.size())};
     unsigned flags = GNUTLS_ALPN_MANDATORY | (server ? GNUTLS_ALPN_SERVER_PRECEDENCE : 0);
-    int rv = gnutls_alpn_set_protocols(session, &alpn, 1, flags);
-    if (rv == 0 && server)
-        gnutls_handshake_set_post_client_hello_function(session, &RequireAlpn);
-    return rv;
+    return gnutls_alpn_set_protocols(session, &alpn, 1, flags);
+}
+
+void RefuseForeignClients(gnutls_session_t session) {
+    gnutls_handshake_set_post_client_hello_function(session, &CheckClientHello);
 }
 
 }  // namespace engine::transport::detail

@@ -111,6 +111,8 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
+    if (server_)
+        RefuseForeignClients(session_);
     gnutls_session_set_ptr(session_, this);
     gnutls_transport_set_ptr(session_, this);
     gnutls_transport_set_push_function(session_, &TlsTcpConnection::Push);
