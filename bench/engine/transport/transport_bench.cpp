@@ -20,7 +20,6 @@
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/realtime_net/realtime_transport.h"
-#include "engine/transport/detail/frame_reader.h"
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
 #include "tests/engine/transport/raw_tls_client.h"
@@ -313,25 +312,18 @@ void PingFlood(benchmark::State& state) {
         state.SkipWithError("no connection");
         return;
     }
-    std::vector<uint8_t> pings;
-    while (pings.size() + detail::kFrameHeaderBytes <= 16 * 1024)
-        detail::AppendFrame(pings, detail::FrameType::Ping, 0, {});
+    const std::vector<uint8_t> pings = test::PingFrames(16 * 1024);
     const uint64_t flood = static_cast<uint64_t>(state.range(0)) << 20;
     double rssBefore = ResidentMiB();
     uint64_t maxQueued = 0;
     uint64_t sent = 0;
     for (auto _ : state) {
-        size_t offset = 0;
         sent = 0;
         deadline = Clock::now() + std::chrono::seconds(120);
         while (sent < flood && link->State() == LinkState::Open && Clock::now() < deadline) {
-            for (int i = 0; i < 64 && sent < flood; ++i) {
-                int64_t n = client.WriteSome(std::span<const uint8_t>(pings).subspan(offset));
-                if (n <= 0)
-                    break;
+            int64_t n = client.WriteRepeated(pings, std::min<uint64_t>(flood - sent, 1u << 20));
+            if (n > 0)
                 sent += static_cast<uint64_t>(n);
-                offset = (offset + static_cast<size_t>(n)) % pings.size();
-            }
             server->Service();
             link->Service();
             maxQueued = std::max(maxQueued, link->Stats().queuedBytes);

@@ -16,6 +16,7 @@
 #include <ngtcp2/ngtcp2.h>
 #include <ngtcp2/ngtcp2_crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -147,7 +148,9 @@ private:
     bool HoldingCredit() const;
     void ReleaseCredit();
     size_t Backlog() const { return static_cast<size_t>(queuedEnd_ - acked_) + datagramBytes_; }
-    bool OutputFull() const { return Backlog() >= settings_.maxQueuedBytes / 2; }
+    bool OutputFull() const {
+        return Backlog() >= std::max<size_t>(settings_.maxQueuedBytes / 2, 1);
+    }
     void WatchOutput(uint64_t now);
 
     // Identity and TLS.

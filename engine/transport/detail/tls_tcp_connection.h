@@ -7,6 +7,7 @@
 
 #include <gnutls/gnutls.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -84,7 +85,9 @@ private:
     void QueueClose(uint64_t code, std::string_view reason);
     size_t Backlog() const { return out_.size() - outPos_; }
     // Reading pauses while the output is this far behind (message_link.h).
-    bool OutputFull() const { return Backlog() >= settings_.maxQueuedBytes / 2; }
+    bool OutputFull() const {
+        return Backlog() >= std::max<size_t>(settings_.maxQueuedBytes / 2, 1);
+    }
     void StartShutdown(uint64_t now);
     void Finish(CloseReason reason, uint64_t code, std::string text);
 

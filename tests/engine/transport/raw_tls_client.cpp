@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/transport/detail/frame_reader.h"
+
 namespace test {
 
 using namespace engine::transport;
@@ -99,6 +101,29 @@ int64_t RawTlsClient::WriteSome(std::span<const uint8_t> data) {
         data = data.subspan(static_cast<size_t>(rv));
     }
     return taken;
+}
+
+int64_t RawTlsClient::WriteRepeated(std::span<const uint8_t> pattern, uint64_t max) {
+    int64_t taken = 0;
+    while (static_cast<uint64_t>(taken) < max) {
+        std::span<const uint8_t> rest = pattern.subspan(patternOffset_);
+        rest = rest.first(std::min<uint64_t>(rest.size(), max - static_cast<uint64_t>(taken)));
+        int64_t n = WriteSome(rest);
+        if (n < 0)
+            return taken > 0 ? taken : -1;
+        if (n == 0)
+            break;
+        taken += n;
+        patternOffset_ = (patternOffset_ + static_cast<size_t>(n)) % pattern.size();
+    }
+    return taken;
+}
+
+std::vector<uint8_t> PingFrames(size_t bytes) {
+    std::vector<uint8_t> frames;
+    while (frames.size() + detail::kFrameHeaderBytes <= bytes)
+        detail::AppendFrame(frames, detail::FrameType::Ping, 0, {});
+    return frames;
 }
 
 }  // namespace test

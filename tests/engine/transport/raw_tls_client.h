@@ -41,6 +41,9 @@ public:
     // A record TLS took but could not send yet counts as taken. -1 once the
     // connection failed.
     int64_t WriteSome(std::span<const uint8_t> data);
+    // Writes `pattern` over and over, going on where the last call stopped,
+    // at most `max` bytes and as far as the socket takes them now.
+    int64_t WriteRepeated(std::span<const uint8_t> pattern, uint64_t max);
 
 private:
     engine::transport::detail::UniqueFd fd_;
@@ -50,6 +53,10 @@ private:
     int alert_ = -1;
     std::string failure_;
     std::vector<uint8_t> pending_;
+    size_t patternOffset_ = 0;
 };
+
+// Empty Ping frames filling about `bytes`.
+std::vector<uint8_t> PingFrames(size_t bytes);
 
 }  // namespace test

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/transport/detail/frame_reader.h"
 #include "engine/transport/message_link.h"
 #include "tests/engine/transport/link_fixture.h"
 #include "tests/engine/transport/raw_tls_client.h"
@@ -41,22 +40,15 @@ protected:
 // go on arriving, and the link stays open on them.
 TEST_F(TlsTcpFloodTest, PingsWithoutReadingQueueNoPongs) {
     ASSERT_NO_FATAL_FAILURE(Open(test::ServerSettingsFor(test::TestIdentity())));
-    std::vector<uint8_t> pings;
-    while (pings.size() + detail::kFrameHeaderBytes <= 16 * 1024)
-        detail::AppendFrame(pings, detail::FrameType::Ping, 0, {});
+    const std::vector<uint8_t> pings = test::PingFrames(16 * 1024);
     constexpr uint64_t kFlood = 32u << 20;
     uint64_t flooded = 0;
-    size_t offset = 0;
     uint64_t maxQueued = 0;
     ASSERT_TRUE(pair.PumpUntil(
         [&] {
-            for (int i = 0; i < 64 && flooded < kFlood; ++i) {
-                int64_t n = raw.WriteSome(std::span<const uint8_t>(pings).subspan(offset));
-                if (n <= 0)
-                    break;
+            int64_t n = raw.WriteRepeated(pings, std::min<uint64_t>(kFlood - flooded, 1u << 20));
+            if (n > 0)
                 flooded += static_cast<uint64_t>(n);
-                offset = (offset + static_cast<size_t>(n)) % pings.size();
-            }
             maxQueued = std::max(maxQueued, pair.accepted->Stats().queuedBytes);
             return flooded >= kFlood || pair.accepted->State() != LinkState::Open;
         },
