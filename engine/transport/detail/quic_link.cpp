@@ -187,7 +187,8 @@ void QuicServer::SendVersionNegotiation(const SocketAddress& to, const ngtcp2_ve
     const uint32_t versions[] = {NGTCP2_PROTO_VER_V1};
     uint8_t unused = 0;
     RandomBytes(&unused, 1);
-    uint8_t packet[256];
+    // Ids of unknown versions may be up to 255 bytes each.
+    uint8_t packet[NGTCP2_MAX_UDP_PAYLOAD_SIZE];
     // Ids swapped: the answer goes back to the sender's own id.
     SendStateless(
         to, packet,
@@ -203,7 +204,7 @@ void QuicServer::SendRetry(const SocketAddress& to, const ngtcp2_pkt_hd& header,
                                            to.sockaddr(), to.length, &scid, &header.dcid, now);
     if (tokenLength < 0)
         return;
-    uint8_t packet[256];
+    uint8_t packet[NGTCP2_MAX_UDP_PAYLOAD_SIZE];
     SendStateless(
         to, packet,
         ngtcp2_crypto_write_retry(packet, sizeof packet, header.version, &header.scid, &scid,
@@ -211,7 +212,7 @@ void QuicServer::SendRetry(const SocketAddress& to, const ngtcp2_pkt_hd& header,
 }
 
 void QuicServer::SendInvalidToken(const SocketAddress& to, const ngtcp2_pkt_hd& header) {
-    uint8_t packet[256];
+    uint8_t packet[NGTCP2_MAX_UDP_PAYLOAD_SIZE];
     SendStateless(
         to, packet,
         ngtcp2_crypto_write_connection_close(packet, sizeof packet, header.version, &header.scid,

@@ -151,36 +151,44 @@ std::vector<uint8_t> LongHeader(uint32_t version, const std::vector<uint8_t>& dc
 
 TEST_F(QuicLinkTest, AnUnknownVersionIsAnsweredWithVersionNegotiation) {
     ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
-    RawUdp raw;
-    const std::vector<uint8_t> dcid = {1, 2, 3, 4, 5, 6, 7, 8};
-    const std::vector<uint8_t> scid = {9, 10, 11, 12};
-    // Too small to be a client's first datagram: no answer (an answer must
-    // not be bigger than what provoked it). Then one of full size.
-    raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, {0xee}, {0xee}, 200));
-    raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, dcid, scid, 1200));
-    std::vector<uint8_t> answer;
-    ASSERT_TRUE(pair.PumpUntil([&] {
-        answer = raw.Receive();
-        return !answer.empty();
-    }));
-    // Long header, version 0, the ids swapped, then the versions offered.
-    ASSERT_GE(answer.size(), 7u + scid.size() + dcid.size() + 4);
-    EXPECT_TRUE(answer[0] & 0x80);
-    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 1, answer.begin() + 5),
-              (std::vector<uint8_t>{0, 0, 0, 0}));
-    size_t at = 5;
-    ASSERT_EQ(answer[at], scid.size());
-    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + at + 1, answer.begin() + at + 1 + 4), scid);
-    at += 1 + scid.size();
-    ASSERT_EQ(answer[at], dcid.size());
-    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + at + 1, answer.begin() + at + 9), dcid);
-    at += 1 + dcid.size();
-    bool offersV1 = false;
-    for (; at + 4 <= answer.size(); at += 4)
-        offersV1 |=
-            answer[at] == 0 && answer[at + 1] == 0 && answer[at + 2] == 0 && answer[at + 3] == 1;
-    EXPECT_TRUE(offersV1);
-    EXPECT_TRUE(raw.Receive().empty());  // nothing for the small one
+    // Ids as our clients make them, and as long as another version may have
+    // them (any length up to 255).
+    const std::pair<size_t, size_t> idLengths[] = {{8, 4}, {200, 255}};
+    for (const auto& [dcidLength, scidLength] : idLengths) {
+        SCOPED_TRACE(dcidLength);
+        RawUdp raw;
+        std::vector<uint8_t> dcid(dcidLength), scid(scidLength);
+        for (size_t i = 0; i < dcid.size(); ++i)
+            dcid[i] = uint8_t(i + 1);
+        for (size_t i = 0; i < scid.size(); ++i)
+            scid[i] = uint8_t(0xff - i);
+        // Too small to be a client's first datagram: no answer (an answer must
+        // not be bigger than what provoked it). Then one of full size.
+        raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, {0xee}, {0xee}, 200));
+        raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, dcid, scid, 1200));
+        std::vector<uint8_t> answer;
+        ASSERT_TRUE(pair.PumpUntil([&] {
+            answer = raw.Receive();
+            return !answer.empty();
+        }));
+        // Long header, version 0, the ids swapped, then the versions offered.
+        ASSERT_GE(answer.size(), 7u + scid.size() + dcid.size() + 4);
+        EXPECT_TRUE(answer[0] & 0x80);
+        EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 1, answer.begin() + 5),
+                  (std::vector<uint8_t>{0, 0, 0, 0}));
+        auto at = answer.begin() + 5;
+        ASSERT_EQ(*at, scid.size());
+        EXPECT_EQ(std::vector<uint8_t>(at + 1, at + 1 + long(scid.size())), scid);
+        at += 1 + long(scid.size());
+        ASSERT_EQ(*at, dcid.size());
+        EXPECT_EQ(std::vector<uint8_t>(at + 1, at + 1 + long(dcid.size())), dcid);
+        at += 1 + long(dcid.size());
+        bool offersV1 = false;
+        for (; at + 4 <= answer.end(); at += 4)
+            offersV1 |= at[0] == 0 && at[1] == 0 && at[2] == 0 && at[3] == 1;
+        EXPECT_TRUE(offersV1);
+        EXPECT_TRUE(raw.Receive().empty());  // nothing for the small one
+    }
     EXPECT_EQ(pair.server->ConnectionCount(), 0u);
 }
 
