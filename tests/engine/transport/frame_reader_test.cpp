@@ -93,13 +93,13 @@ TEST(FrameReader, BufferGrowsWithArrivedBytesNotWithTheAnnouncedLength) {
     ASSERT_TRUE(reader.Feed(header, sink));
     ASSERT_TRUE(reader.Feed(some, sink));
     EXPECT_LT(reader.BufferCapacity(), 4096u);
-    // The rest in TLS-record-sized pieces: the frame still arrives whole, and
+    // The rest in TLS-record-sized chunks: the frame still arrives whole, and
     // the buffer ends up near the frame's size, not a multiple of it.
-    std::vector<uint8_t> piece(16 * 1024, 'b');
+    std::vector<uint8_t> chunk(16 * 1024, 'b');
     size_t fed = some.size();
     while (fed < kLimit) {
-        size_t n = std::min(piece.size(), kLimit - fed);
-        ASSERT_TRUE(reader.Feed(std::span<const uint8_t>(piece).first(n), sink));
+        size_t n = std::min(chunk.size(), kLimit - fed);
+        ASSERT_TRUE(reader.Feed(std::span<const uint8_t>(chunk).first(n), sink));
         fed += n;
         if (fed < kLimit) {
             ASSERT_LE(reader.BufferCapacity(), 2 * fed);
