@@ -196,8 +196,10 @@ struct Peer::Impl {
                 OnLinkClosed();
         }
         int64_t now = NowMs();
+        // Why a connection ended goes out at the level of the status that
+        // follows (an error), so the default filter passes it.
         if (Live() && now - lastReceiveMs > settings.disconnectTimeoutMs) {
-            Debug(DebugLevel::Warning,
+            Debug(DebugLevel::Error,
                   fmt::format("nothing heard from {} for {} ms", address, now - lastReceiveMs));
             End(StatusCode::TimeoutDisconnect);
         }
@@ -242,7 +244,7 @@ struct Peer::Impl {
             lastPingMs = lastReceiveMs;
             notes.emplace_back(StatusNote{StatusCode::Connect, std::nullopt});
         } else if (auto* notice = std::get_if<DisconnectNotice>(&message)) {
-            Debug(DebugLevel::Warning,
+            Debug(DebugLevel::Error,
                   fmt::format("the server closed the connection (reason {}){}{}",
                               static_cast<int>(notice->reason), notice->message.empty() ? "" : ": ",
                               notice->message));

@@ -79,6 +79,9 @@ struct LinkStats {
     uint64_t bytesReceived = 0;
     uint64_t datagramsSent = 0;  // unreliable messages that went as datagrams
     uint64_t datagramsReceived = 0;
+    // Now, not a count: bytes waiting to go out, control frames included
+    // (TLS: not yet taken by the socket; QUIC: not yet acknowledged).
+    uint64_t queuedBytes = 0;
 };
 
 struct LinkSettings {
@@ -99,6 +102,10 @@ struct LinkSettings {
     // A bigger incoming message fails the link; Send refuses a bigger one.
     size_t maxMessageBytes = 16u << 20;
     // Send refuses new messages while this much is queued and unacknowledged.
+    // Over half of it, the link stops reading (what was read can still be
+    // answered), so a peer that reads nothing cannot make this side read and
+    // answer without bound; one that stays so, taking nothing of what is
+    // sent for the idle time-out, is dropped as Failed.
     size_t maxQueuedBytes = 64u << 20;
     // QUIC: offer to receive datagrams (off: the other side sends its
     // unreliable messages on the stream).

@@ -40,8 +40,9 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
             return false;
         }
     }
-    auto connection = TlsTcpConnection::ForClient(std::move(fd), target->remote, settings,
-                                                  std::move(target->pin), connect_error, error);
+    auto connection =
+        TlsTcpConnection::ForClient(std::move(fd), target->remote, settings, std::move(target->pin),
+                                    connect_error, alpn_, error);
     if (!connection)
         return false;
     // Not serviced yet: whatever connect() found is reported by the first
