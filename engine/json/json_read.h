@@ -102,6 +102,11 @@ T ReadOr(const J& object, std::string_view key, const T& fallback, const Context
 template <Value J>
 std::string ReadOr(const J& object, std::string_view key, const char* fallback, const Context& ctx);
 
+// The value itself, which must be an object (a list).
+template <Value J>
+const J& AsObject(const J& value, const Context& ctx);
+template <Value J>
+const J& AsArray(const J& value, const Context& ctx);
 // A member that must be an object (a list) when present; null when absent or null.
 template <Value J>
 const J* ObjectOr(const J& object, std::string_view key, const Context& ctx);
@@ -176,8 +181,7 @@ J Parse(std::string_view text, const Context& ctx) {
 template <Value J>
 J ParseObject(std::string_view text, const Context& ctx) {
     J value = Parse<J>(text, ctx);
-    if (!value.is_object())
-        detail::FailKind(ctx, value.type(), "an object");
+    AsObject(value, ctx);
     return value;
 }
 
@@ -258,19 +262,29 @@ std::string ReadOr(const J& object, std::string_view key, const char* fallback,
 }
 
 template <Value J>
+const J& AsObject(const J& value, const Context& ctx) {
+    if (!value.is_object())
+        detail::FailKind(ctx, value.type(), "an object");
+    return value;
+}
+
+template <Value J>
+const J& AsArray(const J& value, const Context& ctx) {
+    if (!value.is_array())
+        detail::FailKind(ctx, value.type(), "a list");
+    return value;
+}
+
+template <Value J>
 const J* ObjectOr(const J& object, std::string_view key, const Context& ctx) {
     const J* member = detail::Member(object, key, ctx);
-    if (member && !member->is_object())
-        detail::FailKind(ctx.Member(key), member->type(), "an object");
-    return member;
+    return member ? &AsObject(*member, ctx.Member(key)) : nullptr;
 }
 
 template <Value J>
 const J* ArrayOr(const J& object, std::string_view key, const Context& ctx) {
     const J* member = detail::Member(object, key, ctx);
-    if (member && !member->is_array())
-        detail::FailKind(ctx.Member(key), member->type(), "a list");
-    return member;
+    return member ? &AsArray(*member, ctx.Member(key)) : nullptr;
 }
 
 }  // namespace engine::json
