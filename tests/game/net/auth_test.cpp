@@ -256,7 +256,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "Server error",
                     true},
         FailureCase{
-            "NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key", true}),
+            "NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key", true},
+        // Read before anything is kept: the lists stay.
+        FailureCase{"MistypedMember",
+                    nullptr,
+                    {{"user_id", "abc"}},
+                    1102,
+                    "the sign-in answer: \"user_id\" is a text, not a whole number",
+                    false},
+        FailureCase{"MistypedServer",
+                    nullptr,
+                    {{"srvs", {{{"i", 1}, {"t", 1}, {"h", 10}, {"tcp", 1}, {"udp", 2}}}}},
+                    1102,
+                    "the sign-in answer: \"srvs[0].h\" is a whole number, not a text",
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthTest, CredentialsIssuedWithAFailingAnswerAreStoredAllTheSame) {
