@@ -272,6 +272,26 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The key reaches the server whole and never reaches a log line, whatever
+// characters it holds.
+TEST_F(AuthTest, ASessionKeyWithQueryCharactersTravelsWholeAndStaysMasked) {
+    ASSERT_TRUE(started);
+    const std::string key = "Kx1#Kx2&Kx3+Kx4 Kx5%Kx6";
+    local.Api().Faults().Add("auth", "", WebFault::Body(Answer({{"key", key}}).dump()));
+    ASSERT_EQ(SignIn().first, 1);
+    EXPECT_EQ(Auth::Key(), key);
+    EXPECT_EQ(WebUrls::SESSION_URL(),
+              local.BaseUrl() + "kxid=777&kxkey=Kx1%23Kx2%26Kx3%2BKx4+Kx5%25Kx6&");
+    local.Web().Sessions().Open(777, key);
+    std::string answer;
+    Ajax::Request(WebUrls::SHOP_ITEMS_URL() + "&crc=0",
+                  [&](const AjaxResult& r, AjaxRequest&) { answer = r.ToString(); });
+    ASSERT_TRUE(Drive([&] { return !answer.empty(); }));
+    EXPECT_EQ(nlohmann::json::parse(answer).value("result", false), true) << answer;
+    for (const char* piece : {"Kx1", "Kx2", "Kx3", "Kx4", "Kx5", "Kx6"})
+        EXPECT_FALSE(log.Contains(piece)) << piece;
+}
+
 TEST_F(AuthTest, CredentialsIssuedWithAFailingAnswerAreStoredAllTheSame) {
     ASSERT_TRUE(started);
     local.Api().Faults().Add(
