@@ -15,6 +15,7 @@
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
 #include "engine/http/config.h"
+#include "engine/http/transfer.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
@@ -73,8 +74,18 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--until-scene", opt.untilScene, "Stop once this scene is active");
     app.add_flag("--quiet", opt.quiet, "Print only errors and the final summary");
     app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    // The session key travels in every query of the web API: never in clear.
+    const CLI::Validator https(
+        [](std::string& url) {
+            return engine::http::IsHttpsUrl(url) ? std::string()
+                                                 : std::string(
+                                                       "the web API address must be an HTTPS URL "
+                                                       "(\"https://host:port/ajax.php?\")");
+        },
+        "HTTPS URL");
     auto* backend = app.add_option("--backend", opt.backendUrl,
-                                   "Base URL of another backend (\"https://host:port/ajax.php?\")");
+                                   "Base URL of another backend (\"https://host:port/ajax.php?\")")
+                        ->check(https);
     app.add_option("--pinned-key", opt.pinnedKeyFile,
                    "File holding that backend's key in pinned form")
         ->needs(backend);

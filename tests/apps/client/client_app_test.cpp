@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
@@ -53,15 +54,17 @@ TEST_F(ClientAppTest, PrintsTheErrorsShownToThePlayer) {
     struct ShowsError : engine::Component {
         int frames = 0;
         void Start() override {
-            GameUI::PopupManager::Instance()->ShowErrorPopup(ErrorInfo::CODE::NO_NETWORK_CONNECTION, nullptr,
-                                                             {});
+            GameUI::PopupManager::Instance()->ShowErrorPopup(ErrorInfo::CODE::NO_NETWORK_CONNECTION,
+                                                             nullptr, {});
         }
         void Update() override {
-            if (++frames == 5) engine::Scenes::Load("Done");
+            if (++frames == 5)
+                engine::Scenes::Load("Done");
         }
     };
-    engine::Scenes::Register("FirstLoadingPerfomance",
-                             [] { engine::GameObject::Create("shows")->AddComponent<ShowsError>(); });
+    engine::Scenes::Register("FirstLoadingPerfomance", [] {
+        engine::GameObject::Create("shows")->AddComponent<ShowsError>();
+    });
     engine::Scenes::Register("Done", [] {});
     auto options = Options();
     options.untilScene = "Done";
@@ -99,6 +102,41 @@ TEST_F(ClientAppTest, SetUpErrorsEndWithStatusTwo) {
         EXPECT_EQ(status, 2) << c.what << ": " << out;
     }
 }
+
+struct OptionCase {
+    const char* name;
+    std::vector<const char*> args;
+    const char* message;
+    friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClientOptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ClientOptionTest, IsRefusedAtStartWithItsReason) {
+    const OptionCase& c = GetParam();
+    std::vector<char*> argv{const_cast<char*>("client")};
+    for (const char* a : c.args)
+        argv.push_back(const_cast<char*>(a));
+    int exitCode = 0;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const auto options = client::ParseOptions(static_cast<int>(argv.size()), argv.data(), exitCode);
+    const std::string printed =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(options.has_value());
+    EXPECT_NE(exitCode, 0);
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ClientOptionTest,
+    ::testing::Values(OptionCase{"PlainHttpBackend",
+                                 {"--backend", "http://127.0.0.1:9/ajax.php?", "--pinned-key", "k"},
+                                 "--backend: the web API address must be an HTTPS URL"},
+                      OptionCase{"NoSchemeBackend",
+                                 {"--backend", "127.0.0.1:9/ajax.php?", "--pinned-key", "k"},
+                                 "--backend: the web API address must be an HTTPS URL"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientAppTest, AnotherBackendIsUsedWithItsPinnedKey) {
     const auto keyFile = storage.path() / "key.hex";

@@ -11,6 +11,7 @@
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
+#include "tests/engine/http/raw_server.h"
 #include "tests/game/net/net_fixture.h"
 
 namespace {
@@ -194,6 +195,22 @@ TEST_F(AjaxTest, WithoutAPinnedKeyNoSecureTransferIsMade) {
     ASSERT_TRUE(Drive([&] { return !seen.failed.empty(); }));
     EXPECT_EQ(seen.errors.size(), 6u);
     EXPECT_EQ(local.Web().Requests().Count(), 0u);
+}
+
+// The session key would travel in clear: no transfer is made at all.
+TEST_F(AjaxTest, APlainHttpAddressIsRefusedWithoutATransfer) {
+    ASSERT_TRUE(started);
+    test::RawServer plain(test::RawServer::Mode::Reply,
+                          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    WebUrls::SetHosts(WebHosts::AllAt(plain.Url("http", "/ajax.php?")));
+    Seen seen;
+    Ajax::Request(Lookup(seen));
+    ASSERT_TRUE(Drive([&] { return !seen.failed.empty(); }));
+    ASSERT_EQ(seen.errors.size(), 6u);
+    for (const std::string& e : seen.errors)
+        EXPECT_NE(e.find("not an HTTPS address"), std::string::npos) << e;
+    EXPECT_TRUE(seen.completed.empty());
+    EXPECT_EQ(plain.accepted(), 0);
 }
 
 TEST_F(AjaxTest, ADroppedConnectionAndAHangingServerEnterTheRetries) {
