@@ -225,6 +225,7 @@ std::optional<std::string> Driver::Configure(Job& job, const Config& config) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
                      static_cast<long>(config.lowSpeedLimitBytesPerSecond));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config.lowSpeedTimeSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(config.totalTimeoutMs));
     if (!job.pin.empty()) {
         // The key decides alone: the pinned server's certificate is self-signed
         // and its name is not checked.
