@@ -90,6 +90,12 @@ TEST_F(UISoundsTest, NothingPlaysWithoutWindowManagerOrWithoutPlayer) {
     EXPECT_EQ(LastClip(), "UI Sounds/ui_btn_play");
 }
 
+TEST(UISoundDurationTest, EveryEventHasAClipInTheGamesData) {
+    test::FreshEngine fresh;
+    for (int32_t type = 0; type <= static_cast<int32_t>(UIEventTypes::UseEquip); ++type)
+        EXPECT_GT(UISounds::GetUISoundDuration(static_cast<UIEventTypes>(type)), 0.0f) << type;
+}
+
 TEST(UISoundDurationTest, LengthOfTheClipRecordOrZero) {
     test::FreshEngine fresh;
     test::DataFolder data;
