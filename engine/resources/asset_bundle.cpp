@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/private_files.h"
+#include "engine/resources/manifest_fields.h"
 #include "engine/resources/resource_paths.h"
 #include "engine/resources/resources.h"
 
@@ -117,7 +118,9 @@ struct detail::BundleDriver {
         }
         auto bundle = std::make_shared<AssetBundle>();
         bundle->name_ = folder->filename().string();
-        bundle->version_ = json.value("version", 1);
+        if (std::string error = detail::ReadInt32(json, "version", bundle->version_);
+            !error.empty())
+            return "asset bundle \"" + name + "\": " + error;
         if (r.version_ != 0 && r.version_ != bundle->version_) {
             return "asset bundle \"" + name + "\" has version " + std::to_string(bundle->version_) +
                    ", not the requested " + std::to_string(r.version_);
@@ -130,7 +133,10 @@ struct detail::BundleDriver {
             if (!error.empty())
                 return "asset bundle \"" + name + "\": " + error;
         }
-        for (const nlohmann::json& scene : json.value("scenes", nlohmann::json::array())) {
+        const nlohmann::json scenes = json.value("scenes", nlohmann::json::array());
+        if (!scenes.is_array())
+            return "asset bundle \"" + name + "\": \"scenes\" is not a list";
+        for (const nlohmann::json& scene : scenes) {
             if (scene.is_string())
                 bundle->scenes_.push_back(scene.get<std::string>());
         }
@@ -146,17 +152,31 @@ struct detail::BundleDriver {
             return "an asset without a name";
         }
         const std::string name = a["name"].get<std::string>();
-        const std::string type = a.value("type", "");
         const std::string path = bundle.name_ + "/" + name;
+        auto bad = [&](const std::string& error) { return "the asset \"" + name + "\": " + error; };
+        std::string type;
+        if (std::string error = detail::ReadText(a, "type", type); !error.empty())
+            return bad(error);
         std::string file;
         if (type == "texture") {
-            bundle.assets_.push_back(
-                std::make_shared<Texture>(name, path, a.value("width", 0), a.value("height", 0)));
+            int32_t width = 0;
+            int32_t height = 0;
+            std::string error = detail::ReadInt32(a, "width", width);
+            if (error.empty())
+                error = detail::ReadInt32(a, "height", height);
+            if (!error.empty())
+                return bad(error);
+            bundle.assets_.push_back(std::make_shared<Texture>(name, path, width, height));
         } else if (type == "audio") {
-            bundle.assets_.push_back(
-                std::make_shared<AudioClip>(name, path, a.value("length", 0.0f)));
+            float length = 0;
+            if (std::string error = detail::ReadFloat(a, "length", length); !error.empty())
+                return bad(error);
+            bundle.assets_.push_back(std::make_shared<AudioClip>(name, path, length));
         } else if (type == "text") {
-            auto clean = Resources::NormalizePath(a.value("file", ""));
+            std::string fileName;
+            if (std::string error = detail::ReadText(a, "file", fileName); !error.empty())
+                return bad(error);
+            auto clean = Resources::NormalizePath(fileName);
             if (!clean)
                 return "the asset \"" + name + "\" has no usable file";
             file = (folder / *clean).string();

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/private_files.h"
+#include "engine/resources/manifest_fields.h"
 #include "engine/resources/resource_paths.h"
 
 #ifndef SHOOTER_DATA_DIR
@@ -175,9 +176,16 @@ void ReadManifest(Index& index, const fs::path& file, const std::string& folder)
                 continue;
             }
             Record r{type, folder.empty() ? *clean : folder + "/" + *clean};
-            r.width = value.value("width", 0);
-            r.height = value.value("height", 0);
-            r.length = value.value("length", 0.0f);
+            std::string error = detail::ReadInt32(value, "width", r.width);
+            if (error.empty())
+                error = detail::ReadInt32(value, "height", r.height);
+            if (error.empty())
+                error = detail::ReadFloat(value, "length", r.length);
+            if (!error.empty()) {
+                Log::Warning("[Resources] {}: skipping the entry \"{}\": {}", file.string(), name,
+                             error);
+                continue;
+            }
             into.insert_or_assign(LowerAscii(r.path), std::move(r));
         }
     };

@@ -90,6 +90,16 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
     Write("bundles/lacking/bundle.json",
           R"({"assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
     Write("bundles/odd/bundle.json", R"({"assets": [{"name": "a", "type": "mesh"}]})");
+    // Wrong-typed members threw out of the loader, and the load never ended.
+    Write("bundles/texty/bundle.json", R"({"version": "2"})");
+    Write("bundles/wide/bundle.json",
+          R"({"assets": [{"name": "t", "type": "texture", "width": 1e20}]})");
+    Write("bundles/typeless/bundle.json", R"({"assets": [{"name": "t", "type": 7}]})");
+    Write("bundles/fileless/bundle.json",
+          R"({"assets": [{"name": "n", "type": "text", "file": ["notes.txt"]}]})");
+    Write("bundles/mute/bundle.json",
+          R"({"assets": [{"name": "h", "type": "audio", "length": "1.5"}]})");
+    Write("bundles/sceneless/bundle.json", R"({"scenes": "harbour"})");
     const Case cases[] = {
         {"nowhere", 0, "asset bundle \"nowhere\" not found"},
         {"../data", 0, "not found"},
@@ -98,6 +108,12 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
         {"broken", 0, "unreadable bundle.json"},
         {"lacking", 0, "the file of the asset \"a\" is missing"},
         {"odd", 0, "unknown type \"mesh\""},
+        {"texty", 0, "asset bundle \"texty\": \"version\" is not a number"},
+        {"wide", 0, "the asset \"t\": \"width\" is not a 32-bit whole number"},
+        {"typeless", 0, "the asset \"t\": \"type\" is not a text"},
+        {"fileless", 0, "the asset \"n\": \"file\" is not a text"},
+        {"mute", 0, "the asset \"h\": \"length\" is not a number"},
+        {"sceneless", 0, "\"scenes\" is not a list"},
     };
     for (const Case& c : cases) {
         log.Clear();

@@ -154,6 +154,33 @@ TEST_F(ResourcesTest, AnUnreadableManifestIsSkippedWithAWarning) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "manifest"));
 }
 
+TEST_F(ResourcesTest, AManifestEntryWithAWrongTypedOrOutOfRangeMemberIsSkippedByName) {
+    // These threw out of the index (or, for numbers an int cannot hold,
+    // converted with undefined behaviour) and took every lookup with them.
+    Write("Gui/_assets.json", R"({"textures": {
+        "big": {"width": 1e20, "height": 2},
+        "named": {"width": "wide"},
+        "half": {"width": 1.5},
+        "good": {"width": 3.0, "height": 4294967295},
+        "ok": {"width": 8, "height": null}},
+      "audio": {"loud": {"length": "long"}, "huge": {"length": 1e300}, "click": {"length": 2}}})");
+    for (const char* entry : {"big", "named", "half", "good", "loud", "huge"}) {
+        EXPECT_FALSE(Resources::Exists(std::string("Gui/") + entry)) << entry;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                                 std::string("skipping the entry \"") + entry + "\""))
+            << entry;
+    }
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"width\" is not a number"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"height\" is not a 32-bit whole number"));
+    auto ok = Resources::LoadTexture("Gui/ok");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->width(), 8);
+    EXPECT_EQ(ok->height(), 0);
+    auto click = Resources::LoadAudioClip("Gui/click");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->length(), 2.0f);
+}
+
 TEST_F(ResourcesTest, TheFolderIsIndexedOnceUntilRefreshed) {
     Write("a.txt", "a");
     EXPECT_TRUE(Resources::Exists("a"));
