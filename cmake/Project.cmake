@@ -12,7 +12,7 @@ if(SHOOTER_SANITIZE)
   target_compile_options(shooter_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(shooter_options INTERFACE -fsanitize=address,undefined)
 endif()
-if(SHOOTER_BUILD_FUZZ)
+if(SHOOTER_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Every library the fuzz targets reach carries coverage and the sanitizer
   # checks; the targets themselves add the fuzzer's main (fuzz/CMakeLists.txt).
   # clang 14 cannot compile coroutines under the function-type check

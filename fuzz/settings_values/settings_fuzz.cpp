@@ -1,8 +1,8 @@
 // Writes the fuzzer's rows into a settings file (plain or sealed store) and
 // opens it through the store, as a start of the app would. Rows must read as
 // what they hold or as absent, never as another type; the sealed store reads
-// nothing it did not seal. Then every value read, and the values the input
-// sets, are saved and must read back the same from the file.
+// only what was sealed under the install's key for that very key, exactly. Then every value read,
+// and the values the input sets, are saved and must read back the same from the file.
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -166,6 +166,37 @@ std::optional<KvValue> Expected(const Row& r) {
     return std::nullopt;
 }
 
+// What a sealed row must read as: the value inside the seal when the seal
+// names the row's own key and holds a value of its type; else absent.
+std::optional<KvValue> ExpectedSealed(const Row& r) {
+    const std::string& plain = r.value;
+    if (r.type != 0 || plain.size() < 5)
+        return std::nullopt;
+    uint32_t keyLength = 0;
+    for (int i = 0; i < 4; ++i)
+        keyLength |= static_cast<uint32_t>(static_cast<uint8_t>(plain[1 + i])) << (8 * i);
+    if (keyLength > plain.size() - 5 || plain.compare(5, keyLength, r.key) != 0)
+        return std::nullopt;
+    const std::string payload = plain.substr(5 + keyLength);
+    uint32_t bits = 0;
+    for (size_t i = 0; i < payload.size() && i < 4; ++i)
+        bits |= static_cast<uint32_t>(static_cast<uint8_t>(payload[i])) << (8 * i);
+    switch (plain[0]) {
+        case 1:
+            if (payload.size() != 4)
+                return std::nullopt;
+            return KvValue{KvType::Int, static_cast<int32_t>(bits), 0, {}};
+        case 2:
+            if (payload.size() != 4)
+                return std::nullopt;
+            return KvValue{KvType::Float, 0, std::bit_cast<float>(bits), {}};
+        case 3:
+            return KvValue{KvType::String, 0, 0, payload};
+        default:
+            return std::nullopt;
+    }
+}
+
 KvValue ToSet(const Row& r) {
     switch (r.type % 3) {
         case 0:
@@ -217,8 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto store = OpenStore(in.sealed);
         for (const auto& [key, row] : stored) {
             const std::optional<KvValue> read = ReadAnyType(*store, key);
-            if (in.sealed && row.kind != Kind::Sealed)
-                FUZZ_CHECK(!read);
+            if (in.sealed) {
+                const auto expected = row.kind == Kind::Sealed ? ExpectedSealed(row) : std::nullopt;
+                FUZZ_CHECK(read.has_value() == expected.has_value());
+                FUZZ_CHECK(!read || Same(*read, *expected));
+            }
             if (!in.sealed) {
                 if (const auto expected = Expected(row))
                     FUZZ_CHECK(read && Same(*read, *expected));
