@@ -1,5 +1,5 @@
 // Feeds a byte stream to the transports' frame reader whole and cut into the
-// fuzzer's pieces. Both must hand over the same frames and fail alike, and
+// places the fuzzer chose. Both must hand over the same frames and fail alike, and
 // what they hand over must be exactly the stream: the frames, framed again,
 // are its prefix; what is left is an unfinished frame, or on failure the
 // header of one that is too long or of an unknown type.
