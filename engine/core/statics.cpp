@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -26,7 +27,8 @@ std::vector<Entry>& Entries() {
 void Statics::Register(std::string_view key, std::function<void()> reset) {
     std::lock_guard lock(Mutex());
     auto& entries = Entries();
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
     if (it != entries.end()) {
         it->reset = std::move(reset);
     } else {
@@ -34,10 +36,20 @@ void Statics::Register(std::string_view key, std::function<void()> reset) {
     }
 }
 
+void Statics::RegisterUnique(std::string_view key, std::function<void()> reset) {
+    std::lock_guard lock(Mutex());
+    auto& entries = Entries();
+    if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; }))
+        throw std::logic_error("class-level state registered twice under \"" + std::string(key) +
+                               "\"");
+    entries.push_back({std::string(key), std::move(reset)});
+}
+
 void Statics::Unregister(std::string_view key) {
     std::lock_guard lock(Mutex());
     auto& entries = Entries();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; }),
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& e) { return e.key == key; }),
                   entries.end());
 }
 
@@ -50,7 +62,8 @@ void Statics::ResetAll() {
         copy = Entries();
     }
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
-        if (it->reset) it->reset();
+        if (it->reset)
+            it->reset();
     }
 }
 

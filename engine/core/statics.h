@@ -14,16 +14,22 @@ public:
     // Registering a key again replaces its reset, so lazily created state may
     // register each time it is created.
     static void Register(std::string_view key, std::function<void()> reset);
+    // For state registered once per process under a hand-written key: a key
+    // already taken throws std::logic_error, so two pieces of state cannot
+    // silently share one reset.
+    static void RegisterUnique(std::string_view key, std::function<void()> reset);
     static void Unregister(std::string_view key);
     // Runs every reset, the most recently registered first.
     static void ResetAll();
     static size_t Count();
 };
 
-// Registers at static initialisation: `static engine::StaticReset r{"Foo", [] {...}};`
+// Registers once, at static initialisation or on first use:
+// `static engine::StaticReset r{"Foo", [] {...}};`. Keys must be unique.
+// Singletons use engine/core/singleton.h instead, whose keys come from types.
 struct StaticReset {
     StaticReset(std::string_view key, std::function<void()> reset) {
-        Statics::Register(key, std::move(reset));
+        Statics::RegisterUnique(key, std::move(reset));
     }
 };
 

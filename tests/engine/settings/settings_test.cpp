@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/device/private_files.h"
 #include "engine/settings/protected_settings.h"
@@ -232,6 +234,43 @@ TEST_F(SettingsStore, QuittingNormallyWritesPendingChanges) {
     Restart();
     EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
     EXPECT_EQ(engine::ProtectedSettings::GetString("regtoken"), "t0k");
+}
+
+// Quitting writes both stores, what components set in their quit hook
+// included, so a process killed after its quit notice keeps them.
+TEST_F(SettingsStore, TheQuitNoticeWritesBothStores) {
+    struct QuitWriter : engine::Component {
+        bool quitFromUpdate = false;
+        void Update() override {
+            if (quitFromUpdate)
+                engine::Application::Quit();
+        }
+        void OnApplicationQuit() override { Settings::SetInt("TimeOfQuit", 7); }
+    };
+    for (const bool fromFrame : {false, true}) {
+        SCOPED_TRACE(fromFrame ? "quit from a frame" : "quit between frames");
+        Restart();
+        Settings::DeleteAll();
+        engine::ProtectedSettings::DeleteAll();
+        ASSERT_TRUE(Settings::Save());
+        ASSERT_TRUE(engine::ProtectedSettings::Save());
+        engine::ManualClock clock;
+        engine::Runtime runtime(&clock);
+        auto* writer = engine::GameObject::Create("writer")->AddComponent<QuitWriter>();
+        writer->quitFromUpdate = fromFrame;
+        Settings::SetInt("AgreeTerms", 1);
+        engine::ProtectedSettings::SetString("regtoken", "t0k");
+        if (fromFrame) {
+            runtime.RunFrames(2);
+        } else {
+            runtime.Quit();
+        }
+        ASSERT_TRUE(runtime.quitting());
+        Restart();  // killed: nothing after the quit notice is written
+        EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
+        EXPECT_EQ(Settings::GetInt("TimeOfQuit"), 7);
+        EXPECT_EQ(engine::ProtectedSettings::GetString("regtoken"), "t0k");
+    }
 }
 
 }  // namespace

@@ -138,6 +138,28 @@ TEST_F(MethodSequenceTest, TheEndCallbackMayStartAFreshPlay) {
     EXPECT_FALSE(sequence->IsPlaying());
 }
 
+// Deactivating the host stops the task; the sequence is idle then and plays
+// afresh once the host is back.
+TEST_F(MethodSequenceTest, ASequenceWhoseHostWasDeactivatedPlaysAgainFromTheStart) {
+    MethodLoopsSequence sequence(host, OnStep(), OnEnd(), {HoldsFor("a", 3), HoldsFor("b", 0)});
+    sequence.PlaySequence();
+    runtime.Step();
+    EXPECT_EQ(trace, "aa");
+    host->gameObject()->SetActive(false);
+    EXPECT_FALSE(sequence.IsPlaying());
+    runtime.RunFrames(3);
+    EXPECT_EQ(trace, "aa");
+
+    host->gameObject()->SetActive(true);
+    trace.clear();
+    sequence.PlaySequence();
+    EXPECT_TRUE(sequence.IsPlaying());
+    ASSERT_TRUE(runtime.RunUntil([&] { return !sequence.IsPlaying(); }, 1.0));
+    // From the first condition again, which holds once more.
+    EXPECT_EQ(trace, "aa|b|$");
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(MethodSequenceTest, DestroyingAPlayingSequenceStopsItsTask) {
     auto sequence = std::make_unique<MethodLoopsSequence>(
         host, OnStep(), OnEnd(), std::vector<MethodLoopsSequence::Condition>{HoldsFor("a", 100)});

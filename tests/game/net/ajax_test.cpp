@@ -93,10 +93,11 @@ TEST_F(AjaxTest, EmptyAnswersAreRetriedSixTimesTwoSecondsApartThenMaxAttemt) {
 
     // The game time at which each transfer was sent.
     std::vector<double> sent;
-    engine::http::Transfer* current = nullptr;
+    // Held, so a new transfer cannot reuse the address of the last one.
+    std::shared_ptr<engine::http::Transfer> current;
     ASSERT_TRUE(Drive([&] {
-        if (request->CurrentTransfer().get() != current && request->CurrentTransfer()) {
-            current = request->CurrentTransfer().get();
+        if (request->CurrentTransfer() != current && request->CurrentTransfer()) {
+            current = request->CurrentTransfer();
             sent.push_back(engine::Time::time());
         }
         return !seen.failed.empty();

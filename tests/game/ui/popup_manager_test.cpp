@@ -88,6 +88,40 @@ TEST_F(PopupManagerTest, AnOpenPopupAskedForAgainComesToTheTopOfItsQueue) {
     EXPECT_TRUE(Visible(info));
 }
 
+// An open handler that shows another popup: within each queue only the
+// newest popup is shown, the one being opened included.
+TEST_F(PopupManagerTest, APopupShownFromAnOpenHandlerCoversTheOneBeingOpened) {
+    struct Case {
+        const char* name;
+        PopupType shown;
+        PopupPriority priority;
+        bool promptShownInItsQueue;
+    };
+    const Case cases[] = {
+        {"same queue", PopupType::InformationPopup, PopupPriority::Normal, false},
+        {"critical queue", PopupType::GameErrorPopup, PopupPriority::Critical, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopupInfo* other = nullptr;
+        engine::EventToken token = Popups()->OnPopupOpen += [&](PopupInfo* opened) {
+            if (opened->CurrentType() == PopupType::PromptPopup)
+                other = Show(c.shown, c.priority, true, true);
+        };
+        PopupInfo* prompt = Show(PopupType::PromptPopup);
+        Popups()->OnPopupOpen -= token;
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(Visible(other));
+        EXPECT_EQ(prompt->gameObject()->activeSelf(), c.promptShownInItsQueue);
+        EXPECT_FALSE(Visible(prompt));
+
+        Popups()->DestroyPopup(other);
+        EXPECT_TRUE(Visible(prompt));
+        Popups()->DestroyPopup(prompt);
+        EXPECT_TRUE(Popups()->Popups().empty());
+    }
+}
+
 TEST_F(PopupManagerTest, TwoCriticalPopupsShowOneAfterTheOther) {
     PopupInfo* first = Show(PopupType::GameErrorPopup, PopupPriority::Critical, true, true);
     PopupInfo* second = Show(PopupType::GameErrorPopup, PopupPriority::Critical, true, true);

@@ -298,6 +298,44 @@ INSTANTIATE_TEST_SUITE_P(
                                      PopupPriority::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A wait started from the closed handler of the previous waiting popup is the
+// running wait: hidden and shown again, its popup closes at once.
+TEST_F(StockPopupsTest, AWaitStartedWhenTheLastOneClosesIsTheRunningWait) {
+    struct Case {
+        const char* name;
+        bool byCondition;  // else ended at once by the next wait
+    };
+    for (const Case c : {Case{"ended by its condition", true}, Case{"ended at once", false}}) {
+        SCOPED_TRACE(c.name);
+        bool waiting = true;
+        WaitingPopup* next = nullptr;
+        WaitingPopup* first = WaitingPopup::ShowPopupWhile([&] { return waiting; });
+        ASSERT_NE(first, nullptr);
+        first->AddDestroyEventListener(
+            [&](const std::string&) { next = WaitingPopup::ShowPopupWhile([] { return true; }); });
+        if (c.byCondition) {
+            waiting = false;
+            runtime.RunFrames(2);
+        } else {
+            WaitingPopup::DoneLastCoroutineIfNeed();
+        }
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(Queued(first));
+        EXPECT_TRUE(Visible(next));
+        EXPECT_TRUE(WaitingPopup::CurrentCoroutine().IsRunning());
+
+        PopupInfo* above =
+            Popups()->ShowPopup(PopupType::PromptPopup, PopupPriority::Normal, true, true);
+        runtime.RunFrames(2);
+        Popups()->DestroyPopup(above);
+        EXPECT_FALSE(Queued(next));
+        EXPECT_FALSE(WaitingPopup::CurrentCoroutine());
+        EXPECT_TRUE(Popups()->Popups().empty());
+        EXPECT_FALSE(wm->IsBlocked());
+        runtime.Step();
+    }
+}
+
 TEST_F(StockPopupsTest, WaitingPopupAnchorsItsCircleToTheNormalLayer) {
     WaitingPopup* popup = WaitingPopup::ShowPopupWhile([] { return true; });
     ASSERT_NE(popup->_loadingAnchor.Get(), nullptr);
