@@ -10,6 +10,7 @@
 
 #include "backend/local/local_backend.h"
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     app.add_option("--key", options.web.keyPemPath, "Private key PEM file (with --cert)");
     app.add_option("--data", data, "Data folder (default: the checkout's data/)");
     app.add_option("--write-pinned-key", keyFile, "Write the key in pinned form to this file");
+    std::string store;
+    app.add_option("--store", store,
+                   "State file of accounts' chests and balances (default: local_backend/state.sqlite in the "
+                   "user's data directory)");
     app.add_flag("--debug", debug, "Log every request");
     CLI11_PARSE(app, argc, argv);
     if (options.web.certPemPath.empty() != options.web.keyPemPath.empty()) {
@@ -38,6 +43,8 @@ int main(int argc, char** argv) {
     if (!data.empty()) engine::Resources::SetDataFolder(data);
     engine::Log::SetConsoleLevel(debug ? engine::LogLevel::Debug : engine::LogLevel::Info);
     options.realtimeHost = options.web.host;
+    options.storeFile = store.empty() ? engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite"
+                                      : std::filesystem::path(store);
 
     backend::LocalBackend local;
     std::string error;
