@@ -39,13 +39,15 @@ public:
     bool Step() {
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw std::runtime_error(std::string("[Store] ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+            throw std::runtime_error(std::string("[Store] ") +
+                                     sqlite3_errmsg(sqlite3_db_handle(stmt_)));
         return rc == SQLITE_ROW;
     }
     int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
     std::string Text(int col) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string();
     }
 
 private:
@@ -53,8 +55,8 @@ private:
 };
 
 OwnedChest ChestFromRow(const Statement& s) {
-    return {static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), static_cast<int32_t>(s.Int(2)), s.Int(3),
-            s.Text(4)};
+    return {static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)),
+            static_cast<int32_t>(s.Int(2)), s.Int(3), s.Text(4)};
 }
 
 }  // namespace
@@ -95,7 +97,8 @@ bool Store::Open(const std::filesystem::path& file, std::string* error) {
         }
         name = file.string();
     }
-    if (sqlite3_open_v2(name.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(name.c_str(), &impl_->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open the state store " + name);
     if (!file.empty())
@@ -118,10 +121,13 @@ bool Store::HasAccount(uint32_t userId) const {
     return s.Bind(1, userId).Step();
 }
 
-void Store::CreateAccount(uint32_t userId, const Wallet& wallet, const std::vector<OwnedChest>& chests) {
+void Store::CreateAccount(uint32_t userId, const Wallet& wallet,
+                          const std::vector<OwnedChest>& chests) {
     {
         std::lock_guard lock(impl_->mutex);
-        Statement s(impl_->db, "INSERT OR IGNORE INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?)");
+        Statement s(
+            impl_->db,
+            "INSERT OR IGNORE INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?)");
         s.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
     }
     for (const OwnedChest& chest : chests)
@@ -140,14 +146,16 @@ void Store::SetWallet(uint32_t userId, const Wallet& wallet) {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db,
                 "INSERT INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?) "
-                "ON CONFLICT(user_id) DO UPDATE SET money = excluded.money, gems = excluded.gems, exp = excluded.exp");
+                "ON CONFLICT(user_id) DO UPDATE SET money = excluded.money, gems = excluded.gems, "
+                "exp = excluded.exp");
     s.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
 }
 
 std::vector<OwnedChest> Store::Chests(uint32_t userId) const {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db,
-                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = ? ORDER BY slot");
+                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = "
+                "? ORDER BY slot");
     s.Bind(1, userId);
     std::vector<OwnedChest> out;
     while (s.Step())
@@ -158,7 +166,8 @@ std::vector<OwnedChest> Store::Chests(uint32_t userId) const {
 std::optional<OwnedChest> Store::ChestInSlot(uint32_t userId, int32_t slot) const {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db,
-                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = ? AND slot = ?");
+                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = "
+                "? AND slot = ?");
     if (!s.Bind(1, userId).Bind(2, slot).Step())
         return std::nullopt;
     return ChestFromRow(s);
@@ -166,10 +175,16 @@ std::optional<OwnedChest> Store::ChestInSlot(uint32_t userId, int32_t slot) cons
 
 void Store::PutChest(uint32_t userId, const OwnedChest& c) {
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->db,
-                "INSERT OR REPLACE INTO chests (user_id, slot, chest_id, rolls_left, open_time, result) "
-                "VALUES (?, ?, ?, ?, ?, ?)");
-    s.Bind(1, userId).Bind(2, c.slot).Bind(3, c.chestId).Bind(4, c.rollsLeft).Bind(5, c.openTime).Bind(6, c.result);
+    Statement s(
+        impl_->db,
+        "INSERT OR REPLACE INTO chests (user_id, slot, chest_id, rolls_left, open_time, result) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, c.slot)
+        .Bind(3, c.chestId)
+        .Bind(4, c.rollsLeft)
+        .Bind(5, c.openTime)
+        .Bind(6, c.result);
     s.Step();
 }
 

@@ -49,7 +49,8 @@ public:
     // Whether the account has state yet; the first call for an account
     // gives it the starting wallet and chests.
     bool HasAccount(uint32_t userId) const;
-    void CreateAccount(uint32_t userId, const Wallet& wallet, const std::vector<OwnedChest>& chests);
+    void CreateAccount(uint32_t userId, const Wallet& wallet,
+                       const std::vector<OwnedChest>& chests);
 
     // [SECTION] balances
     Wallet GetWallet(uint32_t userId) const;

@@ -67,7 +67,8 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
     std::lock_guard lock(mutex_);
     kinds_.clear();
     const Json wallet = seed.value("wallet", Json::object());
-    startWallet_ = {wallet.value("money", int64_t{0}), wallet.value("gems", int64_t{0}), wallet.value("exp", int64_t{0})};
+    startWallet_ = {wallet.value("money", int64_t{0}), wallet.value("gems", int64_t{0}),
+                    wallet.value("exp", int64_t{0})};
     startChests_.clear();
     auto member = [](const Json& object, const char* key) {
         auto it = object.find(key);
@@ -86,7 +87,8 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
             const Json drops = member(kind, "drops");
             if (drops.is_array())
                 for (const Json& d : drops)
-                    k.drops.push_back({d.value("t", 0), d.value("i", 0), d.value("min", 0), d.value("max", 0)});
+                    k.drops.push_back(
+                        {d.value("t", 0), d.value("i", 0), d.value("min", 0), d.value("max", 0)});
             kinds_[std::stoi(id)] = std::move(k);
         }
     }
@@ -94,7 +96,8 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
     return true;
 }
 
-void ChestService::Register(WebServer& server, Catalogues& catalogues, Store& store, std::function<int64_t()> now) {
+void ChestService::Register(WebServer& server, Catalogues& catalogues, Store& store,
+                            std::function<int64_t()> now) {
     catalogues_ = &catalogues;
     store_ = &store;
     now_ = std::move(now);
@@ -153,7 +156,8 @@ std::string ChestService::Sign(uint32_t userId, const std::string& what) const {
     unsigned int macLength = 0;
     HMAC(EVP_sha256(), secret_.data(), static_cast<int>(secret_.size()),
          reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), mac, &macLength);
-    return Hex(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." + Hex(mac, macLength);
+    return Hex(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
+           Hex(mac, macLength);
 }
 
 bool ChestService::Charge(Wallet& wallet, const Json& price) {
@@ -183,7 +187,8 @@ Json ChestService::Draw(int32_t chestId) {
     std::uniform_int_distribution<size_t> pick(0, kind.drops.size() - 1);
     for (int32_t n = 0; n < kind.draws; ++n) {
         const Drop& d = kind.drops[pick(rng_)];
-        std::uniform_int_distribution<int32_t> value(std::min(d.min, d.max), std::max(d.min, d.max));
+        std::uniform_int_distribution<int32_t> value(std::min(d.min, d.max),
+                                                     std::max(d.min, d.max));
         items.push_back({{"t", d.t}, {"i", d.i}, {"v", value(rng_)}, {"num", n}});
     }
     return items;
@@ -269,7 +274,8 @@ Json ChestService::Open(const WebRequest& r, bool video) {
     } else {
         if (!owned || owned->chestId != id)
             return Envelope(false, r.page, owned ? kIncorrectSlot : kNotFound);
-        const bool unlocked = slot == kBoughtSlot || (owned->openTime != 0 && owned->openTime <= now_());
+        const bool unlocked =
+            slot == kBoughtSlot || (owned->openTime != 0 && owned->openTime <= now_());
         if (!unlocked)
             return Envelope(false, r.page, kIsLocked);
     }
@@ -321,9 +327,12 @@ Json ChestService::Complete(const WebRequest& r, bool video) {
     for (const Json& drop : Json::parse(owned->result, nullptr, false)) {
         const int32_t kind = drop.value("t", 0);
         const int64_t v = drop.value("v", int64_t{0});
-        if (kind == 1) wallet.money += v;
-        else if (kind == 2) wallet.gems += v;
-        else if (kind == 3) wallet.exp += v;
+        if (kind == 1)
+            wallet.money += v;
+        else if (kind == 2)
+            wallet.gems += v;
+        else if (kind == 3)
+            wallet.exp += v;
     }
     store_->SetWallet(r.userId, wallet);
     store_->RemoveChest(r.userId, slot);

@@ -43,7 +43,8 @@ public:
 
     // Reads the seed file; false (with the reason) when it is unreadable.
     bool Load(const std::filesystem::path& file, std::string* error);
-    void Register(WebServer& server, Catalogues& catalogues, Store& store, std::function<int64_t()> now);
+    void Register(WebServer& server, Catalogues& catalogues, Store& store,
+                  std::function<int64_t()> now);
 
     // Draws `draws` drops of the kind, each uniformly from the whole list.
     Json Draw(int32_t chestId);

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
-#include "backend/store/store.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {

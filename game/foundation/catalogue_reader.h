@@ -36,6 +36,7 @@ struct KeyPath {
     std::string_view key;
     int64_t index = -1;  // an element of an array when >= 0
 
+    // The result points to this frame: keep this one alive while it is used.
     KeyPath Member(std::string_view k) const { return {this, k, -1}; }
     KeyPath Element(int64_t i) const { return {this, {}, i}; }
     // "weap.items[3].ws"; empty for the document itself.

@@ -90,7 +90,8 @@ void ReadEntryNumber(catalogue::Value value, int32_t& out, const catalogue::KeyP
 
 JSON_AdditionalValues ReadCurrentForm(std::string_view text) {
     JSON_AdditionalValues record;
-    const catalogue::KeyPath root = catalogue::KeyPath{}.Member("items");
+    const catalogue::KeyPath document;
+    const catalogue::KeyPath root = document.Member("items");
     catalogue::ReadInnerText(text, root, [&](catalogue::Value list, const catalogue::KeyPath& at) {
         catalogue::ForEachElement(
             list, at, [&](catalogue::Value element, const catalogue::KeyPath& e) {

@@ -12,11 +12,14 @@
 namespace {
 template <class T>
 void SortByOrder(std::vector<std::shared_ptr<T>>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->Order < b->Order; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->Order < b->Order; });
 }
 }  // namespace
 
-BankManager* BankManager::Instance() { return engine::LazyInstance<BankManager>(); }
+BankManager* BankManager::Instance() {
+    return engine::LazyInstance<BankManager>();
+}
 BankManager::BankManager() = default;
 BankManager::~BankManager() = default;
 
@@ -25,7 +28,8 @@ void BankManager::Init(std::vector<int32_t> boughtSetPackIds) {
     DataCacheManager::Instance()->Get(
         DataCache::CacheType::Bank, [this](const std::string& text) { return OnLoad(text); },
         [this](DataCache::CacheType, const std::string& reason) {
-            LoadError(std::any(std::make_exception_ptr(std::runtime_error(reason))), ErrorLauncherTypes::ShopManager);
+            LoadError(std::any(std::make_exception_ptr(std::runtime_error(reason))),
+                      ErrorLauncherTypes::ShopManager);
         });
     _boughtSetPacksIDs = std::move(boughtSetPackIds);
     _onDurationEnd = DurationManager::OnEnd.Subscribe(
@@ -98,14 +102,17 @@ bool BankManager::OnLoad(const std::string& text) {
     }
 }
 
-void BankManager::UpdateUniquePacksList() { SetUniqueSetPacks(allSetPacks); }
+void BankManager::UpdateUniquePacksList() {
+    SetUniqueSetPacks(allSetPacks);
+}
 
 void BankManager::SetUniqueSetPacks(const std::vector<std::shared_ptr<BankSetPack>>& packs) {
     BankManager* self = Instance();
     std::vector<std::shared_ptr<BankSetPack>> unique;
     for (const auto& pack : packs) {
-        const bool bought = std::find(self->_boughtSetPacksIDs.begin(), self->_boughtSetPacksIDs.end(), pack->ID) !=
-                            self->_boughtSetPacksIDs.end();
+        const bool bought =
+            std::find(self->_boughtSetPacksIDs.begin(), self->_boughtSetPacksIDs.end(), pack->ID) !=
+            self->_boughtSetPacksIDs.end();
         if (!pack->IsExpired() && !bought)
             unique.push_back(pack);
     }
@@ -115,7 +122,8 @@ void BankManager::SetUniqueSetPacks(const std::vector<std::shared_ptr<BankSetPac
 }
 
 void BankManager::OnSetPackBuyed(const std::shared_ptr<BankSetPack>& pack) {
-    if (!pack || std::find(_boughtSetPacksIDs.begin(), _boughtSetPacksIDs.end(), pack->ID) != _boughtSetPacksIDs.end())
+    if (!pack || std::find(_boughtSetPacksIDs.begin(), _boughtSetPacksIDs.end(), pack->ID) !=
+                     _boughtSetPacksIDs.end())
         return;
     _boughtSetPacksIDs.push_back(pack->ID);
     std::erase(_uniqueSetPacks, pack);
@@ -143,12 +151,24 @@ void BankManager::UnloadResource() {
     }
 }
 
-const std::vector<std::shared_ptr<BankGemPack>>& BankManager::GemPacks() { return Instance()->gemPacks; }
-const std::vector<std::shared_ptr<BankMoneyPack>>& BankManager::MoneyPacks() { return Instance()->moneyPacks; }
-const std::vector<std::shared_ptr<BankSetPack>>& BankManager::AllSetPacks() { return Instance()->allSetPacks; }
-const std::vector<std::shared_ptr<BankSetPack>>& BankManager::UniqueSetPacks() { return Instance()->_uniqueSetPacks; }
-const std::vector<int32_t>& BankManager::BoughtSetPacksIDs() { return Instance()->_boughtSetPacksIDs; }
+const std::vector<std::shared_ptr<BankGemPack>>& BankManager::GemPacks() {
+    return Instance()->gemPacks;
+}
+const std::vector<std::shared_ptr<BankMoneyPack>>& BankManager::MoneyPacks() {
+    return Instance()->moneyPacks;
+}
+const std::vector<std::shared_ptr<BankSetPack>>& BankManager::AllSetPacks() {
+    return Instance()->allSetPacks;
+}
+const std::vector<std::shared_ptr<BankSetPack>>& BankManager::UniqueSetPacks() {
+    return Instance()->_uniqueSetPacks;
+}
+const std::vector<int32_t>& BankManager::BoughtSetPacksIDs() {
+    return Instance()->_boughtSetPacksIDs;
+}
 void BankManager::SetBoughtSetPacksIDs(std::optional<std::vector<int32_t>> ids) {
     Instance()->_boughtSetPacksIDs = ids ? std::move(*ids) : std::vector<int32_t>{};
 }
-const std::vector<std::shared_ptr<BankPremium>>& BankManager::Premiums() { return Instance()->premiums; }
+const std::vector<std::shared_ptr<BankPremium>>& BankManager::Premiums() {
+    return Instance()->premiums;
+}

@@ -19,38 +19,62 @@ using catalogue::Value;
 
 // [SECTION] records
 
-JSON::JSON_BankItemPackageBase JSON::JSON_BankItemPackageBase::Read(Value value, const KeyPath& at) {
+JSON::JSON_BankItemPackageBase JSON::JSON_BankItemPackageBase::Read(Value value,
+                                                                    const KeyPath& at) {
     JSON_BankItemPackageBase r;
     catalogue::ForEachMember(value, at, [&](std::string_view key, Value v, const KeyPath& p) {
-        if (key == "i") catalogue::Read(v, r.i, p);
-        else if (key == "t") catalogue::Read(v, r.t, p);
-        else if (key == "l") catalogue::Read(v, r.l, p);
-        else if (key == "lM") catalogue::Read(v, r.lM, p);
-        else if (key == "sD") catalogue::Read(v, r.sD, p);
-        else if (key == "eD") catalogue::Read(v, r.eD, p);
-        else if (key == "il") catalogue::Read(v, r.il, p);
-        else if (key == "d") catalogue::Read(v, r.d, p);
-        else if (key == "ord") catalogue::Read(v, r.ord, p);
-        else if (key == "dis") catalogue::Read(v, r.dis, p);
-        else if (key == "p") catalogue::Read(v, r.p, p);
-        else if (key == "sn") catalogue::Read(v, r.sn, p);
-        else if (key == "sc") r.sc = JSON_ShopCost::Read(v, p);
-        else if (key == "psc") r.psc = JSON_ShopCost::Read(v, p);
+        if (key == "i")
+            catalogue::Read(v, r.i, p);
+        else if (key == "t")
+            catalogue::Read(v, r.t, p);
+        else if (key == "l")
+            catalogue::Read(v, r.l, p);
+        else if (key == "lM")
+            catalogue::Read(v, r.lM, p);
+        else if (key == "sD")
+            catalogue::Read(v, r.sD, p);
+        else if (key == "eD")
+            catalogue::Read(v, r.eD, p);
+        else if (key == "il")
+            catalogue::Read(v, r.il, p);
+        else if (key == "d")
+            catalogue::Read(v, r.d, p);
+        else if (key == "ord")
+            catalogue::Read(v, r.ord, p);
+        else if (key == "dis")
+            catalogue::Read(v, r.dis, p);
+        else if (key == "p")
+            catalogue::Read(v, r.p, p);
+        else if (key == "sn")
+            catalogue::Read(v, r.sn, p);
+        else if (key == "sc")
+            r.sc = JSON_ShopCost::Read(v, p);
+        else if (key == "psc")
+            r.psc = JSON_ShopCost::Read(v, p);
     });
     return r;
 }
 
-JSON::JSON_BankMoneyPackageBase JSON::JSON_BankMoneyPackageBase::Read(Value value, const KeyPath& at) {
+JSON::JSON_BankMoneyPackageBase JSON::JSON_BankMoneyPackageBase::Read(Value value,
+                                                                      const KeyPath& at) {
     JSON_BankMoneyPackageBase r;
     catalogue::ForEachMember(value, at, [&](std::string_view key, Value v, const KeyPath& p) {
-        if (key == "i") catalogue::Read(v, r.i, p);
-        else if (key == "l") catalogue::Read(v, r.l, p);
-        else if (key == "d") catalogue::Read(v, r.d, p);
-        else if (key == "p") catalogue::Read(v, r.p, p);
-        else if (key == "sc") r.sc = JSON_ShopCost::Read(v, p);
-        else if (key == "rsc") r.rsc = JSON_ShopCost::Read(v, p);
-        else if (key == "psc") r.psc = JSON_ShopCost::Read(v, p);
-        else if (key == "prsc") r.prsc = JSON_ShopCost::Read(v, p);
+        if (key == "i")
+            catalogue::Read(v, r.i, p);
+        else if (key == "l")
+            catalogue::Read(v, r.l, p);
+        else if (key == "d")
+            catalogue::Read(v, r.d, p);
+        else if (key == "p")
+            catalogue::Read(v, r.p, p);
+        else if (key == "sc")
+            r.sc = JSON_ShopCost::Read(v, p);
+        else if (key == "rsc")
+            r.rsc = JSON_ShopCost::Read(v, p);
+        else if (key == "psc")
+            r.psc = JSON_ShopCost::Read(v, p);
+        else if (key == "prsc")
+            r.prsc = JSON_ShopCost::Read(v, p);
     });
     return r;
 }
@@ -58,15 +82,24 @@ JSON::JSON_BankMoneyPackageBase JSON::JSON_BankMoneyPackageBase::Read(Value valu
 JSON::JSON_BankGemPackageBase JSON::JSON_BankGemPackageBase::Read(Value value, const KeyPath& at) {
     JSON_BankGemPackageBase r;
     catalogue::ForEachMember(value, at, [&](std::string_view key, Value v, const KeyPath& p) {
-        if (key == "i") catalogue::Read(v, r.i, p);
-        else if (key == "sn") catalogue::Read(v, r.sn, p);
-        else if (key == "e") catalogue::Read(v, r.e, p);
-        else if (key == "o") catalogue::Read(v, r.o, p);
-        else if (key == "d") catalogue::Read(v, r.d, p);
-        else if (key == "p") catalogue::Read(v, r.p, p);
-        else if (key == "rd") catalogue::Read(v, r.rd, p);
-        else if (key == "rsc") r.rsc = JSON_ShopCost::Read(v, p);
-        else if (key == "prsc") r.prsc = JSON_ShopCost::Read(v, p);
+        if (key == "i")
+            catalogue::Read(v, r.i, p);
+        else if (key == "sn")
+            catalogue::Read(v, r.sn, p);
+        else if (key == "e")
+            catalogue::Read(v, r.e, p);
+        else if (key == "o")
+            catalogue::Read(v, r.o, p);
+        else if (key == "d")
+            catalogue::Read(v, r.d, p);
+        else if (key == "p")
+            catalogue::Read(v, r.p, p);
+        else if (key == "rd")
+            catalogue::Read(v, r.rd, p);
+        else if (key == "rsc")
+            r.rsc = JSON_ShopCost::Read(v, p);
+        else if (key == "prsc")
+            r.prsc = JSON_ShopCost::Read(v, p);
     });
     return r;
 }
@@ -74,13 +107,20 @@ JSON::JSON_BankGemPackageBase JSON::JSON_BankGemPackageBase::Read(Value value, c
 JSON::JSON_BankPremium JSON::JSON_BankPremium::Read(Value value, const KeyPath& at) {
     JSON_BankPremium r;
     catalogue::ForEachMember(value, at, [&](std::string_view key, Value v, const KeyPath& p) {
-        if (key == "i") catalogue::Read(v, r.i, p);
-        else if (key == "e") catalogue::Read(v, r.e, p);
-        else if (key == "o") catalogue::Read(v, r.o, p);
-        else if (key == "d") catalogue::Read(v, r.d, p);
-        else if (key == "p") catalogue::Read(v, r.p, p);
-        else if (key == "sc") r.sc = JSON_ShopCost::Read(v, p);
-        else if (key == "psc") r.psc = JSON_ShopCost::Read(v, p);
+        if (key == "i")
+            catalogue::Read(v, r.i, p);
+        else if (key == "e")
+            catalogue::Read(v, r.e, p);
+        else if (key == "o")
+            catalogue::Read(v, r.o, p);
+        else if (key == "d")
+            catalogue::Read(v, r.d, p);
+        else if (key == "p")
+            catalogue::Read(v, r.p, p);
+        else if (key == "sc")
+            r.sc = JSON_ShopCost::Read(v, p);
+        else if (key == "psc")
+            r.psc = JSON_ShopCost::Read(v, p);
     });
     return r;
 }
@@ -89,7 +129,8 @@ namespace {
 template <class R>
 void ReadRecords(Value v, const KeyPath& p, std::optional<std::vector<R>>& list) {
     list.emplace();
-    catalogue::ForEachElement(v, p, [&](Value e, const KeyPath& ep) { list->push_back(R::Read(e, ep)); });
+    catalogue::ForEachElement(v, p,
+                              [&](Value e, const KeyPath& ep) { list->push_back(R::Read(e, ep)); });
 }
 }  // namespace
 
@@ -142,15 +183,16 @@ int64_t DaysFromCivil(int64_t y, int32_t m, int32_t d) {
 
 std::optional<int64_t> ParseBankDate(std::string_view s) {
     int32_t y, mo, d, h, mi, se;
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' ||
+        s[16] != ':')
         return std::nullopt;
-    if (!ReadDigits(s, 0, 4, y) || !ReadDigits(s, 5, 2, mo) || !ReadDigits(s, 8, 2, d) || !ReadDigits(s, 11, 2, h) ||
-        !ReadDigits(s, 14, 2, mi) || !ReadDigits(s, 17, 2, se))
+    if (!ReadDigits(s, 0, 4, y) || !ReadDigits(s, 5, 2, mo) || !ReadDigits(s, 8, 2, d) ||
+        !ReadDigits(s, 11, 2, h) || !ReadDigits(s, 14, 2, mi) || !ReadDigits(s, 17, 2, se))
         return std::nullopt;
     static constexpr int32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
-        mi > 59 || se > 59)
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) ||
+        h > 23 || mi > 59 || se > 59)
         return std::nullopt;
     return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se;
 }
@@ -186,8 +228,9 @@ std::shared_ptr<BankSetPack> BankSetPack::Create(const JSON::JSON_BankItemPackag
     pack->FindShopItems(record.il);
     const int32_t end = BankDateSeconds(pack->EndDate);
     if (end > 0) {
-        pack->_duration = std::make_shared<Duration>(static_cast<int64_t>(end) - static_cast<int64_t>(Auth::ServerTime()),
-                                                     static_cast<int64_t>(end));
+        pack->_duration = std::make_shared<Duration>(
+            static_cast<int64_t>(end) - static_cast<int64_t>(Auth::ServerTime()),
+            static_cast<int64_t>(end));
         DurationManager::Add(pack);
     }
     return pack;
@@ -195,8 +238,8 @@ std::shared_ptr<BankSetPack> BankSetPack::Create(const JSON::JSON_BankItemPackag
 
 void BankSetPack::FindShopItems(const std::string& il) {
     if (il.empty()) {
-        ExceptionAnalytic::Instance()->AddException("[BankSetPack.FindShopItems(string={0})] JSON string is null or empty",
-                                                    il);
+        ExceptionAnalytic::Instance()->AddException(
+            "[BankSetPack.FindShopItems(string={0})] JSON string is null or empty", il);
         return;
     }
     ShopManager* shop = ShopManager::Instance();
@@ -207,39 +250,60 @@ void BankSetPack::FindShopItems(const std::string& il) {
         return nullptr;
     };
     try {
-        catalogue::ReadInnerText(il, KeyPath{}.Member("il"), [&](Value list, const KeyPath& at) {
+        const KeyPath document;
+        catalogue::ReadInnerText(il, document.Member("il"), [&](Value list, const KeyPath& at) {
             catalogue::ForEachElement(list, at, [&](Value element, const KeyPath& e) {
                 int32_t it = 0, id = 0, v = 0, ed = 0;
-                catalogue::ForEachMember(element, e, [&](std::string_view key, Value x, const KeyPath& p) {
-                    if (key == "it") catalogue::Read(x, it, p);
-                    else if (key == "id") catalogue::Read(x, id, p);
-                    else if (key == "v") catalogue::Read(x, v, p);
-                    else if (key == "eD") catalogue::Read(x, ed, p);
-                });
+                catalogue::ForEachMember(element, e,
+                                         [&](std::string_view key, Value x, const KeyPath& p) {
+                                             if (key == "it")
+                                                 catalogue::Read(x, it, p);
+                                             else if (key == "id")
+                                                 catalogue::Read(x, id, p);
+                                             else if (key == "v")
+                                                 catalogue::Read(x, v, p);
+                                             else if (key == "eD")
+                                                 catalogue::Read(x, ed, p);
+                                         });
                 BankSetItem entry;
                 entry.ID = id;
                 using K = BankPackageItemType;
                 switch (static_cast<K>(it)) {
                     case K::Weapon:
-                        entry = {id, 0, KXItemType::WEAPON, find(shop->Weapons(), id), K::Weapon, 1};
+                        entry = {id,        0, KXItemType::WEAPON, find(shop->Weapons(), id),
+                                 K::Weapon, 1};
                         break;
                     case K::Enhancer:
-                        entry = {id, 0, KXItemType::ENHANCER, find(shop->Enhancers(), id), K::Enhancer, 1};
+                        entry = {id,          0, KXItemType::ENHANCER, find(shop->Enhancers(), id),
+                                 K::Enhancer, 1};
                         break;
-                    case K::Wear: entry = {id, 0, KXItemType::WEAR, find(shop->Wears(), id), K::Wear, 1}; break;
-                    case K::Taunt: entry = {id, 0, KXItemType::TAUNT, find(shop->Taunts(), id), K::Taunt, 1}; break;
+                    case K::Wear:
+                        entry = {id, 0, KXItemType::WEAR, find(shop->Wears(), id), K::Wear, 1};
+                        break;
+                    case K::Taunt:
+                        entry = {id, 0, KXItemType::TAUNT, find(shop->Taunts(), id), K::Taunt, 1};
+                        break;
                     case K::Blueprint: {
                         // A blueprint the catalogue does not know leaves the entry without an item.
                         auto bp = shop->GetBlueprintByID(id);
-                        entry = {id, 0, KXItemType::BLUEPRINT, bp ? shop->GetBlueprintItem(*bp) : nullptr, K::Blueprint,
+                        entry = {id,
+                                 0,
+                                 KXItemType::BLUEPRINT,
+                                 bp ? shop->GetBlueprintItem(*bp) : nullptr,
+                                 K::Blueprint,
                                  v};
                         break;
                     }
                     case K::Grenade:
-                        entry = {id, 0, KXItemType::GRENADE, find(shop->Grenades(), id), K::Grenade, v};
+                        entry = {id,         0, KXItemType::GRENADE, find(shop->Grenades(), id),
+                                 K::Grenade, v};
                         break;
-                    case K::VCur: entry = {id, 0, KXItemType::NONE, nullptr, K::VCur, v}; break;
-                    case K::RCur: entry = {id, 0, KXItemType::NONE, nullptr, K::RCur, v}; break;
+                    case K::VCur:
+                        entry = {id, 0, KXItemType::NONE, nullptr, K::VCur, v};
+                        break;
+                    case K::RCur:
+                        entry = {id, 0, KXItemType::NONE, nullptr, K::RCur, v};
+                        break;
                     default:
                         engine::Log::Error("[BankSetPack] Unkown ItemType: " + std::to_string(it));
                         entry = {id, 0, KXItemType::NONE, nullptr, K::None, 0};
@@ -251,12 +315,15 @@ void BankSetPack::FindShopItems(const std::string& il) {
             });
         });
     } catch (const std::exception& e) {
-        ExceptionAnalytic::Instance()->AddException("[BankSetPack.FindShopItems(string={0})] {1} {2}", il, e.what(),
-                                                    "{\"items\":" + il + "}");
+        ExceptionAnalytic::Instance()->AddException(
+            "[BankSetPack.FindShopItems(string={0})] {1} {2}", il, e.what(),
+            "{\"items\":" + il + "}");
     }
 }
 
-bool BankSetPack::IsLocked() const { return IsLocked(ProfileHooks::LocalUserLevel()); }
+bool BankSetPack::IsLocked() const {
+    return IsLocked(ProfileHooks::LocalUserLevel());
+}
 
 std::shared_ptr<const engine::Texture> BankSetPack::Ico() {
     if (!_ico)
@@ -279,8 +346,9 @@ void BankSetPack::UnloadIcons() {
 }
 
 std::string BankSetPack::ToString() const {
-    return game::FormatComposite("[BankSetPack] ID={0}, LevelMin={1}, LevelMax={2}, Order={3}, Items={4}", ID,
-                                 LevelMin, LevelMax, Order, static_cast<int32_t>(Items.size()));
+    return game::FormatComposite(
+        "[BankSetPack] ID={0}, LevelMin={1}, LevelMax={2}, Order={3}, Items={4}", ID, LevelMin,
+        LevelMax, Order, static_cast<int32_t>(Items.size()));
 }
 
 // [SECTION] the other offers
@@ -295,7 +363,9 @@ BankMoneyPack::BankMoneyPack(const JSON::JSON_BankMoneyPackageBase& r)
       PrevShopCost(r.psc),
       PrevRewardShopCost(r.prsc) {}
 
-bool BankMoneyPack::IsLocked() const { return IsLocked(ProfileHooks::LocalUserLevel()); }
+bool BankMoneyPack::IsLocked() const {
+    return IsLocked(ProfileHooks::LocalUserLevel());
+}
 
 BankGemPack::BankGemPack(const JSON::JSON_BankGemPackageBase& r)
     : ID(r.i),
@@ -309,4 +379,3 @@ BankGemPack::BankGemPack(const JSON::JSON_BankGemPackageBase& r)
 
 BankPremium::BankPremium(const JSON::JSON_BankPremium& r)
     : ID(r.i), Order(r.o), Enabled(r.e), Cost(r.sc), PrevCost(r.psc), Discount(r.d), IsHit(r.p) {}
-

@@ -103,7 +103,8 @@ public:
 
     // Builds the pack, its entries (marking their catalogue items with the
     // pack) and its sale countdown, registered with the ticker.
-    static std::shared_ptr<BankSetPack> Create(const GameLogic::JSON::JSON_BankItemPackageBase& record);
+    static std::shared_ptr<BankSetPack> Create(
+        const GameLogic::JSON::JSON_BankItemPackageBase& record);
     explicit BankSetPack(const GameLogic::JSON::JSON_BankItemPackageBase& record);
 
     int32_t ID = 0;
@@ -128,7 +129,9 @@ public:
     std::shared_ptr<const engine::Texture> IcoBig();
     void UnloadIcons();
 
-    bool IsLocked(int32_t localUserLevel) const { return localUserLevel < LevelMin || localUserLevel > LevelMax; }
+    bool IsLocked(int32_t localUserLevel) const {
+        return localUserLevel < LevelMin || localUserLevel > LevelMax;
+    }
     bool IsLocked() const;
     bool IsAccessibleForLocalUserByLevel() const { return !IsLocked(); }
     bool IsExpired() const { return _duration && _duration->TotalSec() < 1; }

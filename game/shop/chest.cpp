@@ -21,8 +21,8 @@
 #include "game/profile/enhancer.h"
 #include "game/profile/grenade.h"
 #include "game/profile/taunt.h"
-#include "game/profile/wear.h"
 #include "game/profile/weapon.h"
+#include "game/profile/wear.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
 
@@ -45,8 +45,9 @@ constexpr std::pair<ChestResult::DropType, std::string_view> kDropNames[] = {
 };
 
 constexpr std::string_view kChestTypeNames[] = {
-    "NONE",     "VIDEO",   "IRON",    "SILVER",  "GOLD",    "ELITE",   "RANG",    "WEAPONS",  "BLUEPRINTS",
-    "BATTLE",   "TUTORIAL", "Type_11", "Type_12", "Type_13", "Type_14", "Type_15", "FREE_GOLD",
+    "NONE",    "VIDEO",   "IRON",       "SILVER",  "GOLD",      "ELITE",
+    "RANG",    "WEAPONS", "BLUEPRINTS", "BATTLE",  "TUTORIAL",  "Type_11",
+    "Type_12", "Type_13", "Type_14",    "Type_15", "FREE_GOLD",
 };
 
 constexpr std::pair<ChestInfoParser::FakeChestDrop, std::string_view> kFakeNames[] = {
@@ -81,8 +82,8 @@ void ChestResult::Item::AddItemValue(const Item& other) {
 }
 
 std::string ChestResult::Item::ToString() const {
-    return game::FormatComposite("[Item] DType={0}, ItemID={1}, Value={2}", DropTypeName(DType), ItemID,
-                                 Value);
+    return game::FormatComposite("[Item] DType={0}, ItemID={1}, Value={2}", DropTypeName(DType),
+                                 ItemID, Value);
 }
 
 ChestResult::ChestResult(const nlohmann::json& answer) {
@@ -122,26 +123,39 @@ VideoChestResult::VideoChestResult(const nlohmann::json& answer)
     : ChestResult(answer), currentVideoChestID(IntMember(answer, "id")) {}
 
 std::string VideoChestResult::ToString() const {
-    return ChestResult::ToString() + game::FormatComposite("\n nextVideoChestID = {0}", currentVideoChestID);
+    return ChestResult::ToString() +
+           game::FormatComposite("\n nextVideoChestID = {0}", currentVideoChestID);
 }
 
 // [SECTION] records
 
 JSON::JSON_Chest JSON::JSON_Chest::Read(catalogue::Value value, const catalogue::KeyPath& at) {
     JSON_Chest r;
-    catalogue::ForEachMember(value, at, [&](std::string_view key, catalogue::Value v, const catalogue::KeyPath& p) {
-        if (key == "i") catalogue::Read(v, r.i, p);
-        else if (key == "t") catalogue::Read(v, r.t, p);
-        else if (key == "oM") catalogue::Read(v, r.oM, p);
-        else if (key == "rC") catalogue::Read(v, r.rC, p);
-        else if (key == "ena") catalogue::Read(v, r.ena, p);
-        else if (key == "d") catalogue::Read(v, r.d, p);
-        else if (key == "p") catalogue::Read(v, r.p, p);
-        else if (key == "sc") r.sc = JSON_ShopCost::Read(v, p);
-        else if (key == "rsc") r.rsc = JSON_ShopCost::Read(v, p);
-        else if (key == "psc") r.psc = JSON_ShopCost::Read(v, p);
-        else if (key == "iS") catalogue::Read(v, r.iS, p);
-    });
+    catalogue::ForEachMember(
+        value, at, [&](std::string_view key, catalogue::Value v, const catalogue::KeyPath& p) {
+            if (key == "i")
+                catalogue::Read(v, r.i, p);
+            else if (key == "t")
+                catalogue::Read(v, r.t, p);
+            else if (key == "oM")
+                catalogue::Read(v, r.oM, p);
+            else if (key == "rC")
+                catalogue::Read(v, r.rC, p);
+            else if (key == "ena")
+                catalogue::Read(v, r.ena, p);
+            else if (key == "d")
+                catalogue::Read(v, r.d, p);
+            else if (key == "p")
+                catalogue::Read(v, r.p, p);
+            else if (key == "sc")
+                r.sc = JSON_ShopCost::Read(v, p);
+            else if (key == "rsc")
+                r.rsc = JSON_ShopCost::Read(v, p);
+            else if (key == "psc")
+                r.psc = JSON_ShopCost::Read(v, p);
+            else if (key == "iS")
+                catalogue::Read(v, r.iS, p);
+        });
     return r;
 }
 
@@ -244,7 +258,8 @@ void Chest::UpdateByInventoryData(const JSON::JSON_InventoryChest& r) {
 
 void Chest::PrepareDuration() {
     if (OpeningUNIXTime >= 1)
-        _duration = std::make_shared<Duration>(OpeningUNIXTime - UnixTime::CurrentTime(), OpeningUNIXTime);
+        _duration =
+            std::make_shared<Duration>(OpeningUNIXTime - UnixTime::CurrentTime(), OpeningUNIXTime);
     else
         _duration.reset();
 }
@@ -277,10 +292,18 @@ std::shared_ptr<Chest> Chest::Clone() const {
     return copy;
 }
 
-std::string Chest::GetNameTerm(ChestType type) { return "Chests/chest_" + ChestTypeName(type); }
-std::string Chest::GetDescTerm(ChestType type) { return "Chests/desc_" + ChestTypeName(type); }
-std::string Chest::GetSpriteName(ChestType type) { return "img_" + ChestTypeName(type); }
-std::string Chest::GetPossibleDropTerm(ChestType type) { return "ChestsDrop/" + ChestTypeName(type); }
+std::string Chest::GetNameTerm(ChestType type) {
+    return "Chests/chest_" + ChestTypeName(type);
+}
+std::string Chest::GetDescTerm(ChestType type) {
+    return "Chests/desc_" + ChestTypeName(type);
+}
+std::string Chest::GetSpriteName(ChestType type) {
+    return "img_" + ChestTypeName(type);
+}
+std::string Chest::GetPossibleDropTerm(ChestType type) {
+    return "ChestsDrop/" + ChestTypeName(type);
+}
 std::string Chest::GetRewardCountTerm(ChestType type) {
     return "Chests/reward_count_" + ChestTypeName(type);
 }
@@ -311,28 +334,36 @@ std::shared_ptr<KXItem> FindRealItem(ChestInfoParser::FakeChestDrop kind, int32_
         return nullptr;
     };
     switch (kind) {
-        case K::ENHANCER: return find(shop->Enhancers());
-        case K::TAUNT: return find(shop->Taunts());
+        case K::ENHANCER:
+            return find(shop->Enhancers());
+        case K::TAUNT:
+            return find(shop->Taunts());
         case K::WEAPON:
-        case K::WEAPON_TEMPORAL: return find(shop->Weapons());
-        case K::WEAR: return find(shop->Wears());
-        case K::GRENADE: return find(shop->Grenades());
+        case K::WEAPON_TEMPORAL:
+            return find(shop->Weapons());
+        case K::WEAR:
+            return find(shop->Wears());
+        case K::GRENADE:
+            return find(shop->Grenades());
         case K::BLUEPRINT_WEAR:
         case K::BLUEPRINT_WEAPON:
             if (auto bp = shop->GetBlueprintByID(id))
                 return bp->ContainedItem();
             return nullptr;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
 }  // namespace
 
-std::optional<std::vector<ChestInfoParser::ParsedItem>> ChestInfoParser::Parse(std::string_view json) const {
+std::optional<std::vector<ChestInfoParser::ParsedItem>> ChestInfoParser::Parse(
+    std::string_view json) const {
     const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
     if (doc.is_discarded()) {
         ExceptionAnalytic::Instance()->AddException(
-            "[ChestInfoParser.Parse(string json={0}) JSON_ChestPossibleDrop parsing error. Exception={1}]",
+            "[ChestInfoParser.Parse(string json={0}) JSON_ChestPossibleDrop parsing error. "
+            "Exception={1}]",
             std::string(json), "not JSON");
         return std::nullopt;
     }
@@ -369,7 +400,8 @@ std::optional<std::vector<ChestInfoParser::ParsedItem>> ChestInfoParser::Parse(s
                 item.Name = "ChestsDrop/name_" + kindName + "_" + rarity;
             } else {
                 ExceptionAnalytic::Instance()->AddException(
-                    "[ChestInfoParser.Parse(string json)] Cant process FakeDropType={0}. It can be not a "
+                    "[ChestInfoParser.Parse(string json)] Cant process FakeDropType={0}. It can be "
+                    "not a "
                     "fake item.",
                     kindName);
                 continue;
@@ -380,14 +412,16 @@ std::optional<std::vector<ChestInfoParser::ParsedItem>> ChestInfoParser::Parse(s
             }
             if (!item.Texture) {
                 ExceptionAnalytic::Instance()->AddException(
-                    "[ChestInfoParser.Parse(string json)] Cant find suitable texture for FakeDropType={0}.",
+                    "[ChestInfoParser.Parse(string json)] Cant find suitable texture for "
+                    "FakeDropType={0}.",
                     kindName);
                 item.Texture = engine::Resources::LoadTexture("Gui/Icons/errorIcon");
             }
         }
     } catch (const std::exception& e) {
         ExceptionAnalytic::Instance()->AddException(
-            "[ChestInfoParser.Parse(string json={0}) JSON_ChestPossibleDrop parsing error. Exception={1}]",
+            "[ChestInfoParser.Parse(string json={0}) JSON_ChestPossibleDrop parsing error. "
+            "Exception={1}]",
             std::string(json), e.what());
     }
     return parsed;
@@ -395,9 +429,12 @@ std::optional<std::vector<ChestInfoParser::ParsedItem>> ChestInfoParser::Parse(s
 
 std::string ChestEventSounds::GetSoundByType(ChestEventTypes type) {
     switch (type) {
-        case ChestEventTypes::Open_first: return "ChestSounds/chest_open_firstPart";
-        case ChestEventTypes::Open_second: return "ChestSounds/chest_open_secondPart";
-        case ChestEventTypes::Loot: return "ChestSounds/chest_loot";
+        case ChestEventTypes::Open_first:
+            return "ChestSounds/chest_open_firstPart";
+        case ChestEventTypes::Open_second:
+            return "ChestSounds/chest_open_secondPart";
+        case ChestEventTypes::Loot:
+            return "ChestSounds/chest_loot";
     }
     return "ChestSounds/";
 }

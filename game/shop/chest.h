@@ -114,7 +114,9 @@ struct JSON_ChestPurchaseResult : JSON_Response {
 
 // [SECTION] Chest
 
-class Chest final : public IItemWithDuration, public IBankItemOffer<Chest>, public std::enable_shared_from_this<Chest> {
+class Chest final : public IItemWithDuration,
+                    public IBankItemOffer<Chest>,
+                    public std::enable_shared_from_this<Chest> {
 public:
     enum class ChestType : int32_t {
         NONE = 0,

@@ -53,7 +53,9 @@ std::optional<nlohmann::json> ParseAnswer(const std::string& text) {
     return JSON::ParseObject(text);
 }
 
-bool ResultTrue(const nlohmann::json& answer) { return JSON::ReadBool(answer, "result", false); }
+bool ResultTrue(const nlohmann::json& answer) {
+    return JSON::ReadBool(answer, "result", false);
+}
 
 std::shared_ptr<Chest> TaggedChest(const AjaxRequest& request) {
     if (const auto* chest = std::any_cast<std::shared_ptr<Chest>>(&request.Tag()))
@@ -96,7 +98,8 @@ std::string ShopChestsManager::RequestPlace(std::string_view url) {
     return page + "&" + act;
 }
 
-void ShopChestsManager::Send(std::string url, const ChestPtr& chest, AnswerHandler handler, bool purchase) {
+void ShopChestsManager::Send(std::string url, const ChestPtr& chest, AnswerHandler handler,
+                             bool purchase) {
     auto request = std::make_shared<AjaxRequest>(std::move(url), std::any(chest));
     std::weak_ptr<bool> alive = _alive;
     request->OnComplete += [this, alive, handler](const AjaxResult& answer, AjaxRequest& r) {
@@ -113,33 +116,38 @@ void ShopChestsManager::Send(std::string url, const ChestPtr& chest, AnswerHandl
 }
 
 void ShopChestsManager::OnError(int32_t code, const std::string& page, const AjaxRequest* request) {
-    ExceptionAnalytic::Instance()->AddException("Chest error. Code={0}, Page={1}, RequestURL={2}", code,
-                                                MaskSigned(page),
-                                                request ? RequestPlace(request->Url()) : std::string("null"));
+    ExceptionAnalytic::Instance()->AddException(
+        "Chest error. Code={0}, Page={1}, RequestURL={2}", code, MaskSigned(page),
+        request ? RequestPlace(request->Url()) : std::string("null"));
     OnChestErrorEvent(static_cast<ErrorInfo::CODE>(code), page);
 }
 
-void ShopChestsManager::OnRequestFailed(const AjaxResult& reason, const AjaxRequest& request, bool purchase) {
+void ShopChestsManager::OnRequestFailed(const AjaxResult& reason, const AjaxRequest& request,
+                                        bool purchase) {
     if (purchase)
         _isBusy = false;
     const std::string text = reason.ToString();
     const std::string place = RequestPlace(request.Url());
     if (auto envelope = JSON::JSON_Response::FromText(text)) {
-        ExceptionAnalytic::Instance()->AddException("Chest ajax error. response={0}, request.Url={1}, request.Attempt={2}",
-                                                    MaskSigned(text), place, request.Attempt);
+        ExceptionAnalytic::Instance()->AddException(
+            "Chest ajax error. response={0}, request.Url={1}, request.Attempt={2}",
+            MaskSigned(text), place, request.Attempt);
         OnChestErrorEvent(envelope->GetErrorInfo(), envelope->page);
         return;
     }
     const std::string report = game::FormatComposite(
-        "Chest ajax error. result={0}, request.Attempt={1}, request.Url={2}. Exception: Message={3}, StackTrace={4}",
-        MaskSigned(text), request.Attempt, place, "the failure text is not an answer", std::string());
+        "Chest ajax error. result={0}, request.Attempt={1}, request.Url={2}. Exception: "
+        "Message={3}, StackTrace={4}",
+        MaskSigned(text), request.Attempt, place, "the failure text is not an answer",
+        std::string());
     ExceptionAnalytic::Instance()->AddException(report);
     OnChestErrorEvent(ErrorInfo::CODE::SERVER_UNKNOWN_ERROR, report);
 }
 
 // [SECTION] operations
 
-void ShopChestsManager::OpenChest(const ChestPtr& chest, int32_t slot, Torva::ADS::ADSType adPlace) {
+void ShopChestsManager::OpenChest(const ChestPtr& chest, int32_t slot,
+                                  Torva::ADS::ADSType adPlace) {
     if (!chest)
         return;
     if (chest->Type == Chest::ChestType::VIDEO)
@@ -177,7 +185,8 @@ void ShopChestsManager::OnSimpleOpened(const std::string& text, const AjaxReques
             throw std::runtime_error("the request carries no chest");
         auto result = std::make_shared<ChestResult>(*answer);
         chest->OnOpened(result);
-        engine::Settings::SetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY, Chest::ChestTypeName(chest->Type));
+        engine::Settings::SetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY,
+                                    Chest::ChestTypeName(chest->Type));
         engine::Settings::SetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY, text);
         OnChestOpenedEvent(result, chest);
         if (auto& analytic = Services().Analytic)
@@ -185,14 +194,15 @@ void ShopChestsManager::OnSimpleOpened(const std::string& text, const AjaxReques
     } catch (const std::exception& e) {
         // An answer the client cannot use is a failed answer of its own.
         OnError(200,
-                game::FormatComposite("Custom error. Exception msg={0}, stacktrace={1}, json={2}", e.what(),
-                                      std::string(), MaskSigned(text)),
+                game::FormatComposite("Custom error. Exception msg={0}, stacktrace={1}, json={2}",
+                                      e.what(), std::string(), MaskSigned(text)),
                 nullptr);
     }
 }
 
 void ShopChestsManager::OpenVideoChest(const ChestPtr& chest, Torva::ADS::ADSType adPlace) {
-    Send(WebUrls::CHEST_VIDEO_OPEN_URL() + RequestKeys::Param("&cT=", static_cast<int64_t>(chest->Type)) +
+    Send(WebUrls::CHEST_VIDEO_OPEN_URL() +
+             RequestKeys::Param("&cT=", static_cast<int64_t>(chest->Type)) +
              RequestKeys::Param("&ads=", static_cast<int64_t>(adPlace)) +
              RequestKeys::Param(RequestKeys::IdKey, chest->ID),
          chest, &ShopChestsManager::OnVideoOpened);
@@ -201,8 +211,8 @@ void ShopChestsManager::OpenVideoChest(const ChestPtr& chest, Torva::ADS::ADSTyp
 void ShopChestsManager::OnVideoOpened(const std::string& text, const AjaxRequest& request) {
     auto answer = ParseAnswer(text);
     if (!answer || !ResultTrue(*answer)) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     auto result = std::make_shared<VideoChestResult>(*answer);
@@ -240,8 +250,8 @@ void ShopChestsManager::OnSimpleCompleted(const std::string& text, const AjaxReq
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
         _lastChestResult.reset();
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     const std::string req = JSON::ReadString(*answer, "req");
@@ -257,8 +267,8 @@ void ShopChestsManager::OnSimpleCompleted(const std::string& text, const AjaxReq
 }
 
 void ShopChestsManager::CompleteVideoChest(const ChestPtr& chest) {
-    Send(WebUrls::CHEST_VIDEO_COMPLETE_URL() + RequestKeys::Param(RequestKeys::IdKey, chest->ID), chest,
-         &ShopChestsManager::OnVideoCompleted);
+    Send(WebUrls::CHEST_VIDEO_COMPLETE_URL() + RequestKeys::Param(RequestKeys::IdKey, chest->ID),
+         chest, &ShopChestsManager::OnVideoCompleted);
 }
 
 void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequest& request) {
@@ -266,8 +276,8 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
         _lastChestResult.reset();
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     const std::string req = JSON::ReadString(*answer, "req");
@@ -287,12 +297,14 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
         }
     if (next) {
         JSON::JSON_InventoryChest record;
-        record.opTime = static_cast<uint32_t>(UnixTime::CurrentTime() + int64_t{next->OpenMins} * 60);
+        record.opTime =
+            static_cast<uint32_t>(UnixTime::CurrentTime() + int64_t{next->OpenMins} * 60);
         if (auto& add = Services().AddChest)
             add(next, record);
     } else {
         ExceptionAnalytic::Instance()->AddException(
-            "[ShopChestsManager.OnVideoChestCompleted(object, AjaxRequest] New video chest with id {0} can not be "
+            "[ShopChestsManager.OnVideoChestCompleted(object, AjaxRequest] New video chest with id "
+            "{0} can not be "
             "found in ShopManager.Instance.Chests UserID:{1}",
             nextId, UserID());
     }
@@ -316,8 +328,8 @@ void ShopChestsManager::OnRolled(const std::string& text, const AjaxRequest& req
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     auto result = std::make_shared<ChestResult>(*answer);
@@ -339,8 +351,8 @@ void ShopChestsManager::OnUnlocked(const std::string& text, const AjaxRequest& r
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     chest->OnUnlocked(JSON::ReadInteger(*answer, "opTime").value_or(0));
@@ -364,8 +376,8 @@ void ShopChestsManager::OnForceUnlocked(const std::string& text, const AjaxReque
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     // The backend's charge, which may differ from the price shown.
@@ -414,8 +426,8 @@ void ShopChestsManager::OnBought(const std::string& text, const AjaxRequest& req
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200, answer ? JSON::ReadString(*answer, "page") : "",
-                &request);
+        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
+                answer ? JSON::ReadString(*answer, "page") : "", &request);
         return;
     }
     JSON::JSON_ChestPurchaseResult result;
@@ -472,25 +484,40 @@ void ShopChestsManager::AddItemsFromResult(const ChestResult* result) {
     for (const ChestResult::Item& item : result->Items) {
         switch (item.DType) {
             case D::VCUR:
-                if (s.AddMoney) s.AddMoney(item.Value);
+                if (s.AddMoney)
+                    s.AddMoney(item.Value);
                 break;
             case D::RCUR:
-                if (s.AddGems) s.AddGems(item.Value);
+                if (s.AddGems)
+                    s.AddGems(item.Value);
                 break;
             case D::EXP:
-                if (s.AddExp) s.AddExp(item.Value);
+                if (s.AddExp)
+                    s.AddExp(item.Value);
                 break;
-            case D::ENHANCER: timed(find(shop->Enhancers(), item.ItemID), item.Value); break;
-            case D::TAUNT: timed(find(shop->Taunts(), item.ItemID), item.Value); break;
-            case D::WEAPON_TEMPORAL: timed(find(shop->Weapons(), item.ItemID), item.Value); break;
+            case D::ENHANCER:
+                timed(find(shop->Enhancers(), item.ItemID), item.Value);
+                break;
+            case D::TAUNT:
+                timed(find(shop->Taunts(), item.ItemID), item.Value);
+                break;
+            case D::WEAPON_TEMPORAL:
+                timed(find(shop->Weapons(), item.ItemID), item.Value);
+                break;
             case D::BLUEPRINT_WEAR:
             case D::BLUEPRINT_WEAPON:
-                if (s.AddBlueprints) s.AddBlueprints(item, shop->GetBlueprintByID(item.ItemID));
+                if (s.AddBlueprints)
+                    s.AddBlueprints(item, shop->GetBlueprintByID(item.ItemID));
                 break;
-            case D::WEAPON: owned(find(shop->Weapons(), item.ItemID)); break;
-            case D::WEAR: owned(find(shop->Wears(), item.ItemID)); break;
+            case D::WEAPON:
+                owned(find(shop->Weapons(), item.ItemID));
+                break;
+            case D::WEAR:
+                owned(find(shop->Wears(), item.ItemID));
+                break;
             case D::GRENADE: {
-                auto grenade = std::dynamic_pointer_cast<Grenade>(find(shop->Grenades(), item.ItemID));
+                auto grenade =
+                    std::dynamic_pointer_cast<Grenade>(find(shop->Grenades(), item.ItemID));
                 owned(grenade);
                 if (grenade)
                     grenade->ChangeCount(static_cast<int16_t>(item.Value), true);
@@ -498,7 +525,8 @@ void ShopChestsManager::AddItemsFromResult(const ChestResult* result) {
             }
             default:
                 ExceptionAnalytic::Instance()->AddException(
-                    "[ShopChestsManager.AddItemsFromResult(ChestResult)] Drop type {0} does not exist. UserID:{1}",
+                    "[ShopChestsManager.AddItemsFromResult(ChestResult)] Drop type {0} does not "
+                    "exist. UserID:{1}",
                     ChestResult::DropTypeName(item.DType), UserID());
                 break;
         }
@@ -507,9 +535,11 @@ void ShopChestsManager::AddItemsFromResult(const ChestResult* result) {
 
 // [SECTION] stored
 
-std::pair<int32_t, ShopChestsManager::ResultPtr> ShopChestsManager::GetSimpleChestLastResult() const {
+std::pair<int32_t, ShopChestsManager::ResultPtr> ShopChestsManager::GetSimpleChestLastResult()
+    const {
     const std::string type = engine::Settings::GetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY, "-1");
-    const std::string text = engine::Settings::GetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY);
+    const std::string text =
+        engine::Settings::GetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY);
     if (type == "-1" || text.empty())
         return {-1, nullptr};
     const auto parsedType = Chest::ChestTypeFromName(type);

@@ -37,15 +37,18 @@ struct ChestServices {
     // Subtracts from the balances.
     std::function<void(uint32_t soft, uint32_t hard)> SubShopCost;
     // The purchase confirmation: name term, price, answer.
-    std::function<void(const std::string& nameTerm, const ShopCost& cost, std::function<void(bool)> answer)>
+    std::function<void(const std::string& nameTerm, const ShopCost& cost,
+                       std::function<void(bool)> answer)>
         ConfirmPurchase;
     // Forwards a signed text to the game-logic server (Add2Inventory).
     std::function<void(const std::string& req)> SendChangeRequest;
     // The inventory's chests.
     std::function<void(const std::shared_ptr<Chest>& chest)> RemoveChest;
-    std::function<void(const std::shared_ptr<Chest>& chest, const GameLogic::JSON::JSON_InventoryChest& record)>
+    std::function<void(const std::shared_ptr<Chest>& chest,
+                       const GameLogic::JSON::JSON_InventoryChest& record)>
         AddChest;
-    std::function<void(const std::shared_ptr<Chest>& removed, const std::shared_ptr<Chest>& added)> ReplaceChest;
+    std::function<void(const std::shared_ptr<Chest>& removed, const std::shared_ptr<Chest>& added)>
+        ReplaceChest;
     // The chest ids still offered, from the purchase answer's "sh".
     std::function<void(const std::optional<std::vector<int32_t>>& ids)> ParseChestsToBuy;
     // "openChest" or "buyChest" with the chest's type and id.
@@ -59,12 +62,14 @@ struct ChestServices {
     std::function<void(const std::shared_ptr<KXItem>& item, int32_t seconds)> AddTimedItem;
     // An item made usable for good, added to its owned list marked new.
     std::function<void(const std::shared_ptr<KXItem>& item)> AddItem;
-    std::function<void(const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp)> AddBlueprints;
+    std::function<void(const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp)>
+        AddBlueprints;
 };
 
 class ShopChestsManager {
 public:
-    static constexpr std::string_view LAST_SIMPLE_CHEST_TYPE_PREFS_KEY = "LAST_SIMPLE_CHEST_TYPE_PREFS_KEY";
+    static constexpr std::string_view LAST_SIMPLE_CHEST_TYPE_PREFS_KEY =
+        "LAST_SIMPLE_CHEST_TYPE_PREFS_KEY";
     static constexpr std::string_view LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY =
         "LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY";
     static constexpr int32_t PURCHASABLE_CHESTS_SLOT = 99;

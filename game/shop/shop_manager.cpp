@@ -25,13 +25,15 @@ using catalogue::Value;
 namespace {
 
 template <class R>
-void ReadList(Value value, const KeyPath& at, std::string_view innerKey, JSON::JSON_ShopItems::List<R>& list) {
+void ReadList(Value value, const KeyPath& at, std::string_view innerKey,
+              JSON::JSON_ShopItems::List<R>& list) {
     list.present = true;
     catalogue::ForEachMember(value, at, [&](std::string_view key, Value v, const KeyPath& p) {
         if (key != innerKey)
             return;
         list.itemsPresent = true;
-        catalogue::ForEachElement(v, p, [&](Value e, const KeyPath& ep) { list.items.push_back(R::Read(e, ep)); });
+        catalogue::ForEachElement(
+            v, p, [&](Value e, const KeyPath& ep) { list.items.push_back(R::Read(e, ep)); });
     });
 }
 
@@ -97,12 +99,14 @@ void LogItemNotFound(std::string_view typeName, int32_t id) {
     char* plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
     const std::string name = status == 0 && plain ? plain : mangled;
     std::free(plain);
-    engine::Log::Error(
-        game::FormatComposite("[ShopManager.GetItemByID<{0}>(...)] Cant find item with ID {1}", name, id));
+    engine::Log::Error(game::FormatComposite(
+        "[ShopManager.GetItemByID<{0}>(...)] Cant find item with ID {1}", name, id));
 }
 }  // namespace shop_detail
 
-ShopManager* ShopManager::Instance() { return engine::LazyInstance<ShopManager>(); }
+ShopManager* ShopManager::Instance() {
+    return engine::LazyInstance<ShopManager>();
+}
 
 ShopManager::ShopManager() = default;
 ShopManager::~ShopManager() = default;
@@ -163,7 +167,9 @@ void ShopManager::Clear() {
     }
 }
 
-void ShopManager::CatchErrorOnLoad(std::exception_ptr e) { LoadError(std::any(e), ErrorLauncherTypes::ShopManager); }
+void ShopManager::CatchErrorOnLoad(std::exception_ptr e) {
+    LoadError(std::any(e), ErrorLauncherTypes::ShopManager);
+}
 
 void ShopManager::ProgressChange(float val) {
     if (!OnProgressChanged.Empty())
@@ -319,8 +325,9 @@ void ShopManager::AddDefaultTaunt() {
 }
 
 void ShopManager::RebuildWearLists() {
-    std::vector<std::shared_ptr<Wear>>* lists[] = {&wearHats,  &wearMasks,     &wearGloves, &wearShirts, &wearPants,
-                                                   &wearBoots, &wearBackPacks, &wearOthers, &wearHeads};
+    std::vector<std::shared_ptr<Wear>>* lists[] = {&wearHats,      &wearMasks,  &wearGloves,
+                                                   &wearShirts,    &wearPants,  &wearBoots,
+                                                   &wearBackPacks, &wearOthers, &wearHeads};
     for (auto* list : lists)
         list->clear();
     for (const auto& wear : _wears) {
@@ -341,12 +348,15 @@ SHOP_LIST_GETTER(std::vector<std::shared_ptr<Weapon>>, Weapons, _weapons, _lockW
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Wear>>, Wears, _wears, _lockWears)
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Taunt>>, Taunts, _taunts, _lockTaunts)
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Enhancer>>, Enhancers, _enhancers, _lockEnhancer)
-SHOP_LIST_GETTER(std::vector<std::shared_ptr<WeaponPart>>, WeaponParts, _weaponParts, _lockWeaponParts)
+SHOP_LIST_GETTER(std::vector<std::shared_ptr<WeaponPart>>, WeaponParts, _weaponParts,
+                 _lockWeaponParts)
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Grenade>>, Grenades, _grenades, _lockGrenades)
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Booster>>, Boosters, _boosters, _lockBoosters)
 SHOP_LIST_GETTER(std::vector<std::shared_ptr<Chest>>, Chests, _chests, _lockChests)
-SHOP_LIST_GETTER(std::vector<std::shared_ptr<WeaponUpgrade>>, WeaponUpgrades, _weaponUpgrade, _lockWeaponUpgrade)
-SHOP_LIST_GETTER(std::vector<std::shared_ptr<WearUpgrade>>, WearUpgrades, _wearUpgrade, _lockWearUpgrade)
+SHOP_LIST_GETTER(std::vector<std::shared_ptr<WeaponUpgrade>>, WeaponUpgrades, _weaponUpgrade,
+                 _lockWeaponUpgrade)
+SHOP_LIST_GETTER(std::vector<std::shared_ptr<WearUpgrade>>, WearUpgrades, _wearUpgrade,
+                 _lockWearUpgrade)
 #undef SHOP_LIST_GETTER
 
 const std::map<int32_t, std::shared_ptr<Blueprint>>& ShopManager::Blueprints() const {
@@ -355,8 +365,9 @@ const std::map<int32_t, std::shared_ptr<Blueprint>>& ShopManager::Blueprints() c
 }
 
 const std::vector<std::shared_ptr<Wear>>* ShopManager::GetWearsListByType(KXWearType type) const {
-    const std::vector<std::shared_ptr<Wear>>* lists[] = {&wearHats,  &wearMasks,     &wearGloves, &wearShirts, &wearPants,
-                                                         &wearBoots, &wearBackPacks, &wearOthers, &wearHeads};
+    const std::vector<std::shared_ptr<Wear>>* lists[] = {&wearHats,      &wearMasks,  &wearGloves,
+                                                         &wearShirts,    &wearPants,  &wearBoots,
+                                                         &wearBackPacks, &wearOthers, &wearHeads};
     const auto kind = static_cast<int32_t>(type);
     if (kind >= 1 && kind <= 9)
         return lists[kind - 1];
@@ -393,7 +404,8 @@ std::shared_ptr<KXItem> ShopManager::GetBlueprintItem(const Blueprint& bp) const
         if (type.empty())
             type = std::to_string(static_cast<int32_t>(bp.ContainedItemType));
         engine::Log::Error(game::FormatComposite(
-            "[ShopManager] GetBlueprint(Blueprint bp={0}) cannot found item ItemType={1}", bp.ToString(), type));
+            "[ShopManager] GetBlueprint(Blueprint bp={0}) cannot found item ItemType={1}",
+            bp.ToString(), type));
     }
     return found;
 }
@@ -405,16 +417,22 @@ ShopChestsManager* ShopManager::ChestsManager() {
 }
 
 void ShopManager::UnloadResource() {
-    for (const auto& i : Enhancers()) i->UnloadIco();
-    for (const auto& i : Wears()) i->UnloadIco();
-    for (const auto& i : Taunts()) i->UnloadIco();
-    for (const auto& i : Weapons()) i->UnloadIco();
-    for (const auto& i : Grenades()) i->UnloadIco();
+    for (const auto& i : Enhancers())
+        i->UnloadIco();
+    for (const auto& i : Wears())
+        i->UnloadIco();
+    for (const auto& i : Taunts())
+        i->UnloadIco();
+    for (const auto& i : Weapons())
+        i->UnloadIco();
+    for (const auto& i : Grenades())
+        i->UnloadIco();
 }
 
 // [SECTION] upgrades
 
-void ShopManager::LoadWeaponsUpgrades(const std::vector<JSON::JSON_Upgrades::JSON_BaseUpgrade>& records) {
+void ShopManager::LoadWeaponsUpgrades(
+    const std::vector<JSON::JSON_Upgrades::JSON_BaseUpgrade>& records) {
     std::lock_guard lock(_lockWeaponUpgrade);
     for (const auto& record : records) {
         std::shared_ptr<Weapon> item;
@@ -432,7 +450,8 @@ void ShopManager::LoadWeaponsUpgrades(const std::vector<JSON::JSON_Upgrades::JSO
     DisablePassedUpgradeItems(_weaponUpgrade);
 }
 
-void ShopManager::LoadWearsUpgrades(const std::vector<JSON::JSON_Upgrades::JSON_BaseUpgrade>& records) {
+void ShopManager::LoadWearsUpgrades(
+    const std::vector<JSON::JSON_Upgrades::JSON_BaseUpgrade>& records) {
     std::lock_guard lock(_lockWearUpgrade);
     for (const auto& record : records) {
         std::shared_ptr<Wear> item;

@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <typeinfo>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -29,9 +29,9 @@
 #include "game/profile/enhancer.h"
 #include "game/profile/grenade.h"
 #include "game/profile/taunt.h"
-#include "game/profile/wear.h"
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_part.h"
+#include "game/profile/wear.h"
 #include "game/shop/chest.h"
 
 class ShopChestsManager;
@@ -79,8 +79,10 @@ struct JSON_ShopItems {
 class ShopManager final : public InitialLoadManager {
 public:
     using ShopEventHandler = engine::Event<const std::any&>;
-    using BoughtWeaponUpgrade = engine::Event<const std::shared_ptr<Weapon>&, const std::shared_ptr<Weapon>&>;
-    using BoughtWearUpgrade = engine::Event<const std::shared_ptr<Wear>&, const std::shared_ptr<Wear>&>;
+    using BoughtWeaponUpgrade =
+        engine::Event<const std::shared_ptr<Weapon>&, const std::shared_ptr<Weapon>&>;
+    using BoughtWearUpgrade =
+        engine::Event<const std::shared_ptr<Wear>&, const std::shared_ptr<Wear>&>;
     using BlueprintsSoldEvent = engine::Event<const std::shared_ptr<Blueprint>&, int32_t, bool>;
 
     static ShopManager* Instance();
@@ -134,7 +136,9 @@ public:
     const std::vector<std::shared_ptr<Wear>>& WearHeads() const { return wearHeads; }
     // Null (with an error line) for a kind outside Hats..Heads.
     const std::vector<std::shared_ptr<Wear>>* GetWearsListByType(KXWearType type) const;
-    const std::map<WeaponType, int32_t>& WpnSlotToTypeBindDict() const { return _wpnSlotToTypeBindDict; }
+    const std::map<WeaponType, int32_t>& WpnSlotToTypeBindDict() const {
+        return _wpnSlotToTypeBindDict;
+    }
 
     // [SECTION] Lookups.
     std::shared_ptr<Blueprint> GetBlueprintByID(int32_t bpID) const;
@@ -145,15 +149,19 @@ public:
     // Clears the new flag of the first weapon, grenade, taunt or wear with the id.
     template <class T>
     void SetNewAddedFlagToFalse(int32_t itemId);
-    static int32_t GetDurationInSecs(DurationType durationType) { return TermDurationInSecs(durationType); }
+    static int32_t GetDurationInSecs(DurationType durationType) {
+        return TermDurationInSecs(durationType);
+    }
 
     ShopChestsManager* ChestsManager();
     // Releases the icons of enhancers, wears, taunts, weapons and grenades.
     void UnloadResource();
 
     // [SECTION] Upgrade chains.
-    void LoadWeaponsUpgrades(const std::vector<GameLogic::JSON::JSON_Upgrades::JSON_BaseUpgrade>& records);
-    void LoadWearsUpgrades(const std::vector<GameLogic::JSON::JSON_Upgrades::JSON_BaseUpgrade>& records);
+    void LoadWeaponsUpgrades(
+        const std::vector<GameLogic::JSON::JSON_Upgrades::JSON_BaseUpgrade>& records);
+    void LoadWearsUpgrades(
+        const std::vector<GameLogic::JSON::JSON_Upgrades::JSON_BaseUpgrade>& records);
     template <class U>
     static void FindAndSetFirstAndNextLevels(const std::vector<std::shared_ptr<U>>& levels);
     // Hides the passed levels of every chain: the highest owned level stays,
@@ -170,8 +178,9 @@ private:
 
     std::unique_ptr<ShopChestsManager> _chestsManager;
 
-    mutable std::recursive_mutex _lockWears, _lockTaunts, _lockEnhancer, _lockWeapons, _lockWeaponParts,
-        _lockWeaponUpgrade, _lockWearUpgrade, _lockBlueprint, _lockChests, _lockGrenades, _lockBoosters;
+    mutable std::recursive_mutex _lockWears, _lockTaunts, _lockEnhancer, _lockWeapons,
+        _lockWeaponParts, _lockWeaponUpgrade, _lockWearUpgrade, _lockBlueprint, _lockChests,
+        _lockGrenades, _lockBoosters;
     std::vector<std::shared_ptr<Wear>> _wears;
     std::vector<std::shared_ptr<Taunt>> _taunts;
     std::vector<std::shared_ptr<Enhancer>> _enhancers;
@@ -183,8 +192,8 @@ private:
     std::vector<std::shared_ptr<Chest>> _chests;
     std::vector<std::shared_ptr<Grenade>> _grenades;
     std::vector<std::shared_ptr<Booster>> _boosters;
-    std::vector<std::shared_ptr<Wear>> wearHats, wearMasks, wearGloves, wearShirts, wearPants, wearBoots,
-        wearBackPacks, wearOthers, wearHeads;
+    std::vector<std::shared_ptr<Wear>> wearHats, wearMasks, wearGloves, wearShirts, wearPants,
+        wearBoots, wearBackPacks, wearOthers, wearHeads;
     std::map<WeaponType, int32_t> _wpnSlotToTypeBindDict;
 };
 
@@ -196,7 +205,8 @@ void LogItemNotFound(std::string_view typeName, int32_t id);
 }  // namespace shop_detail
 
 template <class T>
-std::shared_ptr<T> ShopManager::GetItemByID(const std::vector<std::shared_ptr<T>>& list, int32_t id) const {
+std::shared_ptr<T> ShopManager::GetItemByID(const std::vector<std::shared_ptr<T>>& list,
+                                            int32_t id) const {
     for (const auto& item : list)
         if (item->ItemID() == id)
             return item;
@@ -207,10 +217,14 @@ std::shared_ptr<T> ShopManager::GetItemByID(const std::vector<std::shared_ptr<T>
 template <class T>
 void ShopManager::SetNewAddedFlagToFalse(int32_t itemId) {
     const std::vector<std::shared_ptr<T>>* list = nullptr;
-    if constexpr (std::is_same_v<T, Weapon>) list = &Weapons();
-    else if constexpr (std::is_same_v<T, Grenade>) list = &Grenades();
-    else if constexpr (std::is_same_v<T, Taunt>) list = &Taunts();
-    else if constexpr (std::is_same_v<T, Wear>) list = &Wears();
+    if constexpr (std::is_same_v<T, Weapon>)
+        list = &Weapons();
+    else if constexpr (std::is_same_v<T, Grenade>)
+        list = &Grenades();
+    else if constexpr (std::is_same_v<T, Taunt>)
+        list = &Taunts();
+    else if constexpr (std::is_same_v<T, Wear>)
+        list = &Wears();
     if (!list)
         return;
     for (const auto& item : *list) {
@@ -237,7 +251,8 @@ void ShopManager::FindAndSetFirstAndNextLevels(const std::vector<std::shared_ptr
         level->SetFirstLevel(first);
         std::shared_ptr<U> next;
         for (const auto& n : levels)
-            if (n != level && n->UpgradeID == level->UpgradeID && n->Level() == level->Level() + 1) {
+            if (n != level && n->UpgradeID == level->UpgradeID &&
+                n->Level() == level->Level() + 1) {
                 next = n;
                 break;
             }
