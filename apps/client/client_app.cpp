@@ -18,8 +18,6 @@
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
-#include "engine/settings/protected_settings.h"
-#include "engine/settings/settings.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/net/web_urls.h"
 
@@ -183,9 +181,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     });
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
-    runtime.Quit();
-    engine::Settings::Save();
-    engine::ProtectedSettings::Save();
+    runtime.Quit();  // writes both settings stores
     local.Stop();
 
     const std::string scene = engine::Scenes::ActiveSceneName();

@@ -128,6 +128,8 @@ public:
     static void SetEnableRadar(bool value);
     static float PremiumExpKoef();
     static void SetPremiumExpKoef(float value);
+    static float PremiumPointKoef();
+    static void SetPremiumPointKoef(float value);
     static float PremiumVCurKoef();
     static void SetPremiumVCurKoef(float value);
     static int16_t RespawnPremim();  // seconds
@@ -231,6 +233,7 @@ private:
     bool enableRadar_ = false;
     float gamePauseTime_ = 11.0f;
     float premiumExpKoef_ = 1.0f;
+    float premiumPointKoef_ = 1.0f;
     float premiumVCurKoef_ = 1.0f;
     int16_t respawnPremim_ = 5;
     int16_t respawnNormal_ = 10;

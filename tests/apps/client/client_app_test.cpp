@@ -10,12 +10,14 @@
 #include "engine/core/scenes.h"
 #include "game/foundation/error_info.h"
 #include "game/ui/popup_manager.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class ClientAppTest : public test::EngineTest {
+class ClientAppTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     std::string Run(const client::ClientOptions& options, int& status) {
         std::FILE* out = std::tmpfile();
         status = client::RunClient(options, out);
@@ -29,7 +31,7 @@ protected:
     }
     client::ClientOptions Options() {
         client::ClientOptions o;
-        o.settingsFolder = (storage.path() / "settings").string();
+        o.settingsFolder = (fresh.storage.path() / "settings").string();
         return o;
     }
 };
@@ -101,7 +103,7 @@ TEST_F(ClientAppTest, SetUpErrorsEndWithStatusTwo) {
 }
 
 TEST_F(ClientAppTest, AnotherBackendIsUsedWithItsPinnedKey) {
-    const auto keyFile = storage.path() / "key.hex";
+    const auto keyFile = fresh.storage.path() / "key.hex";
     std::ofstream(keyFile) << "3082010A0282010100ABCDEF\n";
     auto options = Options();
     options.backendUrl = "https://127.0.0.1:9/ajax.php?";

@@ -9,7 +9,8 @@
 #include "engine/http/config.h"
 #include "engine/http/transfer.h"
 #include "tests/engine/http/raw_server.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/poll_transfers.h"
 
 namespace {
 
@@ -28,9 +29,10 @@ struct TimeoutCase {
     friend void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class TransferTimeoutTest : public test::EngineTest,
-                            public ::testing::WithParamInterface<TimeoutCase> {
+class TransferTimeoutTest : public ::testing::TestWithParam<TimeoutCase> {
 protected:
+    test::FreshEngine fresh;
+
     TransferTimeoutTest() {
         engine::http::Config config;
         config.connectTimeoutMs = 300;

@@ -4,18 +4,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using GameLogic::JSON::JSON_FrontConfig;
 using Cost = Configuration::JSON_ClanActionCost;
 
-class ConfigurationTest : public test::EngineTest {
+class ConfigurationTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+
     static void Apply(std::vector<JSON_FrontConfig> items) {
         Configuration::Update(std::span<const JSON_FrontConfig>(items));
     }

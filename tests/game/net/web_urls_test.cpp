@@ -4,12 +4,14 @@
 
 #include "engine/device/device.h"
 #include "game/net/request_keys.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class WebUrlsTest : public test::EngineTest {
+class WebUrlsTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     WebUrlsTest() {
         WebHosts hosts;
         hosts.EU = "https://eu/ajax.php?";

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game/profile/weapon.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -40,8 +43,13 @@ std::shared_ptr<Weapon> TimedWeapon(int32_t id, int64_t seconds) {
     return weapon;
 }
 
-class DurationManagerTest : public test::RuntimeTest {
+class DurationManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     DurationManagerTest() {
         ticks_ = DurationManager::OnTick.Subscribe([this](const DurationManager::Owner& o) {
             events.push_back("tick " + std::to_string(o->ItemID()) + "=" +

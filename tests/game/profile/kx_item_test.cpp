@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/profile/base_upgrade.h"
@@ -18,22 +19,18 @@
 #include "game/profile/weapon_part.h"
 #include "game/profile/wear.h"
 #include "tests/game/profile/record_parse.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 namespace JSON = GameLogic::JSON;
 using test::ParseRecord;
 
-class KXItemTest : public test::EngineTest {
+class KXItemTest : public ::testing::Test {
 protected:
-    std::vector<std::string> Reports() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.Lines())
-            if (line.text.find("Exception") != std::string::npos || line.text.find("[") == 0)
-                out.push_back(line.text);
-        return out;
-    }
+    test::FreshEngine fresh;
+    engine::LogCapture log;
 };
 
 TEST_F(KXItemTest, TheBaseRecordFillsTheCommonPart) {
@@ -210,13 +207,10 @@ TEST_F(KXItemTest, EnhancerIconsHaveAtLeastThreeDigits) {
 }
 
 TEST_F(KXItemTest, IconsFallBackToTheErrorIconAndKeepIt) {
-    const auto data = storage.path() / "data";
-    std::filesystem::create_directories(data / "Gui/Icons/Items/Weapon");
-    std::ofstream(data / "Gui/Icons/_assets.json")
-        << R"({"textures": {"errorIcon": {"width": 8, "height": 8}}})";
-    std::ofstream(data / "Gui/Icons/Items/Weapon/_assets.json")
-        << R"({"textures": {"w_ok": {"width": 4, "height": 4}}})";
-    engine::Resources::SetDataFolder(data);
+    test::DataFolder data;
+    data.Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 8, "height": 8}}})");
+    data.Write("Gui/Icons/Items/Weapon/_assets.json", R"({"textures": {"w_ok": {"width": 4, "height": 4}}})");
+    engine::Resources::Refresh();
     Weapon ok(ParseRecord<JSON::JSON_Weapon>(R"({"sname":"w_ok","w_id":11})"));
     Weapon missing(ParseRecord<JSON::JSON_Weapon>(R"({"sname":"w_gone","w_id":12})"));
     ASSERT_NE(ok.Ico(), nullptr);
@@ -225,8 +219,8 @@ TEST_F(KXItemTest, IconsFallBackToTheErrorIconAndKeepIt) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->name(), "errorIcon");
     // The item's own icon appearing later does not replace the kept one.
-    std::ofstream(data / "Gui/Icons/Items/Weapon/_assets.json", std::ios::trunc)
-        << R"({"textures": {"w_ok": {"width": 4, "height": 4}, "w_gone": {"width": 4, "height": 4}}})";
+    data.Write("Gui/Icons/Items/Weapon/_assets.json",
+               R"({"textures": {"w_ok": {"width": 4, "height": 4}, "w_gone": {"width": 4, "height": 4}}})");
     engine::Resources::Refresh();
     EXPECT_EQ(missing.Ico(), icon);
 }

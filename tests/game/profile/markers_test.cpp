@@ -11,7 +11,10 @@
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "tests/game/profile/record_parse.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -24,13 +27,17 @@ std::shared_ptr<Weapon> TimedWeapon(int32_t id, int64_t secondsLeft, int64_t end
     return w;
 }
 
-class MarkersTest : public test::RuntimeTest {
+class MarkersTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     // The next run of the client on the same device.
     void NextRun() {
         engine::Settings::Save();
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
+        fresh.Restart();
     }
 };
 

@@ -1,22 +1,44 @@
 #pragma once
-// The shop against the local backend: signed in, with helpers to load the
+// The shop against the local backend: a fresh engine, the backend, the web
+// client driven on a manual clock, signed in, and helpers that load the
 // catalogues through the catalogue cache the way start-up does.
+
+#include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "game/net/auth.h"
 #include "game/shop/shop_manager.h"
-#include "tests/game/net/net_fixture.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/problem_reports.h"
+#include "tests/support/web_client_driver.h"
 
 namespace test {
 
-class ShopTest : public NetTest {
+class ShopTest : public ::testing::Test {
 protected:
+    FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    LocalBackendFixture server;
+    WebClientDriver web{runtime, server};
+    backend::LocalBackend& local = server.local;
+    const bool started = server.started;
+
+    bool Drive(const std::function<bool()>& done) { return web.Drive(done); }
+    std::vector<backend::RequestLogEntry> Calls(const std::string& page, const std::string& act) const {
+        return web.Calls(page, act);
+    }
+
     void SignIn() {
-        bool signedIn = false;
-        auto sub = Auth::OnValid().Subscribe([&](const std::any&) { signedIn = true; });
+        EventRecorder valid(Auth::OnValid());
         Auth::Check();
-        ASSERT_TRUE(Drive([&] { return signedIn; }));
+        ASSERT_TRUE(Drive([&] { return !valid.empty(); }));
     }
 
     // Loads the shop catalogue; false when it did not complete.
@@ -28,10 +50,6 @@ protected:
     }
 
     // The answer to "page=shop&act=items" as the backend serves it.
-    std::string ShopAnswer() {
-        backend::Json answer = local.Api().Catalogue().Answer(backend::CatalogueKind::Shop, "shop", "");
-        return answer.dump();
-    }
     backend::Json ShopAnswerJson() { return local.Api().Catalogue().Answer(backend::CatalogueKind::Shop, "shop", ""); }
 };
 

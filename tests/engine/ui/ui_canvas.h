@@ -1,7 +1,7 @@
 #pragma once
-// A UI root on a 1920 x 1080 screen (root units are screen pixels, the
-// origin at the screen's centre) with one panel, a runtime on a manual
-// clock, and a driver. Helpers build the widgets the tests tap.
+// UICanvas: a UI root on a 1920 x 1080 screen (root units are screen pixels,
+// the origin at the screen's centre) with one panel. Helpers build the
+// widgets the tests tap. Declare it after the test's runtime.
 
 #include <string>
 
@@ -15,21 +15,21 @@
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
-#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
-#include "tests/support/runtime_fixture.h"
 
 namespace test {
 
-class UITest : public RuntimeTest {
-protected:
-    UITest() {
+class UICanvas {
+public:
+    UICanvas() {
         engine::Screen::SetResolution(1920, 1080, true);
         rootObject = engine::GameObject::Create("UI Root");
         root = rootObject->AddComponent<engine::ui::UIRoot>();
         panelObject = engine::ui::UITools::AddChild(rootObject, "Panel");
         panel = panelObject->AddComponent<engine::ui::UIPanel>();
     }
+    UICanvas(const UICanvas&) = delete;
+    UICanvas& operator=(const UICanvas&) = delete;
 
     // A sprite of `size` at `pos` (root units) with a fitted collider.
     engine::GameObject* MakeWidget(engine::GameObject* parent, const std::string& name,
@@ -59,7 +59,6 @@ protected:
     engine::ui::UIRoot* root = nullptr;
     engine::GameObject* panelObject = nullptr;
     engine::ui::UIPanel* panel = nullptr;
-    engine::ui::UITestDriver driver{&runtime};
 };
 
 }  // namespace test

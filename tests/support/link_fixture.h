@@ -1,17 +1,22 @@
 #pragma once
-// Real sockets on loopback: a server and a client of one kind, serviced
-// together from the test's thread until a condition holds or a deadline
-// passes. Waiting is on the client's socket with a 1 ms bound, never a sleep.
+// LinkPair: real sockets on loopback, a server and a client of one kind,
+// serviced together from the test's thread until a condition holds or a
+// deadline passes. Waiting is on the client's socket with a 1 ms bound, never
+// a sleep. Used by the transport tests and the realtime-over-network tests
+// (link test_link_fixture).
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
-#include "tests/support/engine_fixture.h"
 
 namespace test {
 
@@ -62,10 +67,7 @@ inline void PrintTo(const LinkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LinkTest : public EngineTest, public ::testing::WithParamInterface<LinkCase> {
-protected:
-    void SetUp() override;
-    LinkPair pair{GetParam().kind, GetParam().host};
-};
+// True for an IPv6 host on a machine without IPv6 loopback: the test skips.
+bool Ipv6LoopbackMissingFor(std::string_view host);
 
 }  // namespace test

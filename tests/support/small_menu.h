@@ -1,26 +1,35 @@
 #pragma once
-// A menu scene in miniature on a manual clock: a UI root with the window
-// manager, its input blocker (a full-screen collider) and fader, a head bar
-// that records what the manager asks of it, and one simple window per kind
-// asked for, each with a button "Btn" in its middle. The popup manager is
-// created on first use, as in the game.
+// SmallMenu: a menu scene in miniature on the test's runtime. Build() makes a
+// UI root with the window manager, its input blocker (a full-screen
+// collider) and fader, a head bar that records what the manager asks of it,
+// and one simple window per kind asked for, each with a button "Btn" in its
+// middle that records its clicks. The popup manager is created on first
+// use, as in the game. The screen is 1920 x 1080.
+//
+//   test::FreshEngine fresh;
+//   engine::ManualClock clock;
+//   engine::Runtime runtime{&clock};
+//   test::SmallMenu menu{runtime};
+//   ...
+//   menu.Build({GameUI::WindowType::Home, GameUI::WindowType::Shop});
+//   menu.RunFade();
+//
+// Header-only: a test using it links game_ui.
 
 #include <initializer_list>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
-#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
-#include "tests/support/runtime_fixture.h"
 
 namespace test {
 
@@ -32,21 +41,25 @@ public:
     std::vector<std::pair<bool, bool>> calls;
 };
 
-class MenuTest : public RuntimeTest {
-protected:
-    MenuTest() { engine::Screen::SetResolution(1920, 1080, true); }
+class SmallMenu {
+public:
+    explicit SmallMenu(engine::Runtime& runtime) : runtime_(runtime) {
+        engine::Screen::SetResolution(1920, 1080, true);
+    }
+    SmallMenu(const SmallMenu&) = delete;
+    SmallMenu& operator=(const SmallMenu&) = delete;
 
     // Builds the menu with one window per kind; the manager wakes once the
     // tree is complete, as in a scene, and shows Home from its first frame.
-    GameUI::WindowsManager* BuildMenu(std::initializer_list<GameUI::WindowType> kinds) {
+    GameUI::WindowsManager* Build(std::initializer_list<GameUI::WindowType> kinds) {
         using engine::ui::UITools;
-        menu = engine::GameObject::Create("Menu");
-        menu->SetActive(false);
-        menu->AddComponent<engine::ui::UIRoot>();
-        menu->AddComponent<engine::ui::UIPanel>();
-        head = UITools::AddChild(menu, "Head")->AddComponent<RecordingHead>();
+        root = engine::GameObject::Create("Menu");
+        root->SetActive(false);
+        root->AddComponent<engine::ui::UIRoot>();
+        root->AddComponent<engine::ui::UIPanel>();
+        head = UITools::AddChild(root, "Head")->AddComponent<RecordingHead>();
         for (GameUI::WindowType kind : kinds) {
-            engine::GameObject* go = UITools::AddChild(menu, GameUI::WindowTypeName(kind));
+            engine::GameObject* go = UITools::AddChild(root, GameUI::WindowTypeName(kind));
             auto* window = go->AddComponent<GameUI::SimpleWindowBase>();
             window->SetType(kind);
             engine::GameObject* btn = UITools::AddChild(go, "Btn");
@@ -58,22 +71,22 @@ protected:
             go->SetActive(false);
             windows.push_back(window);
         }
-        engine::GameObject* blocker = UITools::AddChild(menu, "Blocker");
+        engine::GameObject* blocker = UITools::AddChild(root, "Blocker");
         blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
         blocker->AddComponent<engine::ui::UISprite>()->SetDimensions(4000, 4000);
         UITools::AddWidgetCollider(blocker, true);
         blocker->SetActive(false);
-        fader = UITools::AddChild(menu, "Fader");
+        fader = UITools::AddChild(root, "Fader");
         fader->AddComponent<engine::ui::UIPanel>()->SetDepth(60);
         fader->AddComponent<engine::ui::UISprite>()->SetDimensions(4000, 4000);
 
-        wm = menu->AddComponent<GameUI::WindowsManager>();
+        wm = root->AddComponent<GameUI::WindowsManager>();
         wm->SetBlocker(blocker);
         wm->SetFader(fader);
         wm->SetHead(head);
         for (GameUI::WindowBase* window : windows)
             wm->AddWindow(window);
-        menu->SetActive(true);
+        root->SetActive(true);
         return wm;
     }
 
@@ -85,17 +98,19 @@ protected:
     }
 
     // Long enough for a fade in, the switch at its end and the fade out.
-    void RunFade() { runtime.RunFor(0.45); }
+    void RunFade() { runtime_.RunFor(0.45); }
 
-    GameUI::PopupManager* Popups() { return GameUI::PopupManager::Instance(); }
+    static GameUI::PopupManager* Popups() { return GameUI::PopupManager::Instance(); }
 
-    engine::GameObject* menu = nullptr;
+    engine::GameObject* root = nullptr;
     engine::GameObject* fader = nullptr;
     RecordingHead* head = nullptr;
     GameUI::WindowsManager* wm = nullptr;
     std::vector<GameUI::WindowBase*> windows;
     std::vector<GameUI::WindowType> clicked;
-    engine::ui::UITestDriver driver{&runtime};
+
+private:
+    engine::Runtime& runtime_;
 };
 
 }  // namespace test

@@ -1,36 +1,41 @@
 #pragma once
-// A settings folder of its own per test, a "restart" that drops the process
-// state the way a new process starts, and a second real process.
+// SettingsFolder: a settings folder of the test's own, a "restart" that drops
+// the process state the way a new process starts, and a second real process
+// working on the same folder. Declare it after the test's FreshEngine.
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/core/statics.h"
 #include "engine/settings/settings.h"
+#include "tests/support/fresh_engine.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/engine_fixture.h"
 
 extern char** environ;
 
 namespace test {
 
-class SettingsTest : public EngineTest {
-protected:
-    SettingsTest() { engine::Settings::SetFolder(folder()); }
+class SettingsFolder {
+public:
+    explicit SettingsFolder(FreshEngine& fresh) : fresh_(fresh) {
+        engine::Settings::SetFolder(folder());
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
 
     std::filesystem::path folder() const { return temp / "settings"; }
 
     // Forgets all class-level state, unsaved changes included, as a killed
     // process would; the next call reads the files again.
     void Restart() {
-        engine::Statics::ResetAll();
+        fresh_.Restart();
         engine::Settings::SetFolder(folder());
     }
 
-    // Runs the helper program against this test's folder; returns its wait status.
+    // Runs the helper program against this folder; returns its wait status.
     int RunChild(std::vector<std::string> commands) {
         std::vector<std::string> args = {SETTINGS_CHILD, folder().string()};
         args.insert(args.end(), commands.begin(), commands.end());
@@ -49,6 +54,9 @@ protected:
     }
 
     TempFolder temp;
+
+private:
+    FreshEngine& fresh_;
 };
 
 }  // namespace test

@@ -1,4 +1,4 @@
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/link_fixture.h"
 
 #include "engine/transport/address.h"
 
@@ -110,10 +110,8 @@ const std::vector<LinkCase>& AllLinkCases() {
     return cases;
 }
 
-void LinkTest::SetUp() {
-    if (std::string_view(GetParam().host).find(':') != std::string_view::npos &&
-        !Ipv6LoopbackAvailable())
-        GTEST_SKIP() << "no IPv6 loopback on this machine";
+bool Ipv6LoopbackMissingFor(std::string_view host) {
+    return host.find(':') != std::string_view::npos && !Ipv6LoopbackAvailable();
 }
 
 }  // namespace test
