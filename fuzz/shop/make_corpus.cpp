@@ -35,14 +35,18 @@ int main(int argc, char** argv) {
         {0, Answer(seeds / "shop.json")},
         {1, Answer(seeds / "bank.json")},
         {2, R"([{"vt":2,"t":21,"v":10},{"vt":1,"t":1,"v":25,"wt":4,"wid":12,"it":0}])"},
-        {2, R"([{"type":"2","t":"1","sdam":"15","wt":"4"},{"type":"-1","vt":"1","t":"3","v":"8"}])"},
-        {3, R"({"result":true,"page":"ch","code":0,"items":[{"t":1,"i":0,"v":100,"num":0},{"t":24,"i":5,"v":2}],"id":1})"},
-        {3, R"({"id":3,"slot":2,"roolCnt":1,"opTime":1767225600,"res":"[{\"t\":2,\"i\":0,\"v\":7}]"})"},
+        {2,
+         R"([{"type":"2","t":"1","sdam":"15","wt":"4"},{"type":"-1","vt":"1","t":"3","v":"8"}])"},
+        {3,
+         R"({"result":true,"page":"ch","code":0,"items":[{"t":1,"i":0,"v":100,"num":0},{"t":24,"i":5,"v":2}],"id":1})"},
+        {3,
+         R"({"id":3,"slot":2,"roolCnt":1,"opTime":1767225600,"res":"[{\"t\":2,\"i\":0,\"v\":7}]"})"},
         {4, "2024-05-01 10:00:00"},
     };
     int written = 0;
     for (const auto& [reader, text] : inputs) {
-        std::ofstream out(folder / ("seed_" + std::to_string(written++)), std::ios::binary | std::ios::trunc);
+        std::ofstream out(folder / ("seed_" + std::to_string(written++)),
+                          std::ios::binary | std::ios::trunc);
         out.put(reader);
         out << text;
         if (!out)

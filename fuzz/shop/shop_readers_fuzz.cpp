@@ -71,11 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 5) {
-        case 0: ShopAnswer(text); break;
-        case 1: BankAnswer(text); break;
-        case 2: ValText(text); break;
-        case 3: ChestAnswer(text); break;
-        default: (void)ParseBankDate(text); break;
+        case 0:
+            ShopAnswer(text);
+            break;
+        case 1:
+            BankAnswer(text);
+            break;
+        case 2:
+            ValText(text);
+            break;
+        case 3:
+            ChestAnswer(text);
+            break;
+        default:
+            (void)ParseBankDate(text);
+            break;
     }
     return 0;
 }

@@ -34,7 +34,8 @@ std::string Answer(const char* name) {
 void Report(benchmark::State& state, size_t bytes, Clock::time_point start) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["MB_per_s"] = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.counters["MB_per_s"] =
+        static_cast<double>(bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 

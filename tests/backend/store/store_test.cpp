@@ -49,7 +49,8 @@ TEST(StoreTest, TextsAreStoredAsTheyAreNeverAsSql) {
 TEST(ChestServiceTest, DrawsReachEveryEntryOfTheList) {
     test::TempFolder folder;
     const auto seed = folder.path() / "chest_drops.json";
-    std::ofstream(seed) << R"({"kinds": {"1": {"draws": 1, "drops": [{"t": 1, "i": 0, "min": 5, "max": 5},
+    std::ofstream(seed)
+        << R"({"kinds": {"1": {"draws": 1, "drops": [{"t": 1, "i": 0, "min": 5, "max": 5},
                                                                     {"t": 3, "i": 0, "min": 1, "max": 2}]}}})";
     backend::ChestService service;
     ASSERT_TRUE(service.Load(seed, nullptr));
@@ -60,8 +61,8 @@ TEST(ChestServiceTest, DrawsReachEveryEntryOfTheList) {
         kinds.insert(drop["t"].get<int>());
         values.insert(drop["v"].get<int>());
     }
-    EXPECT_EQ(kinds, (std::set<int>{1, 3}));        // the last entry too
-    EXPECT_EQ(values, (std::set<int>{1, 2, 5}));    // both bounds of a range
+    EXPECT_EQ(kinds, (std::set<int>{1, 3}));      // the last entry too
+    EXPECT_EQ(values, (std::set<int>{1, 2, 5}));  // both bounds of a range
     EXPECT_TRUE(service.Draw(42).empty());
     EXPECT_EQ(backend::ChestService::ForceUnlockPrice(3600), 61);
 }

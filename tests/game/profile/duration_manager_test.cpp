@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/profile/weapon.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/profile/weapon.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {

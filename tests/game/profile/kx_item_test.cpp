@@ -208,8 +208,10 @@ TEST_F(KXItemTest, EnhancerIconsHaveAtLeastThreeDigits) {
 
 TEST_F(KXItemTest, IconsFallBackToTheErrorIconAndKeepIt) {
     test::DataFolder data;
-    data.Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 8, "height": 8}}})");
-    data.Write("Gui/Icons/Items/Weapon/_assets.json", R"({"textures": {"w_ok": {"width": 4, "height": 4}}})");
+    data.Write("Gui/Icons/_assets.json",
+               R"({"textures": {"errorIcon": {"width": 8, "height": 8}}})");
+    data.Write("Gui/Icons/Items/Weapon/_assets.json",
+               R"({"textures": {"w_ok": {"width": 4, "height": 4}}})");
     engine::Resources::Refresh();
     Weapon ok(ParseRecord<JSON::JSON_Weapon>(R"({"sname":"w_ok","w_id":11})"));
     Weapon missing(ParseRecord<JSON::JSON_Weapon>(R"({"sname":"w_gone","w_id":12})"));
@@ -219,8 +221,9 @@ TEST_F(KXItemTest, IconsFallBackToTheErrorIconAndKeepIt) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->name(), "errorIcon");
     // The item's own icon appearing later does not replace the kept one.
-    data.Write("Gui/Icons/Items/Weapon/_assets.json",
-               R"({"textures": {"w_ok": {"width": 4, "height": 4}, "w_gone": {"width": 4, "height": 4}}})");
+    data.Write(
+        "Gui/Icons/Items/Weapon/_assets.json",
+        R"({"textures": {"w_ok": {"width": 4, "height": 4}, "w_gone": {"width": 4, "height": 4}}})");
     engine::Resources::Refresh();
     EXPECT_EQ(missing.Ico(), icon);
 }

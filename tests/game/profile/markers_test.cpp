@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/stable_hash.h"
 #include "game/profile/boosters_notifications_controller.h"
@@ -11,9 +14,6 @@
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "tests/game/profile/record_parse.h"
-#include "engine/core/clock.h"
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {

@@ -114,14 +114,16 @@ TEST_F(BankManagerTest, EntriesReferToTheCatalogueObjects) {
             EXPECT_TRUE(e.Item->IsContainedInAnyBankSet());
         }
     }
-    EXPECT_EQ(kinds, (std::vector<K>{K::Weapon, K::Wear, K::VCur, K::Enhancer, K::Taunt, K::Blueprint, K::Grenade,
-                                     K::RCur}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::Weapon, K::Wear, K::VCur, K::Enhancer, K::Taunt,
+                                     K::Blueprint, K::Grenade, K::RCur}));
     const auto& weapon = pack->Items[0];
     EXPECT_EQ(weapon.Count, 1);
-    EXPECT_EQ(ShopManager::Instance()->GetItemByID(ShopManager::Instance()->Weapons(), weapon.ID), weapon.Item);
+    EXPECT_EQ(ShopManager::Instance()->GetItemByID(ShopManager::Instance()->Weapons(), weapon.ID),
+              weapon.Item);
     const auto& blueprint = pack->Items[5];
     ASSERT_NE(blueprint.Item, nullptr);
-    EXPECT_EQ(blueprint.Item, ShopManager::Instance()->GetBlueprintByID(blueprint.ID)->ContainedItem());
+    EXPECT_EQ(blueprint.Item,
+              ShopManager::Instance()->GetBlueprintByID(blueprint.ID)->ContainedItem());
     EXPECT_EQ(blueprint.Count, 5);
     EXPECT_EQ(pack->Items[6].Count, 10);  // grenades count what they give
     EXPECT_EQ(pack->NameTerm(), "Bank/ShopSets_5");
@@ -133,7 +135,9 @@ TEST_F(BankManagerTest, BuyingAPackDropsItFromTheUniqueListOnce) {
     BankManager::Instance()->OnSetPackBuyed(Pack(1));
     BankManager::Instance()->OnSetPackBuyed(Pack(1));
     EXPECT_EQ(changed.count(), 1u);
-    EXPECT_EQ(std::count(BankManager::BoughtSetPacksIDs().begin(), BankManager::BoughtSetPacksIDs().end(), 1), 1);
+    EXPECT_EQ(std::count(BankManager::BoughtSetPacksIDs().begin(),
+                         BankManager::BoughtSetPacksIDs().end(), 1),
+              1);
     EXPECT_EQ(Ids(BankManager::UniqueSetPacks()), (std::vector<int32_t>{6, 5, 3, 2}));
 }
 
@@ -144,10 +148,11 @@ TEST_F(BankManagerTest, BadEntriesAndMissingListsAreHandled) {
     bank.erase("prem");
     local.Api().Catalogue().Set(backend::CatalogueKind::Bank, bank);
     int errors = 0;
-    auto sub = BankManager::Instance()->OnLoadError.Subscribe([&](const std::any&, ErrorLauncherTypes kind, int32_t) {
-        EXPECT_EQ(kind, ErrorLauncherTypes::ShopManager);
-        ++errors;
-    });
+    auto sub = BankManager::Instance()->OnLoadError.Subscribe(
+        [&](const std::any&, ErrorLauncherTypes kind, int32_t) {
+            EXPECT_EQ(kind, ErrorLauncherTypes::ShopManager);
+            ++errors;
+        });
     BankManager::Instance()->Init({});
     ASSERT_TRUE(Drive([&] { return errors > 0; }));
     // The lists before the missing one were rebuilt.
@@ -169,8 +174,8 @@ TEST_F(BankManagerTest, BadEntriesAndMissingListsAreHandled) {
 TEST(BankDateTest, TheFormatIsExact) {
     EXPECT_EQ(ParseBankDate("2024-05-01 10:00:00"), 1714557600);
     EXPECT_EQ(ParseBankDate("1970-01-01 00:00:00"), 0);
-    for (const char* bad : {"2024-05-01T10:00:00", "2024-5-01 10:00:00", "2023-02-29 00:00:00", "2024-05-01 24:00:00",
-                            "", "2024-05-01 10:00:00Z"})
+    for (const char* bad : {"2024-05-01T10:00:00", "2024-5-01 10:00:00", "2023-02-29 00:00:00",
+                            "2024-05-01 24:00:00", "", "2024-05-01 10:00:00Z"})
         EXPECT_FALSE(ParseBankDate(bad).has_value()) << bad;
     EXPECT_TRUE(ParseBankDate("2024-02-29 23:59:59").has_value());
     EXPECT_EQ(BankDateSeconds(std::nullopt), INT32_MIN);

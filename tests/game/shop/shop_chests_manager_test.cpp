@@ -111,7 +111,8 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     std::vector<bool> handled;
     chests->BuyChest(offered, [&](bool confirmed) { handled.push_back(confirmed); });
     EXPECT_TRUE(chests->IsBusy());
-    chests->BuyChest(offered, [&](bool confirmed) { handled.push_back(confirmed); });  // ignored while busy
+    chests->BuyChest(offered,
+                     [&](bool confirmed) { handled.push_back(confirmed); });  // ignored while busy
     ASSERT_TRUE(Drive([&] { return !bought.empty(); }));
     EXPECT_EQ(handled, std::vector<bool>{true});
     EXPECT_FALSE(chests->IsBusy());
@@ -133,14 +134,18 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
 
     int32_t wantMoney = 0, wantGems = 0, wantExp = 0;
     for (const auto& item : offered->Result->Items) {
-        if (item.DType == ChestResult::DropType::VCUR) wantMoney += item.Value;
-        if (item.DType == ChestResult::DropType::RCUR) wantGems += item.Value;
-        if (item.DType == ChestResult::DropType::EXP) wantExp += item.Value;
+        if (item.DType == ChestResult::DropType::VCUR)
+            wantMoney += item.Value;
+        if (item.DType == ChestResult::DropType::RCUR)
+            wantGems += item.Value;
+        if (item.DType == ChestResult::DropType::EXP)
+            wantExp += item.Value;
     }
     const auto drops = offered->Result;
     test::EventRecorder completed(chests->OnChestCompletedEvent);
     bool resultSeenByHandler = false;
-    auto sub = chests->OnChestCompletedEvent.Subscribe([&](const ChestPtr& c) { resultSeenByHandler = c->Result != nullptr; });
+    auto sub = chests->OnChestCompletedEvent.Subscribe(
+        [&](const ChestPtr& c) { resultSeenByHandler = c->Result != nullptr; });
     chests->CompleteChest(offered, offered->Slot);
     ASSERT_TRUE(Drive([&] { return !completed.empty(); }));
     EXPECT_TRUE(resultSeenByHandler);
@@ -200,7 +205,8 @@ TEST_F(ShopChestsManagerTest, TheVideoChestCallCarriesItsTypeAndPlace) {
     chests->OpenChest(video, 0, Torva::ADS::ADSType::VideoChest);
     ASSERT_TRUE(Drive([&] { return !opened.empty(); }));
     const std::string target = Calls("ch", "vop").back().target;
-    EXPECT_NE(target.find("&cT=1&ads=1&id=" + std::to_string(video->ID)), std::string::npos) << target;
+    EXPECT_NE(target.find("&cT=1&ads=1&id=" + std::to_string(video->ID)), std::string::npos)
+        << target;
     EXPECT_EQ(opened.Last<1>(), video);
 }
 

@@ -31,7 +31,8 @@ protected:
     const bool started = server.started;
 
     bool Drive(const std::function<bool()>& done) { return web.Drive(done); }
-    std::vector<backend::RequestLogEntry> Calls(const std::string& page, const std::string& act) const {
+    std::vector<backend::RequestLogEntry> Calls(const std::string& page,
+                                                const std::string& act) const {
         return web.Calls(page, act);
     }
 
@@ -50,7 +51,9 @@ protected:
     }
 
     // The answer to "page=shop&act=items" as the backend serves it.
-    backend::Json ShopAnswerJson() { return local.Api().Catalogue().Answer(backend::CatalogueKind::Shop, "shop", ""); }
+    backend::Json ShopAnswerJson() {
+        return local.Api().Catalogue().Answer(backend::CatalogueKind::Shop, "shop", "");
+    }
 };
 
 }  // namespace test

@@ -37,8 +37,10 @@ protected:
 TEST_F(ShopManagerTest, LoadsThroughTheCacheRaisingProgressAndCompletion) {
     std::vector<float> progress;
     int errors = 0;
-    auto p = ShopManager::Instance()->OnProgressChanged.Subscribe([&](float v) { progress.push_back(v); });
-    auto e = ShopManager::Instance()->OnLoadError.Subscribe([&](const std::any&, ErrorLauncherTypes, int32_t) { ++errors; });
+    auto p = ShopManager::Instance()->OnProgressChanged.Subscribe(
+        [&](float v) { progress.push_back(v); });
+    auto e = ShopManager::Instance()->OnLoadError.Subscribe(
+        [&](const std::any&, ErrorLauncherTypes, int32_t) { ++errors; });
     ShopManager::Instance()->attemptToReload = 3;
     ASSERT_TRUE(LoadShop());
     EXPECT_EQ(progress, (std::vector<float>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
@@ -129,7 +131,8 @@ TEST_F(ShopManagerTest, OptionalListsAndRepeatedBlueprints) {
     ASSERT_TRUE(LoadEdited(answer));
     ShopManager* shop = ShopManager::Instance();
     EXPECT_TRUE(shop->Boosters().empty());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[ShopManager] OnLoadItems Boosters is empty"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error, "[ShopManager] OnLoadItems Boosters is empty"));
     EXPECT_TRUE(shop->WeaponParts().empty());
     for (const auto& w : shop->Weapons())
         EXPECT_TRUE(w->PossibleParts().empty());
@@ -148,12 +151,16 @@ TEST_F(ShopManagerTest, RequiredListsAndBadTextsFailTheLoad) {
     const std::vector<Case> cases = {
         {"empty weapons", [](backend::Json& a) { a["weap"]["items"] = backend::Json::array(); },
          "[ShopManager] OnLoadingWeapons items is null or empty"},
-        {"no weapons", [](backend::Json& a) { a.erase("weap"); }, "[ShopManager] OnLoadItems Weapon has empty"},
-        {"no wears", [](backend::Json& a) { a.erase("wear"); }, "[ShopManager] OnLoadItems Wear has empty"},
+        {"no weapons", [](backend::Json& a) { a.erase("weap"); },
+         "[ShopManager] OnLoadItems Weapon has empty"},
+        {"no wears", [](backend::Json& a) { a.erase("wear"); },
+         "[ShopManager] OnLoadItems Wear has empty"},
         {"no enhancers", [](backend::Json& a) { a["enh"].erase("items"); },
          "[ShopManager] OnLoadingEnhancer items is null or empty"},
-        {"false result", [](backend::Json& a) { a["result"] = false; }, "[ShopManager] OnLoadItems result is false"},
-        {"a number as result", [](backend::Json& a) { a["result"] = 1; }, "[ShopManager] OnLoadItems result is false"},
+        {"false result", [](backend::Json& a) { a["result"] = false; },
+         "[ShopManager] OnLoadItems result is false"},
+        {"a number as result", [](backend::Json& a) { a["result"] = 1; },
+         "[ShopManager] OnLoadItems result is false"},
         {"a slot out of 16 bits", [](backend::Json& a) { a["weap"]["items"][2]["ws"] = 70000; },
          "the shop catalogue answer: \"weap.items[2].ws\" is out of its range"},
         {"a text for a number", [](backend::Json& a) { a["gr"]["items"][0]["lt"] = "2000"; },
@@ -170,9 +177,10 @@ TEST_F(ShopManagerTest, RequiredListsAndBadTextsFailTheLoad) {
     }
     std::vector<std::string> errors;
     ShopManager::Instance()->DropReloadAttempts();
-    auto sub = ShopManager::Instance()->OnLoadError.Subscribe([&](const std::any&, ErrorLauncherTypes, int32_t attempt) {
-        errors.push_back(std::to_string(attempt));
-    });
+    auto sub = ShopManager::Instance()->OnLoadError.Subscribe(
+        [&](const std::any&, ErrorLauncherTypes, int32_t attempt) {
+            errors.push_back(std::to_string(attempt));
+        });
     EXPECT_FALSE(ShopManager::Instance()->OnLoadItems(""));
     EXPECT_FALSE(ShopManager::Instance()->OnLoadItems("<html>"));
     EXPECT_EQ(errors, (std::vector<std::string>{"1", "2"}));
@@ -183,7 +191,8 @@ TEST_F(ShopManagerTest, ARefusedCatalogueClearsTheCacheAndAsksAgain) {
     broken["weap"]["items"] = backend::Json::array();
     local.Api().Catalogue().Set(backend::CatalogueKind::Shop, broken);
     int errors = 0;
-    auto sub = ShopManager::Instance()->OnLoadError.Subscribe([&](const std::any&, ErrorLauncherTypes, int32_t) { ++errors; });
+    auto sub = ShopManager::Instance()->OnLoadError.Subscribe(
+        [&](const std::any&, ErrorLauncherTypes, int32_t) { ++errors; });
     ShopManager::Instance()->Init();
     ASSERT_TRUE(Drive([&] { return errors >= 1; }));
     EXPECT_FALSE(engine::Settings::HasKey("DataPrefsCacheIO_Shop"));
@@ -194,8 +203,11 @@ TEST_F(ShopManagerTest, LookupsThatFindNothingSayWhy) {
     log.Clear();
     EXPECT_EQ(ShopManager::Instance()->GetWearsListByType(KXWearType::None), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "List with type None does not exist"));
-    EXPECT_EQ(ShopManager::Instance()->GetItemByID(ShopManager::Instance()->Grenades(), 4242), nullptr);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[ShopManager.GetItemByID<Grenade>(...)] Cant find item with ID 4242"));
+    EXPECT_EQ(ShopManager::Instance()->GetItemByID(ShopManager::Instance()->Grenades(), 4242),
+              nullptr);
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error,
+                     "[ShopManager.GetItemByID<Grenade>(...)] Cant find item with ID 4242"));
     auto weapon = ShopManager::Instance()->Weapons().front();
     weapon->ChangeNewAddedStatus(true);
     ShopManager::Instance()->SetNewAddedFlagToFalse<Weapon>(weapon->ItemID());
