@@ -2,8 +2,9 @@
 // byte picks the reader, the rest is the text: 0 the shop catalogue answer,
 // 1 the bank answer, 2 an item's "val" text, 3 a chest answer, 4 a bank
 // date. Besides the sanitizers' checks it holds the readers to their
-// promises: a failure is a ReadError (or a runtime_error for "val"), never
-// anything else, and what reads twice reads the same.
+// promises: a failure is a ReadError (a runtime_error for "val", a typed
+// reader's Error for chest answers), never anything else, and what reads
+// twice reads the same.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/json_read.h"
 #include "game/foundation/catalogue_reader.h"
 #include "game/profile/additional_values.h"
 #include "game/shop/bank_offers.h"
@@ -54,14 +56,17 @@ void ChestAnswer(std::string_view text) {
     const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
     if (!answer.is_object())
         return;
-    ChestResult result(answer);
-    const size_t before = result.Items.size();
-    result.GroupIdenticalItems();
-    if (result.Items.size() > before)
-        std::abort();
-    VideoChestResult video(answer);
-    (void)video.ToString();
-    (void)GameLogic::JSON::JSON_InventoryChest::FromNode(answer);
+    try {
+        ChestResult result(answer);
+        const size_t before = result.Items.size();
+        result.GroupIdenticalItems();
+        if (result.Items.size() > before)
+            std::abort();
+        VideoChestResult video(answer);
+        (void)video.ToString();
+        (void)GameLogic::JSON::JSON_InventoryChest::FromNode(answer);
+    } catch (const engine::json::Error&) {
+    }
 }
 
 }  // namespace

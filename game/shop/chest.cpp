@@ -16,13 +16,13 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/foundation/utils.h"
-#include "game/net/json_fields.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/enhancer.h"
 #include "game/profile/grenade.h"
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "game/profile/wear.h"
+#include "game/shop/answer_read.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
 
@@ -62,7 +62,7 @@ constexpr std::pair<ChestInfoParser::FakeChestDrop, std::string_view> kFakeNames
 };
 
 int32_t IntMember(const nlohmann::json& node, std::string_view key) {
-    return JSON::ReadInt32(node, key, 0);
+    return chest_answer::Int(node, key);
 }
 
 }  // namespace
@@ -161,11 +161,11 @@ JSON::JSON_Chest JSON::JSON_Chest::Read(catalogue::Value value, const catalogue:
 
 JSON::JSON_InventoryChest JSON::JSON_InventoryChest::FromNode(const nlohmann::json& node) {
     JSON_InventoryChest r;
-    r.id = ReadInt32(node, "id");
-    r.slot = ReadInt32(node, "slot");
-    r.roolCnt = ReadInt32(node, "roolCnt");
-    r.opTime = ReadUInt32(node, "opTime");
-    r.res = ReadString(node, "res");
+    r.id = chest_answer::Int(node, "id");
+    r.slot = chest_answer::Int(node, "slot");
+    r.roolCnt = chest_answer::Int(node, "roolCnt");
+    r.opTime = chest_answer::UInt(node, "opTime");
+    r.res = chest_answer::Text(node, "res");
     return r;
 }
 

@@ -15,13 +15,13 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
-#include "game/net/json_fields.h"
 #include "game/net/json_response.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/grenade.h"
+#include "game/shop/answer_read.h"
 #include "game/shop/shop_manager.h"
 
 namespace JSON = GameLogic::JSON;
@@ -50,11 +50,11 @@ std::string MaskSigned(std::string_view text) {
 }
 
 std::optional<nlohmann::json> ParseAnswer(const std::string& text) {
-    return JSON::ParseObject(text);
+    return chest_answer::Parse(text);
 }
 
 bool ResultTrue(const nlohmann::json& answer) {
-    return JSON::ReadBool(answer, "result", false);
+    return chest_answer::Flag(answer, "result");
 }
 
 std::shared_ptr<Chest> TaggedChest(const AjaxRequest& request) {
@@ -102,10 +102,23 @@ void ShopChestsManager::Send(std::string url, const ChestPtr& chest, AnswerHandl
                              bool purchase) {
     auto request = std::make_shared<AjaxRequest>(std::move(url), std::any(chest));
     std::weak_ptr<bool> alive = _alive;
-    request->OnComplete += [this, alive, handler](const AjaxResult& answer, AjaxRequest& r) {
+    request->OnComplete += [this, alive, handler, purchase](const AjaxResult& answer,
+                                                            AjaxRequest& r) {
         if (alive.expired())
             return;
-        (this->*handler)(answer.ToString(), r);
+        const std::string text = answer.ToString();
+        try {
+            (this->*handler)(text, r);
+        } catch (const std::exception& e) {
+            // An answer the client cannot use is a failed answer of its own.
+            if (purchase)
+                _isBusy = false;
+            OnError(
+                200,
+                game::FormatComposite("Custom error. Exception msg={0}, stacktrace={1}, json={2}",
+                                      MaskSigned(e.what()), std::string(), MaskSigned(text)),
+                nullptr);
+        }
     };
     request->OnFail += [this, alive, purchase](const AjaxResult& reason, AjaxRequest& r) {
         if (alive.expired())
@@ -172,32 +185,25 @@ void ShopChestsManager::OpenSimpleChest(const ChestPtr& chest, int32_t slot) {
 }
 
 void ShopChestsManager::OnSimpleOpened(const std::string& text, const AjaxRequest& request) {
+    // A failure in here reaches the answer guard of Send as a failed answer.
     const ChestPtr chest = TaggedChest(request);
-    try {
-        auto answer = ParseAnswer(text);
-        if (!answer)
-            throw std::runtime_error("the answer is not a JSON object");
-        if (!ResultTrue(*answer)) {
-            OnError(JSON::ReadInt32(*answer, "code"), JSON::ReadString(*answer, "page"), &request);
-            return;
-        }
-        if (!chest)
-            throw std::runtime_error("the request carries no chest");
-        auto result = std::make_shared<ChestResult>(*answer);
-        chest->OnOpened(result);
-        engine::Settings::SetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY,
-                                    Chest::ChestTypeName(chest->Type));
-        engine::Settings::SetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY, text);
-        OnChestOpenedEvent(result, chest);
-        if (auto& analytic = Services().Analytic)
-            analytic("openChest", chest->Type, chest->ID);
-    } catch (const std::exception& e) {
-        // An answer the client cannot use is a failed answer of its own.
-        OnError(200,
-                game::FormatComposite("Custom error. Exception msg={0}, stacktrace={1}, json={2}",
-                                      e.what(), std::string(), MaskSigned(text)),
-                nullptr);
+    auto answer = ParseAnswer(text);
+    if (!answer)
+        throw std::runtime_error("the answer is not a JSON object");
+    if (!ResultTrue(*answer)) {
+        OnError(chest_answer::Int(*answer, "code"), chest_answer::Text(*answer, "page"), &request);
+        return;
     }
+    if (!chest)
+        throw std::runtime_error("the request carries no chest");
+    auto result = std::make_shared<ChestResult>(*answer);
+    chest->OnOpened(result);
+    engine::Settings::SetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY,
+                                Chest::ChestTypeName(chest->Type));
+    engine::Settings::SetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY, text);
+    OnChestOpenedEvent(result, chest);
+    if (auto& analytic = Services().Analytic)
+        analytic("openChest", chest->Type, chest->ID);
 }
 
 void ShopChestsManager::OpenVideoChest(const ChestPtr& chest, Torva::ADS::ADSType adPlace) {
@@ -211,8 +217,8 @@ void ShopChestsManager::OpenVideoChest(const ChestPtr& chest, Torva::ADS::ADSTyp
 void ShopChestsManager::OnVideoOpened(const std::string& text, const AjaxRequest& request) {
     auto answer = ParseAnswer(text);
     if (!answer || !ResultTrue(*answer)) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
     auto result = std::make_shared<VideoChestResult>(*answer);
@@ -250,11 +256,11 @@ void ShopChestsManager::OnSimpleCompleted(const std::string& text, const AjaxReq
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
         _lastChestResult.reset();
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
-    const std::string req = JSON::ReadString(*answer, "req");
+    const std::string req = chest_answer::Text(*answer, "req");
     if (!req.empty())
         if (auto& send = Services().SendChangeRequest)
             send(req);
@@ -276,11 +282,11 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
         _lastChestResult.reset();
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
-    const std::string req = JSON::ReadString(*answer, "req");
+    const std::string req = chest_answer::Text(*answer, "req");
     if (!req.empty())
         if (auto& send = Services().SendChangeRequest)
             send(req);
@@ -288,7 +294,7 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
         remove(chest);
     AddItemsFromResult(chest->Result.get());
     _lastChestResult = chest->Result;
-    const int32_t nextId = JSON::ReadInt32(*answer, "id");
+    const int32_t nextId = chest_answer::Int(*answer, "id");
     ChestPtr next;
     for (const auto& c : ShopManager::Instance()->Chests())
         if (c->ID == nextId) {
@@ -328,8 +334,8 @@ void ShopChestsManager::OnRolled(const std::string& text, const AjaxRequest& req
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
     auto result = std::make_shared<ChestResult>(*answer);
@@ -351,11 +357,11 @@ void ShopChestsManager::OnUnlocked(const std::string& text, const AjaxRequest& r
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
-    chest->OnUnlocked(JSON::ReadInteger(*answer, "opTime").value_or(0));
+    chest->OnUnlocked(chest_answer::Long(*answer, "opTime"));
     DurationManager::Add(chest);
     OnChestUnlockedEvent(chest);
 }
@@ -376,12 +382,12 @@ void ShopChestsManager::OnForceUnlocked(const std::string& text, const AjaxReque
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
     // The backend's charge, which may differ from the price shown.
-    const int32_t charged = JSON::ReadInt32(*answer, "c");
+    const int32_t charged = chest_answer::Int(*answer, "c");
     if (auto& sub = Services().SubShopCost)
         sub(0, static_cast<uint32_t>(charged));
     DurationManager::Remove(chest.get());
@@ -426,14 +432,14 @@ void ShopChestsManager::OnBought(const std::string& text, const AjaxRequest& req
     auto answer = ParseAnswer(text);
     const ChestPtr chest = TaggedChest(request);
     if (!answer || !ResultTrue(*answer) || !chest) {
-        OnError(answer ? JSON::ReadInt32(*answer, "code") : 200,
-                answer ? JSON::ReadString(*answer, "page") : "", &request);
+        OnError(answer ? chest_answer::Int(*answer, "code") : 200,
+                answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
     JSON::JSON_ChestPurchaseResult result;
-    result.ReadEnvelope(*answer);
-    result.sl = JSON::ReadInt32(*answer, "sl");
-    result.req = JSON::ReadString(*answer, "req");
+    result.ReadEnvelope(*answer, chest_answer::Source());
+    result.sl = chest_answer::Int(*answer, "sl");
+    result.req = chest_answer::Text(*answer, "req");
     if (auto sh = answer->find("sh"); sh != answer->end() && sh->is_object()) {
         if (auto ch = sh->find("ch"); ch != sh->end() && ch->is_array()) {
             std::vector<int32_t> ids;
@@ -543,7 +549,7 @@ std::pair<int32_t, ShopChestsManager::ResultPtr> ShopChestsManager::GetSimpleChe
     if (type == "-1" || text.empty())
         return {-1, nullptr};
     const auto parsedType = Chest::ChestTypeFromName(type);
-    auto answer = JSON::ParseObject(text);
+    auto answer = chest_answer::Parse(text);
     if (!parsedType || !answer)
         return {-1, nullptr};
     return {static_cast<int32_t>(*parsedType), std::make_shared<ChestResult>(*answer)};

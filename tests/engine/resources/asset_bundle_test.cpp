@@ -98,6 +98,11 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
     data.Write("bundles/lacking/bundle.json",
                R"({"assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
     data.Write("bundles/odd/bundle.json", R"({"assets": [{"name": "a", "type": "mesh"}]})");
+    data.Write("bundles/typed/bundle.json", R"({"version": "2"})");
+    data.Write("bundles/wide/bundle.json",
+               R"({"assets": [{"name": "t", "type": "texture", "width": "wide"}]})");
+    data.Write("bundles/staged/bundle.json", R"({"scenes": "harbour"})");
+    data.Write("bundles/nameless/bundle.json", R"({"assets": [{"name": 5, "type": "text"}]})");
     const Case cases[] = {
         {"nowhere", 0, "asset bundle \"nowhere\" not found"},
         {"../data", 0, "not found"},
@@ -106,6 +111,10 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
         {"broken", 0, "unreadable bundle.json"},
         {"lacking", 0, "the file of the asset \"a\" is missing"},
         {"odd", 0, "unknown type \"mesh\""},
+        {"typed", 0, "typed/bundle.json: \"version\" is a text, not a whole number"},
+        {"wide", 0, "wide/bundle.json: \"assets[0].width\" is a text, not a whole number"},
+        {"staged", 0, "staged/bundle.json: \"scenes\" is a text, not a list"},
+        {"nameless", 0, "nameless/bundle.json: \"assets[0].name\" is a whole number, not a text"},
     };
     for (const Case& c : cases) {
         log.Clear();

@@ -163,6 +163,28 @@ TEST_F(ResourcesTest, AnUnreadableManifestIsSkippedWithAWarning) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "manifest"));
 }
 
+// Entries stand alone: a mistyped one is skipped, naming the file and key.
+TEST_F(ResourcesTest, AMistypedManifestEntryIsSkippedWithAWarning) {
+    data.Write("Gui/_assets.json", R"({
+        "textures": {"wide": {"width": "wide", "height": 2}, "ok": {"width": 1, "height": 2},
+                     "huge": {"width": 3000000000, "height": 1}},
+        "audio": {"long": {"length": "long"}, "short": {"length": 0.5}}})");
+    data.Write("Gui/Odd/_assets.json", R"({"textures": [], "audio": {"beep": {"length": 1}}})");
+    EXPECT_TRUE(Resources::Exists("Gui/ok", AssetType::Texture));
+    EXPECT_TRUE(Resources::Exists("Gui/short", AssetType::AudioClip));
+    EXPECT_TRUE(Resources::Exists("Gui/Odd/beep", AssetType::AudioClip));
+    for (const char* name : {"Gui/wide", "Gui/huge", "Gui/long"})
+        EXPECT_FALSE(Resources::Exists(name)) << name;
+    const std::string file = (data.path() / "Gui/_assets.json").string();
+    for (const char* why : {"\"textures.wide.width\" is a text, not a whole number",
+                            "\"textures.huge.width\" is out of the range",
+                            "\"audio.long.length\" is a text, not a number"})
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, file + ": " + why)) << why;
+    EXPECT_TRUE(log.Contains(
+        engine::LogLevel::Warning,
+        (data.path() / "Gui/Odd/_assets.json").string() + ": \"textures\" is a list, not an object"));
+}
+
 TEST_F(ResourcesTest, TheFolderIsIndexedOnceUntilRefreshed) {
     data.Write("a.txt", "a");
     EXPECT_TRUE(Resources::Exists("a"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
+#include "tests/engine/http/raw_server.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/web_client_driver.h"
 
@@ -208,6 +210,22 @@ TEST_F(AjaxTest, WithoutAPinnedKeyNoSecureTransferIsMade) {
     EXPECT_EQ(server.local.Web().Requests().Count(), 0u);
 }
 
+// The session key would travel in clear: no transfer is made at all.
+TEST_F(AjaxTest, APlainHttpAddressIsRefusedWithoutATransfer) {
+    ASSERT_TRUE(server.started);
+    test::RawServer plain(test::RawServer::Mode::Reply,
+                          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    WebUrls::SetHosts(WebHosts::AllAt(plain.Url("http", "/ajax.php?")));
+    Seen seen;
+    Ajax::Request(Lookup(seen));
+    ASSERT_TRUE(web.Drive([&] { return !seen.failed.empty(); }));
+    ASSERT_EQ(seen.errors.size(), 6u);
+    for (const std::string& e : seen.errors)
+        EXPECT_NE(e.find("not an HTTPS address"), std::string::npos) << e;
+    EXPECT_TRUE(seen.completed.empty());
+    EXPECT_EQ(plain.accepted(), 0);
+}
+
 TEST_F(AjaxTest, ADroppedConnectionAndAHangingServerEnterTheRetries) {
     ASSERT_TRUE(server.started);
     Faults().Add("account", "region", WebFault::Drop());
@@ -266,6 +284,42 @@ TEST_F(AjaxTest, ResultsComeAsTextBytesOrTexture) {
     EXPECT_EQ(texture->width(), 3);
     EXPECT_EQ(texture->height(), 2);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), png);
+}
+
+// The header of a PNG of the given size.
+std::string PngHeader(uint32_t width, uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>(v >> shift & 0xFF);
+    return png + std::string("\x08\x06\0\0\0", 5);
+}
+
+// Sizes a texture cannot have read as an unreadable image, never as a
+// negative or absurd size.
+TEST_F(AjaxTest, AnImageOfImpossibleSizeIsUnreadable) {
+    ASSERT_TRUE(server.started);
+    struct Case {
+        uint32_t width, height;
+        bool readable;
+    };
+    const Case cases[] = {
+        {3, 2, true},      {16384, 16384, true}, {0x80000000u, 2, false}, {2, 0xFFFFFFFFu, false},
+        {16385, 1, false}, {0, 5, false}};
+    for (const Case& c : cases) {
+        Faults().Add("account", "region", WebFault::Body(PngHeader(c.width, c.height)));
+        Seen seen;
+        std::optional<std::shared_ptr<const engine::Texture>> texture;
+        auto image = Lookup(seen, AjaxRequest::DataType::Image);
+        image->OnComplete += [&](const AjaxResult& r, AjaxRequest&) { texture = r.texture(); };
+        Ajax::Request(image);
+        ASSERT_TRUE(web.Drive([&] { return texture.has_value(); })) << c.width << "x" << c.height;
+        ASSERT_EQ(*texture != nullptr, c.readable) << c.width << "x" << c.height;
+        if (c.readable) {
+            EXPECT_EQ((*texture)->width(), static_cast<int32_t>(c.width));
+            EXPECT_EQ((*texture)->height(), static_cast<int32_t>(c.height));
+        }
+    }
 }
 
 TEST_F(AjaxTest, TheSessionNeverAppearsInTextsOrLogLines) {

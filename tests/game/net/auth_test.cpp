@@ -266,8 +266,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "Server error",
                     true},
         FailureCase{
-            "NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key", true}),
+            "NoKeyWithoutError", nullptr, {{"key", ""}}, 1102, "[Auth] no user id or key", true},
+        // Read before anything is kept: the lists stay.
+        FailureCase{"MistypedMember",
+                    nullptr,
+                    {{"user_id", "abc"}},
+                    1102,
+                    "the sign-in answer: \"user_id\" is a text, not a whole number",
+                    false},
+        FailureCase{"MistypedServer",
+                    nullptr,
+                    {{"srvs", {{{"i", 1}, {"t", 1}, {"h", 10}, {"tcp", 1}, {"udp", 2}}}}},
+                    1102,
+                    "the sign-in answer: \"srvs[0].h\" is a whole number, not a text",
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The key reaches the server whole and never reaches a log line, whatever
+// characters it holds.
+TEST_F(AuthTest, ASessionKeyWithQueryCharactersTravelsWholeAndStaysMasked) {
+    ASSERT_TRUE(server.started);
+    const std::string key = "Kx1#Kx2&Kx3+Kx4 Kx5%Kx6";
+    server.local.Api().Faults().Add("auth", "", WebFault::Body(Answer({{"key", key}}).dump()));
+    ASSERT_EQ(SignIn().first, 1);
+    EXPECT_EQ(Auth::Key(), key);
+    EXPECT_EQ(WebUrls::SESSION_URL(),
+              server.local.BaseUrl() + "kxid=777&kxkey=Kx1%23Kx2%26Kx3%2BKx4+Kx5%25Kx6&");
+    server.local.Web().Sessions().Open(777, key);
+    std::string answer;
+    Ajax::Request(WebUrls::SHOP_ITEMS_URL() + "&crc=0",
+                  [&](const AjaxResult& r, AjaxRequest&) { answer = r.ToString(); });
+    ASSERT_TRUE(web.Drive([&] { return !answer.empty(); }));
+    EXPECT_EQ(nlohmann::json::parse(answer).value("result", false), true) << answer;
+    for (const char* piece : {"Kx1", "Kx2", "Kx3", "Kx4", "Kx5", "Kx6"})
+        EXPECT_FALSE(log.Contains(piece)) << piece;
+}
 
 TEST_F(AuthTest, CredentialsIssuedWithAFailingAnswerAreStoredAllTheSame) {
     ASSERT_TRUE(server.started);

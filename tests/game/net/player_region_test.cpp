@@ -79,6 +79,18 @@ TEST_F(PlayerRegionTest, SixFailedTransfersGiveOneReportAndAnEmptyRegion) {
     EXPECT_EQ(web.Calls("account", "region").size(), 6u);
 }
 
+TEST_F(PlayerRegionTest, AMistypedAnswerIsReportedAndGivesAnEmptyRegion) {
+    ASSERT_TRUE(server.started);
+    server.local.Api().Faults().Add("account", "region",
+                             WebFault::Body(R"({"result": true, "region": 5})"));
+    EXPECT_EQ(Lookup(), "");
+    runtime.RunFrames(3);
+    EXPECT_EQ(test::HandedOverReports(log),
+              std::vector<std::string>{"[RegionManager] InitServer_OnResponse: the region answer: "
+                                       "\"region\" is a whole number, not a text"});
+    EXPECT_FALSE(Settings::HasKey("uReg"));
+}
+
 // Without a handler the lookup still learns and stores the region.
 TEST_F(PlayerRegionTest, ALookupWithoutHandlerStillStores) {
     ASSERT_TRUE(server.started);

@@ -79,8 +79,9 @@ TEST_F(ShopManagerTest, LoadsThroughTheCacheRaisingProgressAndCompletion) {
             const auto* w = dynamic_cast<const Weapon*>(item.get());
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->Upgrade(), level);
-            if (level->Level() > 1)
+            if (level->Level() > 1) {
                 EXPECT_FALSE(item->Enabled());  // hidden while nothing is owned
+            }
         }
 }
 
