@@ -7,10 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/resources.h"
 #include "engine/settings/settings.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/profile/duration_manager.h"
 #include "tests/game/shop/shop_fixture.h"
+#include "tests/support/data_folder.h"
 
 namespace {
 
@@ -277,3 +280,41 @@ TEST(ChestModelTest, AnOwnedRecordSetsTheCountdownAndRestoresDrops) {
     chest.UpdateByInventoryData(owned);
     EXPECT_NE(chest.Result, nullptr);  // an empty "res" keeps the drops
 }
+
+namespace {
+
+class ChestInfoParserTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::DataFolder data;
+};
+
+TEST_F(ChestInfoParserTest, PlaceholderIconsFallBackByRarityThenKindThenTheErrorIcon) {
+    data.Write("Gui/Icons/_assets.json",
+               R"({"textures": {"errorIcon": {"width": 8, "height": 8}}})");
+    data.Write(
+        "Gui/Icons/FakeChestDropItems/_assets.json",
+        R"({"textures": {"FAKE_ARMOR_Common": {"width": 4, "height": 4}, "VCUR": {"width": 4, "height": 4},
+                   "FAKE_WEAPON": {"width": 4, "height": 4}}})");
+    engine::Resources::Refresh();
+    const auto parsed = ChestInfoParser().Parse(
+        R"({"items":[{"t":101,"i":0,"r":2},{"t":1,"i":0,"r":0},{"t":102,"i":0,"r":1},{"t":105,"i":0,"r":0},
+                     {"t":50,"i":0,"r":0},{"t":22,"i":77,"r":1}]})");
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), 6u);
+    EXPECT_EQ((*parsed)[0].Texture->name(), "FAKE_ARMOR_Common");
+    EXPECT_EQ((*parsed)[0].Name, "ChestsDrop/name_FAKE_ARMOR_Legendary");
+    EXPECT_EQ((*parsed)[1].Texture->name(), "VCUR");
+    EXPECT_EQ((*parsed)[1].Name, "ChestsDrop/name_VCUR");
+    EXPECT_EQ((*parsed)[2].Texture->name(), "FAKE_WEAPON");
+    EXPECT_EQ((*parsed)[3].Texture->name(), "errorIcon");
+    EXPECT_EQ((*parsed)[4].Name, "");  // not a kind the parser knows
+    EXPECT_TRUE((*parsed)[5].IsRealItem());
+    EXPECT_EQ((*parsed)[5].Texture, nullptr);  // no such weapon in the catalogue
+    EXPECT_EQ(ExceptionAnalytic::Instance()->PendingCount(), 2u);
+    EXPECT_FALSE(ChestInfoParser().Parse(R"({"other":[]})").has_value());
+    EXPECT_FALSE(ChestInfoParser().Parse("not json").has_value());
+}
+
+}  // namespace
