@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/corpus_writer.h"
+
 namespace {
 
 std::string Answer(const std::filesystem::path& file) {
@@ -24,12 +26,9 @@ std::string Answer(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    const auto folder = fuzz::CorpusFolder(argc, argv);
+    if (!folder)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
     const std::filesystem::path seeds = SHOOTER_SEED_DIR;
     const std::vector<std::pair<char, std::string>> inputs = {
         {0, Answer(seeds / "shop.json")},

@@ -7,13 +7,13 @@
 // twice reads the same.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/json/json_read.h"
+#include "fuzz/fuzz_check.h"
 #include "game/foundation/catalogue_reader.h"
 #include "game/profile/additional_values.h"
 #include "game/shop/bank_offers.h"
@@ -26,8 +26,7 @@ void ShopAnswer(std::string_view text) {
     try {
         const auto a = GameLogic::JSON::JSON_ShopItems::Parse(text);
         const auto b = GameLogic::JSON::JSON_ShopItems::Parse(text);
-        if (a.weap.items.size() != b.weap.items.size() || a.result != b.result)
-            std::abort();
+        FUZZ_CHECK(a.weap.items.size() == b.weap.items.size() && a.result == b.result);
     } catch (const catalogue::ReadError&) {
     }
 }
@@ -46,8 +45,7 @@ void ValText(std::string_view text) {
     try {
         const KXItemData::AdditionalValues values(text);
         for (const auto& v : values.List())
-            if (v.ToString().empty())
-                std::abort();
+            FUZZ_CHECK(!v.ToString().empty());
     } catch (const std::runtime_error&) {
     }
 }
@@ -60,8 +58,7 @@ void ChestAnswer(std::string_view text) {
         ChestResult result(answer);
         const size_t before = result.Items.size();
         result.GroupIdenticalItems();
-        if (result.Items.size() > before)
-            std::abort();
+        FUZZ_CHECK(result.Items.size() <= before);
         VideoChestResult video(answer);
         (void)video.ToString();
         (void)GameLogic::JSON::JSON_InventoryChest::FromNode(answer);
