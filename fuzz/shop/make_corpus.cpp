@@ -44,13 +44,11 @@ int main(int argc, char** argv) {
     };
     int written = 0;
     for (const auto& [reader, text] : inputs) {
-        std::ofstream out(folder / ("seed_" + std::to_string(written++)),
-                          std::ios::binary | std::ios::trunc);
-        out.put(reader);
-        out << text;
-        if (!out)
+        const std::string seed = std::string(1, reader) + text;
+        if (!fuzz::WriteSeed(*folder / ("seed_" + std::to_string(written++)),
+                             std::string_view(seed)))
             return 1;
     }
-    std::printf("%d seeds in %s\n", written, folder.string().c_str());
+    std::printf("%d seeds in %s\n", written, folder->string().c_str());
     return 0;
 }
