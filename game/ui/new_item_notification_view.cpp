@@ -1,19 +1,18 @@
 #include "game/ui/new_item_notification_view.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/statics.h"
 #include "game/ui/ref_remap.h"
 
 namespace GameUI {
 
-NewItemNotificationView::NewItemsCounter NewItemNotificationView::NewItemsCount;
-namespace {
-engine::StaticReset g_reset("GameUI.NewItemNotificationView",
-                            [] { NewItemNotificationView::NewItemsCount = nullptr; });
+NewItemNotificationView::NewItemsCounter& NewItemNotificationView::NewItemsCount() {
+    static NewItemsCounter counter;
+    return counter;
 }
 
 int32_t NewItemNotificationView::NewOpenedItemsCount() const {
-    return NewItemsCount ? NewItemsCount(ItemType()) : 0;
+    const NewItemsCounter& count = NewItemsCount();
+    return count ? count(ItemType()) : 0;
 }
 
 void NewItemNotificationView::SetNewItemState(bool isEnable) {

@@ -1,8 +1,9 @@
 #pragma once
 // NewItemNotificationView: the new-items mark of a tab or button, watching
 // one item kind. Item kinds and the record of unseen items belong to the
-// profile, above this layer: the kind is its number here, and the profile
-// fills NewItemsCount when it starts (until then nothing counts as new).
+// profile, above this layer: the kind is its number here, and the record
+// wires its count into NewItemsCount() when the program loads it (a program
+// without it has no new items).
 
 #include <any>
 #include <cstdint>
@@ -15,9 +16,10 @@ namespace GameUI {
 
 class NewItemNotificationView : public engine::Component {
 public:
-    // The number of unseen items of one kind (the item kind's value).
+    // The number of unseen items of one kind (the item kind's value). Wiring,
+    // not state: a fresh start keeps it.
     using NewItemsCounter = std::function<int32_t(int32_t itemType)>;
-    static NewItemsCounter NewItemsCount;
+    static NewItemsCounter& NewItemsCount();
 
     NewItemNotificationView() = default;
     NewItemNotificationView(const NewItemNotificationView&) = default;

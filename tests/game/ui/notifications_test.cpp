@@ -73,14 +73,17 @@ public:
     }
 };
 
-TEST_F(NotificationsTest, NewItemMarkCountsItsKindThroughTheProfilesCounter) {
+TEST_F(NotificationsTest, NewItemMarkCountsItsKindThroughTheRecordsCounter) {
     GameObject* go = UITools::AddChild(ui.panelObject, "Tab");
     auto* mark = go->AddComponent<GrenadeMark>();
     mark->_notificationObj = UITools::AddChild(go, "Mark");
-    EXPECT_EQ(mark->NewOpenedItemsCount(), 0);  // no profile yet
+    // This program has no record of unseen items.
+    EXPECT_EQ(mark->NewOpenedItemsCount(), 0);
 
-    GameUI::NewItemNotificationView::NewItemsCount = [](int32_t kind) { return kind * 2; };
+    auto& counter = GameUI::NewItemNotificationView::NewItemsCount();
+    counter = [](int32_t kind) { return kind * 2; };
     EXPECT_EQ(mark->NewOpenedItemsCount(), 14);
+    counter = nullptr;
     EXPECT_TRUE(mark->IsSuitable(std::any(7)));
     EXPECT_FALSE(mark->IsSuitable(std::any(std::string("7"))));
 
@@ -88,9 +91,6 @@ TEST_F(NotificationsTest, NewItemMarkCountsItsKindThroughTheProfilesCounter) {
     EXPECT_FALSE(mark->_notificationObj->activeSelf());
     mark->SetNewItemState(true);
     EXPECT_TRUE(mark->_notificationObj->activeSelf());
-
-    fresh.Restart();
-    EXPECT_FALSE(GameUI::NewItemNotificationView::NewItemsCount);
 }
 
 TEST_F(NotificationsTest, StateViewCountsItsOwnFlagNotItsParents) {
