@@ -1,7 +1,5 @@
 #include "engine/core/game_object.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
@@ -464,14 +462,7 @@ void Component::StopTask(const TaskHandle& handle) {
 
 void Component::StopAllTasks() { Tasks::StopAllOf(this); }
 
-std::string Component::TypeName() const {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string out = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    return out;
-}
+std::string Component::TypeName() const { return DemangledTypeName(typeid(*this)); }
 
 std::string DescribeComponent(const Component& c) {
     return fmt::format("{} on \"{}\"", c.TypeName(), c.name());

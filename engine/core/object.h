@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine {
+
+// A type's name as written in code ("game::Foo"), for log lines.
+std::string DemangledTypeName(const std::type_info& type);
 
 class Object;
 
