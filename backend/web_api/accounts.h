@@ -39,6 +39,9 @@ public:
     // "regtoken_sha256", "playerId"}. False (with the reason) when unreadable.
     bool Load(const std::filesystem::path& file, std::string* error);
     void SetAdoptUnknown(bool adopt);
+    // The user id the next new account gets (tests pick ids); an id in use
+    // is skipped.
+    void SetNextUserId(uint32_t userId);
 
     struct Issued {
         Account account;

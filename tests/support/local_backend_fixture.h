@@ -21,10 +21,13 @@ namespace test {
 
 class LocalBackendFixture {
 public:
-    LocalBackendFixture() {
-        backend::LocalBackendOptions options;
-        options.udp = network;
-        options.tcp = network;
+    // The realtime servers run on the fixture's loopback network unless the
+    // options name transports of their own.
+    explicit LocalBackendFixture(backend::LocalBackendOptions options = {}) {
+        if (!options.udp)
+            options.udp = network;
+        if (!options.tcp)
+            options.tcp = network;
         std::string error;
         started = local.Start(options, &error);
         EXPECT_TRUE(started) << error;

@@ -76,7 +76,8 @@ public:
     void StopShowErrorsTask();
     // The OK action of a shown error.
     void ProcessErrorPopupCallback(ErrorInfo::CODE code);
-    size_t QueuedErrorCount() const { return _errors.size(); }
+    // The codes waiting to be shown, oldest first.
+    const std::deque<ErrorInfo::CODE>& QueuedErrors() const { return _errors; }
 
     bool IsSilenceActive = false;
 

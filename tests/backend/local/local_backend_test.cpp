@@ -97,7 +97,8 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
     local.SetHandler(backend::ServerRole::GameLogic, handler);
     ASSERT_TRUE(StartBackend());
     const auto endpoints = local.Endpoints();
-    EXPECT_EQ(endpoints.size(), 8u);  // four roles on two transports
+    // Three game-logic servers and one per other role, on two transports.
+    EXPECT_EQ(endpoints.size(), 12u);
 
     std::string address;
     for (const auto& e : endpoints)

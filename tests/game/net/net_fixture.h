@@ -28,6 +28,9 @@ protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     NetTest() { ConfigureClient(); }
+    explicit NetTest(backend::LocalBackendOptions options) : harness(std::move(options)) {
+        ConfigureClient();
+    }
     ~NetTest() override {
         // Client transfers first, so the server's stop finds them gone.
         engine::Statics::ResetAll();
@@ -63,6 +66,8 @@ protected:
         return true;
     }
 
+    // Realtime servers without a service thread of their own answer after
+    // each frame, so client and servers take turns in this thread.
     void Frame() {
         if (engine::http::RunningCount() > 0) {
             runtime.Step(0.0);
@@ -70,6 +75,7 @@ protected:
         } else {
             runtime.Step(kFrame);
         }
+        local.Service();
     }
 
     // Lets `seconds` of game time pass, serving transfers meanwhile.
