@@ -122,8 +122,7 @@ engine::realtime::Host* GameLogicServer::HostOf(const PeerKey& key) const {
 Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
                                             const engine::realtime::ConnectRequest& request) {
     GameLogicConnect seen{std::get<0>(key), std::get<1>(key), request.appId, request.connectData};
-    const auto credentials =
-        Credentials(request.connectData ? &*request.connectData : nullptr);
+    const auto credentials = Credentials(request.connectData ? &*request.connectData : nullptr);
     if (credentials) {
         seen.userId = credentials->first;
         seen.validSession = sessions_.Check(credentials->first, credentials->second);
@@ -131,19 +130,18 @@ Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
     std::lock_guard lock(mutex_);
     if (request.appId != kAppId || refusing_[seen.server]) {
         connects_.push_back(seen);
-        return Admission::Refuse(DisconnectReason::ServerLogic,
-                                 request.appId != kAppId ? "unknown application"
-                                                         : "server unavailable");
+        return Admission::Refuse(DisconnectReason::ServerLogic, request.appId != kAppId
+                                                                    ? "unknown application"
+                                                                    : "server unavailable");
     }
     // A wrong pair is still admitted: the lobby join answers it with -2,
     // which the client turns into its authorisation error.
     seen.admitted = true;
     connects_.push_back(seen);
-    peers_[key] = Peer{seen.userId, credentials ? credentials->second : std::string(),
-                       seen.validSession};
+    peers_[key] =
+        Peer{seen.userId, credentials ? credentials->second : std::string(), seen.validSession};
     if (!seen.validSession)
-        engine::Log::Warning("[GameLogic] user {} connected without a valid session",
-                             seen.userId);
+        engine::Log::Warning("[GameLogic] user {} connected without a valid session", seen.userId);
     return Admission::Accept();
 }
 
@@ -162,8 +160,8 @@ void GameLogicServer::Answer(const PeerKey& key, uint8_t code, int16_t returnCod
         host = HostOf(key);
     }
     if (host)
-        host->SendOperationResponse(
-            std::get<2>(key), {code, returnCode, std::move(message), std::move(parameters)});
+        host->SendOperationResponse(std::get<2>(key),
+                                    {code, returnCode, std::move(message), std::move(parameters)});
 }
 
 void GameLogicServer::OnOperation(const PeerKey& key,
@@ -197,8 +195,7 @@ void GameLogicServer::OnOperation(const PeerKey& key,
         case kOpSetClan: {
             const std::string* signature = request.parameters.GetIf<std::string>(kKeySignature);
             if (!peer.validSession || !signature) {
-                Answer(key, kOpSetClan, peer.validSession ? kError : kInvalidAuth,
-                       "no signature");
+                Answer(key, kOpSetClan, peer.validSession ? kError : kInvalidAuth, "no signature");
                 return;
             }
             {

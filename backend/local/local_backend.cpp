@@ -70,7 +70,9 @@ struct LocalBackend::Impl {
 
     size_t gameLogicServers = 1;
 
-    size_t ServerCount(ServerRole role) const { return role == ServerRole::GameLogic ? gameLogicServers : 1; }
+    size_t ServerCount(ServerRole role) const {
+        return role == ServerRole::GameLogic ? gameLogicServers : 1;
+    }
 
     // One item per server, with the ports of its UDP and TCP hosts.
     std::vector<ServerItem> ServerItems() const {
@@ -79,13 +81,16 @@ struct LocalBackend::Impl {
             for (size_t index = 0; index < ServerCount(role); ++index) {
                 ServerItem item;
                 for (const Served& s : served) {
-                    if (s.role != role || s.index != index) continue;
+                    if (s.role != role || s.index != index)
+                        continue;
                     auto endpoint = engine::realtime::Endpoint::Parse(s.address);
-                    if (!endpoint) continue;
+                    if (!endpoint)
+                        continue;
                     item.host = endpoint->host;
                     (s.kind == TransportKind::Udp ? item.udp : item.tcp) = endpoint->port;
                 }
-                if (item.host.empty()) continue;
+                if (item.host.empty())
+                    continue;
                 item.id = static_cast<int32_t>(items.size()) + 1;
                 item.type = ServerType(role);
                 items.push_back(std::move(item));
@@ -96,7 +101,8 @@ struct LocalBackend::Impl {
 
     void DetachGameLogic() {
         for (const Served& s : served)
-            if (s.role == ServerRole::GameLogic) gameLogic.Attach(s.index, s.kind, nullptr);
+            if (s.role == ServerRole::GameLogic)
+                gameLogic.Attach(s.index, s.kind, nullptr);
     }
 
     void ServiceLoop() {
@@ -157,27 +163,31 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 auto it = m.handlers.find(role);
                 const bool given = it != m.handlers.end() && it->second;
                 const bool gameLogic = !given && role == ServerRole::GameLogic;
-                std::shared_ptr<HostListener> handler =
-                    given       ? it->second
-                    : gameLogic ? m.gameLogic.Handler(index, kind)
-                                : std::make_shared<IdleHandler>();
+                std::shared_ptr<HostListener> handler = given ? it->second
+                                                        : gameLogic
+                                                            ? m.gameLogic.Handler(index, kind)
+                                                            : std::make_shared<IdleHandler>();
                 auto host = std::make_unique<Host>(*handler, transport, settings);
                 if (!host->Listen(options.realtimeHost + ":0", &why)) {
-                    if (error) *error = std::string(ServerRoleName(role)) + " server: " + why;
+                    if (error)
+                        *error = std::string(ServerRoleName(role)) + " server: " + why;
                     m.DetachGameLogic();
                     m.served.clear();
                     m.web.Stop();
                     return false;
                 }
-                if (gameLogic) m.gameLogic.Attach(index, kind, host.get());
+                if (gameLogic)
+                    m.gameLogic.Attach(index, kind, host.get());
                 std::string address = host->LocalEndpoint()->ToString();
-                m.served.push_back({role, index, kind, std::move(handler), std::move(host), std::move(address)});
+                m.served.push_back(
+                    {role, index, kind, std::move(handler), std::move(host), std::move(address)});
             }
         }
     }
     m.api.SetRealtimeServers(m.ServerItems());
     m.stopping = false;
-    if (options.serviceThread) m.thread = std::thread([&m] { m.ServiceLoop(); });
+    if (options.serviceThread)
+        m.thread = std::thread([&m] { m.ServiceLoop(); });
     m.running = true;
     engine::Log::Info("[LocalBackend] web API at {} with {} realtime servers", m.web.BaseUrl(), m.served.size());
     return true;
@@ -199,25 +209,31 @@ bool LocalBackend::Running() const { return impl_->running; }
 
 void LocalBackend::Service() {
     Impl& m = *impl_;
-    if (!m.running || m.thread.joinable()) return;
-    for (Impl::Served& s : m.served) s.host->Service();
+    if (!m.running || m.thread.joinable())
+        return;
+    for (Impl::Served& s : m.served)
+        s.host->Service();
 }
 WebServer& LocalBackend::Web() { return impl_->web; }
 WebApi& LocalBackend::Api() { return impl_->api; }
-GameLogicServer& LocalBackend::GameLogic() { return impl_->gameLogic; }
+GameLogicServer& LocalBackend::GameLogic() {
+    return impl_->gameLogic;
+}
 std::string LocalBackend::BaseUrl() const { return impl_->web.BaseUrl(); }
 std::string LocalBackend::PinnedKeyHex() const { return impl_->web.PinnedKeyHex(); }
 const std::filesystem::path& LocalBackend::DataFolder() const { return impl_->dataFolder; }
 
 std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
     std::vector<RealtimeEndpoint> out;
-    for (const auto& s : impl_->served) out.push_back({s.role, s.kind, s.address, s.index});
+    for (const auto& s : impl_->served)
+        out.push_back({s.role, s.kind, s.address, s.index});
     return out;
 }
 
 Host* LocalBackend::RealtimeHost(ServerRole role, TransportKind kind, size_t index) {
     for (auto& s : impl_->served)
-        if (s.role == role && s.kind == kind && s.index == index) return s.host.get();
+        if (s.role == role && s.kind == kind && s.index == index)
+            return s.host.get();
     return nullptr;
 }
 

@@ -462,7 +462,9 @@ void Component::StopTask(const TaskHandle& handle) {
 
 void Component::StopAllTasks() { Tasks::StopAllOf(this); }
 
-std::string Component::TypeName() const { return DemangledTypeName(typeid(*this)); }
+std::string Component::TypeName() const {
+    return DemangledTypeName(typeid(*this));
+}
 
 std::string DescribeComponent(const Component& c) {
     return fmt::format("{} on \"{}\"", c.TypeName(), c.name());

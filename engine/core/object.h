@@ -5,8 +5,8 @@
 // Code keeps Refs, never raw pointers, across frames. Refs are main-thread
 // only, like the objects they point at.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>

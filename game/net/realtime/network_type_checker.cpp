@@ -98,8 +98,8 @@ void Checker::Try() {
 bool Checker::TryIP(IPData& address) {
     Dispose();
     _client = std::make_unique<Client>(address.FullAddress(), AppID);
-    _statusToken = _client->OnStatusChangedEvent +=
-        [this](int32_t status) { OnClientStatusChanged(status); };
+    _statusSubscription = _client->OnStatusChangedEvent.Subscribe(
+        engine::Bind(this, &Checker::OnClientStatusChanged));
     _currentAdress = &address;
     return _client->Connect();
 }
@@ -120,8 +120,7 @@ void Checker::FixedUpdate() {
     _time += engine::Time::fixedDeltaTime();
     if (_time > TIMEOUT) {
         // From here the attempts on this address end only by connecting or by the timer.
-        _client->OnStatusChangedEvent -= _statusToken;
-        _statusToken = {};
+        _statusSubscription.Reset();
         _client->Disconnect();
         FailAttempt();
     }
@@ -170,8 +169,7 @@ void Checker::Finish(IPData::Type type) {
 void Checker::Dispose() {
     if (!_client)
         return;
-    _client->OnStatusChangedEvent -= _statusToken;
-    _statusToken = {};
+    _statusSubscription.Reset();
     _client->Disconnect();
     if (_inService)
         _retired = std::move(_client);

@@ -115,7 +115,7 @@ private:
     DoneHandler _onCheckDoneHandler;
     float _time = 0;
     int32_t _attemptsCount = 0;
-    engine::EventToken _statusToken;
+    engine::Subscription _statusSubscription;
 };
 
 }  // namespace NetworkTypeChecker

@@ -28,7 +28,8 @@ protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     NetTest() { ConfigureClient(); }
-    explicit NetTest(backend::LocalBackendOptions options) : harness(std::move(options)) {
+    explicit NetTest(backend::LocalBackendOptions options, bool realSockets = false)
+        : harness(std::move(options), realSockets) {
         ConfigureClient();
     }
     ~NetTest() override {

@@ -159,9 +159,9 @@ TEST_F(ConnectionManagerTest, ABurstOfErrorsShowsOneSecondAfterTheLastInOrderOne
         if (n > 0 && (grows.empty() || grows.back() != n))
             grows.push_back(n);
     EXPECT_EQ(grows, (std::vector<size_t>{1, 2, 3}));
-    EXPECT_EQ(Shown(), (std::vector<std::string>{Term(Code::SERVER_DISCONNECTED),
-                                                 Term(Code::GM_SAVE),
-                                                 Term(Code::NO_AVAILABLE_SERVERS)}));
+    EXPECT_EQ(Shown(),
+              (std::vector<std::string>{Term(Code::SERVER_DISCONNECTED), Term(Code::GM_SAVE),
+                                        Term(Code::NO_AVAILABLE_SERVERS)}));
     EXPECT_TRUE(ConnectionManager::Instance()->QueuedErrors().empty());
 }
 
@@ -226,22 +226,19 @@ TEST_P(ErrorOkActionTest, TheOkOfAShownErrorActsOnItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ErrorOkActionTest,
-    ::testing::Values(OkCase{Code::SERVER_DISCONNECTED, 1, 0, false},
-                      OkCase{Code::ROOM_IS_FULL, 1, 0, false},
-                      OkCase{Code::SERVER_PLAYER_KICKED, 1, 0, false},
-                      OkCase{Code::YOUR_LEVEL_IS_TOO_LOW_FOR_GM, 1, 0, false},
-                      OkCase{Code::YOUR_LEVEL_IS_TOO_HIGH, 1, 0, false},
-                      OkCase{Code::SERVER_SERVERLOGIC_ERROR, 1, 0, false},
-                      OkCase{Code::GM_QueueNoConnectionToGL, 1, 0, false},
-                      OkCase{Code::GM_InitNoConnectionToGL, 1, 0, false},
-                      OkCase{Code::GM_OperationDoesNotPair, 1, 0, false},
-                      OkCase{Code::GM_AUTH, 0, 1, false}, OkCase{Code::GM_MULTIJOIN, 0, 0, true},
-                      OkCase{Code::GM_DATAREAD, 0, 0, false},
-                      OkCase{Code::GM_SAVE, 0, 0, false},
-                      OkCase{Code::SERVERS_IS_DOWN, 0, 0, false},
-                      OkCase{Code::YOUR_LEVEL_IS_NOT_ENOUGH, 0, 0, false},
-                      OkCase{Code::NO_NETWORK_CONNECTION, 0, 0, false},
-                      OkCase{Code::MISSING_MONEY, 0, 0, false}),
+    ::testing::Values(
+        OkCase{Code::SERVER_DISCONNECTED, 1, 0, false}, OkCase{Code::ROOM_IS_FULL, 1, 0, false},
+        OkCase{Code::SERVER_PLAYER_KICKED, 1, 0, false},
+        OkCase{Code::YOUR_LEVEL_IS_TOO_LOW_FOR_GM, 1, 0, false},
+        OkCase{Code::YOUR_LEVEL_IS_TOO_HIGH, 1, 0, false},
+        OkCase{Code::SERVER_SERVERLOGIC_ERROR, 1, 0, false},
+        OkCase{Code::GM_QueueNoConnectionToGL, 1, 0, false},
+        OkCase{Code::GM_InitNoConnectionToGL, 1, 0, false},
+        OkCase{Code::GM_OperationDoesNotPair, 1, 0, false}, OkCase{Code::GM_AUTH, 0, 1, false},
+        OkCase{Code::GM_MULTIJOIN, 0, 0, true}, OkCase{Code::GM_DATAREAD, 0, 0, false},
+        OkCase{Code::GM_SAVE, 0, 0, false}, OkCase{Code::SERVERS_IS_DOWN, 0, 0, false},
+        OkCase{Code::YOUR_LEVEL_IS_NOT_ENOUGH, 0, 0, false},
+        OkCase{Code::NO_NETWORK_CONNECTION, 0, 0, false}, OkCase{Code::MISSING_MONEY, 0, 0, false}),
     [](const auto& info) {
         return std::string(*ErrorInfoHelper::GetLocalizationTerm(info.param.code));
     });

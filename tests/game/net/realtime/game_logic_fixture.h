@@ -8,6 +8,7 @@
 
 #include "backend/game_logic/game_logic_server.h"
 #include "engine/realtime/transport.h"
+#include "engine/realtime_net/realtime_transport.h"
 #include "engine/ui/ui_localize.h"
 #include "game/foundation/error_info.h"
 #include "game/net/auth.h"
@@ -32,6 +33,14 @@ protected:
     explicit GameLogicTest(size_t servers = 3) : NetTest(Servers(servers)) {
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, harness.network);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, harness.network);
+    }
+    // The servers on real sockets with their own service thread, and the
+    // client's transports pinning the backend's key.
+    struct RealSockets {};
+    explicit GameLogicTest(RealSockets) : NetTest(backend::LocalBackendOptions{}, true) {
+        engine::transport::RealtimeTransportSettings pinned;
+        pinned.client.pinnedKeyHex = local.PinnedKeyHex();
+        engine::transport::InstallRealtimeTransports(pinned);
     }
     ~GameLogicTest() override {
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/realtime/value.h"
+#include "game/net/profile_changes.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_listener.h"
 #include "game/net/realtime/operations.h"
@@ -76,8 +77,9 @@ TEST_F(GMNetworkManagerTest, ConnectsWithTheSessionAndJoinsTheLobby) {
     const auto received = Server().Received(7);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].request.code, kJoin);
-    const Table join{{uint8_t{255}, "ZarvoApplication_lobby"},
-                     {uint8_t{249}, Table{{uint8_t{241}, int32_t{7}}, {uint8_t{240}, Auth::Key()}}}};
+    const Table join{
+        {uint8_t{255}, "ZarvoApplication_lobby"},
+        {uint8_t{249}, Table{{uint8_t{241}, int32_t{7}}, {uint8_t{240}, Auth::Key()}}}};
     EXPECT_EQ(received[0].request.parameters, join);
     EXPECT_EQ(joined, std::vector<std::string>{"[JoinResponce] State:Valid"});
 
@@ -335,5 +337,45 @@ TEST_F(GMNetworkManagerTest, NoLogLineHoldsTheSessionKey) {
     }
     EXPECT_TRUE(sawSave);
 }
+
+}  // namespace
+
+namespace {
+
+class RealSocketsTest : public test::GameLogicTest,
+                        public ::testing::WithParamInterface<engine::realtime::TransportKind> {
+protected:
+    RealSocketsTest() : GameLogicTest(RealSockets{}) {}
+};
+
+TEST_P(RealSocketsTest, TheSessionRunsOverTheEncryptedTransport) {
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(SignInAs(7));
+    const auto kind = GetParam();
+    auto* listener = Session()->Listener();
+    if (kind == engine::realtime::TransportKind::Tcp)
+        listener->Peer = std::make_unique<Torva::Network::Netlink::QORDPeer>(*listener, kind);
+    Session()->SendChange(GameLogicChangeType::Wear, Int32Array{5});
+    ASSERT_TRUE(ConnectHub());
+    const auto connects = Server().Connects();
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].transport, kind);
+    EXPECT_TRUE(connects[0].validSession);
+    ASSERT_TRUE(Drive([&] { return Reports().size() == 1u; }));
+    EXPECT_EQ(Reports()[0], std::pair(uint8_t{3}, Value(Int32Array{5})));
+
+    int refreshes = 0;
+    auto sub = ProfileChanges::OnRefreshLiteRequested().Subscribe([&] { ++refreshes; });
+    ASSERT_TRUE(Server().SendSave(7, Table{{uint8_t{1}, Table{{uint8_t{3}, int32_t{20}}}}}));
+    ASSERT_TRUE(Drive([&] { return refreshes == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RealSocketsTest,
+                         ::testing::Values(engine::realtime::TransportKind::Udp,
+                                           engine::realtime::TransportKind::Tcp),
+                         [](const auto& info) {
+                             return info.param == engine::realtime::TransportKind::Udp ? "Quic"
+                                                                                       : "TlsTcp";
+                         });
 
 }  // namespace
