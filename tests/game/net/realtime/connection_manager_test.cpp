@@ -150,8 +150,9 @@ TEST_F(ConnectionManagerTest, ABurstOfErrorsShowsOneSecondAfterTheLastInOrderOne
     while (shownPerFrame.size() < 8) {
         runtime.Step();
         shownPerFrame.push_back(Shown().size());
-        if (shownPerFrame.back() == 1)
+        if (shownPerFrame.back() == 1) {
             EXPECT_NEAR(engine::Time::time() - last, 1.0 + 1.0 / 60, 1.0 / 60 + 1e-6);
+        }
     }
     // One frame after the wait each, then nothing more.
     std::vector<size_t> grows;

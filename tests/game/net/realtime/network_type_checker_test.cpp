@@ -59,10 +59,12 @@ protected:
     void Serve(Answer v4Answer, Answer v6Answer) {
         v4.answer = v4Answer;
         v6.answer = v6Answer;
-        if (v4Answer != Answer::Absent)
+        if (v4Answer != Answer::Absent) {
             ASSERT_TRUE(v4Host.Listen("10.0.0.1:5055"));
-        if (v6Answer != Answer::Absent)
+        }
+        if (v6Answer != Answer::Absent) {
             ASSERT_TRUE(v6Host.Listen("[fd00::1]:5055"));
+        }
     }
 
     // Runs the check to its end; the result and the game time it took.
@@ -134,10 +136,12 @@ TEST_P(ProbeTest, EachFamilyGetsThreeAttemptsOfTenSecondsAtMost) {
     // Each attempt is one connect, however many statuses its end brings.
     EXPECT_EQ(ConnectLines("10.0.0.1:5055"), c.v4Attempts);
     EXPECT_EQ(ConnectLines("[fd00::1]:5055"), c.v6Attempts);
-    if (c.v4 != Answer::Absent)
+    if (c.v4 != Answer::Absent) {
         EXPECT_EQ(v4.requests, static_cast<int>(c.v4Attempts));
-    if (c.v6 != Answer::Absent)
+    }
+    if (c.v6 != Answer::Absent) {
         EXPECT_EQ(v6.requests, static_cast<int>(c.v6Attempts));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
