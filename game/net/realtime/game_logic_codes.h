@@ -6,32 +6,33 @@
 #include <cstdint>
 #include <string>
 
+// The game-logic operations: X(name, number).
+#define GAME_LOGIC_OPERATION_CODES(X) \
+    X(Authenticate, 230)              \
+    X(JoinLobby, 255)                 \
+    X(LeaveLobby, 228)                \
+    X(RaiseEvent, 253)                \
+    X(GCCollect, 11)                  \
+    X(DebugStats, 10)                 \
+    X(DebugerLaunch, 9)               \
+    X(DebugDisconnect, 8)
+
+#define GAME_LOGIC_OPERATION_MEMBER(name, number) name = number,
+
 enum class GameLogicOperationCode : uint8_t {
-    Authenticate = 230,
-    JoinLobby = 255,
-    LeaveLobby = 228,
-    RaiseEvent = 253,
-    GCCollect = 11,
-    DebugStats = 10,
-    DebugerLaunch = 9,
-    DebugDisconnect = 8,
+    GAME_LOGIC_OPERATION_CODES(GAME_LOGIC_OPERATION_MEMBER)
 };
 
 namespace Torva::Network::Netlink::GM {
 
+// The same operations and the set-clan operation.
 enum class OperationCode : uint8_t {
-    Authenticate = 230,
-    JoinLobby = 255,
-    LeaveLobby = 228,
-    RaiseEvent = 253,
-    GCCollect = 11,
-    DebugStats = 10,
-    DebugerLaunch = 9,
-    DebugDisconnect = 8,
-    SetClan = 100,
+    GAME_LOGIC_OPERATION_CODES(GAME_LOGIC_OPERATION_MEMBER) SetClan = 100,
 };
 
 }  // namespace Torva::Network::Netlink::GM
+
+#undef GAME_LOGIC_OPERATION_MEMBER
 
 enum class GameLogicEventCode : uint8_t {
     OnReconnectInGame = 203,
