@@ -19,7 +19,8 @@ using engine::realtime::Host;
 using engine::realtime::HostListener;
 using engine::realtime::TransportKind;
 
-constexpr std::array kRoles = {ServerRole::GameLogic, ServerRole::Master, ServerRole::Clan, ServerRole::Battle};
+constexpr std::array kRoles = {ServerRole::GameLogic, ServerRole::Master, ServerRole::Clan,
+                               ServerRole::Battle};
 
 // Accepts and ignores: a role whose server logic is not written yet.
 class IdleHandler final : public HostListener {};
@@ -27,10 +28,14 @@ class IdleHandler final : public HostListener {};
 // The sign-in answer's server kind of each role.
 int32_t ServerType(ServerRole role) {
     switch (role) {
-        case ServerRole::GameLogic: return 1;
-        case ServerRole::Battle: return 2;
-        case ServerRole::Clan: return 3;
-        case ServerRole::Master: return 4;
+        case ServerRole::GameLogic:
+            return 1;
+        case ServerRole::Battle:
+            return 2;
+        case ServerRole::Clan:
+            return 3;
+        case ServerRole::Master:
+            return 4;
     }
     return 0;
 }
@@ -39,10 +44,14 @@ int32_t ServerType(ServerRole role) {
 
 const char* ServerRoleName(ServerRole role) {
     switch (role) {
-        case ServerRole::GameLogic: return "game-logic";
-        case ServerRole::Master: return "master";
-        case ServerRole::Clan: return "clan";
-        case ServerRole::Battle: return "battle";
+        case ServerRole::GameLogic:
+            return "game-logic";
+        case ServerRole::Master:
+            return "master";
+        case ServerRole::Clan:
+            return "clan";
+        case ServerRole::Battle:
+            return "battle";
     }
     return "?";
 }
@@ -107,7 +116,8 @@ struct LocalBackend::Impl {
 
     void ServiceLoop() {
         while (!stopping.load(std::memory_order_relaxed)) {
-            for (Served& s : served) s.host->Service();
+            for (Served& s : served)
+                s.host->Service();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -115,7 +125,9 @@ struct LocalBackend::Impl {
 
 LocalBackend::LocalBackend() : impl_(std::make_unique<Impl>()) {}
 
-LocalBackend::~LocalBackend() { Stop(); }
+LocalBackend::~LocalBackend() {
+    Stop();
+}
 
 void LocalBackend::SetHandler(ServerRole role, std::shared_ptr<HostListener> handler) {
     impl_->handlers[role] = std::move(handler);
@@ -124,26 +136,32 @@ void LocalBackend::SetHandler(ServerRole role, std::shared_ptr<HostListener> han
 bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error) {
     Impl& m = *impl_;
     if (m.running) {
-        if (error) *error = "the local backend is already running";
+        if (error)
+            *error = "the local backend is already running";
         return false;
     }
-    m.dataFolder = options.dataFolder.empty() ? engine::Resources::DataFolder() / "backend" : options.dataFolder;
+    m.dataFolder = options.dataFolder.empty() ? engine::Resources::DataFolder() / "backend"
+                                              : options.dataFolder;
     std::string why;
     if (!m.api.Load(m.dataFolder, &why)) {
-        if (error) *error = "web API seed data: " + why;
+        if (error)
+            *error = "web API seed data: " + why;
         return false;
     }
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
-        if (error) *error = "web server: " + why;
+        if (error)
+            *error = "web server: " + why;
         return false;
     }
 
     auto transportFor = [&](TransportKind kind,
                             const std::shared_ptr<engine::realtime::Transport>& given)
         -> std::shared_ptr<engine::realtime::Transport> {
-        if (given) return given;
-        if (!options.networkTransports) return engine::realtime::Transports::Get(kind);
+        if (given)
+            return given;
+        if (!options.networkTransports)
+            return engine::realtime::Transports::Get(kind);
         engine::transport::RealtimeTransportSettings net;
         net.server.certificatePem = m.web.Identity()->CertificatePem();
         net.server.privateKeyPem = m.web.Identity()->PrivateKeyPem();
@@ -157,7 +175,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     settings.clock = options.clock;
     m.gameLogicServers = std::max<size_t>(1, options.gameLogicServers);
     for (const auto& [kind, transport] : kinds) {
-        if (!transport) continue;
+        if (!transport)
+            continue;
         for (ServerRole role : kRoles) {
             for (size_t index = 0; index < m.ServerCount(role); ++index) {
                 auto it = m.handlers.find(role);
@@ -189,23 +208,29 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     if (options.serviceThread)
         m.thread = std::thread([&m] { m.ServiceLoop(); });
     m.running = true;
-    engine::Log::Info("[LocalBackend] web API at {} with {} realtime servers", m.web.BaseUrl(), m.served.size());
+    engine::Log::Info("[LocalBackend] web API at {} with {} realtime servers", m.web.BaseUrl(),
+                      m.served.size());
     return true;
 }
 
 void LocalBackend::Stop() {
     Impl& m = *impl_;
-    if (!m.running) return;
+    if (!m.running)
+        return;
     m.stopping = true;
-    if (m.thread.joinable()) m.thread.join();
-    for (auto& s : m.served) s.host->Close();
+    if (m.thread.joinable())
+        m.thread.join();
+    for (auto& s : m.served)
+        s.host->Close();
     m.DetachGameLogic();
     m.served.clear();
     m.web.Stop();
     m.running = false;
 }
 
-bool LocalBackend::Running() const { return impl_->running; }
+bool LocalBackend::Running() const {
+    return impl_->running;
+}
 
 void LocalBackend::Service() {
     Impl& m = *impl_;
@@ -214,14 +239,24 @@ void LocalBackend::Service() {
     for (Impl::Served& s : m.served)
         s.host->Service();
 }
-WebServer& LocalBackend::Web() { return impl_->web; }
-WebApi& LocalBackend::Api() { return impl_->api; }
+WebServer& LocalBackend::Web() {
+    return impl_->web;
+}
+WebApi& LocalBackend::Api() {
+    return impl_->api;
+}
 GameLogicServer& LocalBackend::GameLogic() {
     return impl_->gameLogic;
 }
-std::string LocalBackend::BaseUrl() const { return impl_->web.BaseUrl(); }
-std::string LocalBackend::PinnedKeyHex() const { return impl_->web.PinnedKeyHex(); }
-const std::filesystem::path& LocalBackend::DataFolder() const { return impl_->dataFolder; }
+std::string LocalBackend::BaseUrl() const {
+    return impl_->web.BaseUrl();
+}
+std::string LocalBackend::PinnedKeyHex() const {
+    return impl_->web.PinnedKeyHex();
+}
+const std::filesystem::path& LocalBackend::DataFolder() const {
+    return impl_->dataFolder;
+}
 
 std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
     std::vector<RealtimeEndpoint> out;

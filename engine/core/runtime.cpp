@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
@@ -22,6 +23,7 @@ struct TimeState {
     int64_t unscaledDeltaNanos = 0;
     int64_t gameNanos = 0;
     int64_t unscaledNanos = 0;
+    int64_t realNanos = 0;  // uncapped: real-time waits must not run long after a hitch
     int64_t realSinceStartNanos = 0;
     float fixedDelta = 0.02f;
     float timeScale = 1.0f;
@@ -39,6 +41,14 @@ TimeState& T() {
 }
 
 Runtime* g_current = nullptr;
+
+// Never destroyed: services subscribe from their first use, which may come
+// from another static's destructor at exit.
+Event<>& QuitNotice() {
+    static Event<>& quitting = *new Event<>();
+    static StaticReset reset("engine.Application.quitting", [] { quitting.Clear(); });
+    return quitting;
+}
 
 int64_t ToNanos(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -82,8 +92,9 @@ void Runtime::Frame() {
     t.unscaledDeltaNanos = capped;
     t.gameNanos += scaled;
     t.unscaledNanos += capped;
+    t.realNanos += real;
     t.realSinceStartNanos = now - startNanos_;
-    Tasks::SetClocks(t.frame, t.gameNanos, t.unscaledNanos);
+    Tasks::SetClocks(t.frame, t.gameNanos, t.realNanos);
 
     // 2. Start.
     world.RunStarts();
@@ -182,6 +193,11 @@ void Runtime::RaiseQuitOnce() {
         return;
     quitRaised_ = true;
     World::Get().RaiseQuit();
+    try {
+        QuitNotice().Invoke();
+    } catch (const std::exception& e) {
+        Log::Error("Uncaught exception in a quit handler: {}", e.what());
+    }
 }
 
 // [SECTION] Time.
@@ -267,6 +283,10 @@ bool Application::isPaused() {
 void Application::Quit() {
     if (g_current)
         g_current->Quit();
+}
+
+Event<>& Application::quitting() {
+    return QuitNotice();
 }
 
 void Application::OpenURL(const std::string& url) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/event.h"
 
 namespace engine {
 
@@ -108,6 +109,9 @@ public:
     // Asks the current runtime to quit: OnApplicationQuit is raised at the
     // end of the frame and a real-time run ends.
     static void Quit();
+    // Raised once when the application quits, after every component's
+    // OnApplicationQuit: services write what they hold (the settings stores).
+    static Event<>& quitting();
 
     // Opens a web address in the system's browser. Headless, the address is
     // logged and kept, newest last, for developer views and tests.

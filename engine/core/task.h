@@ -23,7 +23,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/core/async_operation.h"
@@ -40,7 +39,7 @@ enum class WaitKind : uint8_t {
     EndOfFrame,
     FixedStep,
     Seconds,      // scaled game time
-    RealSeconds,  // unscaled time
+    RealSeconds,  // real time, not capped at the maximum frame delta
     Until,        // resume when the predicate is true
     While,        // resume when the predicate is false
     Operation,    // resume when the operation is done
@@ -66,7 +65,6 @@ struct TaskState {
     Component* host = nullptr;
     uint32_t slot = 0;
     uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
-    std::string hostName;     // for error lines
 
     TaskState() = default;
     TaskState(const TaskState&) = delete;
@@ -75,7 +73,8 @@ struct TaskState {
 
     TaskState* Leaf() {
         TaskState* s = this;
-        while (s->child) s = s->child;
+        while (s->child)
+            s = s->child;
         return s;
     }
 };
@@ -151,16 +150,19 @@ detail::WaitAwaiter EndOfFrame();
 detail::WaitAwaiter FixedStep();
 // Resumes on the first frame at or after `seconds` of scaled game time.
 detail::WaitAwaiter Seconds(double seconds);
-// The same in unscaled time.
+// The same in real time: unscaled and not capped at the maximum delta, so a
+// long frame counts whole.
 detail::WaitAwaiter RealSeconds(double seconds);
 detail::WaitAwaiter Until(std::function<bool()> predicate);
 detail::WaitAwaiter While(std::function<bool()> predicate);
 detail::WaitAwaiter Operation(AsyncOperationPtr operation);
 
-inline detail::NestedAwaiter operator co_await(Task task) { return {std::move(task)}; }
+inline detail::NestedAwaiter operator co_await(Task task) {
+    return {std::move(task)};
+}
 template <class Op>
-    requires std::is_base_of_v<AsyncOperation, Op>
-detail::WaitAwaiter operator co_await(std::shared_ptr<Op> op) {
+requires std::is_base_of_v<AsyncOperation, Op> detail::WaitAwaiter operator co_await(
+    std::shared_ptr<Op> op) {
     return Operation(std::move(op));
 }
 

@@ -25,6 +25,8 @@ constexpr const char* kSchema =
     "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID";
 // A sealed value is stored with this type; its real type is inside the seal.
 constexpr int kSealedType = 0;
+// How long a file that another process holds is waited for, per attempt.
+constexpr int kBusyWaitMs = 200;
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -59,8 +61,16 @@ struct KvStore::Impl {
     std::map<std::string, KvValue, std::less<>> values;
     std::set<std::string, std::less<>> dirty;  // set or deleted since the last Save
     bool clearAll = false;                     // DeleteAll since the last Save
+    bool retryOpen = false;                    // the file was in use or would not open
 
     // [SECTION] open
+
+    enum class Opened {
+        Yes,
+        InUse,       // locked by another process: left as it is
+        Unreadable,  // not a database, or not one of ours: moved aside
+        Failed,      // cannot be opened at all: left as it is
+    };
 
     void EnsureOpen() {
         if (opened)
@@ -76,11 +86,34 @@ struct KvStore::Impl {
         if (codec && !codec->Open(dir)) {
             Log::Error("{} no usable key; stored values read as absent", tag);
         }
+        TryOpen();
+    }
+
+    // Opens and loads the file. A file that is only in use, or cannot be
+    // opened, is left untouched and tried again at the next Save; only one
+    // that is not a readable store is moved aside for an empty one.
+    void TryOpen() {
         std::string error;
-        if (OpenFile(error))
+        const Opened result = OpenFile(error);
+        retryOpen = false;
+        if (result == Opened::Yes)
             return;
         CloseFile();
-        values.clear();
+        if (result != Opened::Unreadable) {
+            retryOpen = true;
+            if (result == Opened::InUse) {
+                Log::Error(
+                    "{} the store {} is locked by another process ({}); it is left untouched and "
+                    "values set now are written once it is free",
+                    tag, path.string(), error);
+            } else {
+                Log::Error(
+                    "{} cannot open the store {} ({}); it is left untouched and values set now "
+                    "are written once it opens",
+                    tag, path.string(), error);
+            }
+            return;
+        }
         fs::path journal = path;
         journal += "-journal";
         std::error_code ec;
@@ -96,41 +129,78 @@ struct KvStore::Impl {
         }
         Log::Error("{} the store {} cannot be read ({}); moved aside to {}; starting empty", tag,
                    path.string(), error, aside->string());
-        if (!OpenFile(error)) {
+        if (OpenFile(error) != Opened::Yes) {
             CloseFile();
-            values.clear();
             Log::Error("{} cannot create the store {} ({}); values last for this run only", tag,
                        path.string(), error);
         }
     }
 
-    bool OpenFile(std::string& error) {
+    // Why the last call on `db` failed; `schema` for the calls that fail on a
+    // database of another layout.
+    Opened Failure(std::string& error, bool schema) {
+        error = sqlite3_errmsg(db);
+        switch (sqlite3_errcode(db) & 0xff) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return Opened::InUse;
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT:
+                return Opened::Unreadable;
+            case SQLITE_ERROR:
+                return schema ? Opened::Unreadable : Opened::Failed;
+            default:
+                return Opened::Failed;
+        }
+    }
+
+    Opened OpenFile(std::string& error) {
         if (error = files::EnsurePrivateFile(path); !error.empty())
-            return false;
+            return Opened::Failed;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
-            error = db ? sqlite3_errmsg(db) : "out of memory";
-            return false;
+            if (!db) {
+                error = "out of memory";
+                return Opened::Failed;
+            }
+            return Failure(error, false);
         }
-        sqlite3_busy_timeout(db, 200);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
         if (!Exec(db, kSchema) ||
             !upsert.Prepare(db,
                             "INSERT OR REPLACE INTO kv (key, type, "
                             "value) VALUES (?1, ?2, ?3)") ||
             !remove.Prepare(db, "DELETE FROM kv WHERE key = ?1") ||
             !removeAll.Prepare(db, "DELETE FROM kv")) {
-            error = sqlite3_errmsg(db);
-            return false;
+            return Failure(error, true);
         }
+        if (Opened checked = Check(error); checked != Opened::Yes)
+            return checked;
         return Load(error);
     }
 
-    bool Load(std::string& error) {
+    Opened Check(std::string& error) {
+        Statement check;
+        if (!check.Prepare(db, "PRAGMA quick_check"))
+            return Failure(error, false);
+        const int rc = sqlite3_step(check.stmt);
+        if (rc != SQLITE_ROW)
+            return Failure(error, false);
+        const auto* text = sqlite3_column_text(check.stmt, 0);
+        const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
+        if (verdict == "ok")
+            return Opened::Yes;
+        error = "integrity check failed: " + verdict;
+        return Opened::Unreadable;
+    }
+
+    // Loads the stored values under what this run has changed already (a
+    // store opened late, after its file was in use).
+    Opened Load(std::string& error) {
         Statement select;
-        if (!select.Prepare(db, "SELECT key, type, value FROM kv")) {
-            error = sqlite3_errmsg(db);
-            return false;
-        }
+        if (!select.Prepare(db, "SELECT key, type, value FROM kv"))
+            return Failure(error, true);
+        std::map<std::string, KvValue, std::less<>> stored;
         int rc;
         while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
             sqlite3_stmt* row = select.stmt;
@@ -140,13 +210,16 @@ struct KvStore::Impl {
             const int type = sqlite3_column_int(row, 1);
             KvValue value;
             if (ReadRow(row, key, type, value))
-                values.insert_or_assign(std::move(key), value);
+                stored.insert_or_assign(std::move(key), value);
         }
-        if (rc != SQLITE_DONE) {
-            error = sqlite3_errmsg(db);
-            return false;
-        }
-        return true;
+        if (rc != SQLITE_DONE)
+            return Failure(error, false);
+        if (clearAll)
+            return Opened::Yes;
+        for (auto& [key, value] : stored)
+            if (!dirty.contains(key))
+                values.insert_or_assign(key, std::move(value));
+        return Opened::Yes;
     }
 
     static std::string_view Bytes(sqlite3_stmt* row, int column) {
@@ -249,6 +322,8 @@ struct KvStore::Impl {
         EnsureOpen();
         if (dirty.empty() && !clearAll)
             return true;
+        if (!db && retryOpen)
+            TryOpen();
         if (!db) {
             Log::Error("{} not saved: no usable store file", tag);
             return false;
@@ -348,6 +423,7 @@ void KvStore::Close(bool save) {
     impl_->values.clear();
     impl_->dirty.clear();
     impl_->clearAll = false;
+    impl_->retryOpen = false;
     impl_->opened = false;
 }
 

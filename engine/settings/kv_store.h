@@ -3,9 +3,12 @@
 // settings library): an in-memory map that answers every read, written
 // through to one SQLite file per store at Save, in one transaction.
 //
-// A store opens lazily on first use. A file that cannot be opened or read
-// is moved aside with an error-log line and the store starts empty; when
-// even that fails the store keeps working in memory for the run.
+// A store opens lazily on first use. A file that is not a readable store
+// (not a database, damaged, another layout) is moved aside with an error-log
+// line and the store starts empty; when even that fails the store keeps
+// working in memory for the run. A file that another process holds locked,
+// or that cannot be opened at all, is waited for briefly, reported and left
+// untouched: the store runs in memory and tries the file again at Save.
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,8 @@
 // also binds the key name, so a stored value moved under another key does not
 // open. Values never reach logs or error texts. A value that cannot be
 // decrypted reads as absent, with an error-log line that names only its key.
-// Save and process exit write it like Settings; Settings::SetFolder moves it.
+// Save, the quit notice and process exit write it like Settings;
+// Settings::SetFolder moves it.
 
 #include <filesystem>
 

@@ -1,11 +1,13 @@
 #include "engine/settings/settings.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/settings/protected_settings.h"
@@ -39,6 +41,28 @@ struct Stores {
 // log may already be torn down here, so failures go to stderr.
 void SaveAtExit();
 
+// The quit notice writes both stores, so a process killed after it keeps
+// everything set before. Subscribed again on the first use after a reset.
+std::mutex g_quitMutex;
+std::atomic<bool> g_watchingQuit{false};
+Subscription g_atQuit;
+void SaveAtQuit();
+
+void WatchQuit() {
+    if (g_watchingQuit.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(g_quitMutex);
+    if (!g_atQuit)
+        g_atQuit = Application::quitting().Subscribe(SaveAtQuit);
+    g_watchingQuit.store(true, std::memory_order_release);
+}
+
+void StopWatchingQuit() {
+    std::lock_guard lock(g_quitMutex);
+    g_atQuit.Reset();
+    g_watchingQuit.store(false, std::memory_order_release);
+}
+
 Stores& TheStores() {
     static Stores stores;
     // Registered after `stores` is complete, so it runs before its destructor.
@@ -50,11 +74,27 @@ Stores& TheStores() {
         // Like a killed process: unsaved changes are gone.
         stores.plain.Close(false);
         stores.sealed.Close(false);
+        StopWatchingQuit();
         std::lock_guard lock(g_folderMutex);
         g_folder.reset();
     });
     (void)registered;
     return stores;
+}
+
+// The stores for the calls of the two classes. Not for the exit handler: the
+// quit notice may be gone by then.
+Stores& WatchedStores() {
+    WatchQuit();
+    return TheStores();
+}
+
+void SaveAtQuit() {
+    Stores& s = TheStores();
+    if (s.plain.IsOpen())
+        s.plain.Save();
+    if (s.sealed.IsOpen())
+        s.sealed.Save();
 }
 
 void SaveAtExit() {
@@ -71,10 +111,10 @@ void SaveAtExit() {
 }  // namespace
 
 KvStore& PlainStore() {
-    return TheStores().plain;
+    return WatchedStores().plain;
 }
 KvStore& ProtectedStore() {
-    return TheStores().sealed;
+    return WatchedStores().sealed;
 }
 
 }  // namespace detail

@@ -21,11 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     static Torva::Network::Netlink::GMListener listener(rt::TransportKind::Udp);
-    static engine::Subscription save =
-        listener.OnSave.Subscribe([](const rt::Table& d) {
-            if (const rt::Table* s = d.GetIf<rt::Table>(uint8_t{52}))
-                GMNetworkManager::_ProcessSave(*s);
-        });
+    static engine::Subscription save = listener.OnSave.Subscribe([](const rt::Table& d) {
+        if (const rt::Table* s = d.GetIf<rt::Table>(uint8_t{52}))
+            GMNetworkManager::_ProcessSave(*s);
+    });
 
     std::span<const uint8_t> input(data, size);
     rt::Message message;

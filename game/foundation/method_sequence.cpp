@@ -19,9 +19,8 @@ void BaseMethodSequence::PlaySequence(bool forceRestart) {
     if (!taskHolder)
         return;
     engine::TaskHandle handle = taskHolder->StartTask(Process());
-    // A play with nothing to wait for has already ended inside StartTask (and
-    // its end callback may have started a new play); keeping its handle would
-    // leave the sequence "playing" for ever.
+    // A play with nothing to wait for has already ended inside StartTask, and
+    // its end callback may have started a new play whose handle is kept.
     if (!handle.Done())
         sequenceRoutine = std::move(handle);
 }

@@ -31,7 +31,9 @@ public:
     void PlaySequence(bool forceRestart = false);
     // Stops without any callback.
     void StopSequence();
-    bool IsPlaying() const { return static_cast<bool>(sequenceRoutine); }
+    // The task itself, not just its handle: deactivating the host stops the
+    // task behind the sequence's back.
+    bool IsPlaying() const { return sequenceRoutine.IsRunning(); }
 
 protected:
     // The variant's steps, run as a nested task.

@@ -21,8 +21,11 @@ namespace {
 // bodies can be the {"error": code} form.
 constexpr size_t kShortAnswerLimit = 500;
 
+// The largest texture side a device loads; a PNG claims up to 2^31 - 1.
+constexpr uint32_t kMaxImageSide = 16384;
+
 // The size from a PNG header (signature, then the IHDR chunk); null for any
-// other content.
+// other content and for a size no texture can have.
 std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> data,
                                                      const std::string& url) {
     static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -31,13 +34,18 @@ std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> da
         std::string_view(reinterpret_cast<const char*>(data.data()) + 12, 4) != "IHDR")
         return nullptr;
     auto be32 = [&](size_t at) {
-        return static_cast<int32_t>(uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
-                                    uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]));
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+               uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
     };
+    const uint32_t width = be32(16);
+    const uint32_t height = be32(20);
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide)
+        return nullptr;
     const std::string path = engine::http::MaskUrl(url);
     const size_t slash = path.find_last_of('/');
     return std::make_shared<engine::Texture>(
-        slash == std::string::npos ? path : path.substr(slash + 1), path, be32(16), be32(20));
+        slash == std::string::npos ? path : path.substr(slash + 1), path,
+        static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 std::string TagText(const std::any& tag) {

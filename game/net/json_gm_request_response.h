@@ -19,7 +19,9 @@ public:
     // "[JSON_GMRequestResponse] result={0}, req={1}"
     std::string ToString() const override;
 
-    static JSON_GMRequestResponse FromJson(const nlohmann::json& answer);
+    // A mistyped member is an engine::json::Error.
+    static JSON_GMRequestResponse FromJson(const nlohmann::json& answer,
+                                           const engine::json::Context& ctx);
     // Nothing when the text is not a JSON object.
     static std::optional<JSON_GMRequestResponse> FromText(std::string_view text);
 };

@@ -1,7 +1,6 @@
 #include "game/net/json_helper.h"
 
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,54 +8,64 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/json/json_read.h"
 #include "engine/realtime/value.h"
-#include "game/net/json_fields.h"
 #include "game/net/profile_changes.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_network_manager.h"
 
 namespace {
 
-using GameLogic::JSON::ReadInteger;
+namespace json = engine::json;
 
 void ReportAdd2Inventory(engine::realtime::Value data) {
     if (GMNetworkManager* gm = ConnectionManager::GMNetworkManager())
         gm->SendChange(GameLogicChangeType::Add2Inventory, std::move(data));
 }
 
-// A whole number, or digits in text.
-std::optional<int64_t> NumberOrDigits(const nlohmann::json& item, const char* key) {
-    if (auto n = ReadInteger(item, key))
-        return n;
-    auto it = item.find(key);
-    if (it == item.end() || !it->is_string())
+// The "req" member when it is a text: a signed request is never anything else.
+std::optional<std::string> SignedText(const nlohmann::json& answer) {
+    auto it = answer.is_object() ? answer.find("req") : answer.end();
+    if (it == answer.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string()) {
+        engine::Log::Error("[JSONHelper] \"req\" is not a text; not forwarded");
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+// A member holding a number, or (with `digits`) digits in text; nothing when
+// absent. A number out of range or fractional is an engine::json::Error.
+std::optional<int32_t> Id(const nlohmann::json& item, const char* key, bool digits,
+                          const json::Context& ctx) {
+    auto it = item.is_object() ? item.find(key) : item.end();
+    if (it == item.end())
+        return std::nullopt;
+    if (it->is_number())
+        return json::As<int32_t>(*it, ctx.Member(key));
+    if (!digits || !it->is_string())
         return std::nullopt;
     const std::string& text = it->get_ref<const std::string&>();
-    int64_t value = 0;
+    int32_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
 
-template <class T>
-std::optional<T> InRange(std::optional<int64_t> n) {
-    if (!n || *n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max())
-        return std::nullopt;
-    return static_cast<T>(*n);
-}
-
 int32_t ParseItemID(const nlohmann::json& item, const char* kind) {
-    if (auto id = InRange<int32_t>(ReadInteger(item, JSONHelper::WEAPON_ID_KEY)))
+    const json::Context ctx(std::string("the ") + kind + " item");
+    if (auto id = Id(item, JSONHelper::WEAPON_ID_KEY, false, ctx))
         return *id;
-    if (auto id = InRange<int32_t>(NumberOrDigits(item, "id")))
+    if (auto id = Id(item, "id", true, ctx))
         return *id;
     throw std::runtime_error(std::string("[JSONHelper] ") + kind +
                              " item has neither \"w_id\" nor \"id\"");
 }
 
 int16_t RequiredShortID(const nlohmann::json& item, const char* key) {
-    if (auto id = InRange<int16_t>(ReadInteger(item, key)))
+    if (auto id = json::ReadOptional<int16_t>(item, key, json::Context("the item")))
         return *id;
     throw std::runtime_error(std::string("[JSONHelper] item has no \"") + key + "\"");
 }
@@ -74,12 +83,12 @@ void JSONHelper::SendChangeRequest(const GameLogic::JSON::JSON_GMRequestResponse
 }
 
 void JSONHelper::SendChangeRequest(const nlohmann::json& answer) {
-    if (auto req = GameLogic::JSON::ReadOptionalString(answer, "req"))
+    if (auto req = SignedText(answer))
         ReportAdd2Inventory(std::move(*req));
 }
 
 void JSONHelper::SendSetChangeRequest(const nlohmann::json& answer) {
-    auto req = GameLogic::JSON::ReadOptionalString(answer, "req");
+    auto req = SignedText(answer);
     ReportAdd2Inventory(req ? engine::realtime::Value(std::move(*req)) : engine::realtime::Value());
 }
 
@@ -89,8 +98,11 @@ void JSONHelper::AddPackFee(const nlohmann::json& answer) {
         engine::Log::Error("[JSONHelper.AddPackFee] the answer has no fee");
         return;
     }
-    ProfileChanges::OnMoneyAdded()(GameLogic::JSON::ReadInt32(*fee, "vcur"));
-    ProfileChanges::OnGemsAdded()(GameLogic::JSON::ReadInt32(*fee, "rcur"));
+    const json::Context ctx("the pack answer", "fee");
+    const int32_t vcur = json::ReadOr<int32_t>(*fee, "vcur", 0, ctx);
+    const int32_t rcur = json::ReadOr<int32_t>(*fee, "rcur", 0, ctx);
+    ProfileChanges::OnMoneyAdded()(vcur);
+    ProfileChanges::OnGemsAdded()(rcur);
 }
 
 int32_t JSONHelper::ParseWeaponID(const nlohmann::json& item) {
@@ -102,7 +114,7 @@ int32_t JSONHelper::ParseWearID(const nlohmann::json& item) {
 }
 
 int16_t JSONHelper::ParseUpgradeID(const nlohmann::json& item) {
-    return InRange<int16_t>(ReadInteger(item, "u_id")).value_or(0);
+    return json::ReadOr<int16_t>(item, "u_id", 0, json::Context("the item"));
 }
 
 int16_t JSONHelper::ParseTauntID(const nlohmann::json& item) {

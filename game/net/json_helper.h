@@ -32,11 +32,13 @@ public:
     static void SendSetChangeRequest(const nlohmann::json& answer);
 
     // [SECTION] Profile.
-    // Adds "fee" {"vcur", "rcur"} to the soft and hard currency.
+    // Adds "fee" {"vcur", "rcur"} to the soft and hard currency; a mistyped
+    // amount is an engine::json::Error.
     static void AddPackFee(const nlohmann::json& answer);
 
     // [SECTION] Item ids. Each throws std::runtime_error naming the item
-    // kind and the missing keys when an id is required and absent.
+    // kind and the missing keys when an id is required and absent, and an
+    // engine::json::Error naming the key for a number out of range.
     // "w_id" when it is a number, else "id" as a number or as digits in text.
     static int32_t ParseWeaponID(const nlohmann::json& item);
     static int32_t ParseWearID(const nlohmann::json& item);

@@ -212,8 +212,10 @@ PopupInfo* PopupManager::ShowPopup(PopupType popupType, PopupPriority priority, 
     queue.emplace_back(popup);
     UpdateBlocker();
     Guarded("[PopupManager.ShowPopup()]", [&] { OnPopupOpen(popup); });
-    // It wakes queued, so its enable hook may close it at once.
-    if (popup->IsAlive() && std::find(queue.begin(), queue.end(), popup) != queue.end())
+    // It wakes queued, so its enable hook may close it at once. An open
+    // handler may have closed it, or shown a newer popup of its queue that
+    // covers it until that one closes.
+    if (popup->IsAlive() && GetLastItemInQueue(queue) == popup)
         popup->gameObject()->SetActive(true);
     UpdateNormalLayer();
     return popup;

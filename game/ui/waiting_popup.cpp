@@ -40,9 +40,12 @@ engine::Task WaitingPopup::Show(std::function<bool()> whileFunc) {
 
 engine::Task WaitingPopup::Wait(engine::Ref<PopupInfo> popup, std::function<bool()> whileFunc) {
     co_await engine::While(std::move(whileFunc));
+    // Over before the popup closes: its closed handler may start the next
+    // wait, which must stay the running one (and must not try to finish this
+    // task while it runs).
+    _currentCoroutine = engine::Task();
     if (PopupManager* manager = PopupManager::InstanceIfExists())
         manager->DestroyPopup(popup.Get());
-    _currentCoroutine = engine::Task();
 }
 
 void WaitingPopup::OnEnable() {

@@ -10,7 +10,7 @@
 #include "backend/local/local_backend.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ struct Client : engine::realtime::PeerListener {
     std::vector<EventData> events;
 };
 
-class GameLogicServerTest : public test::EngineTest {
+class GameLogicServerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
     void SetUp() override {
         backend::LocalBackendOptions options;
         options.udp = net;
@@ -75,10 +76,10 @@ protected:
     }
 
     void Join(engine::realtime::Peer& peer, int32_t user, const std::string& key) {
-        peer.SendOperation(255,
-                           Table{{uint8_t{255}, "ZarvoApplication_lobby"},
-                                 {uint8_t{249}, Credentials(user, key)}},
-                           true);
+        peer.SendOperation(
+            255,
+            Table{{uint8_t{255}, "ZarvoApplication_lobby"}, {uint8_t{249}, Credentials(user, key)}},
+            true);
         Pump(peer);
     }
 
@@ -119,9 +120,10 @@ TEST_F(GameLogicServerTest, ASessionOfTheWebApiJoinsAndReportsChanges) {
     Pump(*peer);
     ASSERT_EQ(client.events.size(), 1u);
     EXPECT_EQ(client.events[0].code, 204);
-    EXPECT_EQ(client.events[0].parameters,
-              (Table{{uint8_t{241}, int32_t{7}},
-                     {uint8_t{213}, Table{{uint8_t{53}, uint8_t{34}}, {uint8_t{54}, "save failed"}}}}));
+    EXPECT_EQ(
+        client.events[0].parameters,
+        (Table{{uint8_t{241}, int32_t{7}},
+               {uint8_t{213}, Table{{uint8_t{53}, uint8_t{34}}, {uint8_t{54}, "save failed"}}}}));
     EXPECT_FALSE(local.GameLogic().SendError(8, 34, "nobody"));
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/task.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -24,8 +26,13 @@ Task CountFrames(int& n) {
     }
 }
 
-class TaskTest : public test::RuntimeTest {
+class TaskTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     Host* host = GameObject::Create("host")->AddComponent<Host>();
     std::vector<std::string> steps;
     // Frame in which each step ran.
@@ -90,11 +97,47 @@ TEST_F(TaskTest, EachWaitResumesOnItsFrame) {
         };
         h->StartTask(body());
         for (int i = 0; i < 30 && resumed < 0; ++i) {
-            if (engine::Time::frameCount() == 3) flag = true;
-            if (c.name == std::string("real seconds ignore time scale")) engine::Time::SetTimeScale(0);
+            if (engine::Time::frameCount() == 3)
+                flag = true;
+            if (c.name == std::string("real seconds ignore time scale"))
+                engine::Time::SetTimeScale(0);
             rt.Step(0.1);
         }
         EXPECT_EQ(resumed, c.frame) << c.name;
+    }
+}
+
+TEST_F(TaskTest, RealSecondsCountUncappedTimeAfterAHitch) {
+    // Frames of 1 s, far over the maximum delta: game time advances by the
+    // cap per frame, real time by the whole second.
+    struct Case {
+        const char* name;
+        std::function<engine::detail::WaitAwaiter()> wait;
+        int frames;  // 1 s frames until the task resumes
+    };
+    const std::vector<Case> cases = {
+        {"1 real second", [] { return engine::RealSeconds(1); }, 1},
+        {"2.5 real seconds", [] { return engine::RealSeconds(2.5); }, 3},
+        {"game seconds stay capped", [] { return engine::Seconds(1); }, 4},
+    };
+    for (const Case& c : cases) {
+        engine::Statics::ResetAll();
+        engine::ManualClock clk;
+        engine::Runtime rt(&clk);
+        Host* h = GameObject::Create("h")->AddComponent<Host>();
+        rt.Step(0.1);
+        bool resumed = false;
+        auto body = [&]() -> Task {
+            co_await c.wait();
+            resumed = true;
+        };
+        h->StartTask(body());
+        int frames = 0;
+        while (!resumed && frames < 10) {
+            rt.Step(1.0);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.name;
     }
 }
 
@@ -109,7 +152,8 @@ TEST_F(TaskTest, SecondsTickerNeverTicksEarly) {
     host->StartTask(ticker());
     // Uneven frames: 0.3 s, then 0.07 s steps.
     runtime.Step(0.3);
-    for (int i = 0; i < 60; ++i) runtime.Step(0.07);
+    for (int i = 0; i < 60; ++i)
+        runtime.Step(0.07);
     ASSERT_GE(ticks.size(), 3u);
     double last = 0;
     for (double t : ticks) {
@@ -172,7 +216,8 @@ TEST_F(TaskTest, RunToEndIgnoresWaitsAndCutsOffEndlessTasks) {
     EXPECT_TRUE(task.Done());
 
     auto endless = []() -> Task {
-        for (;;) co_await engine::NextFrame();
+        for (;;)
+            co_await engine::NextFrame();
     };
     Task forever = endless();
     forever.RunToEnd();
@@ -223,7 +268,7 @@ TEST_F(TaskTest, DeactivationAndDestroyStopTasksButDisablingDoesNot) {
     b->StartTask(CountFrames(nb));
     host->StartTask(CountFrames(nc));
 
-    host->SetEnabled(false);  // keeps running
+    host->SetEnabled(false);   // keeps running
     parent->SetActive(false);  // stops a's task
     engine::Destroy(b->gameObject());
     runtime.RunFrames(3);

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/foundation/method_sequence.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -21,8 +22,12 @@ engine::Task Step(std::string* trace, std::string name, int frames) {
     *trace += name + ">";
 }
 
-class MethodSequenceTest : public test::RuntimeTest {
+class MethodSequenceTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     Host* host = engine::GameObject::Create("Host")->AddComponent<Host>();
     std::string trace;
     int steps = 0;
@@ -136,6 +141,28 @@ TEST_F(MethodSequenceTest, TheEndCallbackMayStartAFreshPlay) {
     EXPECT_EQ(plays, 3);
     EXPECT_EQ(trace, "s<s>s<s>s<s>");
     EXPECT_FALSE(sequence->IsPlaying());
+}
+
+// Deactivating the host stops the task; the sequence is idle then and plays
+// afresh once the host is back.
+TEST_F(MethodSequenceTest, ASequenceWhoseHostWasDeactivatedPlaysAgainFromTheStart) {
+    MethodLoopsSequence sequence(host, OnStep(), OnEnd(), {HoldsFor("a", 3), HoldsFor("b", 0)});
+    sequence.PlaySequence();
+    runtime.Step();
+    EXPECT_EQ(trace, "aa");
+    host->gameObject()->SetActive(false);
+    EXPECT_FALSE(sequence.IsPlaying());
+    runtime.RunFrames(3);
+    EXPECT_EQ(trace, "aa");
+
+    host->gameObject()->SetActive(true);
+    trace.clear();
+    sequence.PlaySequence();
+    EXPECT_TRUE(sequence.IsPlaying());
+    ASSERT_TRUE(runtime.RunUntil([&] { return !sequence.IsPlaying(); }, 1.0));
+    // From the first condition again, which holds once more.
+    EXPECT_EQ(trace, "aa|b|$");
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(MethodSequenceTest, DestroyingAPlayingSequenceStopsItsTask) {

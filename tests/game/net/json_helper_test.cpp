@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/json/json_read.h"
 #include "game/net/profile_changes.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::realtime::Value;
 using nlohmann::json;
 
-class JSONHelperTest : public test::EngineTest {};
+class JSONHelperTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(JSONHelperTest, OnlyABooleanTrueResultIsTrue) {
     EXPECT_TRUE(JSONHelper::IsResultTrue(json::parse(R"({"result":true})")));
@@ -59,7 +63,7 @@ TEST_F(JSONHelperTest, ItemIdsComeFromTheirKeys) {
         {[](const json& j) { return int(JSONHelper::ParseWearID(j)); }, R"({})",
          "wear item has neither \"w_id\" nor \"id\""},
         {[](const json& j) { return int(JSONHelper::ParseTauntID(j)); }, R"({"t_id":70000})",
-         "item has no \"t_id\""},
+         "\"t_id\""},
         {[](const json& j) { return int(JSONHelper::ParseEnhancerID(j)); }, R"({})",
          "item has no \"e_id\""},
     };
@@ -84,8 +88,9 @@ TEST_F(ForwardingTest, TheSignedReqTextReachesTheGameLogicServerUnchanged) {
     const json withReq = json::parse(R"({"result":true,"req":"eyJ1IjoiNyJ9.c2ln\u00e9\"x\\y"})");
     const json withoutReq = json::parse(R"({"result":true})");
     const json numberReq = json::parse(R"({"result":true,"req":5})");
-    const auto typed = GameLogic::JSON::JSON_GMRequestResponse::FromJson(withReq);
-    const auto typedEmpty = GameLogic::JSON::JSON_GMRequestResponse::FromJson(withoutReq);
+    const engine::json::Context ctx("the answer");
+    const auto typed = GameLogic::JSON::JSON_GMRequestResponse::FromJson(withReq, ctx);
+    const auto typedEmpty = GameLogic::JSON::JSON_GMRequestResponse::FromJson(withoutReq, ctx);
     EXPECT_EQ(typed.ToString(), "[JSON_GMRequestResponse] result=True, req=" + signedText);
 
     JSONHelper::SendChangeRequest(withReq);        // shop: forwarded

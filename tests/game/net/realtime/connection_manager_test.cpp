@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/loopback.h"
@@ -16,7 +18,7 @@
 #include "game/net/realtime/listener.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -46,8 +48,13 @@ public:
     Torva::Network::Netlink::Listener* listener = nullptr;
 };
 
-class ConnectionManagerTest : public test::RuntimeTest {
+class ConnectionManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     // Registers a recording client for the slot; it exists once the hub does.
     void Register(Slot slot, const std::string& name) {
         ConnectionManager::RegisterClient(slot, [this, name](engine::GameObject& object) {

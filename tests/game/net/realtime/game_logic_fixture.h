@@ -3,10 +3,14 @@
 // the loopback network, serviced after each frame in the test's thread, and
 // a player signed in through the web API with a chosen user id.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backend/game_logic/game_logic_server.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/ui/ui_localize.h"
@@ -16,11 +20,13 @@
 #include "game/net/realtime/gm_network_manager.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
-#include "tests/game/net/net_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/local_backend_fixture.h"
+#include "tests/support/web_client_driver.h"
 
 namespace test {
 
-class GameLogicTest : public NetTest {
+class GameLogicTest : public ::testing::Test {
 protected:
     static backend::LocalBackendOptions Servers(size_t count) {
         backend::LocalBackendOptions options;
@@ -30,14 +36,14 @@ protected:
     }
 
     // The client's peers take the backend's loopback network.
-    explicit GameLogicTest(size_t servers = 3) : NetTest(Servers(servers)) {
-        engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, harness.network);
-        engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, harness.network);
+    explicit GameLogicTest(size_t servers = 3) : server(Servers(servers)) {
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
     }
     // The servers on real sockets with their own service thread, and the
     // client's transports pinning the backend's key.
     struct RealSockets {};
-    explicit GameLogicTest(RealSockets) : NetTest(backend::LocalBackendOptions{}, true) {
+    explicit GameLogicTest(RealSockets) : server(backend::LocalBackendOptions{}, true) {
         engine::transport::RealtimeTransportSettings pinned;
         pinned.client.pinnedKeyHex = local.PinnedKeyHex();
         engine::transport::InstallRealtimeTransports(pinned);
@@ -46,6 +52,9 @@ protected:
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
     }
+
+    bool Drive(const std::function<bool()>& done) { return web.Drive(done); }
+    void Advance(double seconds) { web.Advance(seconds); }
 
     // A new account with this id, signed in; false when the sign-in failed.
     bool SignInAs(uint32_t userId) {
@@ -115,6 +124,15 @@ protected:
                 out.push_back(error->_titleLocLabel ? error->_titleLocLabel->term() : "?");
         return out;
     }
+
+    FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    LocalBackendFixture server;
+    WebClientDriver web{runtime, server};
+    backend::LocalBackend& local = server.local;
+    const bool& started = server.started;
 };
 
 // "ErrorsInfoTitles/" and the code's name: the title term of the code's error popup.

@@ -34,7 +34,8 @@ struct Recorder {
         subs += l.OnError.Subscribe([this](GameLogicErrorType t, const std::string& m) {
             seen.push_back("error " + std::to_string(static_cast<int>(t)) + " '" + m + "'");
         });
-        subs += l.OnSave.Subscribe([this](const Table& d) { seen.push_back("save " + d.ToString()); });
+        subs +=
+            l.OnSave.Subscribe([this](const Table& d) { seen.push_back("save " + d.ToString()); });
         subs += l.OnServerStats.Subscribe(
             [this](const Table& d) { seen.push_back("stats " + d.ToString()); });
     }
@@ -111,8 +112,8 @@ TEST_F(GMListenerTest, JoinAnswersBecomeJoinedOrAnAuthorisationError) {
                                                 "error 31 ''"}));
     r.subs.Clear();
     listener.OnOperationResponse(OperationResponse{255, -2, "invalid auth", {}});
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "[GMListener] Join operation return invalid auth"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error, "[GMListener] Join operation return invalid auth"));
 
     const Table stats{{uint8_t{194}, int32_t{12}}};
     listener.OnOperationResponse(OperationResponse{10, 0, {}, stats});
@@ -129,8 +130,8 @@ struct EventCase {
     friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class GMListenerEventTest : public GMListenerTest, public ::testing::WithParamInterface<EventCase> {
-};
+class GMListenerEventTest : public GMListenerTest,
+                            public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(GMListenerEventTest, EventsOfThePlayerAreDispatchedByCode) {
     const EventCase& c = GetParam();
@@ -156,11 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {"error 34 'save failed'"},
                   nullptr},
-        EventCase{"ErrorWithoutMessage", 204, Table{{uint8_t{53}, uint8_t{32}}}, 0,
-                  {"error 32 ''"}, nullptr},
+        EventCase{"ErrorWithoutMessage",
+                  204,
+                  Table{{uint8_t{53}, uint8_t{32}}},
+                  0,
+                  {"error 32 ''"},
+                  nullptr},
         EventCase{"Save", 205, kSave, 0, {"save " + kSave.ToString()}, nullptr},
-        EventCase{"Stats", 210, Table{{uint8_t{6}, int32_t{3}}}, 0,
-                  {"stats " + Table{{uint8_t{6}, int32_t{3}}}.ToString()}, nullptr},
+        EventCase{"Stats",
+                  210,
+                  Table{{uint8_t{6}, int32_t{3}}},
+                  0,
+                  {"stats " + Table{{uint8_t{6}, int32_t{3}}}.ToString()},
+                  nullptr},
         EventCase{"ReconnectInGame", 203, Table{}, 0, {}, nullptr},
         EventCase{"GameChange", 206, Table{}, 0, {}, nullptr},
         EventCase{"Change", 207, Table{}, 0, {}, nullptr},
@@ -175,9 +184,9 @@ TEST_F(GMListenerTest, AnErrorWithoutSubscribersIsLoggedAndEventsOutsideTheProto
     EXPECT_TRUE(log.Contains("[GMListener] OnEvent=OnError errorType:34 msg:save failed"));
 
     Recorder r(listener);
-    Send(EventData{205, Table{{uint8_t{241}, int32_t{0}}}});                // no data
-    Send(EventData{205, Table{{uint8_t{213}, Table{}}}});                   // no player
-    Send(Event(204, Table{{uint8_t{53}, int32_t{34}}}));                    // type not a byte
+    Send(EventData{205, Table{{uint8_t{241}, int32_t{0}}}});  // no data
+    Send(EventData{205, Table{{uint8_t{213}, Table{}}}});     // no player
+    Send(Event(204, Table{{uint8_t{53}, int32_t{34}}}));      // type not a byte
     Send(EventData{205, Table{{uint8_t{241}, int16_t{0}}, {uint8_t{213}, Table{}}}});
     EXPECT_TRUE(r.seen.empty());
 }

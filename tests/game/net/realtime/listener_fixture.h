@@ -3,15 +3,18 @@
 // the test's manual clock: the host records what arrives and the test
 // answers by hand.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace test {
 
@@ -35,7 +38,7 @@ public:
     engine::realtime::PeerId lastPeer = 0;
 };
 
-class ListenerTest : public EngineTest {
+class ListenerTest : public ::testing::Test {
 protected:
     static constexpr const char* kAddress = "gm.local:5055";
 
@@ -59,6 +62,8 @@ protected:
         return done();
     }
 
+    FreshEngine fresh;
+    engine::LogCapture log;
     engine::ManualClock clock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> net =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock, 3);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/realtime/host.h"
@@ -14,13 +16,13 @@
 #include "engine/realtime/transport.h"
 #include "game/net/json_srv_item.h"
 #include "game/net/server_config.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
+using engine::realtime::Admission;
 using NetworkTypeChecker::Checker;
 using NetworkTypeChecker::IPType;
-using engine::realtime::Admission;
 
 // How a test server answers a connect.
 enum class Answer { Accept, Refuse, Silent, Absent };
@@ -43,8 +45,13 @@ public:
     int requests = 0;
 };
 
-class CheckerTest : public test::RuntimeTest {
+class CheckerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     static constexpr const char* kV4 = "10.0.0.1";
     static constexpr const char* kV6 = "fd00::1";
 
@@ -148,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, ProbeTest,
     ::testing::Values(
         ProbeCase{"Ipv4Works", Answer::Accept, Answer::Accept, IPType::IPV4, 0, 0.2, 1, 0},
-        ProbeCase{"Ipv4SilentIpv6Works", Answer::Silent, Answer::Accept, IPType::IPV6, 30, 30.5,
-                  3, 1},
+        ProbeCase{"Ipv4SilentIpv6Works", Answer::Silent, Answer::Accept, IPType::IPV6, 30, 30.5, 3,
+                  1},
         ProbeCase{"BothSilent", Answer::Silent, Answer::Silent, IPType::IPV4, 60, 60.6, 3, 3},
         ProbeCase{"Ipv4RefusesIpv6Works", Answer::Refuse, Answer::Accept, IPType::IPV6, 0, 0.5, 3,
                   1},

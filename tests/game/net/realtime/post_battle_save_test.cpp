@@ -7,7 +7,7 @@
 #include "game/net/profile_changes.h"
 #include "game/net/realtime/gm_network_manager.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -58,9 +58,12 @@ const Table kAchievements{
 
 Table FullSave() {
     return Table{
-        {uint8_t{1}, Table{{uint8_t{2}, int16_t{1}}, {uint8_t{3}, int32_t{250}},
-                           {uint8_t{4}, int32_t{100}}, {uint8_t{5}, int32_t{9}},
-                           {uint8_t{6}, int32_t{9}}, {uint8_t{7}, "room"}}},
+        {uint8_t{1}, Table{{uint8_t{2}, int16_t{1}},
+                           {uint8_t{3}, int32_t{250}},
+                           {uint8_t{4}, int32_t{100}},
+                           {uint8_t{5}, int32_t{9}},
+                           {uint8_t{6}, int32_t{9}},
+                           {uint8_t{7}, "room"}}},
         {uint8_t{10}, kWeapons},
         {uint8_t{11}, kPlayer},
         {uint8_t{12}, kModes},
@@ -75,17 +78,20 @@ Table FullSave() {
 
 // [SECTION] applying a save table
 
-class ProcessSaveTest : public test::EngineTest {};
+class ProcessSaveTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(ProcessSaveTest, AFullSaveIsHandedOnInOrder) {
     SaveRecorder r;
     EXPECT_TRUE(GMNetworkManager::_ProcessSave(FullSave()));
-    EXPECT_EQ(r.seen, (std::vector<std::string>{
-                          "level 1", "exp 250", "money 100", "weapons " + Value(kWeapons).ToString(),
-                          "player " + kPlayer.ToString(), "modes " + Value(kModes).ToString(),
-                          "maps " + Value(kMaps).ToString(), "rating " + kRating.ToString(),
-                          "achievements " + kAchievements.ToString(), "grenade 12x2",
-                          "grenade 7x1"}));
+    EXPECT_EQ(r.seen,
+              (std::vector<std::string>{
+                  "level 1", "exp 250", "money 100", "weapons " + Value(kWeapons).ToString(),
+                  "player " + kPlayer.ToString(), "modes " + Value(kModes).ToString(),
+                  "maps " + Value(kMaps).ToString(), "rating " + kRating.ToString(),
+                  "achievements " + kAchievements.ToString(), "grenade 12x2", "grenade 7x1"}));
 }
 
 struct SaveCase {
@@ -95,8 +101,8 @@ struct SaveCase {
     friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ProcessSaveCaseTest : public ProcessSaveTest, public ::testing::WithParamInterface<SaveCase> {
-};
+class ProcessSaveCaseTest : public ProcessSaveTest,
+                            public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(ProcessSaveCaseTest, EachEntryIsAppliedOnlyInItsType) {
     SaveRecorder r;
@@ -106,35 +112,42 @@ TEST_P(ProcessSaveCaseTest, EachEntryIsAppliedOnlyInItsType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ProcessSaveCaseTest,
-    ::testing::Values(
-        SaveCase{"GainsOfAnyNumericType",
-                 Table{{uint8_t{1}, Table{{uint8_t{2}, uint8_t{2}}, {uint8_t{3}, 250.0},
-                                          {uint8_t{4}, int64_t{100}}}}},
-                 {"level 2", "exp 250", "money 100"}},
-        SaveCase{"AGainThatDoesNotFitIsSkipped",
-                 Table{{uint8_t{1}, Table{{uint8_t{2}, int32_t{40000}}, {uint8_t{3}, int32_t{5}},
-                                          {uint8_t{4}, "100"}}}},
-                 {"exp 5"}},
-        SaveCase{"MainStatNotATable", Table{{uint8_t{1}, int32_t{3}}}, {}},
-        SaveCase{"StatisticsOfAnotherType",
-                 Table{{uint8_t{10}, Table{}},
-                       {uint8_t{11}, Table{{uint8_t{1}, int32_t{5}}}},
-                       {uint8_t{12}, engine::realtime::Int32Array{1}},
-                       {uint8_t{30}, Table{{"exp", int32_t{1}}}},
-                       {uint8_t{50}, ObjectArray{}}},
-                 {}},
-        SaveCase{"GrenadesOnlyAsInt16ToInt16",
-                 Table{{uint8_t{81}, Table{{int32_t{12}, int16_t{2}}}}}, {}},
-        SaveCase{"GrenadesWithOneWrongCount",
-                 Table{{uint8_t{81}, Table{{int16_t{12}, int16_t{2}}, {int16_t{7}, int32_t{1}}}}},
-                 {}},
-        SaveCase{"KeysTheClientDoesNotApply",
-                 Table{{uint8_t{1}, Table{{uint8_t{5}, int32_t{1}}, {uint8_t{6}, int32_t{1}},
-                                          {uint8_t{7}, int32_t{1}}}},
-                       {uint8_t{20}, Table{}}, {uint8_t{21}, int32_t{1}}, {uint8_t{28}, int32_t{1}},
-                       {uint8_t{40}, Table{{uint8_t{42}, int32_t{7}}}}, {uint8_t{51}, "a"},
-                       {uint8_t{80}, Table{{uint8_t{1}, int32_t{1}}}}},
-                 {}}),
+    ::testing::Values(SaveCase{"GainsOfAnyNumericType",
+                               Table{{uint8_t{1}, Table{{uint8_t{2}, uint8_t{2}},
+                                                        {uint8_t{3}, 250.0},
+                                                        {uint8_t{4}, int64_t{100}}}}},
+                               {"level 2", "exp 250", "money 100"}},
+                      SaveCase{"AGainThatDoesNotFitIsSkipped",
+                               Table{{uint8_t{1}, Table{{uint8_t{2}, int32_t{40000}},
+                                                        {uint8_t{3}, int32_t{5}},
+                                                        {uint8_t{4}, "100"}}}},
+                               {"exp 5"}},
+                      SaveCase{"MainStatNotATable", Table{{uint8_t{1}, int32_t{3}}}, {}},
+                      SaveCase{"StatisticsOfAnotherType",
+                               Table{{uint8_t{10}, Table{}},
+                                     {uint8_t{11}, Table{{uint8_t{1}, int32_t{5}}}},
+                                     {uint8_t{12}, engine::realtime::Int32Array{1}},
+                                     {uint8_t{30}, Table{{"exp", int32_t{1}}}},
+                                     {uint8_t{50}, ObjectArray{}}},
+                               {}},
+                      SaveCase{"GrenadesOnlyAsInt16ToInt16",
+                               Table{{uint8_t{81}, Table{{int32_t{12}, int16_t{2}}}}},
+                               {}},
+                      SaveCase{"GrenadesWithOneWrongCount",
+                               Table{{uint8_t{81},
+                                      Table{{int16_t{12}, int16_t{2}}, {int16_t{7}, int32_t{1}}}}},
+                               {}},
+                      SaveCase{"KeysTheClientDoesNotApply",
+                               Table{{uint8_t{1}, Table{{uint8_t{5}, int32_t{1}},
+                                                        {uint8_t{6}, int32_t{1}},
+                                                        {uint8_t{7}, int32_t{1}}}},
+                                     {uint8_t{20}, Table{}},
+                                     {uint8_t{21}, int32_t{1}},
+                                     {uint8_t{28}, int32_t{1}},
+                                     {uint8_t{40}, Table{{uint8_t{42}, int32_t{7}}}},
+                                     {uint8_t{51}, "a"},
+                                     {uint8_t{80}, Table{{uint8_t{1}, int32_t{1}}}}},
+                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // [SECTION] the save event
@@ -160,9 +173,10 @@ protected:
 };
 
 TEST_F(SaveEventTest, ASaveAppliesTheGainsAndThenAsksForTheLightRefresh) {
-    const Table save{{uint8_t{1}, Table{{uint8_t{2}, int16_t{1}}, {uint8_t{3}, int32_t{250}},
-                                        {uint8_t{4}, int32_t{100}}}},
-                     {uint8_t{81}, Table{{int16_t{12}, int16_t{2}}}}};
+    const Table save{
+        {uint8_t{1},
+         Table{{uint8_t{2}, int16_t{1}}, {uint8_t{3}, int32_t{250}}, {uint8_t{4}, int32_t{100}}}},
+        {uint8_t{81}, Table{{int16_t{12}, int16_t{2}}}}};
     ASSERT_TRUE(Server().SendSave(7, save));
     ASSERT_TRUE(Handled(0));
     EXPECT_EQ(r.seen, (std::vector<std::string>{"level 1", "exp 250", "money 100", "grenade 12x2",
@@ -176,13 +190,13 @@ TEST_F(SaveEventTest, AnErrorInASaveGoesToTheHubWithOrWithoutTheSave) {
     ASSERT_TRUE(Handled(0));
     EXPECT_EQ(r.seen, (std::vector<std::string>{"exp 10", "refresh"}));
     // Only an error: nothing applied, no refresh.
-    ASSERT_TRUE(Server().SendEvent(
-        7, 205, Table{{uint8_t{53}, uint8_t{33}}, {uint8_t{54}, "broken"}}));
+    ASSERT_TRUE(
+        Server().SendEvent(7, 205, Table{{uint8_t{53}, uint8_t{33}}, {uint8_t{54}, "broken"}}));
     ASSERT_TRUE(Handled(1));
     EXPECT_EQ(r.seen, (std::vector<std::string>{"exp 10", "refresh"}));
-    EXPECT_EQ(ConnectionManager::Instance()->QueuedErrors(),
-              (std::deque<ErrorInfo::CODE>{ErrorInfo::CODE::GM_SAVE,
-                                           ErrorInfo::CODE::GM_DATABROKEN}));
+    EXPECT_EQ(
+        ConnectionManager::Instance()->QueuedErrors(),
+        (std::deque<ErrorInfo::CODE>{ErrorInfo::CODE::GM_SAVE, ErrorInfo::CODE::GM_DATABROKEN}));
 }
 
 TEST_F(SaveEventTest, ARepeatedSaveIsAppliedOnce) {
@@ -205,9 +219,12 @@ TEST_F(SaveEventTest, ServerErrorKindsBecomeTheirErrorCodes) {
         std::optional<ErrorInfo::CODE> code;
     };
     const Case cases[] = {
-        {31, ErrorInfo::CODE::GM_AUTH},       {32, ErrorInfo::CODE::GM_DATAREAD},
-        {33, ErrorInfo::CODE::GM_DATABROKEN}, {34, ErrorInfo::CODE::GM_SAVE},
-        {35, ErrorInfo::CODE::GM_MULTIJOIN},  {36, std::nullopt},
+        {31, ErrorInfo::CODE::GM_AUTH},
+        {32, ErrorInfo::CODE::GM_DATAREAD},
+        {33, ErrorInfo::CODE::GM_DATABROKEN},
+        {34, ErrorInfo::CODE::GM_SAVE},
+        {35, ErrorInfo::CODE::GM_MULTIJOIN},
+        {36, std::nullopt},
         {30, std::nullopt},
     };
     auto* hub = ConnectionManager::Instance();
