@@ -1,8 +1,4 @@
-// [SECTION] handler       one host's callbacks into the shared service
-// [SECTION] admission     connect data against the web sessions
-// [SECTION] operations    lobby join, raised events, set clan
-// [SECTION] events        errors, saves and statistics to a player
-// [SECTION] read-outs
+// Sections: handler, admission, operations, events, read-outs.
 
 #include "backend/game_logic/game_logic_server.h"
 
@@ -66,7 +62,7 @@ uint8_t GameLogicReceived::EventCode() const {
     return code ? *code : 0;
 }
 
-// [SECTION] handler
+// [SECTION] Handler
 
 class GameLogicServer::Handle final : public engine::realtime::HostListener {
 public:
@@ -117,7 +113,7 @@ engine::realtime::Host* GameLogicServer::HostOf(const PeerKey& key) const {
     return it == hosts_.end() ? nullptr : it->second;
 }
 
-// [SECTION] admission
+// [SECTION] Admission
 
 Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
                                             const engine::realtime::ConnectRequest& request) {
@@ -150,7 +146,7 @@ void GameLogicServer::OnDisconnected(const PeerKey& key) {
     peers_.erase(key);
 }
 
-// [SECTION] operations
+// [SECTION] Operations
 
 void GameLogicServer::Answer(const PeerKey& key, uint8_t code, int16_t returnCode,
                              std::string message, Table parameters) {
@@ -233,7 +229,7 @@ void GameLogicServer::OnRaisedEvent(uint32_t userId,
     changes_[userId].push_back(GameLogicChange{*kind, data ? *data : Value()});
 }
 
-// [SECTION] events
+// [SECTION] Events
 
 bool GameLogicServer::SendEvent(uint32_t userId, uint8_t code, Table data) {
     std::vector<std::pair<engine::realtime::Host*, PeerId>> targets;
@@ -301,7 +297,7 @@ bool GameLogicServer::SendServerStats(uint32_t userId) {
     return SendEvent(userId, kEventStats, std::move(stats));
 }
 
-// [SECTION] test controls and read-outs
+// [SECTION] Test controls and read-outs
 
 void GameLogicServer::SetRefusing(size_t server, bool refusing) {
     std::lock_guard lock(mutex_);

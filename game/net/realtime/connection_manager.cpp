@@ -1,7 +1,4 @@
-// [SECTION] instance and clients
-// [SECTION] connections
-// [SECTION] errors
-// [SECTION] hooks
+// Sections: instance and clients, connections, errors, hooks.
 
 #include "game/net/realtime/connection_manager.h"
 
@@ -106,7 +103,7 @@ OkAction ActionOf(ErrorInfo::CODE code) {
 
 }  // namespace
 
-// [SECTION] instance and clients
+// [SECTION] Instance and clients
 
 ConnectionManager* ConnectionManager::Instance() {
     return engine::LazyPersistentComponent<ConnectionManager>("ConnectionManager");
@@ -146,7 +143,7 @@ void ConnectionManager::Awake() {
     Init();
 }
 
-// [SECTION] connections
+// [SECTION] Connections
 
 void ConnectionManager::Init() {
     engine::Log::Info("ConnectionManager Init");
@@ -198,7 +195,7 @@ void ConnectionManager::OnApplicationQuit() {
     Disconnect();
 }
 
-// [SECTION] errors
+// [SECTION] Errors
 
 void ConnectionManager::SetSilenceMode(bool active) {
     if (active == IsSilenceActive)
@@ -266,7 +263,7 @@ void ConnectionManager::ProcessErrorPopupCallback(ErrorInfo::CODE code) {
     }
 }
 
-// [SECTION] hooks
+// [SECTION] Hooks
 
 void ConnectionManager::LateUpdate() {
     engine::Event<int32_t>& ping = OnBattlePing();

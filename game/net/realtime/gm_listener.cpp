@@ -49,7 +49,7 @@ bool GMListener::SendLobbyJoin() {
                                0);
 }
 
-// [SECTION] statuses
+// [SECTION] Statuses
 
 void GMListener::OnStatusChanged(int32_t statusCode) {
     switch (statusCode) {
@@ -72,7 +72,7 @@ void GMListener::OnStatusChanged(int32_t statusCode) {
     }
 }
 
-// [SECTION] answers
+// [SECTION] Answers
 
 void GMListener::OnOperationResponse(const engine::realtime::OperationResponse& response) {
     if (response.code == static_cast<uint8_t>(GameLogicOperationCode::JoinLobby)) {
@@ -90,7 +90,7 @@ void GMListener::OnOperationResponse(const engine::realtime::OperationResponse& 
     }
 }
 
-// [SECTION] events
+// [SECTION] Events
 
 void GMListener::OnEvent(const engine::realtime::EventData& event) {
     auto gm = GameLogicEvent::From(event);

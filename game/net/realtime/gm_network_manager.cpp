@@ -1,9 +1,4 @@
-// [SECTION] not-sent queue    reports refused while down, owned by one account
-// [SECTION] life cycle        listener, handlers, connect and server choice
-// [SECTION] reports           change reports and requests
-// [SECTION] connection        connected, disconnect and rotation
-// [SECTION] server side       errors and statistics
-// [SECTION] save              the post-battle save
+// Sections: not-sent queue, life cycle, reports, connection, server side, save.
 
 #include "game/net/realtime/gm_network_manager.h"
 
@@ -34,7 +29,7 @@ constexpr uint8_t Key(GameLogicClientParameterCode code) {
     return static_cast<uint8_t>(code);
 }
 
-// [SECTION] not-sent queue
+// [SECTION] Not-sent queue
 
 // One per process, kept over game restarts; the account and region it was
 // filled for, so reports never reach another player's or region's server.
@@ -107,7 +102,7 @@ engine::Event<const Table&>& GMNetworkManager::OnServerStatsReceived() {
     return event;
 }
 
-// [SECTION] life cycle
+// [SECTION] Life cycle
 
 void GMNetworkManager::Init() {
     if (_listener) {
@@ -199,7 +194,7 @@ void GMNetworkManager::FixedUpdate() {
         _listener->Service();
 }
 
-// [SECTION] reports
+// [SECTION] Reports
 
 bool GMNetworkManager::SendRequest(GameLogicEventCode code, std::optional<Table> data) {
     if (!_listener || !_listener->Peer)
@@ -241,7 +236,7 @@ bool GMNetworkManager::SendSetClanRequest(const std::string& signature) {
         Table{{Key(GameLogicClientParameterCode::Signature), signature}}, true, 0);
 }
 
-// [SECTION] connection
+// [SECTION] Connection
 
 void GMNetworkManager::OnConnected() {
     _disconnectCounter = 0;
@@ -302,7 +297,7 @@ engine::Task GMNetworkManager::ReconnectAfter(ServerPtr server) {
     }
 }
 
-// [SECTION] server side
+// [SECTION] Server side
 
 void GMNetworkManager::OnError(GameLogicErrorType type, const std::string& message) {
     (void)message;  // the code alone decides what the player sees
@@ -317,7 +312,7 @@ void GMNetworkManager::OnServerStats(const Table& data) {
     OnServerStatsReceived()(data);
 }
 
-// [SECTION] save
+// [SECTION] Save
 
 bool GMNetworkManager::IsNewSave(const Table& data) {
     const int64_t* id = data.GetIf<int64_t>(SAVE_ID_KEY);

@@ -33,7 +33,7 @@ Listener::Listener(engine::realtime::TransportKind transport,
 
 Listener::~Listener() = default;
 
-// [SECTION] connection
+// [SECTION] Connection
 
 bool Listener::Connect(const std::string& host, const std::string& appId,
                        std::optional<engine::realtime::Value> customData) {
@@ -91,7 +91,7 @@ PeerState Listener::State() const {
     return Peer ? Peer->State() : PeerState::Disconnected;
 }
 
-// [SECTION] dispatch
+// [SECTION] Dispatch
 
 void Listener::DispacthOnConnectedEvent() {
     if (!OnConnectedEvent.Empty())

@@ -11,7 +11,7 @@ namespace NetworkTypeChecker {
 using engine::realtime::PeerState;
 using engine::realtime::StatusCode;
 
-// [SECTION] test connection
+// [SECTION] Test connection
 
 NetlinkPeerListener::NetlinkPeerListener(std::string serverAddress, std::string appId,
                                          engine::realtime::PeerSettings settings)
@@ -60,7 +60,7 @@ void Client::OnStatusChanged(int32_t statusCode) {
     OnStatusChangedEvent(statusCode);
 }
 
-// [SECTION] checker
+// [SECTION] Checker
 
 std::string Checker::IPData::FullAddress() const {
     return Torva::Network::Netlink::HostAddress(IP, UDPPort);

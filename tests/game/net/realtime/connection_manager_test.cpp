@@ -85,7 +85,7 @@ protected:
     std::vector<std::string> calls;
 };
 
-// [SECTION] clients
+// [SECTION] Clients
 
 TEST_F(ConnectionManagerTest, ClientsAreWalkedInTheirOrdersAndOneFailingConnectStopsNoOther) {
     Register(Slot::MasterServerNetworkController, "Master");
@@ -141,7 +141,7 @@ TEST_F(ConnectionManagerTest, AClientRegisteredLaterJoinsTheHubAtOnce) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Clan.Init", "Clan.Restart", "Clan.Connect"}));
 }
 
-// [SECTION] the error queue
+// [SECTION] The error queue
 
 TEST_F(ConnectionManagerTest, ABurstOfErrorsShowsOneSecondAfterTheLastInOrderOnePerFrame) {
     ConnectionManager::AddError(Code::SERVER_DISCONNECTED);
@@ -201,7 +201,7 @@ TEST_F(ConnectionManagerTest, AnErrorDuringSilenceWaitsForTheNextAddErrorAfterIt
                                                  Term(Code::SERVER_CONNECTION_ERROR)}));
 }
 
-// [SECTION] the OK actions
+// [SECTION] The OK actions
 
 struct OkCase {
     Code code;
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(*ErrorInfoHelper::GetLocalizationTerm(info.param.code));
     });
 
-// [SECTION] the battle ping
+// [SECTION] The battle ping
 
 TEST_F(ConnectionManagerTest, TheBattlePingIsHalfTheBattleListenersReturnTrip) {
     auto net = std::make_shared<engine::realtime::LoopbackNetwork>(clock);

@@ -49,7 +49,7 @@ protected:
     }
 };
 
-// [SECTION] connect data and lobby join
+// [SECTION] Connect data and lobby join
 
 TEST_F(GMNetworkManagerTest, ConnectsWithTheSessionAndJoinsTheLobby) {
     ASSERT_TRUE(started);
@@ -101,7 +101,7 @@ TEST_F(GMNetworkManagerTest, AJoinWithASessionTheWebApiNoLongerHoldsIsAnAuthoris
     EXPECT_TRUE(Server().Received(7).empty());
 }
 
-// [SECTION] the not-sent queue
+// [SECTION] The not-sent queue
 
 TEST_F(GMNetworkManagerTest, ReportsQueuedWhileDownGoOutOnceInOrderBeforeTheJoin) {
     ASSERT_TRUE(started);
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Owners, NotSentQueueOwnerTest,
                          ::testing::Values(OwnerCase{"User", true}, OwnerCase{"Region", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// [SECTION] reconnects and rotation
+// [SECTION] Reconnects and rotation
 
 TEST_F(GMNetworkManagerTest, ReconnectsGoToTheSameServerFirstAndThenRotate) {
     ASSERT_TRUE(started);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, LargeUserIdTest,
                              return std::to_string(info.param.servers) + "Servers";
                          });
 
-// [SECTION] requests
+// [SECTION] Requests
 
 TEST_F(GMNetworkManagerTest, SetClanAndStatisticsRefreshReachTheServer) {
     ASSERT_TRUE(started);
@@ -317,7 +317,7 @@ TEST_F(GMNetworkManagerTest, SetClanAndStatisticsRefreshReachTheServer) {
     EXPECT_EQ(*stats[0].GetIf<int32_t>(uint8_t{6}), 1);
 }
 
-// [SECTION] secrets
+// [SECTION] Secrets
 
 TEST_F(GMNetworkManagerTest, NoLogLineHoldsTheSessionKey) {
     ASSERT_TRUE(started);

@@ -76,7 +76,7 @@ Table FullSave() {
     };
 }
 
-// [SECTION] applying a save table
+// [SECTION] Applying a save table
 
 class ProcessSaveTest : public ::testing::Test {
 protected:
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// [SECTION] the save event
+// [SECTION] The save event
 
 class SaveEventTest : public test::GameLogicTest {
 protected:
