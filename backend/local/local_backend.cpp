@@ -148,6 +148,11 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
             *error = "web API seed data: " + why;
         return false;
     }
+    if (!m.api.OpenStore(options.storeFile, &why)) {
+        if (error)
+            *error = "state store: " + why;
+        return false;
+    }
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error)
