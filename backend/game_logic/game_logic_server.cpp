@@ -39,6 +39,9 @@ constexpr uint8_t kKeyData = 213;
 constexpr uint8_t kKeySignature = 239;
 constexpr uint8_t kKeyPeerCount = 6;
 constexpr uint8_t kKeyServerData = 7;
+constexpr uint8_t kSaveMainStat = 1;
+constexpr uint8_t kSaveExp = 3;
+constexpr uint8_t kSaveMoney = 4;
 constexpr int16_t kInvalidAuth = -2;
 constexpr int16_t kError = -1;
 
@@ -87,7 +90,8 @@ private:
     TransportKind kind_;
 };
 
-GameLogicServer::GameLogicServer(const SessionRegistry& sessions) : sessions_(sessions) {}
+GameLogicServer::GameLogicServer(const SessionRegistry& sessions, Store* accounts)
+    : sessions_(sessions), accounts_(accounts) {}
 
 GameLogicServer::~GameLogicServer() = default;
 
@@ -255,9 +259,24 @@ bool GameLogicServer::SendError(uint32_t userId, uint8_t errorType, const std::s
                      Table{{kKeyErrorType, errorType}, {kKeyErrorMessage, message}});
 }
 
+void GameLogicServer::ApplyGains(uint32_t userId, const Table& save) {
+    const Table* main = save.GetIf<Table>(kSaveMainStat);
+    if (!accounts_ || !main || !accounts_->HasAccount(userId))
+        return;
+    auto gain = [&](uint8_t key) {
+        const Value* v = main->Find(key);
+        return v ? v->TryNumber<int64_t>().value_or(0) : 0;
+    };
+    Wallet wallet = accounts_->GetWallet(userId);
+    wallet.exp += gain(kSaveExp);
+    wallet.money += gain(kSaveMoney);
+    accounts_->SetWallet(userId, wallet);
+}
+
 std::optional<int64_t> GameLogicServer::SendSave(uint32_t userId, Table save,
                                                  std::optional<uint8_t> errorType,
                                                  const std::string& message) {
+    ApplyGains(userId, save);
     int64_t id;
     {
         std::lock_guard lock(mutex_);

@@ -9,8 +9,10 @@
 //
 // Change reports are recorded per player, in order. The account store holds
 // none of the fields they change yet (equipment, inventory, statistics; a
-// name change carries no data), so none is applied to it; the web API's
-// answers will show them once the store keeps those fields.
+// name change carries no data, and the web API applied what its signed
+// requests stand for itself), so none is applied to it. A save's experience
+// and soft-currency gains go into the account's wallet before the save
+// event leaves, so the web API's next answers show them.
 //
 // Hosts call the handlers on the backend's service thread; the test controls
 // may be called from any thread.
@@ -24,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/session_registry.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/value.h"
@@ -62,7 +65,8 @@ public:
     // The key of a save event's data under which each save carries its identity.
     static constexpr uint8_t kSaveIdKey = 55;
 
-    explicit GameLogicServer(const SessionRegistry& sessions);
+    // The wallets a save's gains go into; none: gains are only sent.
+    explicit GameLogicServer(const SessionRegistry& sessions, Store* accounts = nullptr);
     ~GameLogicServer();
     GameLogicServer(const GameLogicServer&) = delete;
     GameLogicServer& operator=(const GameLogicServer&) = delete;
@@ -78,7 +82,9 @@ public:
     // Event 204 {53: type, 54: message}. False when the player has no connection.
     bool SendError(uint32_t userId, uint8_t errorType, const std::string& message);
     // Event 205 {52: save, 55: a new identity}, with an error type and
-    // message when given. The identity, or nothing when nobody got it.
+    // message when given, after adding the save's MainStat experience and
+    // soft currency to the wallet of an account that has state. The
+    // identity, or nothing when nobody got it.
     std::optional<int64_t> SendSave(uint32_t userId, engine::realtime::Table save,
                                     std::optional<uint8_t> errorType = std::nullopt,
                                     const std::string& message = {});
@@ -121,7 +127,10 @@ private:
                 engine::realtime::Table parameters = {});
     engine::realtime::Table StatsTable() const;
 
+    void ApplyGains(uint32_t userId, const engine::realtime::Table& save);
+
     const SessionRegistry& sessions_;
+    Store* accounts_;
     mutable std::mutex mutex_;
     std::map<std::pair<size_t, engine::realtime::TransportKind>, engine::realtime::Host*> hosts_;
     std::map<PeerKey, Peer> peers_;

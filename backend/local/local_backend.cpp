@@ -59,7 +59,7 @@ const char* ServerRoleName(ServerRole role) {
 struct LocalBackend::Impl {
     WebServer web;
     WebApi api;
-    GameLogicServer gameLogic{web.Sessions()};
+    GameLogicServer gameLogic{web.Sessions(), &api.State()};
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
 

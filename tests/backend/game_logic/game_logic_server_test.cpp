@@ -162,3 +162,30 @@ TEST_F(GameLogicServerTest, RefusedConnectsEndByTheServersLogic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameLogicServerTest, ASavesGainsGoIntoTheAccountsWalletBeforeItIsSent) {
+    backend::Store& accounts = local.Api().State();
+    accounts.CreateAccount(7, backend::Wallet{.money = 100, .gems = 5, .exp = 10}, {});
+    Client client;
+    auto peer = Connect(client, Credentials(7, "the-key"));
+    const Table save{{uint8_t{1}, Table{{uint8_t{2}, int16_t{1}},
+                                        {uint8_t{3}, int32_t{250}},
+                                        {uint8_t{4}, int16_t{50}},
+                                        {uint8_t{5}, int32_t{9}}}}};
+    ASSERT_TRUE(local.GameLogic().SendSave(7, save));
+    const backend::Wallet wallet = accounts.GetWallet(7);
+    EXPECT_EQ(wallet.money, 150);
+    EXPECT_EQ(wallet.gems, 5);  // hard currency is not a gain of the save
+    EXPECT_EQ(wallet.exp, 260);
+    Pump(*peer);
+    ASSERT_EQ(client.events.size(), 1u);
+    EXPECT_EQ(client.events[0].code, 205);
+
+    // An account without state gets none from a save.
+    EXPECT_FALSE(local.GameLogic().SendSave(8, save));
+    EXPECT_FALSE(accounts.HasAccount(8));
+}
+
+}  // namespace
