@@ -113,6 +113,9 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
         if (error) *error = "web API seed data: " + why;
         return false;
     }
+    m.api.Bundles().SetFolder(options.bundlesFolder.empty()
+                                  ? engine::Resources::DataFolder() / "bundles"
+                                  : options.bundlesFolder);
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error) *error = "web server: " + why;
@@ -175,6 +178,8 @@ bool LocalBackend::Running() const { return impl_->running; }
 WebServer& LocalBackend::Web() { return impl_->web; }
 WebApi& LocalBackend::Api() { return impl_->api; }
 std::string LocalBackend::BaseUrl() const { return impl_->web.BaseUrl(); }
+
+std::string LocalBackend::BundlesUrl() const { return impl_->web.FilesUrl("bundles"); }
 std::string LocalBackend::PinnedKeyHex() const { return impl_->web.PinnedKeyHex(); }
 const std::filesystem::path& LocalBackend::DataFolder() const { return impl_->dataFolder; }
 

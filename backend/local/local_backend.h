@@ -35,6 +35,7 @@ struct RealtimeEndpoint {
 struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
+    std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
     // Realtime transports to serve on; each kind that has one gets a server
     // per role. By default QUIC (UDP) and TLS over TCP on real sockets,
     // presenting the web server's key, so one pinned key covers both.
@@ -64,6 +65,8 @@ public:
     // The web API's routes, seed data and test controls.
     WebApi& Api();
     std::string BaseUrl() const;
+    // Where the asset bundles are served: "https://host:port/bundles/".
+    std::string BundlesUrl() const;
     std::string PinnedKeyHex() const;
     const std::filesystem::path& DataFolder() const;
 

@@ -8,6 +8,8 @@
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
+// and the asset bundles it serves from the data folder's "bundles/"
+// (bundle_files.h).
 //
 //   backend::WebApi api;
 //   api.Load(dataFolder, &error);
@@ -23,6 +25,7 @@
 
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/web_faults.h"
 
@@ -57,6 +60,7 @@ public:
     void SetServerTime(uint32_t unixSeconds);
 
     WebFaults& Faults() { return faults_; }
+    BundleFiles& Bundles() { return bundles_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
 
@@ -67,6 +71,7 @@ private:
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
+    BundleFiles bundles_;
     Catalogues catalogues_;
     Accounts accounts_;
 
