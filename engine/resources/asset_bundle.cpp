@@ -156,7 +156,8 @@ struct detail::BundleDriver {
                              std::string_view manifestText, const fs::path* folder) {
         const nlohmann::json json = nlohmann::json::parse(manifestText, nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
-            return "asset bundle \"" + name + "\" has an unreadable manifest";
+            return "asset bundle \"" + name + "\" has an unreadable " +
+                   (folder ? "bundle.json" : "manifest");
         }
         auto bundle = std::make_shared<AssetBundle>();
         bundle->name_ = name;
