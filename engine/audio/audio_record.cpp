@@ -43,4 +43,16 @@ void AudioRecord::Stop(size_t index, double at) {
         e.stop = at < e.start ? e.start : at;
 }
 
+void AudioRecord::SetStop(size_t index, std::optional<double> at) {
+    auto& entries = Record();
+    if (index < entries.size())
+        entries[index].stop = at;
+}
+
+void AudioRecord::SetLoop(size_t index, bool loop) {
+    auto& entries = Record();
+    if (index < entries.size())
+        entries[index].loop = loop;
+}
+
 }  // namespace engine

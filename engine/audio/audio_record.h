@@ -36,6 +36,8 @@ public:
     // Called by the sources.
     static size_t Add(AudioRecordEntry entry);
     static void Stop(size_t index, double at);
+    static void SetStop(size_t index, std::optional<double> at);
+    static void SetLoop(size_t index, bool loop);
 };
 
 }  // namespace engine

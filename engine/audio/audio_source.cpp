@@ -34,14 +34,19 @@ void AudioSource::Finish(Sound& sound, double at) {
     }
 }
 
-void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
-    if (clip == clip_)
+void AudioSource::SetLoop(bool loop) {
+    if (loop == loop_)
         return;
-    if (started_)
-        Finish(main_, Now());
-    started_ = false;
-    paused_ = false;
-    clip_ = std::move(clip);
+    loop_ = loop;
+    if (!started_ || !playingClip_)
+        return;
+    const double now = Now();
+    if (!paused_ && now >= main_.end)
+        return;  // the clip has already run out
+    const double begin = AudioRecord::Entries()[main_.record].start;
+    main_.end = loop ? kForever : begin + playingClip_->length();
+    AudioRecord::SetStop(main_.record, loop ? std::nullopt : std::optional<double>(main_.end));
+    AudioRecord::SetLoop(main_.record, loop);
 }
 
 void AudioSource::SetVolume(float volume) {
@@ -54,6 +59,7 @@ void AudioSource::Play() {
     const double now = Now();
     if (started_)
         Finish(main_, now);
+    playingClip_ = clip_;
     AudioRecordEntry entry;
     entry.clip = clip_->name();
     entry.source = gameObject() ? gameObject()->name() : std::string();
@@ -131,12 +137,12 @@ void AudioSource::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
 }
 
 float AudioSource::time() const {
-    if (!started_ || !clip_)
+    if (!started_)
         return 0.0f;
     const double at = paused_ ? pausedAt_ : Now();
-    const double length = clip_->length();
-    const double begin = main_.end == kForever ? AudioRecord::Entries()[main_.record].start
-                                               : main_.end - length;
+    const double length = playingClip_ ? playingClip_->length() : 0.0;
+    const double begin =
+        main_.end == kForever ? AudioRecord::Entries()[main_.record].start : main_.end - length;
     double t = at - begin;
     if (loop_ && length > 0)
         t = std::fmod(t, length);

@@ -19,12 +19,13 @@ public:
 
     // [SECTION] settings
     const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
-    // Changing the clip stops what the source plays (not its one-shots).
-    void SetClip(std::shared_ptr<const AudioClip> clip);
+    // What the source plays goes on; the new clip sounds from the next Play.
+    void SetClip(std::shared_ptr<const AudioClip> clip) { clip_ = std::move(clip); }
     float volume() const { return volume_; }
     void SetVolume(float volume);  // clamped to 0..1
     bool loop() const { return loop_; }
-    void SetLoop(bool loop) { loop_ = loop; }
+    // Takes effect on a clip already sounding too.
+    void SetLoop(bool loop);
     bool mute() const { return mute_; }
     void SetMute(bool mute) { mute_ = mute; }
 
@@ -54,6 +55,7 @@ private:
     void Finish(Sound& sound, double at);
 
     std::shared_ptr<const AudioClip> clip_;
+    std::shared_ptr<const AudioClip> playingClip_;  // the clip the last Play started
     float volume_ = 1.0f;
     bool loop_ = false;
     bool mute_ = false;
