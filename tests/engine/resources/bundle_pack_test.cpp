@@ -1,0 +1,101 @@
+#include "engine/resources/bundle_pack.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/resources/asset_bundle.h"
+#include "tests/engine/resources/data_folder_fixture.h"
+
+namespace {
+
+using engine::CheckBundlePack;
+
+class BundlePackTest : public test::DataFolderTest {};
+
+TEST_F(BundlePackTest, AFolderPacksWithItsTextFilesInline) {
+    Write("bundles/notes/bundle.json",
+          R"({"version": 3, "assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
+    Write("bundles/notes/a.txt", "line one\nline two\n");
+    std::string error;
+    const std::string pack = engine::PackBundleFolder(data() / "bundles/notes", &error);
+    ASSERT_FALSE(pack.empty()) << error;
+    std::string_view body;
+    EXPECT_EQ(CheckBundlePack(pack, &body), "");
+    EXPECT_NE(body.find(R"("text":"line one\nline two\n")"), std::string_view::npos) << body;
+    EXPECT_EQ(body.find("a.txt"), std::string_view::npos);
+    EXPECT_TRUE(pack.starts_with("shooter-bundle 1 " + std::to_string(body.size()) + " "));
+}
+
+TEST_F(BundlePackTest, AFolderWhoseFilesLeaveItCannotBePacked) {
+    Write("secret.txt", "do not serve");
+    Write("bundles/evil/bundle.json",
+          R"({"assets": [{"name": "a", "type": "text", "file": "../../secret.txt"}]})");
+    Write("bundles/gone/bundle.json",
+          R"({"assets": [{"name": "a", "type": "text", "file": "missing.txt"}]})");
+    for (const char* folder : {"bundles/evil", "bundles/gone", "bundles/none"}) {
+        std::string error;
+        EXPECT_EQ(engine::PackBundleFolder(data() / folder, &error), "") << folder;
+        EXPECT_FALSE(error.empty()) << folder;
+    }
+}
+
+TEST_F(BundlePackTest, OnlyAWholeUnchangedPackPasses) {
+    const std::string body = R"({"assets": []})";
+    const std::string pack = engine::PackBundleBody(body);
+    const std::string hex = engine::Sha256Hex(body);
+    struct Case {
+        std::string pack;
+        const char* fault;
+    };
+    std::string flipped = pack;
+    flipped.back() = ']';
+    const Case cases[] = {
+        {pack, ""},
+        {pack.substr(0, pack.size() - 1), "cut short"},
+        {pack + " ", "longer than its header"},
+        {flipped, "checksum differs"},
+        {"", "no bundle header"},
+        {"shooter-bundle 2 14 " + hex + "\n" + body, "not a bundle of a known form"},
+        {"shooter-bundle 1 x " + hex + "\n" + body, "no bundle size"},
+        {"shooter-bundle 1 14 abc\n" + body, "no bundle checksum"},
+        {"shooter-bundle 1 99999999999 " + hex + "\n" + body, "too large"},
+        {std::string(200, 'a') + "\n", "no bundle header"},
+    };
+    for (const Case& c : cases) {
+        const std::string fault = CheckBundlePack(c.pack);
+        if (*c.fault == '\0')
+            EXPECT_EQ(fault, "");
+        else
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << c.fault << " got: " << fault;
+    }
+    EXPECT_EQ(hex, engine::Sha256Hex(body));
+    EXPECT_EQ(engine::Sha256Hex(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST_F(BundlePackTest, PackagedAssetLocationsGoToTheAssetHostWhenOneIsSet) {
+    struct Case {
+        const char* location;
+        const char* web;
+    };
+    const Case without[] = {
+        {"jar:file:///app.apk!/assets/harbour.bundle", ""},
+        {"https://cdn.example/x/harbour.bundle", "https://cdn.example/x/harbour.bundle"},
+        {"harbour", ""},
+    };
+    for (const Case& c : without)
+        EXPECT_EQ(engine::AssetBundles::WebAddressOf(c.location), c.web) << c.location;
+    engine::AssetBundles::SetPackagedAssetsUrl("https://host:9/bundles/");
+    const Case with[] = {
+        {"jar:file:///app.apk!/assets/harbour.bundle", "https://host:9/bundles/harbour.bundle"},
+        {"file:///data/StreamingAssets/camo_1.bundle", "https://host:9/bundles/camo_1.bundle"},
+        {"file:///data/harbour.bundle", ""},
+        {"harbour", ""},
+    };
+    for (const Case& c : with)
+        EXPECT_EQ(engine::AssetBundles::WebAddressOf(c.location), c.web) << c.location;
+}
+
+}  // namespace
