@@ -76,8 +76,8 @@ bool IsSafeName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.')
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == '_';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
         if (!ok)
             return false;
     }
@@ -92,7 +92,8 @@ bool IsWebAddress(std::string_view location) {
 // The name inside the app's packaged assets, for a location of that form.
 std::optional<std::string> PackagedAssetName(std::string_view location) {
     const std::string lower = LowerAscii(location);
-    for (std::string_view marker : {std::string_view("!/assets/"), std::string_view("/streamingassets/")}) {
+    for (std::string_view marker :
+         {std::string_view("!/assets/"), std::string_view("/streamingassets/")}) {
         if (!lower.starts_with("jar:file://") && !lower.starts_with("file://"))
             break;
         if (size_t at = lower.rfind(marker); at != std::string::npos)
@@ -162,9 +163,8 @@ struct detail::BundleDriver {
         auto bundle = std::make_shared<AssetBundle>();
         bundle->name_ = name;
         const auto version = json.find("version");
-        bundle->version_ = version != json.end() && version->is_number_integer()
-                               ? version->get<int32_t>()
-                               : 1;
+        bundle->version_ =
+            version != json.end() && version->is_number_integer() ? version->get<int32_t>() : 1;
         if (!r.cached_ && r.version_ != 0 && r.version_ != bundle->version_) {
             return "asset bundle \"" + name + "\" has version " + std::to_string(bundle->version_) +
                    ", not the requested " + std::to_string(r.version_);
@@ -210,7 +210,8 @@ struct detail::BundleDriver {
             bundle.assets_.push_back(
                 std::make_shared<Texture>(name, path, number("width", 0), number("height", 0)));
         } else if (type == "audio") {
-            bundle.assets_.push_back(std::make_shared<AudioClip>(name, path, number("length", 0.0f)));
+            bundle.assets_.push_back(
+                std::make_shared<AudioClip>(name, path, number("length", 0.0f)));
         } else if (type == "text") {
             const auto text = a.find("text");
             if (text != a.end() && text->is_string()) {
@@ -396,11 +397,24 @@ struct detail::BundleDriver {
         s.pending.swap(later);
     }
 
+    // A bundle read from a pack's manifest, not registered as loaded.
+    static std::shared_ptr<AssetBundle> ReadDetached(const std::string& name, std::string_view body,
+                                                     std::string* error) {
+        AssetBundleRequest request(name, 0);
+        if (std::string why = Build(request, name, body, nullptr); !why.empty()) {
+            if (error)
+                *error = std::move(why);
+            return nullptr;
+        }
+        // Every asset of a pack is inline; nothing is left to read.
+        return std::move(request.building_);
+    }
+
     static std::shared_ptr<AssetBundleRequest> Queue(std::string_view location, int32_t version,
                                                      bool cached) {
         const std::string url = AssetBundles::WebAddressOf(location);
-        auto request =
-            std::make_shared<AssetBundleRequest>(std::string(location), version, cached && !url.empty());
+        auto request = std::make_shared<AssetBundleRequest>(std::string(location), version,
+                                                            cached && !url.empty());
         request->url_ = url;
         State& s = S();
         s.pending.push_back(request);
@@ -472,6 +486,19 @@ std::shared_ptr<AssetBundleRequest> AssetBundles::LoadAsync(std::string_view loc
 std::shared_ptr<AssetBundleRequest> AssetBundles::LoadFromCacheOrDownload(std::string_view location,
                                                                           int32_t version) {
     return detail::BundleDriver::Queue(location, version, true);
+}
+
+std::shared_ptr<AssetBundle> AssetBundles::ReadPack(std::string_view pack, std::string name,
+                                                    std::string* error) {
+    auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return nullptr;
+    };
+    std::string_view body;
+    if (std::string fault = CheckBundlePack(pack, &body); !fault.empty())
+        return fail(std::move(fault));
+    return detail::BundleDriver::ReadDetached(name, body, error);
 }
 
 void AssetBundles::SetPackagedAssetsUrl(std::string url) {

@@ -128,6 +128,11 @@ public:
     // load as LoadAsync does.
     static std::shared_ptr<AssetBundleRequest> LoadFromCacheOrDownload(std::string_view location,
                                                                        int32_t version);
+    // The bundle a pack holds, read without loading it (nothing is
+    // registered or cached); null with `error` set for a pack that fails
+    // its checks or whose manifest cannot be read.
+    static std::shared_ptr<AssetBundle> ReadPack(std::string_view pack, std::string name,
+                                                 std::string* error = nullptr);
     // Where the app's packaged assets are served ("https://host/bundles/");
     // empty: from the data folder.
     static void SetPackagedAssetsUrl(std::string url);

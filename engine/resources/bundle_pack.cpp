@@ -48,8 +48,8 @@ std::string PackBundleFolder(const std::filesystem::path& folder, std::string* e
             if (!asset.is_object() || !asset.contains("file"))
                 continue;
             const auto file = asset["file"];
-            auto clean = file.is_string() ? Resources::NormalizePath(file.get<std::string>())
-                                          : std::nullopt;
+            auto clean =
+                file.is_string() ? Resources::NormalizePath(file.get<std::string>()) : std::nullopt;
             if (!clean)
                 return fail("an asset file outside " + folder.string());
             auto content = files::ReadWholeFile(folder / *clean);

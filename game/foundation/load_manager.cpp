@@ -55,10 +55,10 @@ void LoadManager::FixedUpdate() {
     auto& list = S().assetLoaders;
     if (!list)
         return;
-    // A copy: a loader may finish and leave the list during its step.
-    const std::vector<std::shared_ptr<AssetLoader>> loaders = *list;
-    for (const auto& loader : loaders)
-        loader->Update();
+    // By index, without a copy: a step only reports progress, so the list
+    // does not change under it, and the fixed step allocates nothing.
+    for (size_t i = 0; i < list->size(); ++i)
+        (*list)[i]->Update();
 }
 
 std::string LoadManager::getLoadingURL(std::string_view name) {

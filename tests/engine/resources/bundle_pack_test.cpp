@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,39 @@ TEST_F(BundlePackTest, PackagedAssetLocationsGoToTheAssetHostWhenOneIsSet) {
     };
     for (const Case& c : with)
         EXPECT_EQ(engine::AssetBundles::WebAddressOf(c.location), c.web) << c.location;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BundlePackTest, APackIsReadWithoutLoadingIt) {
+    Write("bundles/camo/bundle.json",
+          R"({"assets": [{"name": "camo", "type": "texture", "width": 32, "height": 16},
+                         {"name": "notes", "type": "text", "file": "n.txt"}], "scenes": ["yard"]})");
+    Write("bundles/camo/n.txt", "hello");
+    std::string error;
+    const std::string pack = engine::PackBundleFolder(data() / "bundles/camo", &error);
+    auto bundle = engine::AssetBundles::ReadPack(pack, "camo.bundle", &error);
+    ASSERT_TRUE(bundle) << error;
+    ASSERT_EQ(bundle->LoadAllAssets().size(), 2u);
+    auto texture = std::dynamic_pointer_cast<const engine::Texture>(bundle->FirstAsset());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width(), 32);
+    auto notes = std::dynamic_pointer_cast<const engine::TextAsset>(bundle->LoadAsset("notes"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->text(), "hello");
+    EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"yard"});
+    EXPECT_TRUE(engine::AssetBundles::LoadedBundles().empty());
+
+    // A manifest that names a file is refused: a pack carries its texts.
+    const std::string named = engine::PackBundleBody(
+        R"({"assets": [{"name": "n", "type": "text", "file": "../../etc/passwd"}]})");
+    EXPECT_FALSE(engine::AssetBundles::ReadPack(named, "x", &error));
+    EXPECT_NE(error.find("no usable file"), std::string::npos) << error;
+    EXPECT_FALSE(engine::AssetBundles::ReadPack(engine::PackBundleBody("[1, 2]"), "x", &error));
+    EXPECT_FALSE(engine::AssetBundles::ReadPack(
+        engine::PackBundleBody(R"({"assets": [{"name": 7}]})"), "x", &error));
 }
 
 }  // namespace
