@@ -5,7 +5,6 @@
 #include "engine/resources/asset_bundle.h"
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/core/frame_hooks.h"
@@ -14,6 +13,7 @@
 #include "engine/device/device.h"
 #include "engine/device/private_files.h"
 #include "engine/http/transfer.h"
+#include "engine/json/json_read.h"
 #include "engine/resources/bundle_pack.h"
 #include "engine/resources/resource_paths.h"
 #include "engine/resources/resources.h"
@@ -152,39 +152,42 @@ struct detail::BundleDriver {
     }
 
     // Reads a manifest into the request: assets in order, text assets
-    // inline ("text") or, for a folder, from a file of the folder.
+    // inline ("text") or, for a folder, from a file of the folder. The
+    // bundle is one unit: any bad member fails the whole load.
     static std::string Build(AssetBundleRequest& r, const std::string& name,
                              std::string_view manifestText, const fs::path* folder) {
-        const nlohmann::json json = nlohmann::json::parse(manifestText, nullptr, false);
-        if (json.is_discarded() || !json.is_object()) {
+        const auto manifest = json::TryParseObject(manifestText);
+        if (!manifest) {
             return "asset bundle \"" + name + "\" has an unreadable " +
                    (folder ? "bundle.json" : "manifest");
         }
         auto bundle = std::make_shared<AssetBundle>();
         bundle->name_ = name;
-        const auto version = json.find("version");
-        bundle->version_ =
-            version != json.end() && version->is_number_integer() ? version->get<int32_t>() : 1;
-        if (!r.cached_ && r.version_ != 0 && r.version_ != bundle->version_) {
-            return "asset bundle \"" + name + "\" has version " + std::to_string(bundle->version_) +
-                   ", not the requested " + std::to_string(r.version_);
-        }
-        const auto assets = json.find("assets");
-        if (assets != json.end() && !assets->is_array())
-            return "asset bundle \"" + name + "\": \"assets\" is not a list";
-        if (assets != json.end()) {
-            for (const nlohmann::json& a : *assets) {
-                std::string error = AddAsset(*bundle, r, folder, a);
-                if (!error.empty())
-                    return "asset bundle \"" + name + "\": " + error;
+        const json::Context ctx(folder ? (*folder / "bundle.json").string()
+                                       : "the pack of \"" + name + "\"");
+        try {
+            bundle->version_ = json::ReadOr<int32_t>(*manifest, "version", 1, ctx);
+            if (!r.cached_ && r.version_ != 0 && r.version_ != bundle->version_) {
+                return "asset bundle \"" + name + "\" has version " +
+                       std::to_string(bundle->version_) + ", not the requested " +
+                       std::to_string(r.version_);
             }
-        }
-        const auto scenes = json.find("scenes");
-        if (scenes != json.end() && scenes->is_array()) {
-            for (const nlohmann::json& scene : *scenes) {
-                if (scene.is_string())
-                    bundle->scenes_.push_back(scene.get<std::string>());
+            if (const nlohmann::json* assets = json::ArrayOr(*manifest, "assets", ctx)) {
+                for (size_t i = 0; i < assets->size(); ++i) {
+                    std::string error =
+                        AddAsset(*bundle, r, folder, (*assets)[i], ctx.Member("assets").Element(i));
+                    if (!error.empty())
+                        return "asset bundle \"" + name + "\": " + error;
+                }
             }
+            if (const nlohmann::json* scenes = json::ArrayOr(*manifest, "scenes", ctx)) {
+                for (size_t i = 0; i < scenes->size(); ++i) {
+                    bundle->scenes_.push_back(
+                        json::As<std::string>((*scenes)[i], ctx.Member("scenes").Element(i)));
+                }
+            }
+        } catch (const json::Error& e) {
+            return "asset bundle \"" + name + "\": " + e.what();
         }
         bundle->size_ = folder ? FolderSize(*folder) : manifestText.size();
         r.building_ = std::move(bundle);
@@ -192,36 +195,24 @@ struct detail::BundleDriver {
     }
 
     static std::string AddAsset(AssetBundle& bundle, AssetBundleRequest& r, const fs::path* folder,
-                                const nlohmann::json& a) {
-        if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
-            return "an asset without a name";
-        }
-        auto number = [&a](const char* key, auto fallback) {
-            auto it = a.find(key);
-            return it != a.end() && it->is_number() ? it->get<decltype(fallback)>() : fallback;
-        };
-        const std::string name = a["name"].get<std::string>();
-        const auto typeIt = a.find("type");
-        const std::string type =
-            typeIt != a.end() && typeIt->is_string() ? typeIt->get<std::string>() : std::string();
+                                const nlohmann::json& a, const json::Context& at) {
+        const std::string name = json::Read<std::string>(a, "name", at);
+        const std::string type = json::ReadOr(a, "type", "", at);
         const std::string path = bundle.name_ + "/" + name;
         std::string file;
         if (type == "texture") {
-            bundle.assets_.push_back(
-                std::make_shared<Texture>(name, path, number("width", 0), number("height", 0)));
+            bundle.assets_.push_back(std::make_shared<Texture>(
+                name, path, json::ReadOr(a, "width", 0, at), json::ReadOr(a, "height", 0, at)));
         } else if (type == "audio") {
             bundle.assets_.push_back(
-                std::make_shared<AudioClip>(name, path, number("length", 0.0f)));
+                std::make_shared<AudioClip>(name, path, json::ReadOr(a, "length", 0.0f, at)));
         } else if (type == "text") {
-            const auto text = a.find("text");
-            if (text != a.end() && text->is_string()) {
-                bundle.assets_.push_back(
-                    std::make_shared<TextAsset>(name, path, text->get<std::string>()));
+            if (a.contains("text")) {
+                bundle.assets_.push_back(std::make_shared<TextAsset>(
+                    name, path, json::Read<std::string>(a, "text", at)));
             } else {
-                const auto fileIt = a.find("file");
-                auto clean = folder && fileIt != a.end() && fileIt->is_string()
-                                 ? Resources::NormalizePath(fileIt->get<std::string>())
-                                 : std::nullopt;
+                auto clean = folder ? Resources::NormalizePath(json::ReadOr(a, "file", "", at))
+                                    : std::nullopt;
                 if (!clean)
                     return "the asset \"" + name + "\" has no usable file";
                 file = (*folder / *clean).string();

@@ -257,10 +257,17 @@ for tid in range(1, 16):
 quests = [{"i": 250, "c": "250", "v": 1, "t": "", "nl": 0, "rT": 1, "rV": 500}]
 quests += [{"i": i, "c": str(100 + i), "v": rng.choice([5, 10, 20]), "t": "", "nl": 0,
             "rT": rng.choice([1, 2]), "rV": rng.choice([200, 300, 500])} for i in range(1, 31)]
-MAPS = [("Bit_map_02", 3), ("CapeTown_02", 7), ("OilPlant_02", 15), ("Harbour", 3),
-        ("Factory", 11), ("Desert", 67), ("Snow", 3), ("Station", 9)]
-maps = [{"i": i, "n": name, "m": modes, "p": "4,6,8,10,12", "dp": 2, "ena": True,
-         "nlvl": 0 if i < 4 else 5 * i} for i, (name, modes) in enumerate(MAPS, start=1)]
+# Modes are MapMode flags: DM 1, TDM 2, CTF 4, CP 8, ZOMBIE 64 (zombie opens at level 10
+# on the client). "TestRange" is disabled: only testers see it.
+# (system name, modes, player counts, default count index, enabled, level)
+SMALL, LARGE = "4,6,8,10,12", "6,8,10,12,14,16"
+MAPS = [("Bit_map_02", 3, SMALL, 2, True, 0), ("CapeTown_02", 7, LARGE, 3, True, 0),
+        ("OilPlant_02", 15, LARGE, 3, True, 0), ("Harbour", 3, SMALL, 2, True, 0),
+        ("Factory", 11, SMALL, 2, True, 5), ("Desert", 67, LARGE, 4, True, 10),
+        ("Snow", 67, SMALL, 2, True, 15), ("Station", 9, LARGE, 3, True, 20),
+        ("TestRange", 3, "2,4", 0, False, 0)]
+maps = [{"i": i, "n": name, "m": modes, "p": counts, "dp": dp, "ena": ena, "nlvl": nlvl}
+        for i, (name, modes, counts, dp, ena, nlvl) in enumerate(MAPS, start=1)]
 front = [{"i": 10, "v": "50"}, {"i": 20, "v": "15000"}, {"i": 30, "v": "1000"},
          {"i": 50, "v": "250"}, {"i": 110, "v": json.dumps({"vcur": 50000, "rcur": 0})},
          {"i": 112, "v": "10"}, {"i": 113, "v": "5"}]

@@ -11,7 +11,8 @@
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/realtime_net/realtime_transport.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/poll_transfers.h"
 
 namespace {
 
@@ -25,16 +26,17 @@ struct StatusListener : engine::realtime::PeerListener {
 struct CountingHandler : engine::realtime::HostListener {
     std::atomic<int> connects{0};
     std::string appId;
-    engine::realtime::Admission OnConnectRequest(engine::realtime::PeerId,
-                                                 const engine::realtime::ConnectRequest& r) override {
+    engine::realtime::Admission OnConnectRequest(
+        engine::realtime::PeerId, const engine::realtime::ConnectRequest& r) override {
         appId = r.appId;
         ++connects;
         return engine::realtime::Admission::Accept();
     }
 };
 
-class LocalBackendTest : public test::EngineTest {
+class LocalBackendTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
     engine::SystemClock clock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> network =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock);
@@ -47,7 +49,8 @@ protected:
                                      std::shared_ptr<engine::realtime::Transport> transport) {
         std::string address;
         for (const auto& e : local.Endpoints())
-            if (e.role == role && e.transport == kind) address = e.address;
+            if (e.role == role && e.transport == kind)
+                address = e.address;
         EXPECT_FALSE(address.empty());
         StatusListener listener;
         engine::realtime::PeerSettings settings;
@@ -101,7 +104,8 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
 
     std::string address;
     for (const auto& e : endpoints)
-        if (e.role == backend::ServerRole::GameLogic && e.transport == TransportKind::Udp) address = e.address;
+        if (e.role == backend::ServerRole::GameLogic && e.transport == TransportKind::Udp)
+            address = e.address;
     ASSERT_FALSE(address.empty());
 
     StatusListener listener;

@@ -6,15 +6,22 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_record.h"
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::AudioRecord;
 
-class AudioSourceTest : public test::RuntimeTest {
+class AudioSourceTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     AudioSourceTest() {
         runtime.Step(0.5);  // game time moves off zero
         source = engine::GameObject::Create("Soldier")->AddComponent<engine::AudioSource>();

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/core/task.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::GameObject;
 
-class ScenesTest : public test::RuntimeTest {
+class ScenesTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     ScenesTest() {
         engine::Scenes::Register("Menu", [] { GameObject::Create("menu root"); });
         engine::Scenes::Register("Battle", [] { GameObject::Create("battle root"); });
@@ -49,7 +57,8 @@ TEST_F(ScenesTest, TaskAwaitsLoadAndLaterRequestsWaitBehindHeldOne) {
     engine::DontDestroyOnLoad(keeper);
     auto* host = keeper->AddComponent<Host>();
     std::vector<std::string> seen;
-    auto waiter = [](std::shared_ptr<engine::SceneLoadOperation> o, std::vector<std::string>& out) -> engine::Task {
+    auto waiter = [](std::shared_ptr<engine::SceneLoadOperation> o,
+                     std::vector<std::string>& out) -> engine::Task {
         co_await o;
         out.push_back(engine::Scenes::ActiveSceneName());
     };

@@ -3,7 +3,8 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/game_object.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/log.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -15,7 +16,11 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, const char* what = "") {
     EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
 }
 
-class TransformTest : public test::EngineTest {};
+class TransformTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
     struct Case {
@@ -24,11 +29,11 @@ TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
     };
     const Case cases[] = {
         {{0, 0, 0}, {0, 0, 1}},
-        {{0, 90, 0}, {1, 0, 0}},    // yaw right
+        {{0, 90, 0}, {1, 0, 0}},  // yaw right
         {{0, 270, 0}, {-1, 0, 0}},
         {{30, 0, 0}, {0, -0.5f, 0.8660254f}},  // positive pitch looks down
         {{10, 20, 30}, {0.3368241f, -0.1736482f, 0.9254166f}},
-        {{0, 0, 45}, {0, 0, 1}},    // roll leaves forward
+        {{0, 0, 45}, {0, 0, 1}},  // roll leaves forward
     };
     for (const Case& c : cases) {
         glm::quat q = engine::QuaternionFromEuler(c.euler);
@@ -36,7 +41,8 @@ TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
         ExpectNear(engine::EulerFromQuaternion(q), c.euler, "euler back");
     }
     // Negative angles come back in 0..360.
-    ExpectNear(engine::EulerFromQuaternion(engine::QuaternionFromEuler({-10, -20, -30})), {350, 340, 330});
+    ExpectNear(engine::EulerFromQuaternion(engine::QuaternionFromEuler({-10, -20, -30})),
+               {350, 340, 330});
 }
 
 TEST_F(TransformTest, ParentingWithAndWithoutKeepingWorldValues) {

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/engine_fixture.h"
+#include "engine/core/log.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class NativeDialogTest : public test::EngineTest {};
+class NativeDialogTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(NativeDialogTest, ADialogWaitsForOneOfItsButtonsAndAnswersOnce) {
     auto info = engine::NativeDialogs::Show("Title", "Message", {"OK"});

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class RendererTest : public test::RuntimeTest {};
+class RendererTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+};
 
 TEST_F(RendererTest, APrimitiveShowsItsMeshWithOneMaterial) {
     for (auto type : {engine::PrimitiveType::Capsule, engine::PrimitiveType::Cube}) {

@@ -6,21 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/resources/asset_bundle.h"
-#include "tests/engine/resources/data_folder_fixture.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::CheckBundlePack;
 
-class BundlePackTest : public test::DataFolderTest {};
+class BundlePackTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::DataFolder data;
+};
 
 TEST_F(BundlePackTest, AFolderPacksWithItsTextFilesInline) {
-    Write("bundles/notes/bundle.json",
-          R"({"version": 3, "assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
-    Write("bundles/notes/a.txt", "line one\nline two\n");
+    data.Write("bundles/notes/bundle.json",
+               R"({"version": 3, "assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
+    data.Write("bundles/notes/a.txt", "line one\nline two\n");
     std::string error;
-    const std::string pack = engine::PackBundleFolder(data() / "bundles/notes", &error);
+    const std::string pack = engine::PackBundleFolder(data.path() / "bundles/notes", &error);
     ASSERT_FALSE(pack.empty()) << error;
     std::string_view body;
     EXPECT_EQ(CheckBundlePack(pack, &body), "");
@@ -30,14 +37,14 @@ TEST_F(BundlePackTest, AFolderPacksWithItsTextFilesInline) {
 }
 
 TEST_F(BundlePackTest, AFolderWhoseFilesLeaveItCannotBePacked) {
-    Write("secret.txt", "do not serve");
-    Write("bundles/evil/bundle.json",
-          R"({"assets": [{"name": "a", "type": "text", "file": "../../secret.txt"}]})");
-    Write("bundles/gone/bundle.json",
-          R"({"assets": [{"name": "a", "type": "text", "file": "missing.txt"}]})");
+    data.Write("secret.txt", "do not serve");
+    data.Write("bundles/evil/bundle.json",
+               R"({"assets": [{"name": "a", "type": "text", "file": "../../secret.txt"}]})");
+    data.Write("bundles/gone/bundle.json",
+               R"({"assets": [{"name": "a", "type": "text", "file": "missing.txt"}]})");
     for (const char* folder : {"bundles/evil", "bundles/gone", "bundles/none"}) {
         std::string error;
-        EXPECT_EQ(engine::PackBundleFolder(data() / folder, &error), "") << folder;
+        EXPECT_EQ(engine::PackBundleFolder(data.path() / folder, &error), "") << folder;
         EXPECT_FALSE(error.empty()) << folder;
     }
 }
@@ -104,12 +111,12 @@ TEST_F(BundlePackTest, PackagedAssetLocationsGoToTheAssetHostWhenOneIsSet) {
 namespace {
 
 TEST_F(BundlePackTest, APackIsReadWithoutLoadingIt) {
-    Write("bundles/camo/bundle.json",
-          R"({"assets": [{"name": "camo", "type": "texture", "width": 32, "height": 16},
+    data.Write("bundles/camo/bundle.json",
+               R"({"assets": [{"name": "camo", "type": "texture", "width": 32, "height": 16},
                          {"name": "notes", "type": "text", "file": "n.txt"}], "scenes": ["yard"]})");
-    Write("bundles/camo/n.txt", "hello");
+    data.Write("bundles/camo/n.txt", "hello");
     std::string error;
-    const std::string pack = engine::PackBundleFolder(data() / "bundles/camo", &error);
+    const std::string pack = engine::PackBundleFolder(data.path() / "bundles/camo", &error);
     auto bundle = engine::AssetBundles::ReadPack(pack, "camo.bundle", &error);
     ASSERT_TRUE(bundle) << error;
     ASSERT_EQ(bundle->LoadAllAssets().size(), 2u);

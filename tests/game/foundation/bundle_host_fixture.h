@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include "backend/local/local_backend.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
@@ -16,20 +17,26 @@
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/resources.h"
 #include "tests/support/local_backend_fixture.h"
-#include "tests/support/runtime_fixture.h"
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace test {
 
-class BundleHostTest : public RuntimeTest {
+class BundleHostTest : public ::testing::Test {
 protected:
+    FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     BundleHostTest() {
         engine::Device::SetPlatform(engine::Platform::Android);
         engine::Resources::SetDataFolder(data.path());
         backend.local.Api().Bundles().SetFolder(data.path() / "bundles");
         engine::AssetBundles::SetPackagedAssetsUrl(backend.local.BundlesUrl());
     }
-    ~BundleHostTest() override { engine::Statics::ResetAll(); }
-
     // A bundle folder with one texture asset.
     void WriteTextureBundle(const std::string& name, int width = 256) {
         Write("bundles/" + name + "/bundle.json",

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
@@ -19,12 +21,16 @@
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
 #include "game/foundation/time_utils.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class CustomSceneManagerTest : public test::RuntimeTest {
+class CustomSceneManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     CustomSceneManagerTest() {
         for (const char* name :
              {"FirstLoadingPerfomance", "FirstLoadingAuth", "FirstLoadingMain", "Menu",

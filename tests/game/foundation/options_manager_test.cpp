@@ -7,25 +7,27 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_listener.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
 #include "engine/settings/settings.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using Field = OptionsManager::OptionFieldType;
 
-class OptionsManagerTest : public test::EngineTest {
+class OptionsManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
     // A new process: unsaved values are lost, stored ones read again.
     void Restart() {
         engine::Settings::Save();
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
+        fresh.Restart();
     }
 };
 

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_tools.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -27,8 +30,12 @@ struct Pooled : engine::Component, IPoolObject {
     void OnSendToPool() override { ++sends; }
 };
 
-class PoolWrapperTest : public test::RuntimeTest {
+class PoolWrapperTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     PoolWrapperTest() {
         engine::Resources::SetDataFolder(data.path());
         for (const char* name : {"Soldier", "Medic", "Sniper"}) {

@@ -7,17 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/service_hooks.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class RuntimeTextureLoaderTest : public test::RuntimeTest {
+class RuntimeTextureLoaderTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     RuntimeTextureLoaderTest() {
         std::filesystem::create_directories(data.path() / "Textures");
         std::ofstream(data.path() / "Textures/_assets.json")

@@ -7,19 +7,26 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_record.h"
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/options_manager.h"
 #include "game/fx/battle_event_sounds.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::AudioRecord;
 
-class SoundManagerTest : public test::RuntimeTest {
+class SoundManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     SoundManagerTest() {
         WriteClips("Sounds", R"({"audio": {"click": {"length": 0.2}, "music": {"length": 30}}})");
         WriteClips("Sounds/BattleEventSounds",

@@ -6,21 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/options_manager.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using FrameRates = std::function<double(int32_t level)>;
 
-class QualityTestManagerTest : public test::RuntimeTest {
+class QualityTestManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     // Runs the calibration with frames as fast as `fps` says for the
     // engine's current level; true when it ended within the limit.
     bool Calibrate(int32_t memoryMb, const FrameRates& fps, double limit = 60.0) {
@@ -51,8 +58,7 @@ TEST_F(QualityTestManagerTest, TheMemoryTestCapsWeakDevicesWithoutStoringAnythin
         bool runtimeTextures;
     };
     for (const Case& c : {Case{767, 0, false}, Case{768, 1, true}, Case{1023, 1, true}}) {
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
+        fresh.Restart();
         ended = 0;
         ASSERT_TRUE(Calibrate(
             c.memory, [](int32_t) { return 60.0; }, 0.1))
@@ -113,8 +119,7 @@ TEST_F(QualityTestManagerTest, TheFrameRateTestDecidesByTheFirstDropAndTheLevelL
          false},
     };
     for (const Case& c : cases) {
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
+        fresh.Restart();
         engine::QualitySettings::SetNames(c.names);
         engine::Screen::SetFullScreen(false);
         ended = 0;

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/foundation/service_hooks.h"
 #include "game/scenes/start_up_scenes.h"
-#include "tests/support/runtime_fixture.h"
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace test {
 
@@ -37,8 +42,12 @@ public:
     std::string error;
 };
 
-class StartUpTest : public RuntimeTest {
+class StartUpTest : public ::testing::Test {
 protected:
+    FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
     StartUpTest() {
         engine::Screen::SetResolution(1920, 1080, true);
         engine::Device::SetPlatform(engine::Platform::Android);
@@ -57,8 +66,7 @@ protected:
     void NewProcess() {
         loadedSub.Reset();
         engine::Settings::Save();
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
+        fresh.Restart();
         engine::Device::SetPlatform(engine::Platform::Android);
         engine::Device::SetSystemMemorySize(512);
         engine::Screen::SetResolution(1920, 1080, true);
