@@ -7,13 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/bundle_pack.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -21,12 +21,9 @@ void Check(const std::shared_ptr<engine::AssetBundle>& bundle) {
     if (!bundle)
         return;
     const auto assets = bundle->LoadAllAssets();
-    if (assets.size() != bundle->GetAllAssetNames().size())
-        std::abort();
-    for (const auto& asset : assets) {
-        if (!asset || !bundle->Contains(asset->name()))
-            std::abort();
-    }
+    FUZZ_CHECK(assets.size() == bundle->GetAllAssetNames().size());
+    for (const auto& asset : assets)
+        FUZZ_CHECK(asset && bundle->Contains(asset->name()));
 }
 
 }  // namespace
