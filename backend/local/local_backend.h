@@ -36,6 +36,9 @@ struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
     std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
+    // The state store's file (accounts' chests and balances); empty keeps
+    // the state in memory, as tests do.
+    std::filesystem::path storeFile;
     // Realtime transports to serve on; each kind that has one gets a server
     // per role. By default QUIC (UDP) and TLS over TCP on real sockets,
     // presenting the web server's key, so one pinned key covers both.

@@ -8,8 +8,11 @@
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
+//   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
+//
+// Account state that changes (chests, balances) is kept in the store.
 //
 //   backend::WebApi api;
 //   api.Load(dataFolder, &error);
@@ -23,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/chests.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {
@@ -46,8 +51,12 @@ public:
     // False (with the reason, naming the file and the key) when a seed file
     // is missing, unreadable or has a member of the wrong type.
     bool Load(const std::filesystem::path& dataFolder, std::string* error);
+    // Opens the state store: a file, or memory for an empty path.
+    bool OpenStore(const std::filesystem::path& file, std::string* error);
     // Registers every route and the test controls on the server.
     void Register(WebServer& server);
+    // Unix seconds now, as the answers tell the time.
+    int64_t Now() const;
 
     void SetRealtimeServers(std::vector<ServerItem> servers);
     std::vector<ServerItem> RealtimeServers() const;
@@ -64,6 +73,8 @@ public:
     BundleFiles& Bundles() { return bundles_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
+    Store& State() { return store_; }
+    ChestService& Chests() { return chests_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -75,6 +86,8 @@ private:
     BundleFiles bundles_;
     Catalogues catalogues_;
     Accounts accounts_;
+    Store store_;
+    ChestService chests_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
