@@ -40,7 +40,8 @@ JSON_QuestsResultData JSON_QuestsResultData::Read(const nlohmann::json& value,
 JSON_QuestsUpdate JSON_QuestsUpdate::Read(const nlohmann::json& value, const json::Context& ctx) {
     const auto& o = json::AsObject(value, ctx);
     JSON_QuestsUpdate out;
-    if (const auto* r = json::ObjectOr(o, "result", ctx))
+    // A confirmation's "result" is its boolean outcome, not a record.
+    if (const auto r = o.find("result"); r != o.end() && r->is_object())
         out.result = JSON_LocalUserQuestsData::Read(*r, ctx.Member("result"));
     if (const auto* d = json::ObjectOr(o, "rD", ctx))
         out.rD = JSON_QuestsResultData::Read(*d, ctx.Member("rD"));
