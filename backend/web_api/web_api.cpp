@@ -139,6 +139,7 @@ void WebApi::Register(WebServer& server) {
     if (!store_.IsOpen())
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
+    progression_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

@@ -32,6 +32,7 @@
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
+#include "backend/web_api/progression.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {
@@ -75,6 +76,7 @@ public:
     Accounts& Account() { return accounts_; }
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
+    Progression& Progress() { return progression_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -88,6 +90,7 @@ private:
     Accounts accounts_;
     Store store_;
     ChestService chests_;
+    Progression progression_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
