@@ -55,6 +55,8 @@ public:
     uint16_t Port() const;
     // "https://<host>:<port>/ajax.php?", the base that endpoint queries follow.
     std::string BaseUrl() const;
+    // "https://<host>:<port>", for the routes of their own paths.
+    std::string Origin() const;
     // The server key in the form the client pins (uppercase hex of the
     // PKCS#1 RSAPublicKey DER); empty while stopped.
     std::string PinnedKeyHex() const;
@@ -66,6 +68,10 @@ public:
     // running.
     void RegisterRoute(std::string page, std::string act, RouteHandler handler,
                        RouteOptions options = {});
+
+    // Registers the handler of multipart posts to `path`; only before Start.
+    // False when the server runs already.
+    bool RegisterFileRoute(std::string path, FileRouteHandler handler);
 
     // Test controls: the interceptor sees every call first and may answer
     // in the route's place (RawAnswer). Null removes it.

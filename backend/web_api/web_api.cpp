@@ -40,6 +40,14 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
     {
         std::lock_guard lock(mutex_);
         requiredVersion_ = settings.value("version", std::string());
+        if (auto ads = settings.find("adRewards"); ads != settings.end() && ads->is_object()) {
+            AdRewardSettings rewards;
+            if (auto gold = ads->find("freeGold"); gold != ads->end() && gold->is_object()) {
+                rewards.freeGoldVcur = gold->value("vcur", rewards.freeGoldVcur);
+                rewards.freeGoldRcur = gold->value("rcur", rewards.freeGoldRcur);
+            }
+            rewards_.SetSettings(rewards);
+        }
         ipv6_ = settings.value("ipv6", false);
         ipv6Host_ = settings.value("ipv6Host", std::string("::1"));
         defaultRegion_ = regions.value("default", std::string("EU"));
@@ -102,6 +110,14 @@ void WebApi::Register(WebServer& server) {
         "auth", "reg", [this](const WebRequest& r) { return SignIn(r, true); }, open);
     server.RegisterRoute(
         "auth", "au", [this](const WebRequest& r) { return SignIn(r, false); }, open);
+    server.RegisterRoute("account", "cg", [this](const WebRequest& r) { return linking_.Link(r); });
+    server.RegisterRoute("ads", "fg", [this](const WebRequest& r) { return rewards_.FreeGold(r); });
+    server.RegisterRoute("ads", "ct",
+                         [this](const WebRequest& r) { return rewards_.ChestTime(r); });
+    server.RegisterRoute("ads", "sv",
+                         [this](const WebRequest& r) { return rewards_.LeaveBattle(r); });
+    server.RegisterFileRoute(
+        WallUploads::PATH, [this](const std::vector<UploadedFile>& f) { return uploads_.Take(f); });
     for (CatalogueKind kind : kCatalogueKinds) {
         server.RegisterRoute(
             "shop", std::string(CatalogueAct(kind)),

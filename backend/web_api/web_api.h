@@ -7,6 +7,7 @@
 //   web_api.json       {"version": required app version, "ipv6": flag, "ipv6Host": text}
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
+//   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
 //
 //   backend::WebApi api;
@@ -22,8 +23,11 @@
 #include <vector>
 
 #include "backend/web/web_server.h"
+#include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {
@@ -59,6 +63,9 @@ public:
     WebFaults& Faults() { return faults_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
+    AccountLinking& Linking() { return linking_; }
+    AdRewards& Rewards() { return rewards_; }
+    WallUploads& Uploads() { return uploads_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -69,6 +76,9 @@ private:
     WebFaults faults_;
     Catalogues catalogues_;
     Accounts accounts_;
+    AccountLinking linking_{accounts_};
+    AdRewards rewards_;
+    WallUploads uploads_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

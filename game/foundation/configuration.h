@@ -184,8 +184,11 @@ public:
     static bool EnableRuntimeTextures();
     static void SetEnableRuntimeTextures(bool value);
     static ServerType SType();
+    static void SetSType(ServerType value);
     static bool LoadLevelFromStreamingAssets();
+    // Calls to a hosting web page are allowed (builds that run in a page).
     static bool EnableExternal();
+    static void SetEnableExternal(bool value);
     static bool DebugVersion();
     static bool EnableMasterRL();
     static void SetEnableMasterRL(bool value);

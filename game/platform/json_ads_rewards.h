@@ -1,0 +1,30 @@
+#pragma once
+// The answers of the ad-reward calls. A missing member reads as 0 or false.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace GameLogic::JSON {
+
+struct JSON_FREE_MONEY {
+    int32_t vcur = 0;  // soft currency granted
+    int32_t rcur = 0;  // hard currency granted
+};
+
+struct JSON_FREE_GEMS_VIDEO {
+    bool result = false;
+    JSON_FREE_MONEY money;
+
+    // Nothing when the text is not a JSON object.
+    static std::optional<JSON_FREE_GEMS_VIDEO> FromText(std::string_view text);
+};
+
+struct JSON_OPEN_CHEST_TIME {
+    bool result = false;
+    int64_t opTime = 0;  // the new end of the chest's unlock, unix seconds
+
+    static std::optional<JSON_OPEN_CHEST_TIME> FromText(std::string_view text);
+};
+
+}  // namespace GameLogic::JSON
