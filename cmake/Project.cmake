@@ -12,15 +12,39 @@ if(SHOOTER_SANITIZE)
   target_compile_options(shooter_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(shooter_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(SHOOTER_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Every library the fuzz targets reach carries coverage and the sanitizer
+  # checks; the targets themselves add the fuzzer's main (fuzz/CMakeLists.txt).
+  # clang 14 cannot compile coroutines under the function-type check
+  # ("Cannot represent a difference across sections", LLVM issue 49689).
+  set(SHOOTER_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize=function
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(shooter_options INTERFACE -fsanitize=fuzzer-no-link ${SHOOTER_FUZZ_SANITIZERS})
+  target_link_options(shooter_options INTERFACE ${SHOOTER_FUZZ_SANITIZERS})
+endif()
 target_compile_definitions(shooter_options INTERFACE SHOOTER_DATA_DIR="${SHOOTER_DATA_DIR}")
 
+# shooter_include_root(<target>)
+# Gives the target an include root of its own that holds only its folder
+# (build/include/<target>/engine/core -> engine/core), so headers are included
+# as "engine/core/runtime.h" and a target sees the headers of itself and of
+# what it links, no others.
+function(shooter_include_root name)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  cmake_path(GET folder PARENT_PATH parent)
+  file(MAKE_DIRECTORY ${root}/${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
+endfunction()
+
 # shooter_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# A library of engine/, game/ or backend/; its include root is the repository
-# root so headers are included as "engine/core/runtime.h".
+# A library of engine/, game/ or backend/. DEPS are the targets its headers
+# need (PUBLIC), PRIVATE_DEPS those only its sources need.
 function(shooter_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  shooter_include_root(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE shooter_options ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -37,6 +61,7 @@ endfunction()
 function(shooter_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE shooter_options ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
@@ -50,4 +75,42 @@ function(shooter_add_subfolders)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# Writes <build>/target-graph.txt for scripts/check-layers: every target of
+# engine/, game/, backend/ and apps/ with its type and folder, its sources and
+# the project targets it links directly (PUBLIC and PRIVATE).
+function(shooter_write_target_graph)
+  set(lines "")
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    if(NOT folder MATCHES "^(engine|game|backend|apps)/")
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+      string(APPEND lines "target ${target} ${type} ${folder}\n")
+      get_target_property(sources ${target} SOURCES)
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE)
+        file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${source})
+        string(APPEND lines "source ${target} ${source}\n")
+      endforeach()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      foreach(link ${links})
+        if(TARGET ${link})
+          string(APPEND lines "link ${target} ${link}\n")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/target-graph.txt CONTENT "${lines}" @ONLY)
 endfunction()

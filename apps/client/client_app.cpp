@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
 #include "engine/http/config.h"
+#include "engine/http/pinned_key.h"
+#include "engine/http/transfer.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
@@ -71,8 +74,18 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--until-scene", opt.untilScene, "Stop once this scene is active");
     app.add_flag("--quiet", opt.quiet, "Print only errors and the final summary");
     app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    // The session key travels in every query of the web API: never in clear.
+    const CLI::Validator https(
+        [](std::string& url) {
+            return engine::http::IsHttpsUrl(url) ? std::string()
+                                                 : std::string(
+                                                       "the web API address must be an HTTPS URL "
+                                                       "(\"https://host:port/ajax.php?\")");
+        },
+        "HTTPS URL");
     auto* backend = app.add_option("--backend", opt.backendUrl,
-                                   "Base URL of another backend (\"https://host:port/ajax.php?\")");
+                                   "Base URL of another backend (\"https://host:port/ajax.php?\")")
+                        ->check(https);
     app.add_option("--pinned-key", opt.pinnedKeyFile,
                    "File holding that backend's key in pinned form")
         ->needs(backend);
@@ -83,6 +96,9 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--platform", opt.platform, "android, ios, linux or editor");
     try {
         app.parse(argc, argv);
+        // A negative or not-a-number stop would run no frame and report success.
+        if (opt.seconds && !(std::isfinite(*opt.seconds) && *opt.seconds >= 0))
+            throw CLI::ValidationError("--seconds", "must be a number of seconds, 0 or more");
     } catch (const CLI::ParseError& e) {
         exitCode = app.exit(e);
         return std::nullopt;
@@ -127,6 +143,13 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         if (!file || target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
+            return 2;
+        }
+        // Any other text would fail every transfer later, far from its cause.
+        if (!engine::http::CurlPinFromKeyHex(target.pinnedKeyHex)) {
+            console.Summary("client: the pinned key in \"" + opt.pinnedKeyFile +
+                            "\" is not an RSA public key in pinned form (the uppercase "
+                            "hexadecimal of its DER)");
             return 2;
         }
     }

@@ -7,9 +7,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 
@@ -33,25 +34,33 @@ std::string Accounts::RandomHex(size_t bytes) {
 }
 
 bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto seed = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!in || !seed.is_array()) {
+    namespace json = engine::json;
+    const json::Context ctx(file.string());
+    nlohmann::json seed;
+    try {
+        seed = json::ParseFile(file);
+        json::AsArray(seed, ctx);
+    } catch (const json::Error& e) {
         if (error)
-            *error = "accounts " + file.string() + " is missing or not a JSON array";
+            *error = e.what();
         return false;
     }
     std::lock_guard lock(mutex_);
-    for (const auto& a : seed) {
-        if (!a.is_object())
-            continue;
+    for (size_t i = 0; i < seed.size(); ++i) {
+        // Each account stands alone: a bad one is skipped, the others load.
+        const nlohmann::json& a = seed[i];
+        const json::Context at = ctx.Element(i);
         Account account;
-        account.userId = a.value("user_id", 0u);
-        account.name = a.value("name", std::string());
-        account.reguid = a.value("reguid", std::string());
-        account.tokenHash = a.value("regtoken_sha256", std::string());
-        account.playerId = a.value("playerId", std::string());
+        try {
+            account.userId = json::Read<uint32_t>(a, "user_id", at);
+            account.name = json::ReadOr(a, "name", "", at);
+            account.reguid = json::Read<std::string>(a, "reguid", at);
+            account.tokenHash = json::ReadOr(a, "regtoken_sha256", "", at);
+            account.playerId = json::ReadOr(a, "playerId", "", at);
+        } catch (const json::Error& e) {
+            engine::Log::Warning("[Accounts] skipping an account: {}", e.what());
+            continue;
+        }
         account.guest = account.playerId.empty();
         if (account.userId == 0 || account.reguid.empty())
             continue;

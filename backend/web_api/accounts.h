@@ -36,7 +36,8 @@ struct DeviceFields {
 class Accounts {
 public:
     // A seed file: a JSON array of {"user_id", "name", "reguid",
-    // "regtoken_sha256", "playerId"}. False (with the reason) when unreadable.
+    // "regtoken_sha256", "playerId"}. False (with the reason) when the file
+    // is unreadable or no array; a bad entry is skipped with a warning.
     bool Load(const std::filesystem::path& file, std::string* error);
     void SetAdoptUnknown(bool adopt);
 

@@ -4,8 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
+#include "engine/json/json_read.h"
 
 namespace backend {
 
@@ -37,18 +36,18 @@ std::string Catalogues::Checksum(const Json& content) {
 }
 
 bool Catalogues::Load(const std::filesystem::path& folder, std::string* error) {
+    namespace json = engine::json;
     for (CatalogueKind kind : kCatalogueKinds) {
         const auto path = folder / (std::string(CatalogueFileName(kind)) + ".json");
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        Json content = Json::parse(text.str(), nullptr, false);
-        if (!file || !content.is_object()) {
+        try {
+            Json content = json::ParseFile<Json>(path);
+            json::AsObject(content, json::Context(path.string()));
+            Set(kind, std::move(content));
+        } catch (const json::Error& e) {
             if (error)
-                *error = "catalogue " + path.string() + " is missing or not a JSON object";
+                *error = e.what();
             return false;
         }
-        Set(kind, std::move(content));
     }
     return true;
 }

@@ -4,21 +4,22 @@
 #include "backend/web_api/web_api.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 namespace {
 
+namespace json = engine::json;
+
 constexpr int32_t kSystemError = 100;
 
-Json ReadJson(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return file ? Json::parse(text.str(), nullptr, false) : Json(Json::value_t::discarded);
+// A seed file that must hold a JSON object.
+Json ReadSeedObject(const std::filesystem::path& file) {
+    Json seed = json::ParseFile<Json>(file);
+    json::AsObject(seed, json::Context(file.string()));
+    return seed;
 }
 
 }  // namespace
@@ -31,33 +32,48 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
             *error = std::move(why);
         return false;
     };
-    const Json settings = ReadJson(dataFolder / "web_api.json");
-    const Json regions = ReadJson(dataFolder / "regions.json");
-    if (!settings.is_object())
-        return fail("web_api.json is missing or not a JSON object");
-    if (!regions.is_object())
-        return fail("regions.json is missing or not a JSON object");
-    {
-        std::lock_guard lock(mutex_);
-        requiredVersion_ = settings.value("version", std::string());
-        if (auto ads = settings.find("adRewards"); ads != settings.end() && ads->is_object()) {
-            AdRewardSettings rewards;
-            if (auto gold = ads->find("freeGold"); gold != ads->end() && gold->is_object()) {
-                rewards.freeGoldVcur = gold->value("vcur", rewards.freeGoldVcur);
-                rewards.freeGoldRcur = gold->value("rcur", rewards.freeGoldRcur);
+    try {
+        const auto settingsFile = dataFolder / "web_api.json";
+        const auto regionsFile = dataFolder / "regions.json";
+        const Json settings = ReadSeedObject(settingsFile);
+        const Json regions = ReadSeedObject(regionsFile);
+        const json::Context s(settingsFile.string());
+        const json::Context r(regionsFile.string());
+        // Read whole before anything changes, so a bad file leaves the old values.
+        std::string version = json::ReadOr(settings, "version", "", s);
+        const bool ipv6 = json::ReadOr(settings, "ipv6", false, s);
+        std::string ipv6Host = json::ReadOr(settings, "ipv6Host", "::1", s);
+        std::string defaultRegion = json::ReadOr(regions, "default", "EU", r);
+        AdRewardSettings rewards;
+        if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
+            const json::Context a = s.Member("adRewards");
+            if (const Json* gold = json::ObjectOr(*ads, "freeGold", a)) {
+                const json::Context g = a.Member("freeGold");
+                rewards.freeGoldVcur = json::ReadOr(*gold, "vcur", rewards.freeGoldVcur, g);
+                rewards.freeGoldRcur = json::ReadOr(*gold, "rcur", rewards.freeGoldRcur, g);
             }
-            rewards_.SetSettings(rewards);
         }
-        ipv6_ = settings.value("ipv6", false);
-        ipv6Host_ = settings.value("ipv6Host", std::string("::1"));
-        defaultRegion_ = regions.value("default", std::string("EU"));
-        regionByCountry_.clear();
-        if (auto countries = regions.find("countries");
-            countries != regions.end() && countries->is_object()) {
-            for (const auto& [country, region] : countries->items())
-                if (region.is_string())
-                    regionByCountry_[country] = region.get<std::string>();
+        std::map<std::string, std::string, std::less<>> byCountry;
+        if (const Json* countries = json::ObjectOr(regions, "countries", r)) {
+            // Each country stands alone: a bad one is skipped.
+            for (const auto& [country, region] : countries->items()) {
+                try {
+                    byCountry[country] =
+                        json::As<std::string>(region, r.Member("countries").Member(country));
+                } catch (const json::Error& e) {
+                    engine::Log::Warning("[WebApi] skipping a country: {}", e.what());
+                }
+            }
         }
+        std::lock_guard lock(mutex_);
+        requiredVersion_ = std::move(version);
+        ipv6_ = ipv6;
+        ipv6Host_ = std::move(ipv6Host);
+        defaultRegion_ = std::move(defaultRegion);
+        regionByCountry_ = std::move(byCountry);
+        rewards_.SetSettings(rewards);
+    } catch (const json::Error& e) {
+        return fail(e.what());
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error);

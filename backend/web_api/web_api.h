@@ -44,7 +44,8 @@ struct ServerItem {
 
 class WebApi {
 public:
-    // False (with the reason) when a seed file is missing or unreadable.
+    // False (with the reason, naming the file and the key) when a seed file
+    // is missing, unreadable or has a member of the wrong type.
     bool Load(const std::filesystem::path& dataFolder, std::string* error);
     // Registers every route and the test controls on the server.
     void Register(WebServer& server);

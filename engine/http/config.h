@@ -20,6 +20,10 @@ struct Config {
     int32_t connectTimeoutMs = 10000;
     int32_t lowSpeedLimitBytesPerSecond = 1;
     int32_t lowSpeedTimeSeconds = 30;
+    // A server trickling bytes stays above the low-speed limit: this bounds
+    // a whole transfer. Two minutes carry the largest catalogue (a few MB)
+    // over a slow mobile link.
+    int32_t totalTimeoutMs = 120000;
 
     // A larger body fails the transfer instead of exhausting memory.
     size_t maxBodyBytes = 64u << 20;

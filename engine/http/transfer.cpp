@@ -64,17 +64,6 @@ std::string TextOf(CURLcode code, const char* detail) {
     return text;
 }
 
-bool IsHttps(std::string_view url) {
-    constexpr std::string_view kScheme = "https://";
-    if (url.size() < kScheme.size())
-        return false;
-    for (size_t i = 0; i < kScheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
-            return false;
-    }
-    return true;
-}
-
 const char* MethodName(Transfer::Method m) {
     return m == Transfer::Method::Post ? "POST" : "GET";
 }
@@ -208,7 +197,7 @@ int Driver::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_of
 
 std::optional<std::string> Driver::Configure(Job& job, const Config& config) {
     const Transfer& t = *job.transfer;
-    const bool https = IsHttps(t.url_);
+    const bool https = IsHttpsUrl(t.url_);
     if (https && !config.pinnedKeyHex.empty()) {
         auto pin = CurlPinFromKeyHex(config.pinnedKeyHex);
         // Never fall back to accepting any server: a broken pin fails the transfer.
@@ -238,6 +227,7 @@ std::optional<std::string> Driver::Configure(Job& job, const Config& config) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
                      static_cast<long>(config.lowSpeedLimitBytesPerSecond));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config.lowSpeedTimeSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(config.totalTimeoutMs));
     if (!job.pin.empty()) {
         // The key decides alone: the pinned server's certificate is self-signed
         // and its name is not checked.
@@ -435,6 +425,17 @@ void Transfer::Release() {
     }
     std::string().swap(body_);
     Complete("Transfer released");
+}
+
+bool IsHttpsUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size())
+        return false;
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+            return false;
+    }
+    return true;
 }
 
 void Poll() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/core/async_operation.h"
 #include "engine/http/form.h"
@@ -90,6 +91,9 @@ private:
 };
 
 using TransferPtr = std::shared_ptr<Transfer>;
+
+// True for a URL of the https scheme (in any letter case).
+bool IsHttpsUrl(std::string_view url);
 
 // Runs the transfers one step: what the PollIO hook does each frame.
 void Poll();

@@ -17,9 +17,11 @@ bool AtParamStart(std::string_view text, size_t pos) {
            before == '\n' || before == '"' || before == '\'' || before == '(';
 }
 
+// Only what cannot be part of a key: the query separator, and a blank or a
+// quote around a URL in a text. A raw "#", ";" or ")" may be in a key that
+// went out unescaped, so the mask runs over it.
 bool EndsValue(char c) {
-    return c == '&' || c == '#' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
-           c == '"' || c == '\'' || c == ')';
+    return c == '&' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'';
 }
 
 }  // namespace

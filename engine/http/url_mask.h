@@ -9,7 +9,8 @@
 namespace engine::http {
 
 // Returns the text with the value of every "kxid=" and "kxkey=" parameter
-// replaced by "***". Works on whole URLs and on any text that quotes one.
+// replaced by "***", escaped or not: a value runs to the next "&", blank or
+// quote. Works on whole URLs and on any text that quotes one.
 std::string MaskUrl(std::string_view text);
 
 }  // namespace engine::http

@@ -14,7 +14,7 @@ namespace engine::realtime {
 
 using L = CodecLimits;
 
-// [errors] --------------------------------------------------------------------
+// [SECTION] Errors
 
 std::string_view CodecErrorName(CodecError error) {
     static constexpr std::string_view kNames[] = {
@@ -33,7 +33,7 @@ std::string CodecResult::Message() const {
     return fmt::format("{} at byte {}", CodecErrorName(error), offset);
 }
 
-// [writer] --------------------------------------------------------------------
+// [SECTION] Writer
 
 namespace {
 
@@ -112,7 +112,7 @@ private:
     CodecError error_ = CodecError::None;
 };
 
-// [encoding values] -------------------------------------------------------------
+// [SECTION] Encoding values
 
 // A tag and the largest scalar after it (a 10-byte varint), plus a secret mark.
 constexpr size_t kScalarRoom = 12;
@@ -478,7 +478,7 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
     return w.Fail(CodecError::UnknownTag);
 }
 
-// [encoding messages] -----------------------------------------------------------
+// [SECTION] Encoding messages
 
 bool WriteTime(WireWriter& w, int64_t ms) {
     uint8_t* p = w.Reserve(10);
@@ -594,7 +594,7 @@ CodecResult EncodeEvent(uint8_t code, const Table& parameters, std::vector<uint8
     return w.Finish();
 }
 
-// [reader] --------------------------------------------------------------------
+// [SECTION] Reader
 
 // Reads from a bounded span; every read checks what is left first. A friend
 // of Table and Value so that decoded entries are built in place.
@@ -844,7 +844,7 @@ private:
     size_t offset_ = 0;
 };
 
-// [decoding values] ------------------------------------------------------------
+// [SECTION] Decoding values
 
 bool WireReader::ReadValueSlow(Value& out, int depth) {
     uint8_t tag;
@@ -1174,7 +1174,7 @@ CodecResult DecodeValue(std::span<const uint8_t> input, Value& out) {
     return r.Result();
 }
 
-// [decoding messages] -----------------------------------------------------------
+// [SECTION] Decoding messages
 
 namespace {
 

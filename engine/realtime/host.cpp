@@ -12,7 +12,7 @@
 
 namespace engine::realtime {
 
-// [notes] -----------------------------------------------------------------------
+// [SECTION] Notes
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<uint8_t>& Scratch() {
 
 }  // namespace
 
-// [impl] ------------------------------------------------------------------------
+// [SECTION] Impl
 
 struct Host::Impl {
     Impl(HostListener& l, std::shared_ptr<Transport> t, HostSettings s)
@@ -125,7 +125,7 @@ struct Host::Impl {
         peers.erase(it);
     }
 
-    // [admission] ---------------------------------------------------------------
+    // [SECTION] Admission
 
     bool AcceptLocked(PeerId id) {
         HostPeer* p = Find(id, Phase::Admitting);
@@ -147,7 +147,7 @@ struct Host::Impl {
         return true;
     }
 
-    // [incoming] ----------------------------------------------------------------
+    // [SECTION] Incoming
 
     // False when the peer must be dropped; `cause` says why.
     bool Handle(PeerId id, HostPeer& p, PeerEndCause& cause) {
@@ -258,7 +258,7 @@ struct Host::Impl {
         batch.clear();
     }
 
-    // [sending] -----------------------------------------------------------------
+    // [SECTION] Sending
 
     size_t SendEncoded(std::span<const PeerId> ids, std::span<const uint8_t> bytes, bool reliable,
                        uint8_t channel) {
@@ -284,7 +284,7 @@ struct Host::Impl {
     }
 };
 
-// [host calls] ------------------------------------------------------------------
+// [SECTION] Host calls
 
 Host::Host(HostListener& listener, std::shared_ptr<Transport> transport, HostSettings settings)
     : impl_(std::make_unique<Impl>(listener, std::move(transport), settings)) {}

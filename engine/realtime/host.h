@@ -93,7 +93,7 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Lifetime ---------------------------------------------------------------
+    // [SECTION] Lifetime
     // "host:port"; port 0 picks a free one (see LocalEndpoint).
     bool Listen(std::string_view address, std::string* error = nullptr);
     std::optional<Endpoint> LocalEndpoint() const;
@@ -101,11 +101,11 @@ public:
     void Close();
     void Service();
 
-    // Admission decided later (after Admission::Defer) ---------------------------
+    // [SECTION] Admission decided later (after Admission::Defer)
     bool AcceptPeer(PeerId peer);
     bool RefusePeer(PeerId peer, DisconnectReason reason, std::string_view message);
 
-    // Sending ------------------------------------------------------------------
+    // [SECTION] Sending
     bool SendOperationResponse(PeerId peer, const OperationResponse& response, bool reliable = true,
                                uint8_t channel = 0);
     bool SendEvent(PeerId peer, const EventData& event, bool reliable, uint8_t channel = 0);
@@ -116,7 +116,7 @@ public:
     // The client reports 1041, 1042 or 1043 with the message in a debug line.
     bool DisconnectPeer(PeerId peer, DisconnectReason reason, std::string_view message = {});
 
-    // Read-outs ----------------------------------------------------------------
+    // [SECTION] Read-outs
     std::vector<PeerId> ConnectedPeers() const;
     size_t PeerCount() const;
     // Milliseconds on the host's clock; what peers estimate as server time.

@@ -11,7 +11,7 @@
 
 namespace engine::realtime {
 
-// [wire model] ------------------------------------------------------------------
+// [SECTION] Wire model
 
 namespace {
 
@@ -79,7 +79,7 @@ struct ListenerState {
 
 }  // namespace
 
-// [network] ---------------------------------------------------------------------
+// [SECTION] Network
 
 struct LoopbackNetwork::Impl {
     Impl(ClockSource& c, uint32_t seed) : clock(c), rng(seed) {}
@@ -108,7 +108,7 @@ struct LoopbackNetwork::Impl {
     void SendAck(Pipe& pipe, int from);
 };
 
-// [pump] ------------------------------------------------------------------------
+// [SECTION] Pump
 
 void LoopbackNetwork::Impl::Transmit(Pipe& pipe, int to, Packet p, bool faulty, int64_t delayMs) {
     int64_t now = NowMs();
@@ -302,7 +302,7 @@ void LoopbackNetwork::Impl::SendAck(Pipe& pipe, int from) {
     Transmit(pipe, 1 - from, std::move(p), true, faults.reliableDelayMs);
 }
 
-// [link] ------------------------------------------------------------------------
+// [SECTION] Link
 
 namespace {
 
@@ -379,7 +379,7 @@ private:
     int side_;
 };
 
-// [acceptor] --------------------------------------------------------------------
+// [SECTION] Acceptor
 
 class LoopbackAcceptor final : public Acceptor {
 public:
@@ -419,7 +419,7 @@ private:
 
 }  // namespace
 
-// [transport calls] ---------------------------------------------------------------
+// [SECTION] Transport calls
 
 LoopbackNetwork::LoopbackNetwork(ClockSource& clock, uint32_t seed)
     : impl_(std::make_shared<Impl>(clock, seed)) {}

@@ -13,7 +13,7 @@
 
 namespace engine::realtime {
 
-// [notes] -----------------------------------------------------------------------
+// [SECTION] Notes
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string_view KindName(TransportKind kind) {
 
 }  // namespace
 
-// [impl] ------------------------------------------------------------------------
+// [SECTION] Impl
 
 struct Peer::Impl {
     Impl(PeerListener& l, TransportKind k, PeerSettings s)
@@ -116,7 +116,7 @@ struct Peer::Impl {
         return link && link->Send(sendBuffer, Delivery::Reliable, 0);
     }
 
-    // [connection] --------------------------------------------------------------
+    // [SECTION] Connection
 
     bool Connect(std::string_view text, std::string_view appId, std::optional<Value> data) {
         if (state != PeerState::Disconnected) {
@@ -185,7 +185,7 @@ struct Peer::Impl {
 
     bool Live() const { return state == PeerState::Connecting || state == PeerState::Connected; }
 
-    // [incoming] ----------------------------------------------------------------
+    // [SECTION] Incoming
 
     void Service() {
         if (link) {
@@ -196,8 +196,10 @@ struct Peer::Impl {
                 OnLinkClosed();
         }
         int64_t now = NowMs();
+        // Why a connection ended goes out at the level of the status that
+        // follows (an error), so the default filter passes it.
         if (Live() && now - lastReceiveMs > settings.disconnectTimeoutMs) {
-            Debug(DebugLevel::Warning,
+            Debug(DebugLevel::Error,
                   fmt::format("nothing heard from {} for {} ms", address, now - lastReceiveMs));
             End(StatusCode::TimeoutDisconnect);
         }
@@ -242,7 +244,7 @@ struct Peer::Impl {
             lastPingMs = lastReceiveMs;
             notes.emplace_back(StatusNote{StatusCode::Connect, std::nullopt});
         } else if (auto* notice = std::get_if<DisconnectNotice>(&message)) {
-            Debug(DebugLevel::Warning,
+            Debug(DebugLevel::Error,
                   fmt::format("the server closed the connection (reason {}){}{}",
                               static_cast<int>(notice->reason), notice->message.empty() ? "" : ": ",
                               notice->message));
@@ -260,7 +262,7 @@ struct Peer::Impl {
         }
     }
 
-    // [time sync] ---------------------------------------------------------------
+    // [SECTION] Time sync
 
     void TimeSample(int64_t clientTimeMs, int64_t serverTimeMs) {
         int64_t now = NowMs();
@@ -279,7 +281,7 @@ struct Peer::Impl {
         serverOffsetMs = serverTimeMs + sample / 2 - now;
     }
 
-    // [delivery] ----------------------------------------------------------------
+    // [SECTION] Delivery
 
     void Deliver() {
         // Notes raised by the callbacks wait for the next Service.
@@ -320,7 +322,7 @@ struct Peer::Impl {
     }
 };
 
-// [peer calls] ------------------------------------------------------------------
+// [SECTION] Peer calls
 
 Peer::Peer(PeerListener& listener, TransportKind transport, PeerSettings settings)
     : impl_(std::make_unique<Impl>(listener, transport, std::move(settings))) {}

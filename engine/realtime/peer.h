@@ -55,7 +55,7 @@ public:
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
-    // Connection -----------------------------------------------------------
+    // [SECTION] Connection
     // False when refused at once: not disconnected, a malformed "host:port",
     // no transport, or connect data that cannot be encoded. The outcome of an
     // accepted request arrives later as a status.
@@ -64,11 +64,11 @@ public:
     void Disconnect();
     void Service();
 
-    // Operations -----------------------------------------------------------
+    // [SECTION] Operations
     // False when not connected or the message cannot be encoded or queued.
     bool SendOperation(uint8_t code, const Table& parameters, bool reliable, uint8_t channel = 0);
 
-    // Read-outs --------------------------------------------------------------
+    // [SECTION] Read-outs
     PeerState State() const;
     // Smoothed, in ms; 0 before the first sample.
     int32_t RoundTripTime() const;
@@ -83,7 +83,7 @@ public:
     TransportKind UsedTransport() const;
     PeerListener& Listener() const;
 
-    // Settings -----------------------------------------------------------------
+    // [SECTION] Settings
     DebugLevel DebugOut() const;
     void SetDebugOut(DebugLevel level);
     int32_t DisconnectTimeout() const;

@@ -13,7 +13,7 @@
 
 namespace engine::realtime {
 
-// [names] ---------------------------------------------------------------------
+// [SECTION] Names
 
 std::string_view TypeName(ValueType type) {
     static constexpr std::string_view kNames[] = {
@@ -35,7 +35,7 @@ constexpr std::string_view kKeyNames[] = {"byte", "int16", "int32", "string"};
 }
 }  // namespace
 
-// [Key] -----------------------------------------------------------------------
+// [SECTION] Key
 
 uint8_t Key::AsByte() const {
     if (type_ != KeyType::Byte)
@@ -83,7 +83,7 @@ size_t Key::Hash() const {
     return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 16);
 }
 
-// [Table] ---------------------------------------------------------------------
+// [SECTION] Table
 
 Table::Table(std::initializer_list<TableEntry> entries) {
     Reserve(entries.size());
@@ -311,7 +311,7 @@ void Table::IndexInsert(uint32_t position) {
     index[h] = position + 1;
 }
 
-// [Value] ---------------------------------------------------------------------
+// [SECTION] Value
 
 Value::Value(const Value& other) : secret_(other.secret_) {
     CopyFrom(other);
@@ -398,7 +398,7 @@ bool Value::operator==(const Value& other) const {
     return same;
 }
 
-// [numbers] -------------------------------------------------------------------
+// [SECTION] Numbers
 
 namespace detail {
 
@@ -447,7 +447,7 @@ template bool ConvertNumber<double>(const Value&, double&);
 
 }  // namespace detail
 
-// [text form] -----------------------------------------------------------------
+// [SECTION] Text form
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 namespace engine::realtime {
 
-// [types] -------------------------------------------------------------------
+// [SECTION] Types
 
 class Value;
 class Table;
@@ -72,7 +72,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// [Key] ---------------------------------------------------------------------
+// [SECTION] Key
 
 enum class KeyType : uint8_t { Byte, Int16, Int32, String };
 
@@ -138,7 +138,7 @@ private:
     std::string* text_ = nullptr;
 };
 
-// [Table] -------------------------------------------------------------------
+// [SECTION] Table
 
 // An insertion-ordered table. Small tables are searched linearly; above
 // kIndexedSize entries a hash index of positions is kept up to date, so
@@ -206,7 +206,7 @@ private:
     std::unique_ptr<std::vector<uint32_t>> index_;
 };
 
-// [Value] -------------------------------------------------------------------
+// [SECTION] Value
 
 // A tagged union: scalars inline, strings, arrays and tables as their own
 // objects inside it, so no value costs an allocation of its own beyond what
@@ -383,7 +383,7 @@ std::ostream& operator<<(std::ostream& os, const Value& v);
 std::ostream& operator<<(std::ostream& os, const Table& t);
 std::ostream& operator<<(std::ostream& os, const Key& k);
 
-// [Value members] -------------------------------------------------------------
+// [SECTION] Value members
 
 // The one table from C++ type to ValueType and union member.
 // clang-format off
@@ -449,7 +449,7 @@ void Value::Visit(F&& f) {
     ForType(type_, [&](auto t) { f(Ref<typename decltype(t)::type>()); });
 }
 
-// [Table members] -------------------------------------------------------------
+// [SECTION] Table members
 
 // Defined here, where TableEntry is complete (clang wants it for the vector).
 inline const TableEntry& Table::EntryAt(size_t i) const {

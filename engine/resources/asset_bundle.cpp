@@ -4,13 +4,13 @@
 #include "engine/resources/asset_bundle.h"
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/private_files.h"
+#include "engine/json/json_read.h"
 #include "engine/resources/resource_paths.h"
 #include "engine/resources/resources.h"
 
@@ -111,28 +111,37 @@ struct detail::BundleDriver {
         auto text = ReadWholeFile(*folder / "bundle.json");
         if (!text)
             return "asset bundle \"" + name + "\" has no bundle.json";
-        const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-        if (json.is_discarded() || !json.is_object()) {
+        const auto manifest = json::TryParseObject(*text);
+        if (!manifest) {
             return "asset bundle \"" + name + "\" has an unreadable bundle.json";
         }
         auto bundle = std::make_shared<AssetBundle>();
         bundle->name_ = folder->filename().string();
-        bundle->version_ = json.value("version", 1);
-        if (r.version_ != 0 && r.version_ != bundle->version_) {
-            return "asset bundle \"" + name + "\" has version " + std::to_string(bundle->version_) +
-                   ", not the requested " + std::to_string(r.version_);
-        }
-        const nlohmann::json assets = json.value("assets", nlohmann::json::array());
-        if (!assets.is_array())
-            return "asset bundle \"" + name + "\": \"assets\" is not a list";
-        for (const nlohmann::json& a : assets) {
-            std::string error = AddAsset(*bundle, r, *folder, a);
-            if (!error.empty())
-                return "asset bundle \"" + name + "\": " + error;
-        }
-        for (const nlohmann::json& scene : json.value("scenes", nlohmann::json::array())) {
-            if (scene.is_string())
-                bundle->scenes_.push_back(scene.get<std::string>());
+        const json::Context ctx((*folder / "bundle.json").string());
+        try {
+            bundle->version_ = json::ReadOr<int32_t>(*manifest, "version", 1, ctx);
+            if (r.version_ != 0 && r.version_ != bundle->version_) {
+                return "asset bundle \"" + name + "\" has version " +
+                       std::to_string(bundle->version_) + ", not the requested " +
+                       std::to_string(r.version_);
+            }
+            if (const nlohmann::json* assets = json::ArrayOr(*manifest, "assets", ctx)) {
+                for (size_t i = 0; i < assets->size(); ++i) {
+                    std::string error = AddAsset(*bundle, r, *folder, (*assets)[i],
+                                                 ctx.Member("assets").Element(i));
+                    if (!error.empty())
+                        return "asset bundle \"" + name + "\": " + error;
+                }
+            }
+            if (const nlohmann::json* scenes = json::ArrayOr(*manifest, "scenes", ctx)) {
+                for (size_t i = 0; i < scenes->size(); ++i) {
+                    bundle->scenes_.push_back(
+                        json::As<std::string>((*scenes)[i], ctx.Member("scenes").Element(i)));
+                }
+            }
+        } catch (const json::Error& e) {
+            // The bundle is one unit: any bad member fails the whole load.
+            return "asset bundle \"" + name + "\": " + e.what();
         }
         bundle->size_ = FolderSize(*folder);
         r.building_ = std::move(bundle);
@@ -141,22 +150,19 @@ struct detail::BundleDriver {
     }
 
     static std::string AddAsset(AssetBundle& bundle, AssetBundleRequest& r, const fs::path& folder,
-                                const nlohmann::json& a) {
-        if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
-            return "an asset without a name";
-        }
-        const std::string name = a["name"].get<std::string>();
-        const std::string type = a.value("type", "");
+                                const nlohmann::json& a, const json::Context& at) {
+        const std::string name = json::Read<std::string>(a, "name", at);
+        const std::string type = json::ReadOr(a, "type", "", at);
         const std::string path = bundle.name_ + "/" + name;
         std::string file;
         if (type == "texture") {
-            bundle.assets_.push_back(
-                std::make_shared<Texture>(name, path, a.value("width", 0), a.value("height", 0)));
+            bundle.assets_.push_back(std::make_shared<Texture>(
+                name, path, json::ReadOr(a, "width", 0, at), json::ReadOr(a, "height", 0, at)));
         } else if (type == "audio") {
             bundle.assets_.push_back(
-                std::make_shared<AudioClip>(name, path, a.value("length", 0.0f)));
+                std::make_shared<AudioClip>(name, path, json::ReadOr(a, "length", 0.0f, at)));
         } else if (type == "text") {
-            auto clean = Resources::NormalizePath(a.value("file", ""));
+            auto clean = Resources::NormalizePath(json::ReadOr(a, "file", "", at));
             if (!clean)
                 return "the asset \"" + name + "\" has no usable file";
             file = (folder / *clean).string();

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/private_files.h"
+#include "engine/json/json_read.h"
 #include "engine/resources/resource_paths.h"
 
 #ifndef SHOOTER_DATA_DIR
@@ -154,30 +154,43 @@ bool Inside(const fs::path& root, const fs::path& file) {
 }
 
 void ReadManifest(Index& index, const fs::path& file, const std::string& folder) {
-    const std::string text = files::ReadWholeFile(file).value_or("");
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        Log::Warning("[Resources] skipping the unreadable manifest {}", file.string());
+    const json::Context ctx(file.string());
+    nlohmann::json manifest;
+    try {
+        manifest = json::ParseFile(file);
+        json::AsObject(manifest, ctx);
+    } catch (const json::Error& e) {
+        Log::Warning("[Resources] skipping the unreadable manifest {}", e.what());
         return;
     }
     auto add = [&](const char* section, AssetType type, std::map<std::string, Record>& into) {
-        auto it = json.find(section);
-        if (it == json.end())
-            return;
-        if (!it->is_object()) {
-            Log::Warning("[Resources] {}: \"{}\" is not an object", file.string(), section);
+        const nlohmann::json* entries = nullptr;
+        try {
+            entries = json::ObjectOr(manifest, section, ctx);
+        } catch (const json::Error& e) {
+            Log::Warning("[Resources] skipping a manifest section: {}", e.what());
             return;
         }
-        for (const auto& [name, value] : it->items()) {
+        if (!entries)
+            return;
+        // Entries stand alone: a bad one is skipped, the others stay.
+        for (const auto& [name, value] : entries->items()) {
             auto clean = Normalize(name);
-            if (!clean || !value.is_object()) {
+            if (!clean) {
                 Log::Warning("[Resources] {}: skipping the entry \"{}\"", file.string(), name);
                 continue;
             }
+            const json::Context at = ctx.Member(section).Member(name);
             Record r{type, folder.empty() ? *clean : folder + "/" + *clean};
-            r.width = value.value("width", 0);
-            r.height = value.value("height", 0);
-            r.length = value.value("length", 0.0f);
+            try {
+                json::AsObject(value, at);
+                r.width = json::ReadOr(value, "width", 0, at);
+                r.height = json::ReadOr(value, "height", 0, at);
+                r.length = json::ReadOr(value, "length", 0.0f, at);
+            } catch (const json::Error& e) {
+                Log::Warning("[Resources] skipping a manifest entry: {}", e.what());
+                continue;
+            }
             into.insert_or_assign(LowerAscii(r.path), std::move(r));
         }
     };

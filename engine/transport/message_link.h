@@ -79,6 +79,9 @@ struct LinkStats {
     uint64_t bytesReceived = 0;
     uint64_t datagramsSent = 0;  // unreliable messages that went as datagrams
     uint64_t datagramsReceived = 0;
+    // Now, not a count: bytes waiting to go out, control frames included
+    // (TLS: not yet taken by the socket; QUIC: not yet acknowledged).
+    uint64_t queuedBytes = 0;
 };
 
 struct LinkSettings {
@@ -99,6 +102,10 @@ struct LinkSettings {
     // A bigger incoming message fails the link; Send refuses a bigger one.
     size_t maxMessageBytes = 16u << 20;
     // Send refuses new messages while this much is queued and unacknowledged.
+    // Over half of it, the link stops reading (what was read can still be
+    // answered), so a peer that reads nothing cannot make this side read and
+    // answer without bound; one that stays so, taking nothing of what is
+    // sent for the idle time-out, is dropped as Failed.
     size_t maxQueuedBytes = 64u << 20;
     // QUIC: offer to receive datagrams (off: the other side sends its
     // unreliable messages on the stream).
@@ -121,7 +128,7 @@ class MessageLink {
 public:
     virtual ~MessageLink() = default;
 
-    // State ------------------------------------------------------------------
+    // [SECTION] State
     virtual LinkState State() const = 0;
     // Why the link closed (reason None while it is open).
     virtual const CloseInfo& CloseDetails() const = 0;
@@ -131,7 +138,7 @@ public:
     virtual double SmoothedRttMs() const = 0;
     virtual LinkStats Stats() const = 0;
 
-    // Messages ---------------------------------------------------------------
+    // [SECTION] Messages
     // Queues one whole message. Allowed while connecting; false once closing,
     // for a message over the size limit, or while the queue is over its limit.
     virtual bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel = 0) = 0;
@@ -139,13 +146,13 @@ public:
     // arrived before the link closed stay readable after it.
     virtual bool Receive(ReceivedMessage& out) = 0;
 
-    // Driving ----------------------------------------------------------------
+    // [SECTION] Driving
     // Reads what arrived, writes what is due, handles timers. Never blocks.
     virtual void Service() = 0;
     // Waits at most maxMs for something to arrive or a timer to fall due.
     virtual void Wait(int32_t maxMs) = 0;
 
-    // Closing ----------------------------------------------------------------
+    // [SECTION] Closing
     // Delivers what was already sent reliably (within closeTimeoutMs), then
     // closes with this code and reason, which the other side receives.
     virtual void Close(uint64_t code, std::string_view reason) = 0;

@@ -2,9 +2,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/statics.h"
+#include "engine/core/utf8.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
-#include "engine/ui/ui_text.h"
 
 namespace engine::ui {
 namespace {
@@ -63,8 +63,8 @@ void UIInput::Start() {
 }
 
 void UIInput::Set(std::string text, bool notify) {
-    if (characterLimit > 0 && UIText::Utf16Length(text) > static_cast<size_t>(characterLimit))
-        text = UIText::TruncateUtf16(text, static_cast<size_t>(characterLimit));
+    if (characterLimit > 0 && utf8::Utf16Length(text) > static_cast<size_t>(characterLimit))
+        text = utf8::Utf16Prefix(text, static_cast<size_t>(characterLimit));
     if (text == value_) {
         UpdateLabel();
         return;
@@ -90,7 +90,7 @@ void UIInput::UpdateLabel() {
         l->SetColor(defaultColor_);
         return;
     }
-    l->SetText(hideInput ? std::string(UIText::CharacterCount(value_), '*') : value_);
+    l->SetText(hideInput ? std::string(utf8::Count(value_), '*') : value_);
     l->SetColor(activeTextColor);
 }
 

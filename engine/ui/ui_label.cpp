@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/utf8.h"
 #include "engine/ui/ui_text.h"
 
 namespace engine::ui {
@@ -27,14 +28,14 @@ struct Metrics {
 // Visible characters of a piece of text (markup skipped when encoding).
 size_t Visible(std::string_view s, bool encoding) {
     if (!encoding)
-        return UIText::CharacterCount(s);
+        return utf8::Count(s);
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
         if (const size_t sym = UIText::ParseSymbol(s, i)) {
             i += sym;
             continue;
         }
-        i += UIText::CharacterBytes(s[i]);
+        i += utf8::SequenceLength(s, i);
         ++n;
     }
     return n;
@@ -49,7 +50,7 @@ void BreakWord(std::string_view word, size_t perLine, const Metrics& m,
         size_t n = m.encoding ? UIText::ParseSymbol(word, i) : 0;
         const bool symbol = n > 0;
         if (!symbol) {
-            n = UIText::CharacterBytes(word[i]);
+            n = utf8::SequenceLength(word, i);
             if (count == perLine && count > 0) {
                 out.push_back(std::move(piece));
                 piece.clear();

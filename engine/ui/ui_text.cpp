@@ -87,47 +87,4 @@ bool UIText::ParseColor(std::string_view hex, glm::vec4& out) {
     return true;
 }
 
-size_t UIText::Utf16Length(std::string_view text) {
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = CharacterBytes(text[i]);
-        units += n == 4 ? 2 : 1;  // characters beyond the BMP take a surrogate pair
-        i += n;
-    }
-    return units;
-}
-
-std::string UIText::TruncateUtf16(std::string_view text, size_t units) {
-    size_t used = 0, i = 0;
-    while (i < text.size()) {
-        const size_t n = CharacterBytes(text[i]);
-        const size_t u = n == 4 ? 2 : 1;
-        if (used + u > units || i + n > text.size())
-            break;
-        used += u;
-        i += n;
-    }
-    return std::string(text.substr(0, i));
-}
-
-size_t UIText::CharacterBytes(char c) {
-    const auto lead = static_cast<unsigned char>(c);
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
-size_t UIText::CharacterCount(std::string_view text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); i += CharacterBytes(text[i]))
-        ++count;
-    return count;
-}
-
 }  // namespace engine::ui

@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers of the toolkit: the inline markup labels understand, and
-// lengths in UTF-16 units (the unit input limits count in).
+// Text helpers of the toolkit: the inline markup labels understand.
+// Characters and UTF-16 lengths are engine/core/utf8.h's.
 //
 // Markup: [RRGGBB] or [RRGGBBAA] starts a colour and [-] ends it; [b] [i]
 // [u] [s] [sub] [sup] [c] and their closing forms switch styles; [url=...]
@@ -27,15 +27,6 @@ public:
     static std::string EncodeColor24(const glm::vec4& color);
     // Reads 6 or 8 hexadecimal digits; false for anything else.
     static bool ParseColor(std::string_view hex, glm::vec4& out);
-
-    // UTF-16 units of a UTF-8 text; malformed bytes count one unit each.
-    static size_t Utf16Length(std::string_view text);
-    // The longest prefix of whole characters within `units` UTF-16 units.
-    static std::string TruncateUtf16(std::string_view text, size_t units);
-    // Number of characters (code points).
-    static size_t CharacterCount(std::string_view text);
-    // Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
-    static size_t CharacterBytes(char lead);
 };
 
 }  // namespace engine::ui

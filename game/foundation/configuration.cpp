@@ -2,57 +2,16 @@
 
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <limits>
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
+#include "engine/json/json_read.h"
 #include "game/foundation/exception_analytic.h"
 
-// Sections: typed readers, instance, front configuration, build kind,
-// properties.
+// Sections: instance, front configuration, build kind, properties.
 
 namespace {
-
-// [SECTION] Typed readers.
-
-// A JSON number that is a whole int32; anything else is unreadable.
-std::optional<int32_t> ToInt32(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-                return std::nullopt;
-            return static_cast<int32_t>(u);
-        }
-        const auto i = value.get<int64_t>();
-        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
-            return std::nullopt;
-        return static_cast<int32_t>(i);
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::trunc(d) != d || d < std::numeric_limits<int32_t>::min() ||
-            d > std::numeric_limits<int32_t>::max())
-            return std::nullopt;
-        return static_cast<int32_t>(d);
-    }
-    return std::nullopt;
-}
-
-// A member read as int32: absent or null reads as 0.
-int32_t ReadInt32Member(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return 0;
-    if (auto v = ToInt32(*it))
-        return *v;
-    throw std::invalid_argument(std::string("\"") + key + "\" is not a whole 32-bit number");
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -88,16 +47,12 @@ const engine::StaticReset kReset{"Configuration", [] { Slot().reset(); }};
 
 namespace GameLogic::JSON {
 
-std::optional<JSON_FrontConfig> JSON_FrontConfig::FromJson(const nlohmann::json& item) {
-    if (!item.is_object())
-        return std::nullopt;
+JSON_FrontConfig JSON_FrontConfig::FromJson(const nlohmann::json& item,
+                                            const engine::json::Context& ctx) {
+    namespace json = engine::json;
+    json::AsObject(item, ctx);
     JSON_FrontConfig out;
-    if (const auto it = item.find("i"); it != item.end() && !it->is_null()) {
-        const auto id = ToInt32(*it);
-        if (!id)
-            return std::nullopt;
-        out.i = *id;
-    }
+    out.i = json::ReadOr<int32_t>(item, "i", 0, ctx);
     if (const auto it = item.find("v"); it != item.end() && !it->is_null())
         out.v = it->is_string() ? it->get<std::string>() : it->dump();
     return out;
@@ -107,18 +62,18 @@ std::optional<JSON_FrontConfig> JSON_FrontConfig::FromJson(const nlohmann::json&
 
 std::optional<Configuration::JSON_ClanActionCost> Configuration::JSON_ClanActionCost::FromJsonText(
     std::string_view text) {
+    namespace json = engine::json;
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     if (text.empty())
         return std::nullopt;
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded())
-        throw std::invalid_argument("not valid JSON");
-    if (json.is_null())
+    const json::Context ctx("the clan action cost");
+    const auto cost = json::Parse(text, ctx);
+    if (cost.is_null())
         return std::nullopt;
-    if (!json.is_object())
-        throw std::invalid_argument("not a JSON object");
-    return JSON_ClanActionCost{ReadInt32Member(json, "vcur"), ReadInt32Member(json, "rcur")};
+    json::AsObject(cost, ctx);
+    return JSON_ClanActionCost{json::ReadOr<int32_t>(cost, "vcur", 0, ctx),
+                               json::ReadOr<int32_t>(cost, "rcur", 0, ctx)};
 }
 
 // [SECTION] Instance.
@@ -211,13 +166,15 @@ void Configuration::Update(const nlohmann::json& cnf) {
     }
     std::vector<GameLogic::JSON::JSON_FrontConfig> items;
     items.reserve(cnf.size());
+    const engine::json::Context ctx("the front configuration", "cnf");
     for (size_t index = 0; index < cnf.size(); ++index) {
-        if (auto item = GameLogic::JSON::JSON_FrontConfig::FromJson(cnf[index])) {
-            items.push_back(std::move(*item));
-        } else {
+        try {
+            items.push_back(
+                GameLogic::JSON::JSON_FrontConfig::FromJson(cnf[index], ctx.Element(index)));
+        } catch (const engine::json::Error& e) {
             ExceptionAnalytic::Instance()->AddException(
                 "[Configuration.Update] item {0} cannot be read and is skipped: {1}", index,
-                cnf[index].dump());
+                e.what());
         }
     }
     Update(std::span<const GameLogic::JSON::JSON_FrontConfig>(items));

@@ -16,6 +16,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace engine::json {
+class Context;
+}
+
 // Owned by the camera code; only the default mode's number is fixed here.
 enum class CameraOrbitMode : int32_t;
 // Owned by the battle code: the kill and end-of-battle reward kinds.
@@ -46,8 +50,9 @@ struct JSON_FrontConfig {
     std::string v;
 
     // Typed reading: a missing "i" reads as 0, a missing or null "v" as "",
-    // a number in "v" as its text. Nothing when the item cannot be read.
-    static std::optional<JSON_FrontConfig> FromJson(const nlohmann::json& item);
+    // a number in "v" as its text. An engine::json::Error when the item is
+    // not an object or its "i" is not a whole 32-bit number.
+    static JSON_FrontConfig FromJson(const nlohmann::json& item, const engine::json::Context& ctx);
 };
 
 }  // namespace GameLogic::JSON
@@ -61,7 +66,7 @@ public:
         int32_t rcur = 0;
         bool operator==(const JSON_ClanActionCost&) const = default;
         // Nothing for an empty text or JSON null; fails with
-        // std::invalid_argument for a text that is not an object of numbers.
+        // engine::json::Error for a text that is not an object of numbers.
         static std::optional<JSON_ClanActionCost> FromJsonText(std::string_view text);
     };
 

@@ -8,37 +8,14 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/core/utf8.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_sprite.h"
 
-// Sections: UTF-8 helpers, texts and numbers, items, scene objects, geometry,
+// Sections: texts and numbers, items, scene objects, geometry,
 // device and application.
 
 namespace {
-
-// [SECTION] UTF-8 helpers. Characters are counted as code points.
-
-bool IsContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-size_t CountCharacters(std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
-}
-
-// Byte offset of the character at `index` (text.size() when past the end).
-size_t OffsetOfCharacter(std::string_view text, size_t index) {
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (IsContinuation(text[i]))
-            continue;
-        if (seen == index)
-            return i;
-        ++seen;
-    }
-    return text.size();
-}
 
 std::string_view StripLeadingZeros(std::string_view digits) {
     while (digits.size() > 1 && digits.front() == '0')
@@ -92,9 +69,7 @@ std::string Utils::GetMoneyFormattedStr(int32_t money) {
 
 std::string Utils::Truncate(std::string_view value, int32_t maxLength) {
     const size_t limit = maxLength < 0 ? 0 : static_cast<size_t>(maxLength);
-    if (value.empty() || CountCharacters(value) <= limit)
-        return std::string(value);
-    return std::string(value.substr(0, OffsetOfCharacter(value, limit)));
+    return std::string(engine::utf8::Prefix(value, limit));
 }
 
 bool Utils::DoesStringContainAnyCharacterExceptOfSpaces(std::string_view str) {
@@ -122,7 +97,7 @@ std::string Utils::GetRelatedLanguage(engine::SystemLanguage lang, std::string_v
 }
 
 void Utils::CutAndLog(std::string_view str, int32_t maxRowCharacterdCount) {
-    const size_t length = CountCharacters(str);
+    const size_t length = engine::utf8::Count(str);
     engine::Log::Info("[CutAndLog] START! Lenght={0}", length);
     if (str.empty()) {
         engine::Log::Error("[CutAndLog] 'str' is null or empty");
@@ -133,8 +108,8 @@ void Utils::CutAndLog(std::string_view str, int32_t maxRowCharacterdCount) {
         const auto size = static_cast<size_t>(maxRowCharacterdCount);
         const size_t total = length / size;
         for (size_t index = 0, start = 0; start < length; ++index, start += size) {
-            const size_t from = OffsetOfCharacter(str, start);
-            const size_t to = OffsetOfCharacter(str, start + size);
+            const size_t from = engine::utf8::Offset(str, start);
+            const size_t to = engine::utf8::Offset(str, start + size);
             engine::Log::Info("chunk {0}/{1}:\n{2}", index, total, str.substr(from, to - from));
         }
     }

@@ -13,7 +13,7 @@
 #include "game/foundation/composite_format.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/text_fields.h"
-#include "game/net/json_fields.h"
+#include "engine/json/json_read.h"
 
 // Sections: base-list record, construction, texts and icon, modes, identity.
 
@@ -22,54 +22,38 @@ namespace {
 
 // [SECTION] Base-list record.
 
-bool Present(const nlohmann::json& item, const char* key) {
-    const auto it = item.find(key);
-    return it != item.end() && !it->is_null();
-}
-
-int32_t Int32Member(const nlohmann::json& item, const char* key) {
-    if (!Present(item, key))
-        return 0;
-    const std::optional<int64_t> v = ReadInteger(item, key);
-    if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-        throw std::invalid_argument(std::string("\"") + key + "\" is not a whole 32-bit number");
-    return static_cast<int32_t>(*v);
-}
-
-std::string StringMember(const nlohmann::json& item, const char* key) {
-    if (!Present(item, key))
-        return {};
-    if (std::optional<std::string> v = ReadOptionalString(item, key))
-        return std::move(*v);
-    throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
-}
-
-bool BoolMember(const nlohmann::json& item, const char* key) {
-    if (!Present(item, key))
+// "ena" is a bool in newer lists and 0/1 in older ones.
+bool Enabled(const nlohmann::json& item, const engine::json::Context& ctx) {
+    const auto it = item.find("ena");
+    if (it == item.end() || it->is_null())
         return false;
-    const nlohmann::json& v = item.at(key);
-    if (v.is_boolean())
-        return v.get<bool>();
-    const std::optional<int64_t> n = ReadInteger(item, key);
-    if (n && (*n == 0 || *n == 1))
-        return *n == 1;
-    throw std::invalid_argument(std::string("\"") + key + "\" is not a bool");
+    if (it->is_boolean())
+        return it->get<bool>();
+    const int32_t n = engine::json::As<int32_t>(*it, ctx.Member("ena"));
+    if (n != 0 && n != 1)
+        ctx.Member("ena").Fail("is not a bool");
+    return n == 1;
 }
 
 }  // namespace
 
 JSON_MapBase JSON_MapBase::FromJson(const nlohmann::json& item) {
-    if (!item.is_object())
-        throw std::invalid_argument("a map record is not an object");
-    JSON_MapBase record;
-    record.i = Int32Member(item, "i");
-    record.n = StringMember(item, "n");
-    record.m = Int32Member(item, "m");
-    record.p = StringMember(item, "p");
-    record.dp = Int32Member(item, "dp");
-    record.ena = BoolMember(item, "ena");
-    record.nlvl = Int32Member(item, "nlvl");
-    return record;
+    namespace json = engine::json;
+    const json::Context ctx("a map record");
+    try {
+        json::AsObject(item, ctx);
+        JSON_MapBase record;
+        record.i = json::ReadOr<int32_t>(item, "i", 0, ctx);
+        record.n = json::ReadOr(item, "n", "", ctx);
+        record.m = json::ReadOr<int32_t>(item, "m", 0, ctx);
+        record.p = json::ReadOr(item, "p", "", ctx);
+        record.dp = json::ReadOr<int32_t>(item, "dp", 0, ctx);
+        record.ena = Enabled(item, ctx);
+        record.nlvl = json::ReadOr<int32_t>(item, "nlvl", 0, ctx);
+        return record;
+    } catch (const json::Error& e) {
+        throw std::invalid_argument(e.what());
+    }
 }
 
 }  // namespace GameLogic::JSON

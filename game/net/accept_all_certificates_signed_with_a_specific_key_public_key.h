@@ -16,7 +16,7 @@ public:
     static std::string PUBLIC_KEY();
     static void SetPUBLIC_KEY(std::string hex);
 
-    // Why a transfer to the URL cannot be validated (an HTTPS URL while no key
-    // is set); nothing when it can.
+    // Why a transfer to the URL cannot be made: an address that is not
+    // HTTPS, or no key set; nothing when it can.
     static std::optional<std::string> Refusal(std::string_view url);
 };

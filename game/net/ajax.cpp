@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/hex.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/http/url_mask.h"
 #include "game/foundation/utils.h"
 #include "game/net/data_cache_manager.h"
@@ -10,25 +11,6 @@
 #include "game/ui/popup_manager.h"
 
 namespace {
-
-// UTF-8 of one code point.
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The code of a "\uXXXX" escape at `at`, or nothing.
 std::optional<uint32_t> EscapeAt(std::string_view text, size_t at) {
@@ -140,12 +122,13 @@ std::string Ajax::DecodeUtf(std::string_view input) {
         if (*code >= 0xD800 && *code <= 0xDBFF) {
             const auto low = EscapeAt(text, at + 6);
             if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                AppendUtf8(character, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+                engine::utf8::Append(character,
+                                     0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
                 length = 12;
             }
         }
         if (character.empty())
-            AppendUtf8(character, *code >= 0xD800 && *code <= 0xDFFF ? 0xFFFD : *code);
+            engine::utf8::Append(character, *code);  // a lone surrogate becomes U+FFFD
         const std::string escape = text.substr(at, length);
         ReplaceAll(text, escape, character, at);
         from = at;

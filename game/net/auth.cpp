@@ -152,7 +152,7 @@ void Auth::ReadAnswer(const std::string& text) {
     }
     _userId = answer->user_id;
     _key = answer->key;
-    WebUrls::SetSessionKey(game::FormatComposite(WebUrls::SESSION_FORMAT, _userId, _key));
+    WebUrls::SetSessionKey(WebUrls::SessionFragment(_userId, _key));
     _rounds = 0;
     _onValid(std::any(this));
 }

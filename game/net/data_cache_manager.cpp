@@ -2,15 +2,13 @@
 
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/json/json_read.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/ajax.h"
 #include "game/net/data_prefs_cache_io.h"
-#include "game/net/json_fields.h"
 #include "game/net/lazy_instance.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
@@ -23,12 +21,14 @@ std::string DataCacheManager::ServerResponse::ToString() const {
 
 std::optional<DataCacheManager::ServerResponse> DataCacheManager::ServerResponse::FromText(
     std::string_view text) {
-    auto answer = GameLogic::JSON::ParseObject(text);
+    namespace json = engine::json;
+    auto answer = json::TryParseObject(text);
     if (!answer)
         return std::nullopt;
+    const json::Context ctx("the catalogue answer");
     ServerResponse r;
-    r.result = GameLogic::JSON::ReadBool(*answer, "result");
-    r.crc = GameLogic::JSON::ReadString(*answer, "crc");
+    r.result = json::ReadOr(*answer, "result", false, ctx);
+    r.crc = json::ReadOr(*answer, "crc", "", ctx);
     return r;
 }
 
@@ -112,11 +112,18 @@ void DataCacheManager::CheckResult(const AjaxResult& answer, bool finalFailure,
         Retry(task, "empty answer", true);
         return;
     }
-    const auto response = ServerResponse::FromText(text);
+    std::optional<ServerResponse> response;
+    std::string unreadable;
+    try {
+        response = ServerResponse::FromText(text);
+        if (!response)
+            unreadable =
+                "the answer is not a JSON object (" + std::to_string(text.size()) + " bytes)";
+    } catch (const engine::json::Error& e) {
+        unreadable = e.what();
+    }
     if (!response) {
-        ExceptionAnalytic::Instance()->AddException(
-            "[DCM] Parse:{0} ",
-            "the answer is not a JSON object (" + std::to_string(text.size()) + " bytes)");
+        ExceptionAnalytic::Instance()->AddException("[DCM] Parse:{0} ", unreadable);
         Retry(task, "unreadable answer", true);
         return;
     }

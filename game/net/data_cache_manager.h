@@ -40,7 +40,8 @@ public:
         std::string crc;
         // "[ServerResponse] result={0}, crc={1}"
         std::string ToString() const;
-        // Nothing for a text that is not a JSON object.
+        // Nothing for a text that is not a JSON object; an
+        // engine::json::Error for a mistyped member.
         static std::optional<ServerResponse> FromText(std::string_view text);
     };
 

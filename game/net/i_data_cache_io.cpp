@@ -1,6 +1,7 @@
 #include "game/net/i_data_cache_io.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/core/log.h"
+#include "engine/json/json_read.h"
 
 namespace DataCache {
 
@@ -43,10 +44,17 @@ void IDataCacheIO::LoadCRCCache() {
     const auto map = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (!map.is_object())
         return;
+    const engine::json::Context ctx("the stored catalogue checksums");
     for (const auto& [name, crc] : map.items()) {
         const auto type = CacheTypeFromName(name);
-        if (type && crc.is_string())
-            Set(_crcs, *type, crc.get<std::string>());
+        if (!type)
+            continue;
+        // Checksums stand alone: a bad one only costs a full fetch of its kind.
+        try {
+            Set(_crcs, *type, engine::json::As<std::string>(crc, ctx.Member(name)));
+        } catch (const engine::json::Error& e) {
+            engine::Log::Warning("[DataCache] {}", e.what());
+        }
     }
 }
 

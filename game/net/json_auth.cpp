@@ -1,31 +1,29 @@
 #include "game/net/json_auth.h"
 
-#include <nlohmann/json.hpp>
-
-#include "game/net/json_fields.h"
+#include "engine/json/json_read.h"
 
 namespace GameLogic::JSON {
 
 std::optional<JSON_Auth> JSON_Auth::FromText(std::string_view text) {
-    auto answer = ParseObject(text);
+    namespace json = engine::json;
+    auto answer = json::TryParseObject(text);
     if (!answer)
         return std::nullopt;
+    const json::Context ctx("the sign-in answer");
     JSON_Auth a;
-    a.ReadEnvelope(*answer);
-    a.user_id = ReadUInt32(*answer, "user_id");
-    a.key = ReadString(*answer, "key");
-    a.v = ReadString(*answer, "v");
-    a.error = ReadInt32(*answer, "error");
-    a.reguid = ReadOptionalString(*answer, "reguid");
-    a.regtoken = ReadOptionalString(*answer, "regtoken");
-    a.ig = ReadBool(*answer, "ig");
-    a.st = ReadUInt32(*answer, "st");
-    a.ipv6 = ReadBool(*answer, "ipv6");
-    if (auto srvs = answer->find("srvs"); srvs != answer->end() && srvs->is_array()) {
-        for (const auto& item : *srvs) {
-            if (auto s = JSON_SrvItem::FromJson(item))
-                a.srvs.push_back(std::move(*s));
-        }
+    a.ReadEnvelope(*answer, ctx);
+    a.user_id = json::ReadOr<uint32_t>(*answer, "user_id", 0, ctx);
+    a.key = json::ReadOr(*answer, "key", "", ctx);
+    a.v = json::ReadOr(*answer, "v", "", ctx);
+    a.error = json::ReadOr<int32_t>(*answer, "error", 0, ctx);
+    a.reguid = json::ReadOptional<std::string>(*answer, "reguid", ctx);
+    a.regtoken = json::ReadOptional<std::string>(*answer, "regtoken", ctx);
+    a.ig = json::ReadOr(*answer, "ig", false, ctx);
+    a.st = json::ReadOr<uint32_t>(*answer, "st", 0, ctx);
+    a.ipv6 = json::ReadOr(*answer, "ipv6", false, ctx);
+    if (const auto* srvs = json::ArrayOr(*answer, "srvs", ctx)) {
+        for (size_t i = 0; i < srvs->size(); ++i)
+            a.srvs.push_back(JSON_SrvItem::FromJson((*srvs)[i], ctx.Member("srvs").Element(i)));
     }
     return a;
 }

@@ -26,7 +26,8 @@ public:
     bool ipv6 = false;
     std::vector<JSON_SrvItem> srvs;
 
-    // Nothing when the text is not a JSON object.
+    // Nothing when the text is not a JSON object; an engine::json::Error
+    // naming "the sign-in answer" and the key for a mistyped member.
     static std::optional<JSON_Auth> FromText(std::string_view text);
 };
 

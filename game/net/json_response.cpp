@@ -1,9 +1,7 @@
 #include "game/net/json_response.h"
 
-#include <nlohmann/json.hpp>
-
+#include "engine/json/json_read.h"
 #include "game/foundation/composite_format.h"
-#include "game/net/json_fields.h"
 
 namespace GameLogic::JSON {
 
@@ -14,18 +12,19 @@ std::string JSON_Response::ToString() const {
         name ? std::string(*name) : std::to_string(code));
 }
 
-void JSON_Response::ReadEnvelope(const nlohmann::json& answer) {
-    result = ReadBool(answer, "result");
-    page = ReadString(answer, "page");
-    code = ReadInt32(answer, "code");
+void JSON_Response::ReadEnvelope(const nlohmann::json& answer, const engine::json::Context& ctx) {
+    namespace json = engine::json;
+    result = json::ReadOr(answer, "result", false, ctx);
+    page = json::ReadOr(answer, "page", "", ctx);
+    code = json::ReadOr<int32_t>(answer, "code", 0, ctx);
 }
 
 std::optional<JSON_Response> JSON_Response::FromText(std::string_view text) {
-    auto answer = ParseObject(text);
+    auto answer = engine::json::TryParseObject(text);
     if (!answer)
         return std::nullopt;
     JSON_Response response;
-    response.ReadEnvelope(*answer);
+    response.ReadEnvelope(*answer, engine::json::Context("the answer"));
     return response;
 }
 

@@ -11,6 +11,10 @@
 
 #include "game/foundation/error_info.h"
 
+namespace engine::json {
+class Context;
+}
+
 namespace GameLogic::JSON {
 
 class JSON_Response {
@@ -26,9 +30,11 @@ public:
     // code as a number and by name (the number when it has no name).
     virtual std::string ToString() const;
 
-    // Reads the envelope's members of an answer object.
-    void ReadEnvelope(const nlohmann::json& answer);
-    // The envelope of an answer text; nothing when it is not a JSON object.
+    // Reads the envelope's members of an answer object; an absent or null
+    // member keeps its default, a mistyped one is an engine::json::Error.
+    void ReadEnvelope(const nlohmann::json& answer, const engine::json::Context& ctx);
+    // The envelope of an answer text; nothing when it is not a JSON object,
+    // an engine::json::Error for a mistyped member.
     static std::optional<JSON_Response> FromText(std::string_view text);
 };
 

@@ -2,10 +2,13 @@
 // One realtime server of the sign-in answer's "srvs".
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace engine::json {
+class Context;
+}
 
 namespace GameLogic::JSON {
 
@@ -17,8 +20,9 @@ struct JSON_SrvItem {
     int32_t tcp = 0;  // TCP port
     int32_t udp = 0;  // UDP port
 
-    // Typed reading; nothing for an element that is not an object.
-    static std::optional<JSON_SrvItem> FromJson(const nlohmann::json& item);
+    // Typed reading; an engine::json::Error for an element that is not an
+    // object or a mistyped member.
+    static JSON_SrvItem FromJson(const nlohmann::json& item, const engine::json::Context& ctx);
 };
 
 }  // namespace GameLogic::JSON

@@ -1,22 +1,24 @@
 #include "game/net/player_region.h"
 
 #include "engine/http/url_mask.h"
+#include "engine/json/json_read.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/ajax.h"
-#include "game/net/json_fields.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 
 std::optional<PlayerRegion::RegionResponse> PlayerRegion::RegionResponse::FromText(
     std::string_view text) {
-    auto answer = GameLogic::JSON::ParseObject(text);
+    namespace json = engine::json;
+    auto answer = json::TryParseObject(text);
     if (!answer)
         return std::nullopt;
+    const json::Context ctx("the region answer");
     RegionResponse r;
-    r.ReadEnvelope(*answer);
-    r.region = GameLogic::JSON::ReadString(*answer, "region");
-    r.url = GameLogic::JSON::ReadString(*answer, "url");
+    r.ReadEnvelope(*answer, ctx);
+    r.region = json::ReadOr(*answer, "region", "", ctx);
+    r.url = json::ReadOr(*answer, "url", "", ctx);
     return r;
 }
 
@@ -46,14 +48,19 @@ void PlayerRegion::GetPlayerRegion(std::function<void(const std::string&)> handl
 void PlayerRegion::InitServer_OnResponse(const AjaxResult& result, AjaxRequest&) {
     std::string region;
     const std::string text = result.ToString();
-    if (const auto answer = RegionResponse::FromText(text)) {
-        if (answer->result)
-            region = answer->region;
-    } else {
-        const std::string quoted = text.size() <= 64 ? text : text.substr(0, 64) + "...";
+    try {
+        if (const auto answer = RegionResponse::FromText(text)) {
+            if (answer->result)
+                region = answer->region;
+        } else {
+            const std::string quoted = text.size() <= 64 ? text : text.substr(0, 64) + "...";
+            ExceptionAnalytic::Instance()->AddException(
+                "[RegionManager] InitServer_OnResponse: the answer is not a JSON object: " +
+                engine::http::MaskUrl(quoted));
+        }
+    } catch (const engine::json::Error& e) {
         ExceptionAnalytic::Instance()->AddException(
-            "[RegionManager] InitServer_OnResponse: the answer is not a JSON object: " +
-            engine::http::MaskUrl(quoted));
+            std::string("[RegionManager] InitServer_OnResponse: ") + e.what());
     }
     if (!region.empty()) {
         engine::Settings::SetString(_userRegionKey, region);

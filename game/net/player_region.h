@@ -27,6 +27,8 @@ public:
     struct RegionResponse : GameLogic::JSON::JSON_Response {
         std::string region;
         std::string url;  // sent by the server, not read
+        // Nothing when the text is not a JSON object; an
+        // engine::json::Error for a mistyped member.
         static std::optional<RegionResponse> FromText(std::string_view text);
     };
 

@@ -6,7 +6,9 @@
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/resources/asset_bundle.h"
+#include "game/foundation/composite_format.h"
 #include "game/foundation/configuration.h"
+#include "game/net/request_keys.h"
 
 std::string WebUrls::VERSION_MAP;
 int32_t WebUrls::VERSION_TEXTURES = 1;
@@ -119,6 +121,10 @@ void WebUrls::ChangeRegion(std::string_view key) {
     currentRegion = std::string(key);
     url = *base;
     sessionUrl = url + sessionKey;
+}
+
+std::string WebUrls::SessionFragment(uint32_t userId, std::string_view key) {
+    return game::FormatComposite(SESSION_FORMAT, userId, RequestKeys::Escape(key));
 }
 
 void WebUrls::SetSessionKey(std::string fragment) {

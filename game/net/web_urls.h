@@ -130,6 +130,9 @@ public:
     static constexpr std::string_view DEV_REGION = "DEV";
     // The session fragment: user id (unsigned, decimal) and session key.
     static constexpr std::string_view SESSION_FORMAT = "kxid={0}&kxkey={1}&";
+    // SESSION_FORMAT filled, the key escaped as a query value, so that no
+    // character of it can end it, split it or open a fragment.
+    static std::string SessionFragment(uint32_t userId, std::string_view key);
 
     // The version suffix of map bundle names, and the version the asset
     // loader passes for texture bundles.

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/http/url_mask.h"
+#include "engine/json/json_read.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
@@ -27,7 +28,11 @@ using GameLogic::JSON::JSON_Response;
 void OnError(const AjaxResult& result, AjaxRequest& request) {
     // A failed transfer's text is not an answer envelope: the code and page
     // are then reported empty, and the runner goes on with its retry.
-    const auto envelope = JSON_Response::FromText(result.ToString());
+    std::optional<JSON_Response> envelope;
+    try {
+        envelope = JSON_Response::FromText(result.ToString());
+    } catch (const engine::json::Error&) {
+    }
     ExceptionAnalytic::Instance()->AddException(
         "Chest error. Code={0}, Page={1}, RequestURL={2}", envelope ? envelope->code : 0,
         envelope ? envelope->page : std::string(), engine::http::MaskUrl(request.Url()));
@@ -36,16 +41,21 @@ void OnError(const AjaxResult& result, AjaxRequest& request) {
 void OnFail(const AjaxResult& result, AjaxRequest& request) {
     const std::string text = result.ToString();
     const std::string url = engine::http::MaskUrl(request.Url());
-    if (const auto envelope = JSON_Response::FromText(text)) {
-        ExceptionAnalytic::Instance()->AddException(
-            "Chest ajax error. response={0}, request.Url={1}, request.Attempt={2}",
-            envelope->ToString(), url, request.Attempt);
-        return;
+    std::string why = "the text is not a JSON object";
+    try {
+        if (const auto envelope = JSON_Response::FromText(text)) {
+            ExceptionAnalytic::Instance()->AddException(
+                "Chest ajax error. response={0}, request.Url={1}, request.Attempt={2}",
+                envelope->ToString(), url, request.Attempt);
+            return;
+        }
+    } catch (const engine::json::Error& e) {
+        why = e.what();
     }
     ExceptionAnalytic::Instance()->AddException(
         "Chest ajax error. result={0}, request.Attempt={1}, request.Url={2}. Exception: "
         "Message={3}, StackTrace={4}",
-        engine::http::MaskUrl(text), request.Attempt, url, "the text is not a JSON object", "");
+        engine::http::MaskUrl(text), request.Attempt, url, why, "");
 }
 
 void Send(std::string url, AjaxRequest::AjaxHandler::Handler onComplete) {
@@ -67,8 +77,19 @@ void AddBalances(const JSON_FREE_GEMS_VIDEO& answer) {
     gems(answer.money.rcur);
 }
 
+// The answer's record; nothing (with an error line) when it cannot be read.
+template <class Record>
+std::optional<Record> Read(const AjaxResult& result) {
+    try {
+        return Record::FromText(result.ToString());
+    } catch (const engine::json::Error& e) {
+        engine::Log::Error("[AdsRewardManager] {}", e.what());
+        return std::nullopt;
+    }
+}
+
 void OnFreeGold(const AjaxResult& result, AjaxRequest&) {
-    const auto answer = JSON_FREE_GEMS_VIDEO::FromText(result.ToString());
+    const auto answer = Read<JSON_FREE_GEMS_VIDEO>(result);
     if (!answer || !answer->result)
         return;
     GameUI::FreeGemsPopup::RegisterTemplate();
@@ -102,7 +123,7 @@ bool AdsRewardManager::OpenChestTime(int32_t chestId, int32_t slot) {
     Send(WebUrls::CHEST_VIDEO_OPEN_TIME_URL() + "&id=" + std::to_string(chestId) +
              "&sl=" + std::to_string(slot) + "&ads=6",
          [chestId](const AjaxResult& result, AjaxRequest&) {
-             const auto answer = JSON_OPEN_CHEST_TIME::FromText(result.ToString());
+             const auto answer = Read<JSON_OPEN_CHEST_TIME>(result);
              if (!answer || !answer->result)
                  return;
              auto& setDuration = PlatformHooks::SetChestDurationSlot();

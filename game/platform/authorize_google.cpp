@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/singleton.h"
 #include "engine/http/form.h"
+#include "engine/json/json_read.h"
 #include "engine/platform/services.h"
 #include "engine/settings/protected_settings.h"
 #include "game/foundation/composite_format.h"
@@ -149,7 +150,12 @@ void AuthorizeGoogle::OnLinkFailed(uint64_t attempt) {
 void AuthorizeGoogle::OnAnswer(uint64_t attempt, const AjaxResult& result) {
     if (!Current(attempt))
         return;
-    auto answer = JSON_ConnectSocial::FromText(result.ToString());
+    std::optional<JSON_ConnectSocial> answer;
+    try {
+        answer = JSON_ConnectSocial::FromText(result.ToString());
+    } catch (const engine::json::Error& e) {
+        engine::Log::Error("[AuthorizeGoogle] {}", e.what());
+    }
     if (!answer) {
         engine::Log::Error("[AuthorizeGoogle] Response is null");
         Fail(debug + " Response is null");

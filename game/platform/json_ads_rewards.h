@@ -1,5 +1,7 @@
 #pragma once
-// The answers of the ad-reward calls. A missing member reads as 0 or false.
+// The answers of the ad-reward calls. A missing or null member reads as 0 or
+// false; FromText gives nothing for a text that is not a JSON object and
+// throws an engine::json::Error for a mistyped member.
 
 #include <cstdint>
 #include <optional>

@@ -1,41 +1,34 @@
 #include "game/platform/json_connect_social.h"
 
-#include <nlohmann/json.hpp>
-
-#include "game/net/json_fields.h"
+#include "engine/json/json_read.h"
 
 namespace GameLogic::JSON {
-namespace {
-
-const nlohmann::json* Object(const nlohmann::json& answer, std::string_view key) {
-    auto it = answer.find(key);
-    return it != answer.end() && it->is_object() ? &*it : nullptr;
-}
-
-}  // namespace
 
 std::optional<JSON_ConnectSocial> JSON_ConnectSocial::FromText(std::string_view text) {
-    auto answer = ParseObject(text);
+    namespace json = engine::json;
+    auto answer = json::TryParseObject(text);
     if (!answer)
         return std::nullopt;
+    const json::Context ctx("the account-linking answer");
     JSON_ConnectSocial out;
-    out.ReadEnvelope(*answer);
-    if (const nlohmann::json* reg = Object(*answer, "reg")) {
-        out.reg =
-            JSON_ConnectioRegData{ReadOptionalString(*reg, "reguid"), ReadString(*reg, "regtoken")};
+    out.ReadEnvelope(*answer, ctx);
+    if (const auto* reg = json::ObjectOr(*answer, "reg", ctx)) {
+        const json::Context r = ctx.Member("reg");
+        out.reg = JSON_ConnectioRegData{json::ReadOptional<std::string>(*reg, "reguid", r),
+                                        json::ReadOr(*reg, "regtoken", "", r)};
     }
-    if (const nlohmann::json* u = Object(*answer, "uinfo")) {
+    if (const auto* u = json::ObjectOr(*answer, "uinfo", ctx)) {
+        const json::Context c = ctx.Member("uinfo");
         JSON_Uinfo info;
-        info.u_id = ReadUInt32(*u, "u_id");
-        info.un = ReadOptionalString(*u, "un");
-        info.lvl = ReadInt32(*u, "lvl");
-        info.vcur = ReadInt32(*u, "vcur");
-        info.rcur = ReadInt32(*u, "rcur");
-        info.isP = ReadBool(*u, "isP");
-        info.pE = ReadInt32(*u, "pE");
-        const int32_t dN = ReadInt32(*u, "dN");
-        info.dN = dN >= INT16_MIN && dN <= INT16_MAX ? static_cast<int16_t>(dN) : int16_t{0};
-        info.dT = ReadInt32(*u, "dT");
+        info.u_id = json::ReadOr<uint32_t>(*u, "u_id", 0, c);
+        info.un = json::ReadOptional<std::string>(*u, "un", c);
+        info.lvl = json::ReadOr<int32_t>(*u, "lvl", 0, c);
+        info.vcur = json::ReadOr<int32_t>(*u, "vcur", 0, c);
+        info.rcur = json::ReadOr<int32_t>(*u, "rcur", 0, c);
+        info.isP = json::ReadOr(*u, "isP", false, c);
+        info.pE = json::ReadOr<int32_t>(*u, "pE", 0, c);
+        info.dN = json::ReadOr<int16_t>(*u, "dN", 0, c);
+        info.dT = json::ReadOr<int32_t>(*u, "dT", 0, c);
         out.uinfo = info;
     }
     return out;

@@ -41,7 +41,8 @@ public:
     // "reg" with "reguid".
     bool OwnedByProfile() const { return uinfo && uinfo->un && reg && reg->reguid; }
 
-    // Nothing when the text is not a JSON object.
+    // Nothing when the text is not a JSON object; an engine::json::Error
+    // for a mistyped member.
     static std::optional<JSON_ConnectSocial> FromText(std::string_view text);
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// The local backend started in the test's own process: the web API over
-// HTTPS on a loopback port and the realtime servers on an in-process
-// loopback network, with the backend's key pinned and short transfer
-// time-outs. Tests hold one as a member (after their engine fixture's).
+// LocalBackendFixture: the local backend started in the test's own process:
+// the web API over HTTPS on a loopback port and the realtime servers on an
+// in-process loopback network, with the backend's key pinned and short
+// transfer time-outs. Declare it after the test's FreshEngine; when it goes,
+// the client's class-level state goes first, so the backend's stop finds the
+// client's connections closed.
 //
 // Header-only: a test using it links backend_local, engine_http and
 // engine_realtime.
@@ -14,6 +16,7 @@
 
 #include "backend/local/local_backend.h"
 #include "engine/core/clock.h"
+#include "engine/core/statics.h"
 #include "engine/http/config.h"
 #include "engine/realtime/loopback.h"
 
@@ -30,7 +33,10 @@ public:
         EXPECT_TRUE(started) << error;
         ConfigureTransfers();
     }
-    ~LocalBackendFixture() { local.Stop(); }
+    ~LocalBackendFixture() {
+        engine::Statics::ResetAll();
+        local.Stop();
+    }
     LocalBackendFixture(const LocalBackendFixture&) = delete;
     LocalBackendFixture& operator=(const LocalBackendFixture&) = delete;
 

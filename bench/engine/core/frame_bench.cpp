@@ -4,33 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/task.h"
-
-// g++ sees malloc/free behind the replaced operators and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -68,9 +47,9 @@ void BM_Frame(benchmark::State& state) {
     // Warm up: Start, list growth, first resumes.
     runtime.RunFrames(10);
 
-    const uint64_t before = g_allocations.load();
+    const int64_t before = test::AllocationCount();
     for (auto _ : state) runtime.Step(1.0 / 60.0);
-    const uint64_t allocations = g_allocations.load() - before;
+    const int64_t allocations = test::AllocationCount() - before;
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -1,8 +1,9 @@
 // Loopback figures of the network links: the round trip of a small reliable
 // message (client sends, a server thread echoes), the same through the
 // realtime layer's peer and host (one thread services both, over real
-// sockets or the in-process loopback network), and the bytes on the wire per
-// small unreliable message.
+// sockets or the in-process loopback network), the bytes on the wire per
+// small unreliable message, and what a client that floods Pings without
+// reading costs the TLS server in memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,13 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/clock.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
-#include "engine/transport/message_link.h"
 #include "engine/realtime_net/realtime_transport.h"
+#include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
+#include "tests/engine/transport/raw_tls_client.h"
 
 namespace {
 
@@ -264,6 +268,73 @@ void RealtimeRoundTripLoopback(benchmark::State& state) {
                       engine::realtime::TransportKind::Udp);
 }
 
+double ResidentMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// A client floods Ping frames and never reads, against a TLS server with the
+// default settings serviced on this thread: the server's queued bytes and the
+// growth of this process's resident memory while `flood_MiB` of Pings arrive.
+void PingFlood(benchmark::State& state) {
+    auto server = MakeServer(LinkKind::TlsTcp);
+    ServerSettings settings;
+    settings.certificatePem = Identity().certificatePem;
+    settings.privateKeyPem = Identity().privateKeyPem;
+    if (!server->Listen("127.0.0.1:0", settings)) {
+        state.SkipWithError("listen");
+        return;
+    }
+    test::RawTlsClient client;
+    std::string error;
+    if (!client.Connect(server->LocalAddress(), {.alpn = "rtmsg-tls/1"}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::unique_ptr<MessageLink> link;
+    auto handshake = test::RawTlsClient::Handshake::Pending;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((handshake == test::RawTlsClient::Handshake::Pending || !link) &&
+           Clock::now() < deadline) {
+        if (handshake == test::RawTlsClient::Handshake::Pending)
+            handshake = client.Step();
+        server->Service();
+        if (!link)
+            link = server->Accept();
+    }
+    if (handshake != test::RawTlsClient::Handshake::Done || !link) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const std::vector<uint8_t> pings = test::PingFrames(16 * 1024);
+    const uint64_t flood = static_cast<uint64_t>(state.range(0)) << 20;
+    double rssBefore = ResidentMiB();
+    uint64_t maxQueued = 0;
+    uint64_t sent = 0;
+    for (auto _ : state) {
+        sent = 0;
+        deadline = Clock::now() + std::chrono::seconds(120);
+        while (sent < flood && link->State() == LinkState::Open && Clock::now() < deadline) {
+            int64_t n = client.WriteRepeated(pings, std::min<uint64_t>(flood - sent, 1u << 20));
+            if (n > 0)
+                sent += static_cast<uint64_t>(n);
+            server->Service();
+            link->Service();
+            maxQueued = std::max(maxQueued, link->Stats().queuedBytes);
+        }
+    }
+    state.counters["flood_MiB"] = static_cast<double>(sent) / (1024.0 * 1024.0);
+    state.counters["server_queued_max_KiB"] = static_cast<double>(maxQueued) / 1024.0;
+    state.counters["rss_growth_MiB"] = ResidentMiB() - rssBefore;
+    state.counters["link_open"] = link->State() == LinkState::Open ? 1 : 0;
+}
+
 BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
     ->Iterations(3000)
@@ -283,6 +354,7 @@ BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Tcp, engine::realtime::TransportKind
 BENCHMARK(RealtimeRoundTripLoopback)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BytesPerSmallMessage, Quic, LinkKind::Quic)->Iterations(2000);
 BENCHMARK_CAPTURE(BytesPerSmallMessage, TlsTcp, LinkKind::TlsTcp)->Iterations(2000);
+BENCHMARK(PingFlood)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

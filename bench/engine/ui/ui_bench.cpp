@@ -7,7 +7,6 @@
 #include <chrono>
 #include <string>
 
-#include "bench/engine/ui/alloc_counter.h"
 #include "engine/core/game_object.h"
 #include "engine/core/statics.h"
 #include "engine/ui/box_collider_2d.h"
@@ -19,6 +18,7 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ using namespace engine::ui;
 // iteration as counters, next to the budget.
 template <class F>
 void Measure(benchmark::State& state, const char* name, double budgetUs, F&& body) {
-    const int64_t allocations = AllocationCount();
+    const int64_t allocations = test::AllocationCount();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         body();
@@ -38,7 +38,7 @@ void Measure(benchmark::State& state, const char* name, double budgetUs, F&& bod
     const auto n = static_cast<double>(state.iterations());
     state.counters[std::string("us_per_") + name] = spent.count() / n;
     state.counters["allocs_per_" + std::string(name)] =
-        static_cast<double>(AllocationCount() - allocations) / n;
+        static_cast<double>(test::AllocationCount() - allocations) / n;
     if (budgetUs > 0)
         state.counters["budget_us"] = budgetUs;
 }

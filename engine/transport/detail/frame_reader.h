@@ -30,7 +30,9 @@ void AppendU64(std::vector<uint8_t>& out, uint64_t value);
 uint64_t ReadU64(std::span<const uint8_t> in);  // the first 8 bytes; 0 if fewer
 
 // Cuts a byte stream into frames. A frame that lies whole inside the fed bytes
-// is handed over in place; only frames split across feeds are copied.
+// is handed over in place; only frames split across feeds are copied, into a
+// buffer that grows with the bytes that arrived, never with the length a
+// header announces (a peer could announce the limit and send nothing).
 class FrameReader {
 public:
     explicit FrameReader(size_t maxPayload) : maxPayload_(maxPayload) {}
@@ -42,6 +44,8 @@ public:
     bool Feed(std::span<const uint8_t> data, OnFrame&& onFrame);
 
     bool failed() const { return failed_; }
+    // Memory held for a frame split across feeds.
+    size_t BufferCapacity() const { return payload_.capacity(); }
 
 private:
     bool TakeHeader(const uint8_t* header);
@@ -83,7 +87,6 @@ bool FrameReader::Feed(std::span<const uint8_t> data, OnFrame&& onFrame) {
             }
             inPayload_ = true;
             payload_.clear();
-            payload_.reserve(need_);
             if (need_ == 0) {
                 inPayload_ = false;
                 onFrame(type_, channel_, std::span<const uint8_t>());

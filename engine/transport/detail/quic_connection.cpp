@@ -38,17 +38,6 @@ constexpr size_t kDatagramFrameOverhead = 3;
 constexpr size_t kDatagramPacketMargin = 64;
 constexpr uint64_t kMinClosingPeriod = 30 * kMs;
 
-void Random(uint8_t* data, size_t size) {
-    gnutls_rnd(GNUTLS_RND_RANDOM, data, size);
-}
-
-ngtcp2_cid RandomCid(size_t length) {
-    ngtcp2_cid cid{};
-    cid.datalen = length;
-    Random(cid.data, length);
-    return cid;
-}
-
 int32_t KeepAliveMs(const LinkSettings& s) {
     if (s.keepAliveMs > 0)
         return s.keepAliveMs;
@@ -61,7 +50,18 @@ std::string CloseErrorText(const ngtcp2_connection_close_error& e) {
 
 }  // namespace
 
-// [callbacks] ------------------------------------------------------------------
+void RandomBytes(uint8_t* data, size_t size) {
+    gnutls_rnd(GNUTLS_RND_RANDOM, data, size);
+}
+
+ngtcp2_cid RandomCid(size_t length) {
+    ngtcp2_cid cid{};
+    cid.datalen = length;
+    RandomBytes(cid.data, length);
+    return cid;
+}
+
+// [SECTION] Callbacks
 
 struct QuicConnection::Callbacks {
     static QuicConnection& Self(void* user) { return *static_cast<QuicConnection*>(user); }
@@ -109,13 +109,15 @@ struct QuicConnection::Callbacks {
         return 0;
     }
 
-    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { Random(dest, length); }
+    static void Rand(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) {
+        RandomBytes(dest, length);
+    }
 
     static int GetNewConnectionId(ngtcp2_conn*, ngtcp2_cid* cid, uint8_t* token, size_t length,
                                   void* user) {
         QuicConnection& self = Self(user);
         *cid = RandomCid(length);
-        Random(token, NGTCP2_STATELESS_RESET_TOKENLEN);
+        RandomBytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
         if (self.ids_) {
             self.ids_->Associate(*cid, &self);
             self.ids_held_.push_back(*cid);
@@ -156,7 +158,7 @@ struct QuicConnection::Callbacks {
     }
 };
 
-// [creation] -------------------------------------------------------------------
+// [SECTION] Creation
 
 QuicConnection::QuicConnection(int fd, const SocketAddress& local, const SocketAddress& remote,
                                const LinkSettings& settings, bool server)
@@ -229,7 +231,8 @@ void QuicConnection::ApplyCommonSettings(ngtcp2_settings& s, ngtcp2_transport_pa
     p.max_datagram_frame_size = settings_.datagrams ? 65535 : 0;
 }
 
-bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error) {
+bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                              std::string* error) {
     credentials_ = std::move(credentials);
     unsigned flags = server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT;
     int rv = gnutls_init(&session_, flags | GNUTLS_NO_END_OF_EARLY_DATA);
@@ -244,12 +247,14 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
-        rv = SetAlpn(session_, kQuicAlpn, server_);
+        rv = SetAlpn(session_, alpn, server_);
     if (rv != 0) {
         if (error)
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
+    if (server_)
+        RefuseForeignClients(session_);
     gnutls_session_set_ptr(session_, &connRef_);
     ngtcp2_conn_set_tls_native_handle(conn_, session_);
     return true;
@@ -258,7 +263,7 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
 std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddress& local,
                                                         const SocketAddress& remote,
                                                         const ClientSettings& settings, KeyPin pin,
-                                                        std::string* error) {
+                                                        std::string_view alpn, std::string* error) {
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
@@ -281,7 +286,7 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
         return nullptr;
     }
     auto credentials = TlsCredentials::ForClient(&Callbacks::VerifyServer, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+    if (!credentials || !c->SetUpTls(std::move(credentials), alpn, error))
         return nullptr;
     ngtcp2_conn_set_keep_alive_timeout(c->conn_,
                                        static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
@@ -293,21 +298,30 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
     return c;
 }
 
-std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddress& local,
-                                                       const SocketAddress& remote,
-                                                       const ngtcp2_pkt_hd& header,
-                                                       const LinkSettings& settings,
-                                                       std::shared_ptr<TlsCredentials> credentials,
-                                                       ConnectionIdMap* ids, std::string* error) {
+std::unique_ptr<QuicConnection> QuicConnection::Accept(
+    int fd, const SocketAddress& local, const SocketAddress& remote, const ngtcp2_pkt_hd& header,
+    const ngtcp2_cid* retriedFrom, const LinkSettings& settings,
+    std::shared_ptr<TlsCredentials> credentials, ConnectionIdMap* ids, std::string* error) {
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, true));
     uint64_t now = NowNs();
     ngtcp2_settings s;
     ngtcp2_transport_params p;
     c->ApplyCommonSettings(s, p, now);
     p.initial_max_streams_bidi = 1;
-    p.original_dcid = header.dcid;
+    if (retriedFrom) {
+        // The client's first Initial went to the id it chose; this one to the
+        // id of our Retry. The token lifts the limit on what may be sent to
+        // an unvalidated address.
+        p.original_dcid = *retriedFrom;
+        p.retry_scid = header.dcid;
+        p.retry_scid_present = 1;
+        s.token = header.token;
+        c->addressValidated_ = true;
+    } else {
+        p.original_dcid = header.dcid;
+    }
     p.stateless_reset_token_present = 1;
-    Random(p.stateless_reset_token, sizeof p.stateless_reset_token);
+    RandomBytes(p.stateless_reset_token, sizeof p.stateless_reset_token);
     ngtcp2_cid scid = RandomCid(kServerCidLength);
     ngtcp2_path path{{const_cast<sockaddr*>(c->local_.sockaddr()), c->local_.length},
                      {const_cast<sockaddr*>(c->remote_.sockaddr()), c->remote_.length},
@@ -320,7 +334,7 @@ std::unique_ptr<QuicConnection> QuicConnection::Accept(int fd, const SocketAddre
             *error = std::string("QUIC server connection: ") + ngtcp2_strerror(rv);
         return nullptr;
     }
-    if (!c->SetUpTls(std::move(credentials), error))
+    if (!c->SetUpTls(std::move(credentials), kQuicAlpn, error))
         return nullptr;
     ngtcp2_conn_set_keep_alive_timeout(c->conn_,
                                        static_cast<uint64_t>(KeepAliveMs(settings)) * kMs);
@@ -342,7 +356,7 @@ void QuicConnection::ForgetIds() {
     ids_ = nullptr;
 }
 
-// [events] ---------------------------------------------------------------------
+// [SECTION] Events
 
 void QuicConnection::OnPacket(const SocketAddress& from, std::span<const uint8_t> packet,
                               uint64_t now) {
@@ -495,7 +509,7 @@ void QuicConnection::Finish(CloseReason reason, uint64_t code, std::string text)
     blocked_.clear();
 }
 
-// [writing] --------------------------------------------------------------------
+// [SECTION] Writing
 
 void QuicConnection::Service(uint64_t now) {
     if (phase_ == Phase::Closed)
@@ -524,7 +538,25 @@ void QuicConnection::Service(uint64_t now) {
         StartClosingPeriod(now);
         return;
     }
+    WatchOutput(now);
+    if (phase_ == Phase::Closed)
+        return;
+    ReleaseCredit();
     WritePackets(now);
+}
+
+void QuicConnection::WatchOutput(uint64_t now) {
+    if (phase_ != Phase::Open || !OutputFull()) {
+        lastOutputProgress_ = now;
+        return;
+    }
+    if (now - lastOutputProgress_ <= static_cast<uint64_t>(settings_.idleTimeoutMs) * kMs)
+        return;
+    static constexpr char kText[] = "the other side takes nothing of what is sent";
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_connection_close_error_set_application_error(
+        &ccerr, 0, reinterpret_cast<const uint8_t*>(kText), sizeof kText - 1);
+    FailWith(CloseReason::Failed, kText, &ccerr);
 }
 
 uint64_t QuicConnection::NextDeadline() const {
@@ -537,6 +569,9 @@ uint64_t QuicConnection::NextDeadline() const {
             if (!blocked_.empty())
                 return 0;
             uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+            if (phase_ == Phase::Open && OutputFull())
+                expiry = std::min(expiry, lastOutputProgress_ +
+                                              static_cast<uint64_t>(settings_.idleTimeoutMs) * kMs);
             return phase_ == Phase::Flushing ? std::min(expiry, flushDeadline_) : expiry;
         }
     }
@@ -616,6 +651,7 @@ void QuicConnection::WritePackets(uint64_t now) {
                                             &accepted, NGTCP2_WRITE_DATAGRAM_FLAG_MORE, 0, &v, 1,
                                             now);
             if (accepted) {
+                lastOutputProgress_ = now;
                 ++stats_.datagramsSent;
                 datagramBytes_ -= d.size();
                 datagrams_.pop_front();
@@ -736,7 +772,7 @@ void QuicConnection::Detach(std::string_view reason) {
     ForgetIds();
 }
 
-// [link] -----------------------------------------------------------------------
+// [SECTION] Link
 
 LinkState QuicConnection::State() const {
     switch (phase_) {
@@ -813,10 +849,21 @@ void QuicConnection::OnStreamData(int64_t streamId, std::span<const uint8_t> dat
         if (!ok)
             pendingFailure_ = "malformed message frame";
     }
-    if (inbound_.bytes() > kHoldCreditAbove && streamId == streamId_) {
+    if (streamId == streamId_ && HoldingCredit()) {
         heldCredit_ += data.size();
     } else {
         GiveCredit(streamId, data.size());
+    }
+}
+
+bool QuicConnection::HoldingCredit() const {
+    return inbound_.bytes() > kHoldCreditAbove || OutputFull();
+}
+
+void QuicConnection::ReleaseCredit() {
+    if (heldCredit_ > 0 && !HoldingCredit() && streamId_ >= 0 && phase_ != Phase::Closed) {
+        GiveCredit(streamId_, heldCredit_);
+        heldCredit_ = 0;
     }
 }
 
@@ -828,7 +875,10 @@ void QuicConnection::GiveCredit(int64_t streamId, uint64_t bytes) {
 void QuicConnection::OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t length) {
     if (streamId != streamId_)
         return;
-    acked_ = std::max(acked_, offset + length);
+    if (offset + length > acked_) {
+        acked_ = offset + length;
+        lastOutputProgress_ = NowNs();
+    }
     while (!chunks_.empty() && chunksStart_ + chunks_.front().size() <= acked_) {
         chunksStart_ += chunks_.front().size();
         chunks_.pop_front();
@@ -842,12 +892,14 @@ void QuicConnection::OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t l
 bool QuicConnection::Receive(ReceivedMessage& out) {
     if (!inbound_.Pop(out))
         return false;
-    if (heldCredit_ > 0 && inbound_.bytes() <= kHoldCreditAbove && streamId_ >= 0 &&
-        phase_ != Phase::Closed) {
-        GiveCredit(streamId_, heldCredit_);
-        heldCredit_ = 0;
-    }
+    ReleaseCredit();
     return true;
+}
+
+LinkStats QuicConnection::Stats() const {
+    LinkStats stats = stats_;
+    stats.queuedBytes = Backlog();
+    return stats;
 }
 
 void QuicConnection::Close(uint64_t code, std::string_view reason) {

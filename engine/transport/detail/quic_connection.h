@@ -16,6 +16,7 @@
 #include <ngtcp2/ngtcp2.h>
 #include <ngtcp2/ngtcp2_crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -49,26 +50,29 @@ inline constexpr char kQuicAlpn[] = "rtmsg-quic/1";
 // connections apart well enough and keep 10 bytes per packet off the wire.
 inline constexpr size_t kServerCidLength = 8;
 
+void RandomBytes(uint8_t* data, size_t size);
+ngtcp2_cid RandomCid(size_t length);
+
 class QuicConnection {
 public:
-    // Client side on a connected UDP socket.
+    // Client side on a connected UDP socket, offering `alpn` (none if empty).
     static std::unique_ptr<QuicConnection> Connect(int fd, const SocketAddress& local,
                                                    const SocketAddress& remote,
                                                    const ClientSettings& settings, KeyPin pin,
-                                                   std::string* error);
+                                                   std::string_view alpn, std::string* error);
     // Server side, from a client's first Initial packet (`header` from
-    // ngtcp2_accept). `ids` learns every connection id the connection uses.
-    static std::unique_ptr<QuicConnection> Accept(int fd, const SocketAddress& local,
-                                                  const SocketAddress& remote,
-                                                  const ngtcp2_pkt_hd& header,
-                                                  const LinkSettings& settings,
-                                                  std::shared_ptr<TlsCredentials> credentials,
-                                                  ConnectionIdMap* ids, std::string* error);
+    // ngtcp2_accept). `retriedFrom` is the original destination id a valid
+    // Retry token in it carried (the address is validated), else null. `ids`
+    // learns every connection id the connection uses.
+    static std::unique_ptr<QuicConnection> Accept(
+        int fd, const SocketAddress& local, const SocketAddress& remote,
+        const ngtcp2_pkt_hd& header, const ngtcp2_cid* retriedFrom, const LinkSettings& settings,
+        std::shared_ptr<TlsCredentials> credentials, ConnectionIdMap* ids, std::string* error);
     ~QuicConnection();
     QuicConnection(const QuicConnection&) = delete;
     QuicConnection& operator=(const QuicConnection&) = delete;
 
-    // Socket side -------------------------------------------------------------
+    // [SECTION] Socket side
     void OnPacket(const SocketAddress& from, std::span<const uint8_t> packet, uint64_t now);
     // An error read from the client's connected socket (ICMP).
     void OnSocketError(int error);
@@ -85,13 +89,16 @@ public:
     void ForgetIds();
     int fd() const { return fd_; }
     bool HandshakeDone() const { return handshakeDone_; }
+    // Server: the client came back with a Retry token.
+    bool AddressValidated() const { return addressValidated_; }
+    const SocketAddress& Remote() const { return remote_; }
 
-    // Link side ---------------------------------------------------------------
+    // [SECTION] Link side
     LinkState State() const;
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }
     double SmoothedRttMs() const;
-    LinkStats Stats() const { return stats_; }
+    LinkStats Stats() const;
     bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel);
     bool Receive(ReceivedMessage& out);
     void Close(uint64_t code, std::string_view reason);
@@ -107,7 +114,8 @@ private:
 
     QuicConnection(int fd, const SocketAddress& local, const SocketAddress& remote,
                    const LinkSettings& settings, bool server);
-    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error);
+    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                  std::string* error);
     static ngtcp2_callbacks MakeCallbacks(bool server);
     void ApplyCommonSettings(ngtcp2_settings& settings, ngtcp2_transport_params& params,
                              uint64_t now) const;
@@ -135,6 +143,15 @@ private:
     void OnStreamData(int64_t streamId, std::span<const uint8_t> data);
     void OnStreamAcked(int64_t streamId, uint64_t offset, uint64_t length);
     void GiveCredit(int64_t streamId, uint64_t bytes);
+    // Reading the stream (giving credit) pauses while the app lags behind
+    // what arrived or the other side behind what we sent (message_link.h).
+    bool HoldingCredit() const;
+    void ReleaseCredit();
+    size_t Backlog() const { return static_cast<size_t>(queuedEnd_ - acked_) + datagramBytes_; }
+    bool OutputFull() const {
+        return Backlog() >= std::max<size_t>(settings_.maxQueuedBytes / 2, 1);
+    }
+    void WatchOutput(uint64_t now);
 
     // Identity and TLS.
     ngtcp2_conn* conn_ = nullptr;
@@ -160,6 +177,7 @@ private:
     CloseInfo close_;
     bool handshakeDone_ = false;
     bool handshakeEvent_ = false;
+    bool addressValidated_ = false;
     std::string pendingFailure_;  // set inside callbacks, acted on after them
     uint64_t flushDeadline_ = 0;
     std::string closeReason_;  // application close reason kept for ngtcp2
@@ -183,6 +201,8 @@ private:
     uint64_t writeIndexStart_ = 0;                // its first offset
     std::deque<std::vector<uint8_t>> datagrams_;  // channel byte + message
     size_t datagramBytes_ = 0;
+    // The last time the other side took output, or the output was not full.
+    uint64_t lastOutputProgress_ = 0;
 
     // Incoming.
     FrameReader reader_;

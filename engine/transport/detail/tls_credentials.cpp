@@ -71,11 +71,36 @@ int CheckPinnedKey(gnutls_session_t session, PinCheck& check) {
     return 0;
 }
 
+namespace {
+
+// Runs once the client's hello is parsed (version and extensions); an error
+// fails the handshake with its alert.
+int CheckClientHello(gnutls_session_t session) {
+    // GnuTLS would go on with an older client and fail later, on the cipher
+    // suites, with a plain handshake_failure.
+    if (gnutls_protocol_get_version(session) != GNUTLS_TLS1_3)
+        return GNUTLS_E_UNSUPPORTED_VERSION_PACKET;
+    // GnuTLS enforces a mandatory ALPN only against a client that offers
+    // some; a client that offers none would pass.
+    gnutls_datum_t selected{nullptr, 0};
+    if (gnutls_alpn_get_selected_protocol(session, &selected) < 0 || selected.size == 0)
+        return GNUTLS_E_NO_APPLICATION_PROTOCOL;
+    return 0;
+}
+
+}  // namespace
+
 int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server) {
+    if (protocol.empty())
+        return 0;
     gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(protocol.data())),
                         static_cast<unsigned>(protocol.size())};
     unsigned flags = GNUTLS_ALPN_MANDATORY | (server ? GNUTLS_ALPN_SERVER_PRECEDENCE : 0);
     return gnutls_alpn_set_protocols(session, &alpn, 1, flags);
+}
+
+void RefuseForeignClients(gnutls_session_t session) {
+    gnutls_handshake_set_post_client_hello_function(session, &CheckClientHello);
 }
 
 }  // namespace engine::transport::detail

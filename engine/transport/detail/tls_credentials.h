@@ -49,7 +49,13 @@ struct PinCheck {
 // key; records a refusal in `check`.
 int CheckPinnedKey(gnutls_session_t session, PinCheck& check);
 
-// Sets one mandatory ALPN protocol.
+// Sets one mandatory ALPN protocol. An empty protocol sets none (tests of the
+// refusal).
 int SetAlpn(gnutls_session_t session, std::string_view protocol, bool server);
+
+// Server: refuses a client hello of another TLS version than 1.3
+// (protocol_version) or without our ALPN, none offered included
+// (no_application_protocol).
+void RefuseForeignClients(gnutls_session_t session);
 
 }  // namespace engine::transport::detail

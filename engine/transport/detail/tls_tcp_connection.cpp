@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace engine::transport::detail {
 
@@ -41,7 +42,7 @@ bool WouldBlock(ssize_t rv) {
 
 }  // namespace
 
-// [creation] -------------------------------------------------------------------
+// [SECTION] Creation
 
 TlsTcpConnection::TlsTcpConnection(UniqueFd fd, const SocketAddress& remote,
                                    const LinkSettings& settings, bool server)
@@ -93,7 +94,8 @@ ssize_t TlsTcpConnection::Pull(gnutls_transport_ptr_t p, void* data, size_t size
     return n;
 }
 
-bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error) {
+bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                                std::string* error) {
     credentials_ = std::move(credentials);
     unsigned flags =
         (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS;
@@ -103,12 +105,14 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
-        rv = SetAlpn(session_, kTlsTcpAlpn, server_);
+        rv = SetAlpn(session_, alpn, server_);
     if (rv != 0) {
         if (error)
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
+    if (server_)
+        RefuseForeignClients(session_);
     gnutls_session_set_ptr(session_, this);
     gnutls_transport_set_ptr(session_, this);
     gnutls_transport_set_push_function(session_, &TlsTcpConnection::Push);
@@ -118,18 +122,16 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
     return true;
 }
 
-std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForClient(UniqueFd fd,
-                                                              const SocketAddress& remote,
-                                                              const ClientSettings& settings,
-                                                              KeyPin pin, int connectError,
-                                                              std::string* error) {
+std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForClient(
+    UniqueFd fd, const SocketAddress& remote, const ClientSettings& settings, KeyPin pin,
+    int connectError, std::string_view alpn, std::string* error) {
     std::unique_ptr<TlsTcpConnection> c(
         new TlsTcpConnection(std::move(fd), remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
     c->connectError_ = connectError;
     auto credentials = TlsCredentials::ForClient(&TlsTcpConnection::Verify, error);
-    if (!credentials || !c->SetUpTls(std::move(credentials), error))
+    if (!credentials || !c->SetUpTls(std::move(credentials), alpn, error))
         return nullptr;
     return c;
 }
@@ -139,12 +141,12 @@ std::unique_ptr<TlsTcpConnection> TlsTcpConnection::ForServer(
     std::shared_ptr<TlsCredentials> credentials, std::string* error) {
     std::unique_ptr<TlsTcpConnection> c(
         new TlsTcpConnection(std::move(fd), remote, settings, true));
-    if (!c->SetUpTls(std::move(credentials), error))
+    if (!c->SetUpTls(std::move(credentials), kTlsTcpAlpn, error))
         return nullptr;
     return c;
 }
 
-// [service] --------------------------------------------------------------------
+// [SECTION] Service
 
 void TlsTcpConnection::Service(uint64_t now) {
     if (phase_ == Phase::TcpConnect)
@@ -191,6 +193,7 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
         phase_ = Phase::Open;
         handshakeDone_ = true;
         lastReceived_ = now;
+        lastOutputProgress_ = now;
         nextPing_ = now + KeepAliveNs(settings_);
         return;
     }
@@ -203,8 +206,21 @@ void TlsTcpConnection::StepHandshake(uint64_t now) {
     // anything TLS itself refused is a security failure.
     bool lost = rv == GNUTLS_E_PREMATURE_TERMINATION || rv == GNUTLS_E_PUSH_ERROR ||
                 rv == GNUTLS_E_PULL_ERROR || rv == GNUTLS_E_UNEXPECTED_PACKET_LENGTH;
-    std::string text = pinCheck_.mismatch ? "the server's key is not the pinned key"
-                                          : std::string("TLS handshake: ") + gnutls_strerror(rv);
+    std::string text;
+    if (pinCheck_.mismatch) {
+        text = "the server's key is not the pinned key";
+    } else if (rv == GNUTLS_E_FATAL_ALERT_RECEIVED) {
+        text = "TLS refused by the other side (alert " +
+               std::to_string(static_cast<int>(gnutls_alert_get(session_))) + ")";
+    } else {
+        text = std::string("TLS handshake: ") + gnutls_strerror(rv);
+    }
+    // Tell the other side why (no_application_protocol, protocol_version,
+    // bad_certificate, ...), as far as the socket takes it at once.
+    if (!lost && rv != GNUTLS_E_FATAL_ALERT_RECEIVED) {
+        gnutls_alert_send_appropriate(session_, rv);
+        ::shutdown(fd_.get(), SHUT_WR);
+    }
     Finish(lost && !pinCheck_.mismatch ? CloseReason::Unreachable : CloseReason::Security, 0,
            std::move(text));
 }
@@ -245,8 +261,12 @@ uint64_t TlsTcpConnection::NextDeadline() const {
         case Phase::Flushing:
         case Phase::ShutdownWait:
             return deadline_;
-        case Phase::Open:
-            return std::min(nextPing_, lastReceived_ + Ms(settings_.idleTimeoutMs));
+        case Phase::Open: {
+            uint64_t deadline = std::min(nextPing_, lastReceived_ + Ms(settings_.idleTimeoutMs));
+            if (OutputFull())
+                deadline = std::min(deadline, lastOutputProgress_ + Ms(settings_.idleTimeoutMs));
+            return deadline;
+        }
         case Phase::Closed:
             break;
     }
@@ -277,11 +297,11 @@ LinkState TlsTcpConnection::State() const {
     return LinkState::Closed;
 }
 
-// [frames] ---------------------------------------------------------------------
+// [SECTION] Frames
 
 void TlsTcpConnection::ReadRecords(uint64_t now) {
     for (int i = 0; i < kMaxRecordsPerService && phase_ != Phase::Closed; ++i) {
-        if (inbound_.bytes() > kPauseReadingAbove) {
+        if (inbound_.bytes() > kPauseReadingAbove || OutputFull()) {
             lastReceived_ = now;  // a lagging reader is not an idle link
             return;
         }
@@ -324,7 +344,7 @@ void TlsTcpConnection::OnFrame(FrameType type, uint8_t channel, std::span<const 
             // The answer keeps our side's idle watch independent of the
             // other side's keep-alive setting.
             if (phase_ == Phase::Open)
-                QueueFrame(FrameType::Pong, 0, {});
+                pongOwed_ = true;
             return;
         case FrameType::Pong:
             return;
@@ -347,6 +367,12 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
         Finish(CloseReason::IdleTimeout, 0, "idle time-out");
         return;
     }
+    if (!OutputFull()) {
+        lastOutputProgress_ = now;
+    } else if (now - lastOutputProgress_ > Ms(settings_.idleTimeoutMs)) {
+        Finish(CloseReason::Failed, 0, "the other side takes nothing of what is sent");
+        return;
+    }
     if (now >= nextPing_) {
         QueueFrame(FrameType::Ping, 0, {});
         nextPing_ = now + KeepAliveNs(settings_);
@@ -354,7 +380,10 @@ void TlsTcpConnection::KeepTime(uint64_t now) {
 }
 
 void TlsTcpConnection::WriteOut(uint64_t now) {
-    (void)now;
+    if (pongOwed_ && phase_ == Phase::Open && Backlog() == 0) {
+        pongOwed_ = false;
+        QueueFrame(FrameType::Pong, 0, {});
+    }
     while (pendingRecord_ > 0 || outPos_ < out_.size()) {
         size_t length =
             pendingRecord_ ? pendingRecord_ : std::min(kMaxRecord, out_.size() - outPos_);
@@ -364,6 +393,7 @@ void TlsTcpConnection::WriteOut(uint64_t now) {
         if (rv > 0) {
             outPos_ += static_cast<size_t>(rv);
             pendingRecord_ = 0;
+            lastOutputProgress_ = now;
             continue;
         }
         if (WouldBlock(rv)) {
@@ -395,7 +425,7 @@ void TlsTcpConnection::QueueClose(uint64_t code, std::string_view reason) {
     QueueFrame(FrameType::Close, 0, payload);
 }
 
-// [link] -----------------------------------------------------------------------
+// [SECTION] Link
 
 bool TlsTcpConnection::Send(std::span<const uint8_t> message, bool reliable, uint8_t channel) {
     (void)reliable;  // TCP delivers everything
@@ -407,6 +437,12 @@ bool TlsTcpConnection::Send(std::span<const uint8_t> message, bool reliable, uin
         return false;
     QueueFrame(FrameType::Message, channel, message);
     return true;
+}
+
+LinkStats TlsTcpConnection::Stats() const {
+    LinkStats stats = stats_;
+    stats.queuedBytes = Backlog();
+    return stats;
 }
 
 bool TlsTcpConnection::Receive(ReceivedMessage& out) {

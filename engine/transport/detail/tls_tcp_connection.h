@@ -7,6 +7,7 @@
 
 #include <gnutls/gnutls.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,9 +31,11 @@ public:
     // `fd` is connecting (connect() gave EINPROGRESS); `connectError` is an
     // error connect() already returned that still counts as "nobody answered"
     // (reported by the first Service, not by Connect).
+    // `alpn` is the protocol offered (none if empty).
     static std::unique_ptr<TlsTcpConnection> ForClient(UniqueFd fd, const SocketAddress& remote,
                                                        const ClientSettings& settings, KeyPin pin,
-                                                       int connectError, std::string* error);
+                                                       int connectError, std::string_view alpn,
+                                                       std::string* error);
     static std::unique_ptr<TlsTcpConnection> ForServer(UniqueFd fd, const SocketAddress& remote,
                                                        const LinkSettings& settings,
                                                        std::shared_ptr<TlsCredentials> credentials,
@@ -54,7 +57,7 @@ public:
     const CloseInfo& CloseDetails() const { return close_; }
     std::string RemoteAddress() const { return remote_.ToString(); }
     double SmoothedRttMs() const;
-    LinkStats Stats() const { return stats_; }
+    LinkStats Stats() const;
     bool Send(std::span<const uint8_t> message, bool reliable, uint8_t channel);
     bool Receive(ReceivedMessage& out);
     void Close(uint64_t code, std::string_view reason);
@@ -66,7 +69,8 @@ private:
 
     TlsTcpConnection(UniqueFd fd, const SocketAddress& remote, const LinkSettings& settings,
                      bool server);
-    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string* error);
+    bool SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
+                  std::string* error);
     static int Verify(gnutls_session_t session);
     static ssize_t Push(gnutls_transport_ptr_t self, const void* data, size_t size);
     static ssize_t Pull(gnutls_transport_ptr_t self, void* data, size_t size);
@@ -79,6 +83,11 @@ private:
     void WriteOut(uint64_t now);
     void QueueFrame(FrameType type, uint8_t channel, std::span<const uint8_t> payload);
     void QueueClose(uint64_t code, std::string_view reason);
+    size_t Backlog() const { return out_.size() - outPos_; }
+    // Reading pauses while the output is this far behind (message_link.h).
+    bool OutputFull() const {
+        return Backlog() >= std::max<size_t>(settings_.maxQueuedBytes / 2, 1);
+    }
     void StartShutdown(uint64_t now);
     void Finish(CloseReason reason, uint64_t code, std::string text);
 
@@ -98,6 +107,12 @@ private:
     uint64_t deadline_ = 0;  // connect, flush or shutdown deadline by phase
     uint64_t lastReceived_ = 0;
     uint64_t nextPing_ = 0;
+    // The last time the socket took output, or the output was not full.
+    uint64_t lastOutputProgress_ = 0;
+    // A Ping waits for its Pong until the output is drained: Pongs carry
+    // nothing, one answers any number of Pings, and a peer that pings without
+    // reading cannot make them pile up.
+    bool pongOwed_ = false;
     mutable double lastRttMs_ = 0;  // kept once the socket is gone
 
     std::vector<uint8_t> out_;  // framed bytes not yet handed to TLS

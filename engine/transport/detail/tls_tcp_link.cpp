@@ -17,7 +17,7 @@ constexpr int kMaxAcceptsPerService = 64;
 constexpr size_t kMaxServerConnections = 4096;
 }  // namespace
 
-// [client] ---------------------------------------------------------------------
+// [SECTION] Client
 
 bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& settings,
                                std::string* error) {
@@ -40,8 +40,9 @@ bool TlsTcpClientLink::Connect(std::string_view address, const ClientSettings& s
             return false;
         }
     }
-    auto connection = TlsTcpConnection::ForClient(std::move(fd), target->remote, settings,
-                                                  std::move(target->pin), connect_error, error);
+    auto connection =
+        TlsTcpConnection::ForClient(std::move(fd), target->remote, settings, std::move(target->pin),
+                                    connect_error, alpn_, error);
     if (!connection)
         return false;
     // Not serviced yet: whatever connect() found is reported by the first
@@ -56,7 +57,7 @@ void TlsTcpClientLink::Service() {
         connection_->Service(NowNs());
 }
 
-// [server] ---------------------------------------------------------------------
+// [SECTION] Server
 
 TlsTcpServer::~TlsTcpServer() {
     Stop();

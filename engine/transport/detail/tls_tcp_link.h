@@ -17,6 +17,8 @@ namespace engine::transport::detail {
 
 class TlsTcpClientLink final : public ConnectionLink<TlsTcpConnection, ClientLink> {
 public:
+    // `alpn` other than ours (or empty: none) only for tests of the refusal.
+    explicit TlsTcpClientLink(std::string alpn = kTlsTcpAlpn) : alpn_(std::move(alpn)) {}
     // An open connection sends a close frame (code 0) as far as the socket
     // takes it at once.
     ~TlsTcpClientLink() override = default;
@@ -26,6 +28,7 @@ public:
     void Service() override;
 
 private:
+    std::string alpn_;
     std::unique_ptr<TlsTcpConnection> connection_;
 };
 

@@ -11,7 +11,8 @@
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/realtime_net/realtime_transport.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/poll_transfers.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ struct CountingHandler : engine::realtime::HostListener {
     }
 };
 
-class LocalBackendTest : public test::EngineTest {
+class LocalBackendTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
     engine::SystemClock clock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> network =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock);

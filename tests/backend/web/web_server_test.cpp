@@ -10,8 +10,10 @@
 
 #include "backend/web/region_route.h"
 #include "backend/web/tls_identity.h"
+#include "engine/core/log.h"
 #include "engine/http/transfer.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/web_server_fixture.h"
 
 namespace {
 
@@ -19,11 +21,15 @@ using backend::Json;
 using backend::RequestOutcome;
 using engine::http::Transfer;
 
-class WebServerTest : public test::WebTest {
+class WebServerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::WebServerFixture web;
+
     WebServerTest() {
-        backend::RegisterRegionRoute(server, "EU");
-        server.RegisterRoute("test", "who", [this](const backend::WebRequest& r) {
+        backend::RegisterRegionRoute(web.server, "EU");
+        web.server.RegisterRoute("test", "who", [this](const backend::WebRequest& r) {
             ++sessionCalls;
             Json answer = backend::Envelope(true, r.page);
             answer["user"] = r.userId;
@@ -44,11 +50,11 @@ struct UnknownCase {
 class UnknownRouteTest : public WebServerTest, public ::testing::WithParamInterface<UnknownCase> {};
 
 TEST_P(UnknownRouteTest, AnswersCode100) {
-    ASSERT_TRUE(started);
-    auto t = Fetch(GetParam().query);
+    ASSERT_TRUE(web.started);
+    auto t = web.Fetch(GetParam().query);
     EXPECT_EQ(t->error(), "");
     EXPECT_EQ(t->text(), GetParam().answer);
-    const auto entries = server.Requests().Entries();
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].outcome, RequestOutcome::UnknownRoute);
     EXPECT_EQ(entries[0].code, 100);
@@ -69,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebServerTest, RegionRouteAnswersWithoutASession) {
-    ASSERT_TRUE(started);
-    auto t = Fetch("page=account&act=region&country=");
+    ASSERT_TRUE(web.started);
+    auto t = web.Fetch("page=account&act=region&country=");
     EXPECT_EQ(t->text(), R"({"result":true,"page":"account","code":0,"region":"EU","url":")" +
-                             server.BaseUrl() + R"("})");
+                             web.server.BaseUrl() + R"("})");
     // A session fragment, even a false one, does not matter to it.
-    EXPECT_EQ(Json::parse(Fetch("kxid=1&kxkey=no&page=account&act=region")->text())["result"],
+    EXPECT_EQ(Json::parse(web.Fetch("kxid=1&kxkey=no&page=account&act=region")->text())["result"],
               true);
 }
 
@@ -88,13 +94,13 @@ struct SessionCase {
 class SessionCheckTest : public WebServerTest, public ::testing::WithParamInterface<SessionCase> {};
 
 TEST_P(SessionCheckTest, OnlyAnOpenSessionReachesTheHandler) {
-    ASSERT_TRUE(started);
-    server.Sessions().Open(42, "GoodKey");
-    server.Sessions().Open(7, "OtherKey");
-    auto t = Fetch(std::string(GetParam().fragment) + "page=test&act=who");
+    ASSERT_TRUE(web.started);
+    web.server.Sessions().Open(42, "GoodKey");
+    web.server.Sessions().Open(7, "OtherKey");
+    auto t = web.Fetch(std::string(GetParam().fragment) + "page=test&act=who");
     ASSERT_EQ(t->error(), "");
     const Json body = Json::parse(t->text());
-    const auto entries = server.Requests().Entries();
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 1u);
     if (GetParam().accepted) {
         EXPECT_EQ(body["user"], 42);
@@ -122,48 +128,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebServerTest, ClosedSessionIsRefused) {
-    ASSERT_TRUE(started);
-    server.Sessions().Open(42, "GoodKey");
-    EXPECT_EQ(Json::parse(Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
+    ASSERT_TRUE(web.started);
+    web.server.Sessions().Open(42, "GoodKey");
+    EXPECT_EQ(Json::parse(web.Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
               true);
-    server.Sessions().Close(42);
-    EXPECT_EQ(Json::parse(Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
+    web.server.Sessions().Close(42);
+    EXPECT_EQ(Json::parse(web.Fetch("kxid=42&kxkey=GoodKey&page=test&act=who")->text())["result"],
               false);
 }
 
 TEST_F(WebServerTest, ActionSpelledOutRoutesLikeAct) {
-    ASSERT_TRUE(started);
-    server.RegisterRoute("account", "searcname",
-                         [](const backend::WebRequest& r) {
-                             Json answer = backend::Envelope(true, r.page);
-                             answer["searched"] = r.Form("v");
-                             return answer;
-                         },
-                         {.needsSession = false});
+    ASSERT_TRUE(web.started);
+    web.server.RegisterRoute("account", "searcname",
+                             [](const backend::WebRequest& r) {
+                                 Json answer = backend::Envelope(true, r.page);
+                                 answer["searched"] = r.Form("v");
+                                 return answer;
+                             },
+                             {.needsSession = false});
     engine::http::Form form;
     form.AddField("v", "Bob");
-    auto t = Transfer::Post(server.BaseUrl() + "page=account&action=searcname", form);
+    auto t = Transfer::Post(web.server.BaseUrl() + "page=account&action=searcname", form);
     t->Send();
     ASSERT_TRUE(test::PollUntilDone(t));
     EXPECT_EQ(Json::parse(t->text())["searched"], "Bob");
 }
 
 TEST_F(WebServerTest, HandlerAnswersAreSentAsGivenAndFailuresAreCaught) {
-    ASSERT_TRUE(started);
-    server.RegisterRoute("test", "busy",
-                         [](const backend::WebRequest&) {
-                             return Json{{"error", 55}};
-                         },
-                         {.needsSession = false});
-    server.RegisterRoute("test", "throw",
-                         [](const backend::WebRequest&) -> Json {
-                             throw std::runtime_error("broken kxkey=Secret1");
-                         },
-                         {.needsSession = false});
+    ASSERT_TRUE(web.started);
+    web.server.RegisterRoute("test", "busy",
+                             [](const backend::WebRequest&) {
+                                 return Json{{"error", 55}};
+                             },
+                             {.needsSession = false});
+    web.server.RegisterRoute("test", "throw",
+                             [](const backend::WebRequest&) -> Json {
+                                 throw std::runtime_error("broken kxkey=Secret1");
+                             },
+                             {.needsSession = false});
 
-    EXPECT_EQ(Fetch("page=test&act=busy")->text(), R"({"error":55})");
-    EXPECT_EQ(Fetch("page=test&act=throw")->text(), R"({"result":false,"page":"test","code":100})");
-    const auto entries = server.Requests().Entries();
+    EXPECT_EQ(web.Fetch("page=test&act=busy")->text(), R"({"error":55})");
+    EXPECT_EQ(web.Fetch("page=test&act=throw")->text(),
+              R"({"result":false,"page":"test","code":100})");
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].code, 55);
     EXPECT_EQ(entries[1].outcome, RequestOutcome::HandlerFailed);
@@ -172,7 +179,7 @@ TEST_F(WebServerTest, HandlerAnswersAreSentAsGivenAndFailuresAreCaught) {
 }
 
 TEST_F(WebServerTest, RouteRegisteredWhileRunningReplacesTheOldOne) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     auto answer = [](int n) {
         return [n](const backend::WebRequest& r) {
             Json a = backend::Envelope(true, r.page);
@@ -180,48 +187,48 @@ TEST_F(WebServerTest, RouteRegisteredWhileRunningReplacesTheOldOne) {
             return a;
         };
     };
-    server.RegisterRoute("test", "n", answer(1), {.needsSession = false});
-    EXPECT_EQ(Json::parse(Fetch("page=test&act=n")->text())["n"], 1);
-    server.RegisterRoute("test", "n", answer(2), {.needsSession = false});
-    EXPECT_EQ(Json::parse(Fetch("page=test&act=n")->text())["n"], 2);
+    web.server.RegisterRoute("test", "n", answer(1), {.needsSession = false});
+    EXPECT_EQ(Json::parse(web.Fetch("page=test&act=n")->text())["n"], 1);
+    web.server.RegisterRoute("test", "n", answer(2), {.needsSession = false});
+    EXPECT_EQ(Json::parse(web.Fetch("page=test&act=n")->text())["n"], 2);
 }
 
 TEST_F(WebServerTest, KeyIsPinnableAndNewOnEveryStart) {
-    ASSERT_TRUE(started);
-    const std::string first = server.PinnedKeyHex();
+    ASSERT_TRUE(web.started);
+    const std::string first = web.server.PinnedKeyHex();
     EXPECT_EQ(first.size(), 540u);
     EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(server.BaseUrl(),
-              "https://127.0.0.1:" + std::to_string(server.Port()) + "/ajax.php?");
-    EXPECT_FALSE(server.Start()) << "already running";
+    EXPECT_EQ(web.server.BaseUrl(),
+              "https://127.0.0.1:" + std::to_string(web.server.Port()) + "/ajax.php?");
+    EXPECT_FALSE(web.server.Start()) << "already running";
 
-    server.Stop();
-    EXPECT_FALSE(server.Running());
-    EXPECT_EQ(server.PinnedKeyHex(), "");
-    ASSERT_TRUE(server.Start());
-    EXPECT_NE(server.PinnedKeyHex(), first);
+    web.server.Stop();
+    EXPECT_FALSE(web.server.Running());
+    EXPECT_EQ(web.server.PinnedKeyHex(), "");
+    ASSERT_TRUE(web.server.Start());
+    EXPECT_NE(web.server.PinnedKeyHex(), first);
 }
 
 // The client keeps its connection open; stopping must not wait for it.
 TEST_F(WebServerTest, StopClosesKeptAliveConnectionsAtOnce) {
-    server.Stop();
+    web.server.Stop();
     backend::WebServerOptions options;
     options.keepAliveSeconds = 60;
-    ASSERT_TRUE(server.Start(options));
-    engine::http::SetPinnedKey(server.PinnedKeyHex());
-    ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
+    ASSERT_TRUE(web.server.Start(options));
+    engine::http::SetPinnedKey(web.server.PinnedKeyHex());
+    ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
     ASSERT_EQ(engine::http::RunningCount(), 0u);
 
     const auto start = std::chrono::steady_clock::now();
-    server.Stop();
+    web.server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(WebServerTest, TransferAfterStopFails) {
-    ASSERT_TRUE(started);
-    const std::string url = server.BaseUrl() + "page=account&act=region";
-    ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
-    server.Stop();
+    ASSERT_TRUE(web.started);
+    const std::string url = web.server.BaseUrl() + "page=account&act=region";
+    ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
+    web.server.Stop();
     auto t = Transfer::Get(url);
     t->Send();
     ASSERT_TRUE(test::PollUntilDone(t));
@@ -272,11 +279,11 @@ TEST_F(WebServerTest, StartsFromPemFiles) {
 }
 
 TEST_F(WebServerTest, BusyPortIsReported) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     backend::WebServer second;
     std::string error;
     backend::WebServerOptions options;
-    options.port = server.Port();
+    options.port = web.server.Port();
     EXPECT_FALSE(second.Start(options, &error));
     EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
 }
@@ -284,9 +291,9 @@ TEST_F(WebServerTest, BusyPortIsReported) {
 // Test controls answer in the route's place: the exact body (an empty one
 // too), after a delay, or not at all.
 TEST_F(WebServerTest, InterceptorAnswersInTheRoutesPlace) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     std::optional<backend::RawAnswer> next;
-    server.SetInterceptor(
+    web.server.SetInterceptor(
         [&next](const backend::WebRequest& r) -> std::optional<backend::RawAnswer> {
             if (r.page != "account")
                 return std::nullopt;
@@ -294,32 +301,32 @@ TEST_F(WebServerTest, InterceptorAnswersInTheRoutesPlace) {
         });
 
     next = backend::RawAnswer{.body = std::string()};
-    auto empty = Fetch("page=account&act=region");
+    auto empty = web.Fetch("page=account&act=region");
     EXPECT_EQ(empty->error(), "");
     EXPECT_EQ(empty->downloadedBytes(), 0u);
 
     next = backend::RawAnswer{.body = std::string(R"({"error":55})")};
-    EXPECT_EQ(Fetch("page=account&act=region")->text(), R"({"error":55})");
+    EXPECT_EQ(web.Fetch("page=account&act=region")->text(), R"({"error":55})");
 
     next = backend::RawAnswer{.drop = true};
-    auto dropped = Fetch("page=account&act=region");
+    auto dropped = web.Fetch("page=account&act=region");
     EXPECT_TRUE(dropped->Failed());
     EXPECT_EQ(dropped->downloadedBytes(), 0u);
 
     // A delay alone lets the route answer afterwards.
     next = backend::RawAnswer{.delayMs = 200};
     const auto start = std::chrono::steady_clock::now();
-    auto slow = Fetch("page=account&act=region");
+    auto slow = web.Fetch("page=account&act=region");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_NE(slow->text().find("\"region\":\"EU\""), std::string::npos) << slow->text();
 
     // Other calls and a removed interceptor reach their routes.
-    EXPECT_EQ(Fetch("page=test&act=who")->error(), "");
-    server.SetInterceptor(nullptr);
+    EXPECT_EQ(web.Fetch("page=test&act=who")->error(), "");
+    web.server.SetInterceptor(nullptr);
     next = backend::RawAnswer{.drop = true};
-    EXPECT_EQ(Fetch("page=account&act=region")->error(), "");
+    EXPECT_EQ(web.Fetch("page=account&act=region")->error(), "");
 
-    const auto entries = server.Requests().Entries();
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0].outcome, RequestOutcome::Intercepted);
     EXPECT_EQ(entries[1].code, 55);
@@ -328,16 +335,16 @@ TEST_F(WebServerTest, InterceptorAnswersInTheRoutesPlace) {
 }
 
 TEST_F(WebServerTest, StopEndsTheDelayOfAnInterceptedCall) {
-    ASSERT_TRUE(started);
-    server.SetInterceptor([](const backend::WebRequest&) {
+    ASSERT_TRUE(web.started);
+    web.server.SetInterceptor([](const backend::WebRequest&) {
         return std::optional<backend::RawAnswer>(backend::RawAnswer{.delayMs = 60000});
     });
-    auto t = Transfer::Get(server.BaseUrl() + "page=account&act=region");
+    auto t = Transfer::Get(web.server.BaseUrl() + "page=account&act=region");
     t->Send();
     // Long enough for the call to reach the server and wait there.
     test::PollUntil([] { return false; }, std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
-    server.Stop();
+    web.server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(test::PollUntilDone(t));
 }

@@ -9,8 +9,9 @@
 #include "backend/local/local_backend.h"
 #include "engine/http/form.h"
 #include "engine/http/transfer.h"
+#include "tests/support/fresh_engine.h"
 #include "tests/support/local_backend_fixture.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/poll_transfers.h"
 
 namespace {
 
@@ -18,12 +19,10 @@ using backend::CatalogueKind;
 using backend::Json;
 using backend::WebFault;
 
-class WebApiTest : public test::EngineTest {
+class WebApiTest : public ::testing::Test {
 protected:
-    ~WebApiTest() override { engine::Statics::ResetAll(); }
-
     engine::http::TransferPtr Get(const std::string& query) {
-        auto t = engine::http::Transfer::Get(local.BaseUrl() + query);
+        auto t = engine::http::Transfer::Get(server.local.BaseUrl() + query);
         t->Send();
         EXPECT_TRUE(test::PollUntilDone(t)) << query;
         return t;
@@ -40,7 +39,8 @@ protected:
         if (!playerId.empty())
             form.AddField("data[playerId]", playerId);
         auto t = engine::http::Transfer::Post(
-            local.BaseUrl() + "page=auth&act=" + act + "&v=1.0.0&type=android", std::move(form));
+            server.local.BaseUrl() + "page=auth&act=" + act + "&v=1.0.0&type=android",
+            std::move(form));
         t->Send();
         EXPECT_TRUE(test::PollUntilDone(t));
         return Json::parse(t->text());
@@ -51,13 +51,12 @@ protected:
                "&kxkey=" + auth["key"].get<std::string>() + "&";
     }
 
-    test::LocalBackendFixture harness;
-    backend::LocalBackend& local = harness.local;
-    const bool started = harness.started;
+    test::FreshEngine fresh;
+    test::LocalBackendFixture server;
 };
 
 TEST_F(WebApiTest, RegistrationIssuesCredentialsThatSignInAndOpenASession) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "");
     ASSERT_TRUE(reg["result"].get<bool>()) << reg;
     const std::string uid = reg["reguid"], token = reg["regtoken"];
@@ -84,17 +83,17 @@ TEST_F(WebApiTest, RegistrationIssuesCredentialsThatSignInAndOpenASession) {
 }
 
 TEST_F(WebApiTest, UnknownCredentialsAreAdoptedUnlessSwitchedOff) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     const Json adopted = SignIn("au", "from-an-earlier-run", "its-token");
     ASSERT_NE(adopted["user_id"], 0u);
     EXPECT_EQ(SignIn("au", "from-an-earlier-run", "its-token")["user_id"], adopted["user_id"]);
 
-    local.Api().Account().SetAdoptUnknown(false);
+    server.local.Api().Account().SetAdoptUnknown(false);
     EXPECT_EQ(SignIn("au", "another-unknown", "token")["user_id"], 0u);
 }
 
 TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "", "g-dev-player-1");
     EXPECT_EQ(reg["user_id"], 100001u);
     EXPECT_FALSE(reg["ig"].get<bool>());
@@ -102,7 +101,7 @@ TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
 }
 
 TEST_F(WebApiTest, SignInListsOneServerPerRoleWithBothPorts) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "");
     const Json& srvs = reg["srvs"];
     ASSERT_EQ(srvs.size(), 4u);
@@ -119,13 +118,13 @@ TEST_F(WebApiTest, SignInListsOneServerPerRoleWithBothPorts) {
 }
 
 TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     const Json session = SignIn("reg", "", "");
     const std::string prefix = Session(session) + "page=shop&act=items&crc=";
 
     const Json full = GetJson(prefix + "0");
     const std::string crc = full["crc"];
-    EXPECT_EQ(crc, local.Api().Catalogue().Crc(CatalogueKind::Shop));
+    EXPECT_EQ(crc, server.local.Api().Catalogue().Crc(CatalogueKind::Shop));
     ASSERT_TRUE(full.contains("weap"));
     EXPECT_GE(full["weap"]["items"].size() + full["wear"]["items"].size(), 150u);
 
@@ -134,9 +133,9 @@ TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {
     EXPECT_EQ(same["crc"], crc);
     EXPECT_FALSE(same.contains("weap"));
 
-    Json changed = local.Api().Catalogue().Get(CatalogueKind::Shop);
+    Json changed = server.local.Api().Catalogue().Get(CatalogueKind::Shop);
     changed["weap"]["items"].erase(0);
-    local.Api().Catalogue().Set(CatalogueKind::Shop, changed);
+    server.local.Api().Catalogue().Set(CatalogueKind::Shop, changed);
     const Json fresh = GetJson(prefix + crc);
     EXPECT_NE(fresh["crc"], crc);
     EXPECT_EQ(fresh["weap"]["items"].size(), full["weap"]["items"].size() - 1);
@@ -149,16 +148,16 @@ TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {
 }
 
 TEST_F(WebApiTest, RegionComesFromTheCountryOrTheDefault) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(server.started);
     EXPECT_EQ(GetJson("page=account&act=region&country=")["region"], "EU");
     EXPECT_EQ(GetJson("page=account&act=region&country=BR")["region"], "SA");
-    local.Api().SetDefaultRegion("AS");
+    server.local.Api().SetDefaultRegion("AS");
     EXPECT_EQ(GetJson("page=account&act=region&country=")["region"], "AS");
 }
 
 TEST_F(WebApiTest, FaultsAnswerTheMatchingCallsInOrderThenTheRoutesAgain) {
-    ASSERT_TRUE(started);
-    auto& faults = local.Api().Faults();
+    ASSERT_TRUE(server.started);
+    auto& faults = server.local.Api().Faults();
     faults.Add("account", "region", WebFault::ShortError(55, 499));
     faults.Add("account", "region", WebFault::ErrorCode(60), 2);
     faults.Add("auth", "", WebFault::EmptyBody());

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -33,8 +35,13 @@ private:
     void Note(const char* hook) { g_calls.push_back(name() + "." + hook); }
 };
 
-class LifecycleTest : public test::RuntimeTest {
+class LifecycleTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     LifecycleTest() { g_calls.clear(); }
     std::vector<std::string> Take() {
         std::vector<std::string> out;

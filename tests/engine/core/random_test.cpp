@@ -5,13 +5,16 @@
 #include <set>
 #include <vector>
 
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::Random;
 
-class RandomTest : public test::EngineTest {};
+class RandomTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(RandomTest, RangeExcludesItsUpperBoundAndReachesEveryValue) {
     std::set<int32_t> seen;

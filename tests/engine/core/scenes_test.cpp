@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/core/task.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::GameObject;
 
-class ScenesTest : public test::RuntimeTest {
+class ScenesTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     ScenesTest() {
         engine::Scenes::Register("Menu", [] { GameObject::Create("menu root"); });
         engine::Scenes::Register("Battle", [] { GameObject::Create("battle root"); });

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/core/scenes.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -25,7 +27,12 @@ public:
     void OnDestroy() override { engine::SceneInstance<Owned>::Clear(this); }
 };
 
-class SingletonTest : public test::RuntimeTest {};
+class SingletonTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+};
 
 TEST_F(SingletonTest, PlainInstancesAreMadeOncePerFreshStartUnderTypeKeys) {
     EXPECT_EQ(engine::LazyInstanceIfExists<Plain>(), nullptr);

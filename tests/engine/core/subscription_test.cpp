@@ -9,7 +9,9 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -37,8 +39,12 @@ private:
     engine::Subscription sub_;
 };
 
-class SubscriptionTest : public test::RuntimeTest {
+class SubscriptionTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     SubscriptionTest() {
         g_notice.Clear();
         g_heard = 0;

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/task.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -24,8 +26,13 @@ Task CountFrames(int& n) {
     }
 }
 
-class TaskTest : public test::RuntimeTest {
+class TaskTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     Host* host = GameObject::Create("host")->AddComponent<Host>();
     std::vector<std::string> steps;
     // Frame in which each step ran.

@@ -3,7 +3,8 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/game_object.h"
-#include "tests/support/runtime_fixture.h"
+#include "engine/core/log.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -15,7 +16,11 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, const char* what = "") {
     EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
 }
 
-class TransformTest : public test::EngineTest {};
+class TransformTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
     struct Case {

@@ -1,14 +1,16 @@
 #include "engine/device/device.h"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/frame_hooks.h"
+#include "engine/core/log.h"
 #include "engine/device/private_files.h"
+#include "tests/support/fresh_engine.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -16,8 +18,11 @@ using engine::Device;
 using engine::PermissionState;
 using engine::SystemLanguage;
 
-class DeviceTest : public test::EngineTest {
+class DeviceTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+
     DeviceTest() { Device::SetPersistentDataPath(temp / "install"); }
     test::TempFolder temp;
 

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback TCP listener that misbehaves on purpose: it answers nothing, or
-// never accepts at all, or sends one fixed reply. For tests of time-outs and
-// of plain-HTTP transfers.
+// never accepts at all, or sends one fixed reply, or sends a reply and then
+// one byte every 100 ms for ever. For tests of time-outs and of plain-HTTP
+// transfers.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ public:
         Silent,    // accepts and never writes
         NoAccept,  // accept queue full: new connections never complete
         Reply,     // reads a request head, writes `reply`, keeps the socket
+        Trickle,   // as Reply, then a byte of body every 100 ms
     };
 
     explicit RawServer(Mode mode, std::string reply = {}) : mode_(mode), reply_(std::move(reply)) {
@@ -70,11 +73,22 @@ private:
     struct Client {
         int fd;
         std::string head;
+        std::chrono::steady_clock::time_point lastWrite{};
     };
 
     void Run() {
         std::vector<pollfd> fds;
         while (!stop_) {
+            if (mode_ == Mode::Trickle) {
+                const auto now = std::chrono::steady_clock::now();
+                for (Client& c : clients_) {
+                    if (c.fd < 0 || c.head.find("\r\n\r\n") == std::string::npos ||
+                        now - c.lastWrite < std::chrono::milliseconds(100))
+                        continue;
+                    (void)!send(c.fd, "x", 1, MSG_NOSIGNAL);  // the client may be gone
+                    c.lastWrite = now;
+                }
+            }
             fds.assign(1, pollfd{listener_, POLLIN, 0});
             for (const Client& c : clients_)
                 fds.push_back({c.fd, POLLIN, 0});
@@ -91,12 +105,13 @@ private:
                     c.fd = -1;
                     continue;
                 }
-                if (mode_ != Mode::Reply)
+                if (mode_ != Mode::Reply && mode_ != Mode::Trickle)
                     continue;
                 const bool had = c.head.find("\r\n\r\n") != std::string::npos;
                 c.head.append(buf, static_cast<size_t>(n));
                 if (!had && c.head.find("\r\n\r\n") != std::string::npos) {
                     (void)!write(c.fd, reply_.data(), reply_.size());
+                    c.lastWrite = std::chrono::steady_clock::now();
                 }
             }
             std::erase_if(clients_, [](const Client& c) { return c.fd < 0; });

@@ -8,10 +8,12 @@
 
 #include "backend/web/region_route.h"
 #include "backend/web/tls_identity.h"
+#include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/http/config.h"
 #include "tests/engine/http/raw_server.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/web_server_fixture.h"
 
 namespace {
 
@@ -24,32 +26,36 @@ using test::PollUntilDone;
 
 // The server side of these tests: the region route, an echo of what arrived,
 // a route that needs the session, and one with a body of a chosen size.
-class TransferTest : public test::WebTest {
+class TransferTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::WebServerFixture web;
+
     TransferTest() {
-        backend::RegisterRegionRoute(server, "EU");
-        server.RegisterRoute("test", "echo",
-                             [](const backend::WebRequest& r) {
-                                 Json answer = backend::Envelope(true, r.page);
-                                 answer["method"] = r.method;
-                                 answer["query"] = r.query;
-                                 answer["form"] = r.form;
-                                 return answer;
-                             },
-                             {.needsSession = false});
-        server.RegisterRoute("test", "who", [](const backend::WebRequest& r) {
+        backend::RegisterRegionRoute(web.server, "EU");
+        web.server.RegisterRoute("test", "echo",
+                                 [](const backend::WebRequest& r) {
+                                     Json answer = backend::Envelope(true, r.page);
+                                     answer["method"] = r.method;
+                                     answer["query"] = r.query;
+                                     answer["form"] = r.form;
+                                     return answer;
+                                 },
+                                 {.needsSession = false});
+        web.server.RegisterRoute("test", "who", [](const backend::WebRequest& r) {
             Json answer = backend::Envelope(true, r.page);
             answer["user"] = r.userId;
             return answer;
         });
-        server.RegisterRoute("test", "big",
-                             [](const backend::WebRequest& r) {
-                                 Json answer = backend::Envelope(true, r.page);
-                                 answer["fill"] =
-                                     std::string(std::stoul(std::string(r.Query("n"))), 'x');
-                                 return answer;
-                             },
-                             {.needsSession = false});
+        web.server.RegisterRoute("test", "big",
+                                 [](const backend::WebRequest& r) {
+                                     Json answer = backend::Envelope(true, r.page);
+                                     answer["fill"] =
+                                         std::string(std::stoul(std::string(r.Query("n"))), 'x');
+                                     return answer;
+                                 },
+                                 {.needsSession = false});
     }
 
     static Json Body(const TransferPtr& t) { return Json::parse(t->text()); }
@@ -58,8 +64,8 @@ protected:
 };
 
 TEST_F(TransferTest, PinnedServerAnswers) {
-    ASSERT_TRUE(started);
-    auto t = Fetch("page=account&act=region&country=");
+    ASSERT_TRUE(web.started);
+    auto t = web.Fetch("page=account&act=region&country=");
     EXPECT_EQ(t->error(), "");
     EXPECT_EQ(t->responseCode(), 200);
     EXPECT_EQ(t->state(), Transfer::State::Done);
@@ -75,25 +81,25 @@ TEST_F(TransferTest, PinnedServerAnswers) {
 // before a request is sent, also after a connection to the right server was
 // kept open for reuse.
 TEST_F(TransferTest, KeyDifferingInOneDigitIsRejected) {
-    ASSERT_TRUE(started);
-    const std::string right = server.PinnedKeyHex();
-    ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
-    ASSERT_EQ(server.Requests().Count(), 1u);
+    ASSERT_TRUE(web.started);
+    const std::string right = web.server.PinnedKeyHex();
+    ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
+    ASSERT_EQ(web.server.Requests().Count(), 1u);
 
     for (size_t pos : {size_t{30}, size_t{300}, right.size() - 1}) {
         std::string wrong = right;
         wrong[pos] = wrong[pos] == '3' ? '5' : '3';
         PinKey(wrong);
-        auto t = Fetch("page=account&act=region");
+        auto t = web.Fetch("page=account&act=region");
         EXPECT_TRUE(t->Failed()) << pos;
         EXPECT_NE(t->error().find("Server key rejected"), std::string::npos) << t->error();
         EXPECT_EQ(t->responseCode(), 0);
         EXPECT_EQ(t->downloadedBytes(), 0u);
     }
-    EXPECT_EQ(server.Requests().Count(), 1u) << "a rejected server must see no request";
+    EXPECT_EQ(web.server.Requests().Count(), 1u) << "a rejected server must see no request";
 
     PinKey(right);
-    EXPECT_EQ(Fetch("page=account&act=region")->error(), "");
+    EXPECT_EQ(web.Fetch("page=account&act=region")->error(), "");
 }
 
 TEST_F(TransferTest, ServerWithAKeyOfAnotherKindIsRejected) {
@@ -130,14 +136,14 @@ TEST_F(TransferTest, ServerWithAKeyOfAnotherKindIsRejected) {
 // A pin that is no key must not fall back to accepting any server, nor to
 // CA checks; and the failure, like every result, comes on a later poll.
 TEST_F(TransferTest, InvalidPinFailsEveryHttpsTransfer) {
-    ASSERT_TRUE(started);
-    std::string lower = server.PinnedKeyHex();
+    ASSERT_TRUE(web.started);
+    std::string lower = web.server.PinnedKeyHex();
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& pin : {std::string("ABC"), lower}) {
         PinKey(pin);
         int completions = 0;
-        auto t = Transfer::Get(server.BaseUrl() + "page=account&act=region");
+        auto t = Transfer::Get(web.server.BaseUrl() + "page=account&act=region");
         t->completed += [&](engine::AsyncOperation&) { ++completions; };
         t->Send();
         EXPECT_FALSE(t->isDone());
@@ -146,16 +152,16 @@ TEST_F(TransferTest, InvalidPinFailsEveryHttpsTransfer) {
         EXPECT_EQ(completions, 1);
         EXPECT_NE(t->error().find("not a valid RSA public key"), std::string::npos) << t->error();
     }
-    EXPECT_EQ(server.Requests().Count(), 0u);
+    EXPECT_EQ(web.server.Requests().Count(), 0u);
 }
 
 TEST_F(TransferTest, WithoutPinTheSelfSignedServerFailsCaVerification) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     PinKey("");
-    auto t = Fetch("page=account&act=region");
+    auto t = web.Fetch("page=account&act=region");
     EXPECT_TRUE(t->Failed());
     EXPECT_NE(t->error().find("certificate"), std::string::npos) << t->error();
-    EXPECT_EQ(server.Requests().Count(), 0u);
+    EXPECT_EQ(web.server.Requests().Count(), 0u);
 }
 
 TEST_F(TransferTest, PlainHttpNeedsNoKey) {
@@ -170,7 +176,7 @@ TEST_F(TransferTest, PlainHttpNeedsNoKey) {
 }
 
 TEST_F(TransferTest, PostFormArrivesFieldByField) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     Form form;
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"data[name]", "Zo\xC3\xAB & Co=1+2"},
@@ -181,7 +187,7 @@ TEST_F(TransferTest, PostFormArrivesFieldByField) {
     };
     for (const auto& [name, value] : fields)
         form.AddField(name, value);
-    auto t = Transfer::Post(server.BaseUrl() + "page=test&act=echo&id=7", form);
+    auto t = Transfer::Post(web.server.BaseUrl() + "page=test&act=echo&id=7", form);
     t->Send();
     ASSERT_TRUE(PollUntilDone(t));
     ASSERT_EQ(t->error(), "");
@@ -193,7 +199,7 @@ TEST_F(TransferTest, PostFormArrivesFieldByField) {
     for (const auto& [name, value] : fields)
         EXPECT_EQ(body["form"][name], value) << name;
 
-    const auto entries = server.Requests().Entries();
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].formFields.size(), fields.size());
     for (const auto& line : log.Lines()) {
@@ -203,22 +209,22 @@ TEST_F(TransferTest, PostFormArrivesFieldByField) {
 }
 
 TEST_F(TransferTest, GetSendsTheUrlUnchanged) {
-    ASSERT_TRUE(started);
-    auto t = Fetch("page=test&act=echo&name=a%20b%26c&raw=x+y&empty=");
+    ASSERT_TRUE(web.started);
+    auto t = web.Fetch("page=test&act=echo&name=a%20b%26c&raw=x+y&empty=");
     ASSERT_EQ(t->error(), "");
     const Json body = Body(t);
     EXPECT_EQ(body["method"], "GET");
     EXPECT_EQ(body["query"]["name"], "a b&c");
     EXPECT_EQ(body["query"]["raw"], "x y");
     EXPECT_EQ(body["query"]["empty"], "");
-    const auto entries = server.Requests().Entries();
+    const auto entries = web.server.Requests().Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].target, "/ajax.php?page=test&act=echo&name=a%20b%26c&raw=x+y&empty=");
 }
 
 TEST_F(TransferTest, HttpErrorStatusIsAnErrorAndKeepsTheBody) {
-    ASSERT_TRUE(started);
-    std::string url = server.BaseUrl();
+    ASSERT_TRUE(web.started);
+    std::string url = web.server.BaseUrl();
     url.replace(url.find("/ajax.php"), 9, "/missing.php");
     auto t = Transfer::Get(url + "page=a");
     t->Send();
@@ -229,12 +235,12 @@ TEST_F(TransferTest, HttpErrorStatusIsAnErrorAndKeepsTheBody) {
 }
 
 TEST_F(TransferTest, FortyTransfersInFlightAllComplete) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     constexpr int kCount = 40;
     std::vector<TransferPtr> transfers;
     int completions = 0;
     for (int i = 0; i < kCount; ++i) {
-        auto t = Transfer::Get(server.BaseUrl() + "page=test&act=echo&id=" + std::to_string(i));
+        auto t = Transfer::Get(web.server.BaseUrl() + "page=test&act=echo&id=" + std::to_string(i));
         t->completed += [&](engine::AsyncOperation&) { ++completions; };
         t->Send();
         transfers.push_back(t);
@@ -247,15 +253,15 @@ TEST_F(TransferTest, FortyTransfersInFlightAllComplete) {
         EXPECT_EQ(Body(transfers[i])["query"]["id"], std::to_string(i));
     }
     EXPECT_EQ(engine::http::RunningCount(), 0u);
-    EXPECT_EQ(server.Requests().Count(), static_cast<size_t>(kCount));
+    EXPECT_EQ(web.server.Requests().Count(), static_cast<size_t>(kCount));
 }
 
 TEST_F(TransferTest, SequentialTransfersReuseOneConnection) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(Fetch("page=account&act=region")->error(), "");
+        ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
     std::set<int> peers;
-    for (const auto& e : server.Requests().Entries())
+    for (const auto& e : web.server.Requests().Entries())
         peers.insert(e.peerPort);
     EXPECT_EQ(peers.size(), 1u);
 }
@@ -263,12 +269,12 @@ TEST_F(TransferTest, SequentialTransfersReuseOneConnection) {
 // Connections opened for a burst stay open for the next one, even though
 // few transfers remain added once the burst ends.
 TEST_F(TransferTest, ConnectionsOfABurstAreKeptForTheNext) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     constexpr int kBurst = 16;
     for (int round = 0; round < 3; ++round) {
         std::vector<TransferPtr> burst;
         for (int i = 0; i < kBurst; ++i) {
-            burst.push_back(Transfer::Get(server.BaseUrl() + "page=account&act=region"));
+            burst.push_back(Transfer::Get(web.server.BaseUrl() + "page=account&act=region"));
             burst.back()->Send();
         }
         ASSERT_TRUE(test::PollUntil([] { return engine::http::RunningCount() == 0; }));
@@ -276,23 +282,23 @@ TEST_F(TransferTest, ConnectionsOfABurstAreKeptForTheNext) {
             ASSERT_EQ(t->error(), "");
     }
     std::set<int> peers;
-    for (const auto& e : server.Requests().Entries())
+    for (const auto& e : web.server.Requests().Entries())
         peers.insert(e.peerPort);
     EXPECT_EQ(peers.size(), static_cast<size_t>(kBurst));
 }
 
 TEST_F(TransferTest, SessionKeyNeverReachesTheLog) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     const std::string key = "Zq81SessionKeyValue";
-    server.Sessions().Open(42, key);
+    web.server.Sessions().Open(42, key);
     const std::string fragment = "kxid=42&kxkey=" + key + "&";
 
-    auto ok = Fetch(fragment + "page=test&act=who");
+    auto ok = web.Fetch(fragment + "page=test&act=who");
     ASSERT_EQ(ok->error(), "");
     EXPECT_EQ(Body(ok)["user"], 42);
-    auto wrong = Fetch("kxid=42&kxkey=" + key + "X&page=test&act=who");
+    auto wrong = web.Fetch("kxid=42&kxkey=" + key + "X&page=test&act=who");
     EXPECT_EQ(Body(wrong)["result"], false);
-    auto post = Transfer::Post(server.BaseUrl() + fragment + "page=test&act=echo", Form{});
+    auto post = Transfer::Post(web.server.BaseUrl() + fragment + "page=test&act=echo", Form{});
     post->Send();
     ASSERT_TRUE(PollUntilDone(post));
 
@@ -310,18 +316,18 @@ TEST_F(TransferTest, SessionKeyNeverReachesTheLog) {
         EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find("kxid=42"), std::string::npos) << line.text;
     }
-    for (const auto& entry : server.Requests().Entries()) {
+    for (const auto& entry : web.server.Requests().Entries()) {
         EXPECT_EQ(entry.target.find(key), std::string::npos) << entry.target;
     }
 }
 
 TEST_F(TransferTest, OversizedAnswerFails) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     Config config = engine::http::CurrentConfig();
     config.maxBodyBytes = 4096;
     engine::http::Configure(config);
-    EXPECT_EQ(Fetch("page=test&act=big&n=1000")->error(), "");
-    auto big = Fetch("page=test&act=big&n=100000");
+    EXPECT_EQ(web.Fetch("page=test&act=big&n=1000")->error(), "");
+    auto big = web.Fetch("page=test&act=big&n=100000");
     EXPECT_EQ(big->error(), "Answer too large");
 }
 
@@ -347,8 +353,8 @@ TEST_F(TransferTest, ReleaseAbortsARunningTransferOnce) {
 }
 
 TEST_F(TransferTest, ReleasingAFinishedTransferFreesItsBody) {
-    ASSERT_TRUE(started);
-    auto t = Fetch("page=account&act=region");
+    ASSERT_TRUE(web.started);
+    auto t = web.Fetch("page=account&act=region");
     ASSERT_FALSE(t->text().empty());
     t->Release();
     EXPECT_EQ(t->error(), "") << "a finished transfer keeps its outcome";
@@ -369,17 +375,17 @@ TEST_F(TransferTest, ResettingTheProcessDropsTransfersWithoutCallingHandlers) {
     EXPECT_EQ(engine::FrameHooks::Count(engine::FramePhase::PollIO), 0u);
 
     // The next transfer brings the poll hook back.
-    ASSERT_TRUE(started);
-    engine::http::SetPinnedKey(server.PinnedKeyHex());
-    EXPECT_EQ(Fetch("page=account&act=region")->error(), "");
+    ASSERT_TRUE(web.started);
+    engine::http::SetPinnedKey(web.server.PinnedKeyHex());
+    EXPECT_EQ(web.Fetch("page=account&act=region")->error(), "");
 }
 
 TEST_F(TransferTest, HandlerMayStartTheNextTransfer) {
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(web.started);
     TransferPtr second;
-    auto first = Transfer::Get(server.BaseUrl() + "page=account&act=region");
+    auto first = Transfer::Get(web.server.BaseUrl() + "page=account&act=region");
     first->completed += [&](engine::AsyncOperation&) {
-        second = Transfer::Get(server.BaseUrl() + "page=test&act=echo&n=2");
+        second = Transfer::Get(web.server.BaseUrl() + "page=test&act=echo&n=2");
         second->Send();
     };
     first->Send();

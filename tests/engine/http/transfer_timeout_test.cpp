@@ -9,14 +9,15 @@
 #include "engine/http/config.h"
 #include "engine/http/transfer.h"
 #include "tests/engine/http/raw_server.h"
-#include "tests/support/web_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/poll_transfers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using test::RawServer;
 
-enum class Target { ClosedPort, Silent, NoAccept };
+enum class Target { ClosedPort, Silent, NoAccept, Trickle };
 
 struct TimeoutCase {
     const char* name;
@@ -25,16 +26,19 @@ struct TimeoutCase {
     const char* errorPart;
     // The error must not come before this: it is the time-out, not a refusal.
     std::chrono::milliseconds notBefore;
+    long status = 0;  // the answer's status, when its head came
     friend void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class TransferTimeoutTest : public test::EngineTest,
-                            public ::testing::WithParamInterface<TimeoutCase> {
+class TransferTimeoutTest : public ::testing::TestWithParam<TimeoutCase> {
 protected:
+    test::FreshEngine fresh;
+
     TransferTimeoutTest() {
         engine::http::Config config;
         config.connectTimeoutMs = 300;
         config.lowSpeedTimeSeconds = 1;
+        config.totalTimeoutMs = 1500;
         // Any valid key: the silent TLS server never shows one.
         config.pinnedKeyHex = "3006020105020103";
         engine::http::Configure(config);
@@ -53,8 +57,11 @@ TEST_P(TransferTimeoutTest, EndsAsAnErrorInTime) {
     if (c.target == Target::ClosedPort) {
         url = std::string(c.scheme) + "://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
     } else {
-        server = std::make_unique<RawServer>(
-            c.target == Target::Silent ? RawServer::Mode::Silent : RawServer::Mode::NoAccept);
+        const RawServer::Mode mode = c.target == Target::Silent    ? RawServer::Mode::Silent
+                                     : c.target == Target::Trickle ? RawServer::Mode::Trickle
+                                                                   : RawServer::Mode::NoAccept;
+        server =
+            std::make_unique<RawServer>(mode, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
         url = server->Url(c.scheme, "/ajax.php?page=a&act=b");
     }
     const auto start = std::chrono::steady_clock::now();
@@ -65,7 +72,7 @@ TEST_P(TransferTimeoutTest, EndsAsAnErrorInTime) {
     EXPECT_TRUE(t->Failed());
     EXPECT_NE(t->error().find(c.errorPart), std::string::npos) << t->error();
     EXPECT_GE(elapsed, c.notBefore) << t->error();
-    EXPECT_EQ(t->responseCode(), 0);
+    EXPECT_EQ(t->responseCode(), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The TLS handshake never completes: the connect time-out covers it.
         TimeoutCase{"SilentHttps", Target::Silent, "https", "Request timeout", 250ms},
         // The TCP handshake never completes.
-        TimeoutCase{"NoAcceptHttp", Target::NoAccept, "http", "Request timeout", 250ms}),
+        TimeoutCase{"NoAcceptHttp", Target::NoAccept, "http", "Request timeout", 250ms},
+        // Ten bytes a second keep above the low-speed limit: the overall
+        // time-out ends it.
+        TimeoutCase{"TrickleHttp", Target::Trickle, "http", "Request timeout", 1400ms, 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/input/input.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/frame_hooks.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -9,8 +11,10 @@ using engine::Input;
 using engine::KeyCode;
 using engine::TouchPhase;
 
-class InputTest : public test::EngineTest {
+class InputTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     // One frame as far as input is concerned.
     static void Frame() { engine::FrameHooks::Run(engine::FramePhase::InputSample); }
 

@@ -1,22 +1,32 @@
 #include "engine/localization/localization.h"
 
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
 #include "engine/device/device.h"
-#include "tests/engine/resources/data_folder_fixture.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::Localization;
 using engine::TextParameters;
 
-class LocalizationTest : public test::DataFolderTest {
+class LocalizationTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::DataFolder data;
+
     LocalizationTest() {
         engine::Device::SetSystemLanguage(engine::SystemLanguage::English);
-        Write("localization/en.json",
-              R"({"Gui/btnOk": "OK", "Popups/empty": "", "Maps/map_words1": "Red;Blue",
+        data.Write("localization/en.json",
+                   R"({"Gui/btnOk": "OK", "Popups/empty": "", "Maps/map_words1": "Red;Blue",
                   "Timers/txtMinutes": "{[VALUE]} min"})");
-        Write("localization/ru.json",
-              R"({"Gui/btnOk": "Да", "Maps/map_words1": "Красный;Синий", "Clan/only_ru": "к"})");
+        data.Write(
+            "localization/ru.json",
+            R"({"Gui/btnOk": "Да", "Maps/map_words1": "Красный;Синий", "Clan/only_ru": "к"})");
     }
 };
 
@@ -101,23 +111,22 @@ TEST_F(LocalizationTest, NamedParametersAreReplaced) {
 }
 
 TEST_F(LocalizationTest, ChangingTheLanguageRaisesTheEventOnlyOnAChange) {
-    int changes = 0;
-    Localization::languageChanged += [&] { ++changes; };
+    test::EventRecorder<> changes(Localization::languageChanged);
     EXPECT_EQ(Localization::CurrentLanguage(), "English");
     EXPECT_TRUE(Localization::SetCurrentLanguage("English"));
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes.count(), 0u);
     EXPECT_TRUE(Localization::SetCurrentLanguageCode("ru"));
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.count(), 1u);
     EXPECT_EQ(Localization::CurrentLanguage(), "Russian");
     EXPECT_EQ(Localization::CurrentLanguageCode(), "ru");
     EXPECT_FALSE(Localization::SetCurrentLanguage("German"));  // no table
     EXPECT_FALSE(Localization::SetCurrentLanguage("Klingon"));
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.count(), 1u);
     EXPECT_EQ(Localization::CurrentLanguage(), "Russian");
 }
 
 TEST_F(LocalizationTest, TheStartLanguageFollowsTheSystemWhenItHasATable) {
-    Write("localization/pt-BR.json", R"({"Gui/btnOk": "Sim"})");
+    data.Write("localization/pt-BR.json", R"({"Gui/btnOk": "Sim"})");
     struct Case {
         engine::SystemLanguage system;
         const char* expected;
@@ -130,7 +139,7 @@ TEST_F(LocalizationTest, TheStartLanguageFollowsTheSystemWhenItHasATable) {
     };
     for (const Case& c : cases) {
         engine::Statics::ResetAll();
-        engine::Resources::SetDataFolder(data());
+        engine::Resources::SetDataFolder(data.path());
         engine::Device::SetSystemLanguage(c.system);
         EXPECT_EQ(Localization::CurrentLanguage(), c.expected);
     }
@@ -143,7 +152,7 @@ TEST_F(LocalizationTest, TermKeysListEnglishInFileOrderThenTheOthers) {
 }
 
 TEST_F(LocalizationTest, AnUnreadableTableIsReportedAndLeftOut) {
-    Write("localization/de.json", R"(["not", "an", "object"])");
+    data.Write("localization/de.json", R"(["not", "an", "object"])");
     engine::Resources::Refresh();
     Localization::Reload();
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "localization/de"));
@@ -157,7 +166,10 @@ TEST_F(LocalizationTest, TextsAddedInMemoryAreFound) {
     EXPECT_EQ(Localization::GetText("Maps/map_words1"), "Red;Blue");
 }
 
-class ShippedTables : public test::EngineTest {};
+class ShippedTables : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(ShippedTables, TheEnglishTableHasTheCommonTerms) {
     for (const char* term : {"Gui/btnOk", "Gui/btnCancel", "Popups/titleAttention",

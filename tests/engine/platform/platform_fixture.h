@@ -3,43 +3,48 @@
 // test's folder and the desktop kept out of it. `NextRun` is the client's
 // next start on the same install: class-level state goes, the files stay.
 
-#include <fstream>
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/device/device.h"
 #include "engine/platform/linux_provider.h"
 #include "engine/platform/services.h"
 #include "engine/resources/resources.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace test {
 
-class LinuxPlatformTest : public RuntimeTest {
+class LinuxPlatformTest : public ::testing::Test {
 protected:
     LinuxPlatformTest() {
-        std::filesystem::create_directories(storage / "data" / "platform");
-        engine::Resources::SetDataFolder(storage / "data");
         options.desktopNotifications = false;
         options.playerName = "Dana";
-        options.analyticsFile = storage / "analytics.jsonl";
+        options.analyticsFile = fresh.storage / "analytics.jsonl";
         Install();
     }
 
     void Install() { engine::platform::InstallLinuxProvider(options); }
 
     void NextRun() {
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
-        engine::Resources::SetDataFolder(storage / "data");
+        fresh.Restart();
+        engine::Resources::SetDataFolder(data.path());
         Install();
     }
 
     void WriteData(const std::string& path, const std::string& text) {
-        std::ofstream(storage / "data" / path) << text;
+        data.Write(path, text);
         engine::Resources::Refresh();
     }
 
+    FreshEngine fresh;
+    DataFolder data;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    engine::LogCapture log;
     engine::platform::LinuxProviderOptions options;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/platform/scripted_platform.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -10,7 +13,12 @@ using engine::platform::ScriptedAnswer;
 using engine::platform::ScriptedPlatform;
 using engine::platform::Services;
 
-class PlatformServicesTest : public test::RuntimeTest {};
+class PlatformServicesTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+};
 
 TEST_F(PlatformServicesTest, AnswersComeOnTheNextFrameAndAResetDropsThem) {
     std::vector<int> order;

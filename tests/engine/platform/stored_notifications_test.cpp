@@ -15,7 +15,7 @@ class StoredNotificationsTest : public test::LinuxPlatformTest {
 protected:
     std::vector<std::string> Pending() {
         std::vector<std::string> out;
-        StoredNotifications store(storage / "persistent" / "reminders.sqlite", false);
+        StoredNotifications store(fresh.storage / "persistent" / "reminders.sqlite", false);
         for (const auto& n : store.Pending())
             out.push_back(std::to_string(n.id) + "@" +
                           std::to_string((n.fireAtMs - kStart) / 1000));

@@ -318,6 +318,38 @@ TEST_F(RealtimeTest, DebugOutFiltersByLevel) {
     EXPECT_EQ(listener.debug.size(), 1u);
 }
 
+// Every listener runs with the default filter: why a server refused or
+// dropped the peer must pass it.
+TEST_F(RealtimeTest, WhyTheConnectionEndedPassesTheDefaultFilter) {
+    peer.SetDebugOut(PeerSettings{}.debugOut);
+    hostListener.admit = [](PeerId, const ConnectRequest& r) {
+        return r.appId == "Refused" ? Admission::Refuse(DisconnectReason::ServerLogic, "no session")
+                                    : Admission::Accept();
+    };
+    ASSERT_TRUE(peer.Connect(kAddress, "Refused"));
+    ASSERT_TRUE(StepUntil([&] { return peer.State() == PeerState::Disconnected; }));
+    EXPECT_TRUE(listener.DebugContains("no session"));
+
+    const std::pair<DisconnectReason, const char*> kicks[] = {
+        {DisconnectReason::ByServer, "kicked"},
+        {DisconnectReason::ServerUserLimit, "too many"},
+        {DisconnectReason::ServerLogic, "bad state"},
+    };
+    for (const auto& [reason, text] : kicks) {
+        SCOPED_TRACE(text);
+        ConnectPeer();
+        ASSERT_TRUE(host.DisconnectPeer(LastPeer(), reason, text));
+        ASSERT_TRUE(StepUntil([&] { return peer.State() == PeerState::Disconnected; }));
+        EXPECT_TRUE(listener.DebugContains(text));
+    }
+
+    ConnectPeer();
+    net->SetCut(true);
+    StepFor(10200);
+    ASSERT_EQ(listener.statuses.back(), S::Disconnect);
+    EXPECT_TRUE(listener.DebugContains("nothing heard from"));
+}
+
 TEST_F(RealtimeTest, RoundTripTimeAndServerTimeComeFromTimeSync) {
     net->SetFaults({.reliableDelayMs = 25});
     EXPECT_EQ(peer.ServerTimeInMilliSeconds(), 0);

@@ -4,7 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/realtime/loopback.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace engine::realtime {
 namespace {
@@ -42,7 +42,10 @@ TEST(EndpointTest, ParsesHostAndPortOrRefuses) {
     EXPECT_EQ((Endpoint{"a.b", 80}).ToString(), "a.b:80");
 }
 
-class TransportsTest : public test::EngineTest {};
+class TransportsTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(TransportsTest, RegistryHoldsOneTransportPerKindUntilReset) {
     ManualClock clock;

@@ -10,16 +10,17 @@
 #include "engine/realtime/host.h"
 #include "engine/realtime/peer.h"
 #include "engine/transport/address.h"
-#include "tests/engine/realtime/realtime_fixture.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/link_fixture.h"
+#include "tests/support/realtime_listeners.h"
 
 namespace {
 
 using namespace engine::realtime;
-using engine::realtime::testing::RecordingHostListener;
-using engine::realtime::testing::RecordingPeerListener;
 using engine::transport::RealtimeTransport;
 using engine::transport::RealtimeTransportSettings;
+using test::realtime::RecordingHostListener;
+using test::realtime::RecordingPeerListener;
 using S = StatusCode;
 using namespace std::chrono_literals;
 
@@ -40,12 +41,10 @@ RealtimeTransportSettings SettingsFor(const engine::transport::ServerIdentity& p
     return settings;
 }
 
-class RealtimeOverNetworkTest : public test::EngineTest,
-                                public ::testing::WithParamInterface<NetCase> {
+class RealtimeOverNetworkTest : public ::testing::TestWithParam<NetCase> {
 protected:
     void SetUp() override {
-        if (std::string_view(GetParam().host).find(':') != std::string_view::npos &&
-            !engine::transport::Ipv6LoopbackAvailable())
+        if (test::Ipv6LoopbackMissingFor(GetParam().host))
             GTEST_SKIP() << "no IPv6 loopback on this machine";
         listener.peer = &peer;
         std::string error;
@@ -84,6 +83,7 @@ protected:
 
     bool Ended() { return peer.State() == PeerState::Disconnected; }
 
+    test::FreshEngine fresh;
     std::shared_ptr<RealtimeTransport> transport =
         std::make_shared<RealtimeTransport>(GetParam().kind, SettingsFor(test::TestIdentity()));
     RecordingHostListener hostListener;

@@ -1,12 +1,17 @@
 #include "engine/render/quality_settings.h"
 
-#include "tests/support/engine_fixture.h"
+#include <gtest/gtest.h>
+
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::QualitySettings;
 
-class QualityTest : public test::EngineTest {};
+class QualityTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(QualityTest, TheLevelsAreANamedOrderedList) {
     EXPECT_EQ(

@@ -1,12 +1,19 @@
 #include "engine/render/screen.h"
 
-#include "tests/support/engine_fixture.h"
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::Screen;
 
-class ScreenTest : public test::EngineTest {};
+class ScreenTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(ScreenTest, SetResolutionChangesSizeModeAndSafeArea) {
     Screen::SetSafeArea({0, 40, 1920, 1000});

@@ -1,25 +1,33 @@
 #include "engine/resources/asset_bundle.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/frame_hooks.h"
-#include "tests/engine/resources/data_folder_fixture.h"
+#include "engine/core/log.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::AssetBundles;
 using engine::AssetType;
 
-class AssetBundleTest : public test::DataFolderTest {
+class AssetBundleTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::DataFolder data;
+
     AssetBundleTest() {
-        Write("bundles/Harbour/bundle.json", R"({
+        data.Write("bundles/Harbour/bundle.json", R"({
             "version": 2,
             "assets": [
                 {"name": "harbour_tex", "type": "texture", "width": 512, "height": 256},
                 {"name": "notes", "type": "text", "file": "notes.txt"},
                 {"name": "horn", "type": "audio", "length": 1.5}],
             "scenes": ["harbour"]})");
-        Write("bundles/Harbour/notes.txt", "quay");
-        Write("bundles/empty/bundle.json", "{}");
+        data.Write("bundles/Harbour/notes.txt", "quay");
+        data.Write("bundles/empty/bundle.json", "{}");
     }
 
     static void PollIO() { engine::FrameHooks::Run(engine::FramePhase::PollIO); }
@@ -86,10 +94,15 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
         int32_t version;
         const char* error;
     };
-    Write("bundles/broken/bundle.json", "[");
-    Write("bundles/lacking/bundle.json",
-          R"({"assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
-    Write("bundles/odd/bundle.json", R"({"assets": [{"name": "a", "type": "mesh"}]})");
+    data.Write("bundles/broken/bundle.json", "[");
+    data.Write("bundles/lacking/bundle.json",
+               R"({"assets": [{"name": "a", "type": "text", "file": "a.txt"}]})");
+    data.Write("bundles/odd/bundle.json", R"({"assets": [{"name": "a", "type": "mesh"}]})");
+    data.Write("bundles/typed/bundle.json", R"({"version": "2"})");
+    data.Write("bundles/wide/bundle.json",
+               R"({"assets": [{"name": "t", "type": "texture", "width": "wide"}]})");
+    data.Write("bundles/staged/bundle.json", R"({"scenes": "harbour"})");
+    data.Write("bundles/nameless/bundle.json", R"({"assets": [{"name": 5, "type": "text"}]})");
     const Case cases[] = {
         {"nowhere", 0, "asset bundle \"nowhere\" not found"},
         {"../data", 0, "not found"},
@@ -98,6 +111,10 @@ TEST_F(AssetBundleTest, FailedLoadsReportTheirErrorOnALaterFrame) {
         {"broken", 0, "unreadable bundle.json"},
         {"lacking", 0, "the file of the asset \"a\" is missing"},
         {"odd", 0, "unknown type \"mesh\""},
+        {"typed", 0, "typed/bundle.json: \"version\" is a text, not a whole number"},
+        {"wide", 0, "wide/bundle.json: \"assets[0].width\" is a text, not a whole number"},
+        {"staged", 0, "staged/bundle.json: \"scenes\" is a text, not a list"},
+        {"nameless", 0, "nameless/bundle.json: \"assets[0].name\" is a whole number, not a text"},
     };
     for (const Case& c : cases) {
         log.Clear();

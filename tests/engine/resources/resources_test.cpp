@@ -1,10 +1,14 @@
 #include "engine/resources/resources.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/core/frame_hooks.h"
-#include "tests/engine/resources/data_folder_fixture.h"
+#include "engine/core/log.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -12,8 +16,12 @@ using engine::AssetType;
 using engine::Resources;
 namespace fs = std::filesystem;
 
-class ResourcesTest : public test::DataFolderTest {
+class ResourcesTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::DataFolder data;
+
     static void PollIO() { engine::FrameHooks::Run(engine::FramePhase::PollIO); }
 };
 
@@ -24,9 +32,10 @@ engine::GameObject* FakeObject(int i) {
 }
 
 TEST_F(ResourcesTest, PathsMatchInAnyLetterCaseAndKeepTheirOwnNames) {
-    Write("GUI/Prefabs/Items/list.txt", "one");
-    Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 64, "height": 32}}})");
-    Write("Sounds/UI Sounds/_assets.json", R"({"audio": {"Click": {"length": 0.25}}})");
+    data.Write("GUI/Prefabs/Items/list.txt", "one");
+    data.Write("Gui/Icons/_assets.json",
+               R"({"textures": {"errorIcon": {"width": 64, "height": 32}}})");
+    data.Write("Sounds/UI Sounds/_assets.json", R"({"audio": {"Click": {"length": 0.25}}})");
 
     for (const char* path : {"GUI/Prefabs/Items/list", "gui/prefabs/items/LIST",
                              "Gui/Prefabs//Items/./list", "Gui\\Prefabs\\Items\\list"}) {
@@ -71,7 +80,7 @@ TEST_F(ResourcesTest, TextIsReadWholeOrByLinesWithEmptyLinesKept) {
     for (const Case& c : cases) {
         EXPECT_EQ(engine::SplitLines(c.text), c.lines) << '"' << c.text << '"';
     }
-    Write("Characters/_pool_wrapper.txt", "A\n\nB\n");
+    data.Write("Characters/_pool_wrapper.txt", "A\n\nB\n");
     EXPECT_EQ(Resources::LoadLines("characters/_pool_wrapper"),
               (std::vector<std::string>{"A", "", "B"}));
     EXPECT_EQ(Resources::LoadText("Characters/_pool_wrapper")->text(), "A\n\nB\n");
@@ -82,7 +91,7 @@ TEST_F(ResourcesTest, BinaryAssetsKeepEveryByte) {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes.push_back(static_cast<char>(i));
-    Write("Maps/heights.bytes", bytes);
+    data.Write("Maps/heights.bytes", bytes);
     auto loaded = Resources::LoadBytes("Maps/heights");
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->size(), 256u);
@@ -91,10 +100,10 @@ TEST_F(ResourcesTest, BinaryAssetsKeepEveryByte) {
 }
 
 TEST_F(ResourcesTest, PathsThatCouldLeaveTheDataFolderAreRefused) {
-    Write("inside.txt", "in");
-    std::ofstream(temp / "outside.txt") << "secret";
-    fs::create_symlink(temp / "outside.txt", data() / "linked.txt");
-    fs::create_symlink(data() / "inside.txt", data() / "alias.txt");
+    data.Write("inside.txt", "in");
+    std::ofstream(data.temp / "outside.txt") << "secret";
+    fs::create_symlink(data.temp / "outside.txt", data.path() / "linked.txt");
+    fs::create_symlink(data.path() / "inside.txt", data.path() / "alias.txt");
 
     for (const char* path : {"../outside", "a/../../outside", "..", "/etc/passwd", "\\..\\outside",
                              "C:/outside", "", "./", "inside/.."}) {
@@ -133,8 +142,8 @@ TEST_F(ResourcesTest, PrefabsAreBuildersRegisteredByPath) {
 }
 
 TEST_F(ResourcesTest, TexturesStayCachedUntilUnloadedAndHandlesOutliveTheUnload) {
-    Write("Gui/Icons/Maps/_assets.json",
-          R"({"textures": {"harbour": {"width": 128, "height": 64}}})");
+    data.Write("Gui/Icons/Maps/_assets.json",
+               R"({"textures": {"harbour": {"width": 128, "height": 64}}})");
     auto first = Resources::LoadTexture("Gui/Icons/Maps/harbour");
     ASSERT_TRUE(first);
     EXPECT_EQ(Resources::LoadTexture("gui/icons/maps/harbour"), first);
@@ -147,28 +156,69 @@ TEST_F(ResourcesTest, TexturesStayCachedUntilUnloadedAndHandlesOutliveTheUnload)
 }
 
 TEST_F(ResourcesTest, AnUnreadableManifestIsSkippedWithAWarning) {
-    Write("Gui/_assets.json", "{not json");
-    Write("Gui/Other/_assets.json", R"({"textures": {"ok": {"width": 1, "height": 2}}})");
+    data.Write("Gui/_assets.json", "{not json");
+    data.Write("Gui/Other/_assets.json", R"({"textures": {"ok": {"width": 1, "height": 2}}})");
     EXPECT_FALSE(Resources::Exists("Gui/anything"));
     EXPECT_TRUE(Resources::Exists("Gui/Other/ok", AssetType::Texture));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "manifest"));
 }
 
+// Entries stand alone: a mistyped one is skipped, naming the file and key.
+TEST_F(ResourcesTest, AMistypedManifestEntryIsSkippedWithAWarning) {
+    data.Write("Gui/_assets.json", R"({
+        "textures": {"wide": {"width": "wide", "height": 2}, "ok": {"width": 1, "height": 2},
+                     "huge": {"width": 3000000000, "height": 1}},
+        "audio": {"long": {"length": "long"}, "short": {"length": 0.5}}})");
+    data.Write("Gui/Odd/_assets.json", R"({"textures": [], "audio": {"beep": {"length": 1}}})");
+    EXPECT_TRUE(Resources::Exists("Gui/ok", AssetType::Texture));
+    EXPECT_TRUE(Resources::Exists("Gui/short", AssetType::AudioClip));
+    EXPECT_TRUE(Resources::Exists("Gui/Odd/beep", AssetType::AudioClip));
+    for (const char* name : {"Gui/wide", "Gui/huge", "Gui/long"})
+        EXPECT_FALSE(Resources::Exists(name)) << name;
+    const std::string file = (data.path() / "Gui/_assets.json").string();
+    for (const char* why : {"\"textures.wide.width\" is a text, not a whole number",
+                            "\"textures.huge.width\" is out of the range",
+                            "\"audio.long.length\" is a text, not a number"})
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, file + ": " + why)) << why;
+    EXPECT_TRUE(log.Contains(
+        engine::LogLevel::Warning,
+        (data.path() / "Gui/Odd/_assets.json").string() + ": \"textures\" is a list, not an object"));
+}
+
+// Numbers no member can hold (found by fuzzing) are skipped like wrong types.
+TEST_F(ResourcesTest, AManifestEntryWithAnOutOfRangeMemberIsSkipped) {
+    data.Write("Gui/_assets.json", R"({"textures": {
+        "big": {"width": 1e20, "height": 2},
+        "half": {"width": 1.5},
+        "tall": {"width": 3.0, "height": 4294967295},
+        "ok": {"width": 8, "height": null}},
+      "audio": {"huge": {"length": 1e300}, "click": {"length": 2}}})");
+    for (const char* entry : {"big", "half", "tall", "huge"})
+        EXPECT_FALSE(Resources::Exists(std::string("Gui/") + entry)) << entry;
+    auto ok = Resources::LoadTexture("Gui/ok");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->width(), 8);
+    EXPECT_EQ(ok->height(), 0);
+    auto click = Resources::LoadAudioClip("Gui/click");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->length(), 2.0f);
+}
+
 TEST_F(ResourcesTest, TheFolderIsIndexedOnceUntilRefreshed) {
-    Write("a.txt", "a");
+    data.Write("a.txt", "a");
     EXPECT_TRUE(Resources::Exists("a"));
-    Write("b.txt", "b");
+    data.Write("b.txt", "b");
     EXPECT_FALSE(Resources::Exists("b"));
     Resources::Refresh();
     EXPECT_TRUE(Resources::Exists("b"));
 }
 
 TEST_F(ResourcesTest, ListPathsGivesEverythingUnderAFolder) {
-    Write("Weapons/DataAssets/Custom/b.json", "{}");
-    Write("Weapons/DataAssets/Custom/Deep/a.txt", "");
-    Write("Weapons/DataAssets/WeaponsDataAsset.json", "{}");
-    Write("Weapons/DataAssetsOther/x.txt", "");
-    Write("Weapons/DataAssets/Custom/_assets.json", R"({"textures": {"t": {}}})");
+    data.Write("Weapons/DataAssets/Custom/b.json", "{}");
+    data.Write("Weapons/DataAssets/Custom/Deep/a.txt", "");
+    data.Write("Weapons/DataAssets/WeaponsDataAsset.json", "{}");
+    data.Write("Weapons/DataAssetsOther/x.txt", "");
+    data.Write("Weapons/DataAssets/Custom/_assets.json", R"({"textures": {"t": {}}})");
     Resources::RegisterPrefab("Weapons/DataAssets/Custom/p", [] { return FakeObject(0); });
 
     EXPECT_EQ(
@@ -180,7 +230,7 @@ TEST_F(ResourcesTest, ListPathsGivesEverythingUnderAFolder) {
 }
 
 TEST_F(ResourcesTest, BackgroundRequestsFinishInALaterPollOfTheFrame) {
-    Write("WeaponConfig/config.json", R"({"w": 1})");
+    data.Write("WeaponConfig/config.json", R"({"w": 1})");
     auto request = Resources::LoadAsync("weaponconfig/CONFIG");
     ASSERT_TRUE(request);
     int completions = 0;
@@ -199,7 +249,8 @@ TEST_F(ResourcesTest, BackgroundRequestsFinishInALaterPollOfTheFrame) {
 }
 
 TEST_F(ResourcesTest, AMissingOrMistypedAssetFinishesEmptyWithoutError) {
-    Write("Gui/Icons/_assets.json", R"({"textures": {"errorIcon": {"width": 1, "height": 1}}})");
+    data.Write("Gui/Icons/_assets.json",
+               R"({"textures": {"errorIcon": {"width": 1, "height": 1}}})");
     auto missing = Resources::LoadAsync("Gui/Icons/none");
     auto mistyped = Resources::LoadAsync("Gui/Icons/errorIcon", AssetType::AudioClip);
     PollIO();
@@ -236,8 +287,8 @@ TEST_F(ResourcesTest, PrefabRequestsBuildWhenTheyFinishAndRequestsFromHandlersWa
 
 TEST_F(ResourcesTest, TheDataFolderComesFromTheEnvironment) {
     engine::Statics::ResetAll();
-    ::setenv("SHOOTER_DATA_DIR", data().c_str(), 1);
-    EXPECT_EQ(Resources::DataFolder(), data());
+    ::setenv("SHOOTER_DATA_DIR", data.path().c_str(), 1);
+    EXPECT_EQ(Resources::DataFolder(), data.path());
 }
 
 }  // namespace

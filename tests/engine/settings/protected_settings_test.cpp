@@ -1,13 +1,16 @@
 #include "engine/settings/protected_settings.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/device/private_files.h"
-#include "tests/engine/settings/settings_fixture.h"
+#include "tests/engine/settings/settings_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -15,12 +18,16 @@ using engine::ProtectedSettings;
 using engine::Settings;
 namespace fs = std::filesystem;
 
-class ProtectedStore : public test::SettingsTest {
+class ProtectedStore : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::SettingsFolder settings{fresh};
+
     // Runs one statement on the protected file, as someone with the file would.
     void Tamper(const char* sql) {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder() / "protected.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((settings.folder() / "protected.db").c_str(), &db), SQLITE_OK);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
         sqlite3_free(error);
@@ -38,7 +45,7 @@ TEST_F(ProtectedStore, ValuesRoundTripAcrossARestartAndAreApartFromPlainSettings
     ProtectedSettings::SetFloat("f", 0.1f);
     EXPECT_FALSE(Settings::HasKey("reguid"));
     ASSERT_TRUE(ProtectedSettings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_EQ(ProtectedSettings::GetString("reguid"), kUid);
     EXPECT_TRUE(ProtectedSettings::HasKey("regtoken"));
     EXPECT_EQ(ProtectedSettings::GetString("regtoken", "d"), "");
@@ -54,11 +61,11 @@ TEST_F(ProtectedStore, SecretsAppearNeitherInTheFilesNorInTheLog) {
     Settings::SetString("uReg", "eu");
     ASSERT_TRUE(ProtectedSettings::Save());
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_EQ(ProtectedSettings::GetString("regtoken"), kToken);  // and the log of a reload
 
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder())) {
+    for (const auto& entry : fs::recursive_directory_iterator(settings.folder())) {
         if (!entry.is_regular_file())
             continue;
         ++files;
@@ -86,7 +93,7 @@ TEST_F(ProtectedStore, ATamperedValueReadsAsAbsentWithAnErrorThatOmitsIt) {
         "UPDATE kv SET value = substr(value, 1, length(value) - 1) || "
         "(CASE WHEN substr(value, -1) = x'00' THEN x'01' ELSE x'00' END) "
         "WHERE key = 'regtoken'");
-    Settings::SetFolder(folder());
+    Settings::SetFolder(settings.folder());
 
     EXPECT_FALSE(ProtectedSettings::HasKey("regtoken"));
     EXPECT_EQ(ProtectedSettings::GetString("regtoken", "none"), "none");
@@ -103,7 +110,7 @@ TEST_F(ProtectedStore, AValueMovedUnderAnotherKeyDoesNotOpen) {
     Tamper(
         "UPDATE kv SET value = (SELECT value FROM kv WHERE key = 'regtoken') "
         "WHERE key = 'regPlayerId'");
-    Settings::SetFolder(folder());
+    Settings::SetFolder(settings.folder());
 
     EXPECT_FALSE(ProtectedSettings::HasKey("regPlayerId"));
     EXPECT_EQ(ProtectedSettings::GetString("regtoken"), kToken);
@@ -115,27 +122,27 @@ TEST_F(ProtectedStore, ALostOrDamagedKeyLeavesOldValuesAbsentAndNewOnesWorking) 
         std::function<void()> harm;
         const char* logged;
     };
-    const fs::path key = folder() / "protected.key";
+    const fs::path key = settings.folder() / "protected.key";
     const Case cases[] = {
         {"lost", [&] { fs::remove(key); }, "cannot be decrypted"},
         {"damaged", [&] { ASSERT_EQ(engine::files::WritePrivateFile(key, "short"), ""); },
          "moved aside"},
     };
     for (const Case& c : cases) {
-        Restart();
+        settings.Restart();
         ProtectedSettings::DeleteAll();
         ProtectedSettings::SetString("regtoken", kToken);
         ASSERT_TRUE(ProtectedSettings::Save());
         engine::Statics::ResetAll();
         c.harm();
-        Settings::SetFolder(folder());
+        Settings::SetFolder(settings.folder());
         log.Clear();
 
         EXPECT_FALSE(ProtectedSettings::HasKey("regtoken")) << c.what;
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged)) << c.what;
         ProtectedSettings::SetString("regtoken", "new");
         ASSERT_TRUE(ProtectedSettings::Save());
-        Restart();
+        settings.Restart();
         EXPECT_EQ(ProtectedSettings::GetString("regtoken"), "new") << c.what;
     }
 }

@@ -1,27 +1,37 @@
 #include "engine/settings/settings.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/device/private_files.h"
 #include "engine/settings/protected_settings.h"
-#include "tests/engine/settings/settings_fixture.h"
+#include "tests/engine/settings/settings_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::Settings;
 namespace fs = std::filesystem;
 
-class SettingsStore : public test::SettingsTest {};
+class SettingsStore : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::SettingsFolder settings{fresh};
+};
 
 mode_t ModeOf(const fs::path& p) {
     struct stat st {};
@@ -47,7 +57,7 @@ TEST_F(SettingsStore, TypedValuesAreVisibleAtOnceAndSurviveARestartAfterSave) {
     };
     expectAll();
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     expectAll();
 }
 
@@ -75,7 +85,7 @@ TEST_F(SettingsStore, AnEmptyTextIsPresentAndStaysPresentAcrossARestart) {
     EXPECT_FALSE(Settings::HasKey("regPlayerId"));
     EXPECT_EQ(Settings::GetString("regtoken", "default"), "");
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_TRUE(Settings::HasKey("regtoken"));
     EXPECT_EQ(Settings::GetString("regtoken", "default"), "");
     EXPECT_FALSE(Settings::HasKey("regPlayerId"));
@@ -88,7 +98,7 @@ TEST_F(SettingsStore, DeletionsReachTheFileAtSave) {
     Settings::DeleteKey("GameHUDConstructorJsonDataKey_1");
     EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_1"));
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_1"));
     EXPECT_EQ(Settings::GetInt("GameHUDConstructorJsonDataKey_2"), 2);
 
@@ -96,7 +106,7 @@ TEST_F(SettingsStore, DeletionsReachTheFileAtSave) {
     Settings::SetInt("after", 3);
     EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_2"));
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_FALSE(Settings::HasKey("GameHUDConstructorJsonDataKey_2"));
     EXPECT_EQ(Settings::GetInt("after"), 3);
 }
@@ -107,7 +117,7 @@ TEST_F(SettingsStore, ChangesAfterTheLastSaveAreLostWhenTheProcessDies) {
     Settings::SetInt("QuestValue_1", 11);
     Settings::SetInt("QuestValue_2", 5);
     Settings::DeleteAll();
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetInt("QuestValue_1"), 10);
     EXPECT_FALSE(Settings::HasKey("QuestValue_2"));
 }
@@ -115,29 +125,29 @@ TEST_F(SettingsStore, ChangesAfterTheLastSaveAreLostWhenTheProcessDies) {
 TEST_F(SettingsStore, TheFileIsOwnerOnlyInAnOwnerOnlyFolder) {
     Settings::SetString("uReg", "x");
     ASSERT_TRUE(Settings::Save());
-    EXPECT_EQ(Settings::FilePath(), folder() / "settings.db");
-    EXPECT_EQ(ModeOf(folder()), 0700u);
+    EXPECT_EQ(Settings::FilePath(), settings.folder() / "settings.db");
+    EXPECT_EQ(ModeOf(settings.folder()), 0700u);
     EXPECT_EQ(ModeOf(Settings::FilePath()), 0600u);
 }
 
 TEST_F(SettingsStore, TheDefaultFolderIsThePersistentDataFolder) {
     engine::Statics::ResetAll();
-    engine::Device::SetPersistentDataPath(temp / "install");
-    EXPECT_EQ(Settings::Folder(), temp / "install");
+    engine::Device::SetPersistentDataPath(settings.temp / "install");
+    EXPECT_EQ(Settings::Folder(), settings.temp / "install");
     Settings::SetInt("k", 1);
     ASSERT_TRUE(Settings::Save());
-    EXPECT_TRUE(fs::exists(temp / "install" / "settings.db"));
+    EXPECT_TRUE(fs::exists(settings.temp / "install" / "settings.db"));
 }
 
 TEST_F(SettingsStore, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
-    fs::create_directories(folder());
+    fs::create_directories(settings.folder());
     const std::string garbage(4096, '\x5a');
-    { std::ofstream(folder() / "settings.db", std::ios::binary) << garbage; }
+    { std::ofstream(settings.folder() / "settings.db", std::ios::binary) << garbage; }
     EXPECT_FALSE(Settings::HasKey("anything"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "moved aside"));
 
     int moved = 0;
-    for (const auto& entry : fs::directory_iterator(folder())) {
+    for (const auto& entry : fs::directory_iterator(settings.folder())) {
         if (entry.path().filename().string().starts_with("settings.db.corrupt-")) {
             ++moved;
             EXPECT_EQ(engine::files::ReadWholeFile(entry.path()), garbage);
@@ -147,14 +157,14 @@ TEST_F(SettingsStore, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
 
     Settings::SetInt("AgreeTerms", 1);
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
 }
 
 TEST_F(SettingsStore, AFileOfAnotherSchemaIsMovedAsideToo) {
-    fs::create_directories(folder());
+    fs::create_directories(settings.folder());
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder() / "settings.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((settings.folder() / "settings.db").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv (a); INSERT INTO kv VALUES (1);", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
@@ -164,7 +174,7 @@ TEST_F(SettingsStore, AFileOfAnotherSchemaIsMovedAsideToo) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "moved aside"));
     Settings::SetString("x", "y");
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetString("x"), "y");
 }
 
@@ -175,23 +185,42 @@ TEST_F(SettingsStore, AValueOfSeveralMegabytesRoundTrips) {
     Settings::SetString("DataPrefsCacheIO_Shop", big);
     EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), big);
     ASSERT_TRUE(Settings::Save());
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), big);
+}
+
+TEST_F(SettingsStore, ANaNFloatDoesNotStopTheSaveAndReadsBackWithItsBits) {
+    // SQLite keeps no NaN in a REAL column: stored as one, the value became
+    // NULL, the row was refused and every later Save failed.
+    const float nan = std::bit_cast<float>(0xFFFFFFF9u);
+    Settings::SetFloat("sma", nan);
+    Settings::SetFloat("inf", std::numeric_limits<float>::infinity());
+    Settings::SetString("uReg", "EU");
+    ASSERT_TRUE(Settings::Save());
+    settings.Restart();
+    EXPECT_EQ(std::bit_cast<uint32_t>(Settings::GetFloat("sma")), 0xFFFFFFF9u);
+    EXPECT_EQ(Settings::GetFloat("inf"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Settings::GetString("uReg"), "EU");
+    // Overwritten with a number, the row is a plain REAL again.
+    Settings::SetFloat("sma", 0.5f);
+    ASSERT_TRUE(Settings::Save());
+    settings.Restart();
+    EXPECT_EQ(Settings::GetFloat("sma"), 0.5f);
 }
 
 TEST_F(SettingsStore, ChangingTheFolderSavesPendingChangesToTheOldOne) {
     Settings::SetInt("where", 1);
-    Settings::SetFolder(temp / "other");
+    Settings::SetFolder(settings.temp / "other");
     EXPECT_FALSE(Settings::HasKey("where"));
-    Settings::SetFolder(folder());
+    Settings::SetFolder(settings.folder());
     EXPECT_EQ(Settings::GetInt("where"), 1);
 }
 
 TEST_F(SettingsStore, ValuesSurviveARestartOfTheProcess) {
-    const int status = RunChild({"int", "FirstTimeLaunch", "1700000000", "float", "sma", "0.25",
-                                 "string", "uReg", "", "save"});
+    const int status = settings.RunChild({"int", "FirstTimeLaunch", "1700000000", "float", "sma",
+                                          "0.25", "string", "uReg", "", "save"});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetInt("FirstTimeLaunch"), 1700000000);
     EXPECT_EQ(Settings::GetFloat("sma"), 0.25f);
     EXPECT_TRUE(Settings::HasKey("uReg"));
@@ -199,18 +228,18 @@ TEST_F(SettingsStore, ValuesSurviveARestartOfTheProcess) {
 }
 
 TEST_F(SettingsStore, AKilledProcessLosesOnlyWhatWasSetAfterItsLastSave) {
-    const int status = RunChild({"int", "TimeOfPause", "100", "save", "int", "TimeOfPause", "200",
-                                 "int", "MAX_ALLOW_LEVEL2", "4", "kill"});
+    const int status = settings.RunChild({"int", "TimeOfPause", "100", "save", "int", "TimeOfPause",
+                                          "200", "int", "MAX_ALLOW_LEVEL2", "4", "kill"});
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetInt("TimeOfPause"), 100);
     EXPECT_FALSE(Settings::HasKey("MAX_ALLOW_LEVEL2"));
 }
 
 TEST_F(SettingsStore, QuittingNormallyWritesPendingChanges) {
-    const int status = RunChild({"int", "AgreeTerms", "1", "secret", "regtoken", "t0k"});
+    const int status = settings.RunChild({"int", "AgreeTerms", "1", "secret", "regtoken", "t0k"});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    Restart();
+    settings.Restart();
     EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
     EXPECT_EQ(engine::ProtectedSettings::GetString("regtoken"), "t0k");
 }
@@ -228,7 +257,7 @@ TEST_F(SettingsStore, TheQuitNoticeWritesBothStores) {
     };
     for (const bool fromFrame : {false, true}) {
         SCOPED_TRACE(fromFrame ? "quit from a frame" : "quit between frames");
-        Restart();
+        settings.Restart();
         Settings::DeleteAll();
         engine::ProtectedSettings::DeleteAll();
         ASSERT_TRUE(Settings::Save());
@@ -245,7 +274,7 @@ TEST_F(SettingsStore, TheQuitNoticeWritesBothStores) {
             runtime.Quit();
         }
         ASSERT_TRUE(runtime.quitting());
-        Restart();  // killed: nothing after the quit notice is written
+        settings.Restart();  // killed: nothing after the quit notice is written
         EXPECT_EQ(Settings::GetInt("AgreeTerms"), 1);
         EXPECT_EQ(Settings::GetInt("TimeOfQuit"), 7);
         EXPECT_EQ(engine::ProtectedSettings::GetString("regtoken"), "t0k");

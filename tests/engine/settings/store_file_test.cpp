@@ -12,7 +12,11 @@
 #include "engine/device/private_files.h"
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
-#include "tests/engine/settings/settings_fixture.h"
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "tests/engine/settings/settings_folder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -40,13 +44,17 @@ const StoreCase kStores[] = {
      &ProtectedSettings::HasKey, &ProtectedSettings::Save},
 };
 
-class StoreFileTest : public test::SettingsTest, public ::testing::WithParamInterface<StoreCase> {
+class StoreFileTest : public ::testing::TestWithParam<StoreCase> {
 protected:
-    fs::path File() const { return folder() / GetParam().file; }
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    test::SettingsFolder settings{fresh};
+
+    fs::path File() const { return settings.folder() / GetParam().file; }
 
     int MovedAside() const {
         int n = 0;
-        for (const auto& entry : fs::directory_iterator(folder()))
+        for (const auto& entry : fs::directory_iterator(settings.folder()))
             if (entry.path().filename().string().starts_with(std::string(GetParam().file) +
                                                              ".corrupt-"))
                 ++n;
@@ -86,7 +94,7 @@ TEST_P(StoreFileTest, ALockedFileIsReportedAndLeftUntouched) {
     const auto before = engine::files::ReadWholeFile(File());
     ASSERT_TRUE(before);
     OtherConnection other(File());
-    Settings::SetFolder(folder());
+    Settings::SetFolder(settings.folder());
 
     EXPECT_FALSE(GetParam().has("AgreeTerms"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "locked"));
@@ -101,7 +109,7 @@ TEST_P(StoreFileTest, ALockedFileIsReportedAndLeftUntouched) {
     other.Release();
     ASSERT_TRUE(GetParam().save());
     EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1);
-    Restart();
+    settings.Restart();
     EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1);
     EXPECT_EQ(GetParam().get("TimeOfPause", 0), 5);
     EXPECT_EQ(MovedAside(), 0);
@@ -111,10 +119,10 @@ TEST_P(StoreFileTest, ALockedFileStaysReadableOnTheNextStart) {
     Stored();
     {
         OtherConnection other(File());
-        Settings::SetFolder(folder());
+        Settings::SetFolder(settings.folder());
         EXPECT_FALSE(GetParam().has("AgreeTerms"));
     }
-    Restart();  // killed while the file was locked
+    settings.Restart();  // killed while the file was locked
     EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1);
     EXPECT_EQ(MovedAside(), 0);
 }
@@ -139,13 +147,13 @@ TEST_P(StoreFileTest, AFileThatIsNoDatabaseOrIsDamagedIsMovedAside) {
     };
     for (const Harm& harm : harms) {
         SCOPED_TRACE(harm.what);
-        Restart();
+        settings.Restart();
         Stored();
-        for (const auto& entry : fs::directory_iterator(folder()))
+        for (const auto& entry : fs::directory_iterator(settings.folder()))
             if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
                 fs::remove(entry.path());
         harm.apply(File());
-        Settings::SetFolder(folder());
+        Settings::SetFolder(settings.folder());
         log.Clear();
 
         EXPECT_FALSE(GetParam().has("AgreeTerms"));
@@ -153,7 +161,7 @@ TEST_P(StoreFileTest, AFileThatIsNoDatabaseOrIsDamagedIsMovedAside) {
         EXPECT_EQ(MovedAside(), 1);
         GetParam().set("TimeOfPause", 5);
         ASSERT_TRUE(GetParam().save());
-        Restart();
+        settings.Restart();
         EXPECT_EQ(GetParam().get("TimeOfPause", 0), 5);
     }
 }

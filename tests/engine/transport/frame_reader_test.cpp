@@ -79,6 +79,39 @@ TEST(FrameReader, FailsOnOversizeOrUnknownFramesAndStaysFailed) {
     EXPECT_EQ(frames, 1);
 }
 
+TEST(FrameReader, BufferGrowsWithArrivedBytesNotWithTheAnnouncedLength) {
+    constexpr size_t kLimit = 16u << 20;
+    FrameReader reader(kLimit);
+    std::vector<uint8_t> header = {0x01, 0x00, 0x00, 0x00, 0, 0};  // exactly the limit
+    std::vector<uint8_t> some(10, 'a');
+    int frames = 0;
+    std::vector<uint8_t> got;
+    auto sink = [&](FrameType, uint8_t, std::span<const uint8_t> p) {
+        ++frames;
+        got.assign(p.begin(), p.end());
+    };
+    ASSERT_TRUE(reader.Feed(header, sink));
+    ASSERT_TRUE(reader.Feed(some, sink));
+    EXPECT_LT(reader.BufferCapacity(), 4096u);
+    // The rest in TLS-record-sized chunks: the frame still arrives whole, and
+    // the buffer ends up near the frame's size, not a multiple of it.
+    std::vector<uint8_t> chunk(16 * 1024, 'b');
+    size_t fed = some.size();
+    while (fed < kLimit) {
+        size_t n = std::min(chunk.size(), kLimit - fed);
+        ASSERT_TRUE(reader.Feed(std::span<const uint8_t>(chunk).first(n), sink));
+        fed += n;
+        if (fed < kLimit) {
+            ASSERT_LE(reader.BufferCapacity(), 2 * fed);
+        }
+    }
+    ASSERT_EQ(frames, 1);
+    ASSERT_EQ(got.size(), kLimit);
+    EXPECT_EQ(got[9], 'a');
+    EXPECT_EQ(got[10], 'b');
+    EXPECT_EQ(got.back(), 'b');
+}
+
 TEST(FrameReader, U64RoundTrips) {
     std::vector<uint8_t> out;
     AppendU64(out, 0x0102030405060708ull);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/transport/server_identity.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/link_fixture.h"
 
 namespace {
 

@@ -4,18 +4,31 @@
 #include <numeric>
 
 #include "engine/transport/address.h"
+#include "engine/transport/detail/quic_link.h"
+#include "engine/transport/detail/tls_tcp_link.h"
 #include "engine/transport/key_pin.h"
 #include "engine/transport/message_link.h"
 #include "engine/transport/server_identity.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/link_fixture.h"
 
 namespace {
 
 using namespace engine::transport;
 using namespace std::chrono_literals;
 using test::Bytes;
-using test::LinkTest;
 using test::Text;
+
+class LinkTest : public ::testing::TestWithParam<test::LinkCase> {
+protected:
+    void SetUp() override {
+        if (test::Ipv6LoopbackMissingFor(GetParam().host))
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+
+    test::FreshEngine fresh;
+    test::LinkPair pair{GetParam().kind, GetParam().host};
+};
 
 // Drains every message that arrived at a link into `into`.
 void Drain(MessageLink& link, std::vector<ReceivedMessage>& into) {
@@ -118,6 +131,31 @@ TEST_P(LinkTest, WrongPinnedKeyFailsTheConnectAsSecurity) {
     EXPECT_NE(pair.client->CloseDetails().text.find("pinned"), std::string::npos)
         << pair.client->CloseDetails().text;
     EXPECT_EQ(pair.accepted, nullptr);
+}
+
+// A client of another protocol, or one that names none, is refused during the
+// handshake with the TLS alert no_application_protocol (120; QUIC closes with
+// the crypto error 0x100 + 120), and never reaches Accept.
+TEST_P(LinkTest, ClientWithoutOurAlpnIsRefusedWithTheAlert) {
+    for (const char* alpn : {"", "h3", "rtmsg/0"}) {
+        SCOPED_TRACE(std::string("ALPN '") + alpn + "'");
+        test::LinkPair pair(GetParam().kind, GetParam().host);
+        if (GetParam().kind == LinkKind::Quic)
+            pair.client = std::make_unique<detail::QuicClientLink>(alpn);
+        else
+            pair.client = std::make_unique<detail::TlsTcpClientLink>(alpn);
+        ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
+        ASSERT_TRUE(pair.Connect(test::ClientSettingsFor(test::TestIdentity())));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() != LinkState::Connecting; }));
+        ASSERT_EQ(pair.client->State(), LinkState::Closed);
+        const CloseInfo& close = pair.client->CloseDetails();
+        EXPECT_EQ(close.reason, CloseReason::Security) << close.text;
+        EXPECT_NE(close.text.find("alert 120"), std::string::npos) << close.text;
+        if (GetParam().kind == LinkKind::Quic) {
+            EXPECT_EQ(close.code, 0x178u);
+        }
+        EXPECT_EQ(pair.accepted, nullptr);
+    }
 }
 
 TEST_P(LinkTest, PinAsSubjectPublicKeyInfoIsAcceptedToo) {
@@ -243,15 +281,52 @@ TEST_P(LinkTest, OversizeIncomingMessageFailsTheLink) {
     EXPECT_FALSE(pair.accepted->Receive(message));
 }
 
+// The server answers every message; the client sends on and reads nothing.
+// Once the client's side is full, the server's answers back up: the server
+// stops reading (the client can send no more than the buffers hold), and
+// drops the client when nothing of its output is taken for the idle time-out.
+TEST_P(LinkTest, APeerThatReadsNothingIsHeldBackAndDropped) {
+    auto server = test::ServerSettingsFor(test::TestIdentity());
+    server.maxQueuedBytes = 1u << 20;
+    server.idleTimeoutMs = 1000;
+    auto client = test::ClientSettingsFor(test::TestIdentity());
+    client.idleTimeoutMs = 30000;
+    ASSERT_TRUE(pair.Establish(server, client));
+    const std::vector<uint8_t> message(64 * 1024, 0x42);
+    uint64_t sent = 0;
+    uint64_t answered = 0;
+    ReceivedMessage received;
+    bool dropped = pair.PumpUntil(
+        [&] {
+            while (pair.client->Stats().queuedBytes < (4u << 20) &&
+                   pair.client->Send(message, true))
+                sent += message.size();
+            while (pair.accepted->Receive(received)) {
+                answered += received.bytes.size();
+                pair.accepted->Send(received.bytes, true);  // refused once full
+            }
+            EXPECT_LE(pair.accepted->Stats().queuedBytes, server.maxQueuedBytes + message.size());
+            return pair.accepted->State() == LinkState::Closed;
+        },
+        20s);
+    ASSERT_TRUE(dropped) << "sent " << sent << ", read by the server " << answered;
+    EXPECT_EQ(pair.accepted->CloseDetails().reason, CloseReason::Failed);
+    EXPECT_NE(pair.accepted->CloseDetails().text.find("takes nothing"), std::string::npos)
+        << pair.accepted->CloseDetails().text;
+    // Held back: what the client still holds never reached the server.
+    EXPECT_LT(answered + (2u << 20), sent);
+}
+
 // Runs only where the machine has no IPv6 (skipped elsewhere): the connect
 // fails at once instead of timing out later.
 TEST(ClientLinkConnect, Ipv6WithoutIpv6IsRefusedAtOnce) {
-    if (Ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has IPv6";
+    if (Ipv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has IPv6";
     for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
         auto link = MakeClientLink(kind);
         std::string error;
-        EXPECT_FALSE(link->Connect("[::1]:5000", test::ClientSettingsFor(test::TestIdentity()),
-                                   &error));
+        EXPECT_FALSE(
+            link->Connect("[::1]:5000", test::ClientSettingsFor(test::TestIdentity()), &error));
         EXPECT_NE(error.find("IPv6"), std::string::npos) << error;
     }
 }

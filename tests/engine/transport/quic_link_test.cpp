@@ -11,7 +11,9 @@
 #include <random>
 
 #include "engine/transport/address.h"
-#include "tests/engine/transport/link_fixture.h"
+#include "engine/transport/detail/handshake_gate.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/link_fixture.h"
 
 namespace {
 
@@ -20,8 +22,9 @@ using namespace std::chrono_literals;
 using test::Bytes;
 using test::Text;
 
-class QuicLinkTest : public test::EngineTest {
+class QuicLinkTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
     test::LinkPair pair{LinkKind::Quic, "127.0.0.1"};
 };
 
@@ -101,6 +104,157 @@ TEST_F(QuicLinkTest, ServerDropsConnectionsOnceClosedAndReleased) {
     ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
     EXPECT_EQ(pair.client->CloseDetails().reason, CloseReason::Remote);
     ASSERT_TRUE(pair.PumpUntil([&] { return server.ConnectionCount() == 0; }));
+}
+
+// A plain UDP socket on loopback for packets made by hand.
+class RawUdp {
+public:
+    RawUdp() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    }
+    ~RawUdp() { ::close(fd_); }
+    void SendTo(uint16_t port, const std::vector<uint8_t>& packet) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // The next datagram that arrived, empty when none.
+    std::vector<uint8_t> Receive() {
+        std::vector<uint8_t> packet(65536);
+        ssize_t n = ::recv(fd_, packet.data(), packet.size(), 0);
+        packet.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return packet;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A long-header packet of `version` with these ids, padded to `size` (if
+// longer).
+std::vector<uint8_t> LongHeader(uint32_t version, const std::vector<uint8_t>& dcid,
+                                const std::vector<uint8_t>& scid, size_t size) {
+    std::vector<uint8_t> p = {0xc0, uint8_t(version >> 24), uint8_t(version >> 16),
+                              uint8_t(version >> 8), uint8_t(version)};
+    p.push_back(uint8_t(dcid.size()));
+    p.insert(p.end(), dcid.begin(), dcid.end());
+    p.push_back(uint8_t(scid.size()));
+    p.insert(p.end(), scid.begin(), scid.end());
+    if (p.size() < size)
+        p.resize(size, 0);
+    return p;
+}
+
+TEST_F(QuicLinkTest, AnUnknownVersionIsAnsweredWithVersionNegotiation) {
+    ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
+    // Ids as our clients make them, and as long as another version may have
+    // them (any length up to 255).
+    const std::pair<size_t, size_t> idLengths[] = {{8, 4}, {200, 255}};
+    for (const auto& [dcidLength, scidLength] : idLengths) {
+        SCOPED_TRACE(dcidLength);
+        RawUdp raw;
+        std::vector<uint8_t> dcid(dcidLength), scid(scidLength);
+        for (size_t i = 0; i < dcid.size(); ++i)
+            dcid[i] = uint8_t(i + 1);
+        for (size_t i = 0; i < scid.size(); ++i)
+            scid[i] = uint8_t(0xff - i);
+        // Too small to be a client's first datagram: no answer (an answer must
+        // not be bigger than what provoked it). Then one of full size.
+        raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, {0xee}, {0xee}, 200));
+        raw.SendTo(pair.server->LocalPort(), LongHeader(0x1a2a3a4a, dcid, scid, 1200));
+        std::vector<uint8_t> answer;
+        ASSERT_TRUE(pair.PumpUntil([&] {
+            answer = raw.Receive();
+            return !answer.empty();
+        }));
+        // Long header, version 0, the ids swapped, then the versions offered.
+        ASSERT_GE(answer.size(), 7u + scid.size() + dcid.size() + 4);
+        EXPECT_TRUE(answer[0] & 0x80);
+        EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 1, answer.begin() + 5),
+                  (std::vector<uint8_t>{0, 0, 0, 0}));
+        auto at = answer.begin() + 5;
+        ASSERT_EQ(*at, scid.size());
+        EXPECT_EQ(std::vector<uint8_t>(at + 1, at + 1 + long(scid.size())), scid);
+        at += 1 + long(scid.size());
+        ASSERT_EQ(*at, dcid.size());
+        EXPECT_EQ(std::vector<uint8_t>(at + 1, at + 1 + long(dcid.size())), dcid);
+        at += 1 + long(dcid.size());
+        bool offersV1 = false;
+        for (; at + 4 <= answer.end(); at += 4)
+            offersV1 |= at[0] == 0 && at[1] == 0 && at[2] == 0 && at[3] == 1;
+        EXPECT_TRUE(offersV1);
+        EXPECT_TRUE(raw.Receive().empty());  // nothing for the small one
+    }
+    EXPECT_EQ(pair.server->ConnectionCount(), 0u);
+}
+
+TEST_F(QuicLinkTest, AnInitialWithAForgedRetryTokenGetsNoConnection) {
+    ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
+    RawUdp raw;
+    const std::vector<uint8_t> dcid = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> scid = {9, 10, 11, 12};
+    // Initial of version 1: the ids, a token that looks like a Retry token
+    // of ours, the length, then junk where the protected payload would be.
+    std::vector<uint8_t> initial = LongHeader(1, dcid, scid, 0);
+    std::vector<uint8_t> token(60, 0x5c);
+    token[0] = 0xb6;
+    initial.push_back(uint8_t(token.size()));
+    initial.insert(initial.end(), token.begin(), token.end());
+    size_t rest = 1200 - initial.size() - 2;
+    initial.push_back(uint8_t(0x40 | rest >> 8));
+    initial.push_back(uint8_t(rest));
+    initial.resize(1200, 0x33);
+    raw.SendTo(pair.server->LocalPort(), initial);
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(pair.PumpUntil([&] {
+        answer = raw.Receive();
+        return !answer.empty();
+    }));
+    // A close in an Initial packet back to the sender's id (INVALID_TOKEN
+    // inside, under keys of the Initial's id), and no connection.
+    ASSERT_GT(answer.size(), 6u + scid.size());
+    EXPECT_EQ(answer[0] & 0xf0, 0xc0);
+    ASSERT_EQ(answer[5], scid.size());
+    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 6, answer.begin() + 10), scid);
+    pair.server->Service();
+    EXPECT_EQ(pair.server->ConnectionCount(), 0u);
+}
+
+// Initials that are never followed up (here: clients that send their first
+// packet and are never serviced again) make no more than a few handshakes;
+// past them the server answers with Retry, which a real client follows.
+TEST_F(QuicLinkTest, AnInitialFloodGetsRetriesAndAFreshClientStillConnects) {
+    ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
+    const auto client = test::ClientSettingsFor(test::TestIdentity());
+    std::vector<std::unique_ptr<ClientLink>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(MakeClientLink(LinkKind::Quic));
+        ASSERT_TRUE(flood.back()->Connect(pair.Address(), client));  // sends its Initial
+        if (i % 20 == 19)
+            pair.server->Service();
+    }
+    for (int i = 0; i < 10; ++i)
+        pair.server->Service();
+    EXPECT_LE(pair.server->ConnectionCount(), detail::HandshakeGate::kRetryAbove);
+
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pair.Connect(client));
+    ASSERT_TRUE(
+        pair.PumpUntil([&] { return pair.client->State() == LinkState::Open && pair.accepted; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // One of the flood, serviced at last, follows its Retry and gets in.
+    ClientLink& late = *flood.back();
+    ASSERT_TRUE(pair.PumpUntil([&] {
+        late.Service();
+        return late.State() != LinkState::Connecting;
+    }));
+    EXPECT_EQ(late.State(), LinkState::Open) << late.CloseDetails().text;
 }
 
 // A UDP relay on loopback between a client and a server that drops a share of

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_button.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -18,15 +22,22 @@ struct Row : engine::Component {
     void OnRowClicked() { ++clicks; }
 };
 
-class EventDelegateTest : public test::UITest {};
+class EventDelegateTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+};
 
 TEST_F(EventDelegateTest, ClonedButtonCallsTheClonedTarget) {
     int plain = 0;
-    UIButton* button = MakeButton(panelObject, "Row", {0, 0}, {100, 40}, 0, &plain);
+    UIButton* button = ui.MakeButton(ui.panelObject, "Row", {0, 0}, {100, 40}, 0, &plain);
     Row* row = button->gameObject()->AddComponent<Row>();
     EventDelegate::Add(button->onClick, EventDelegate(row, &Row::OnRowClicked));
 
-    GameObject* copy = engine::Instantiate(button->gameObject(), panelObject->transform());
+    GameObject* copy = engine::Instantiate(button->gameObject(), ui.panelObject->transform());
     copy->transform()->SetLocalPosition({0, -100, 0});
     driver.Tap(copy);
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_camera.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -13,10 +17,16 @@ using engine::ui::UIButton;
 using engine::ui::UICamera;
 using engine::ui::UISprite;
 
-class UIButtonTest : public test::UITest {
+class UIButtonTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UIButtonTest() {
-        button = MakeButton(panelObject, "Play", {0, 0}, {200, 80}, 0, &clicks);
+        button = ui.MakeButton(ui.panelObject, "Play", {0, 0}, {200, 80}, 0, &clicks);
         sprite = button->GetComponent<UISprite>();
         sprite->SetColor({0.2f, 0.4f, 0.6f, 1.0f});
         runtime.Step();
@@ -29,10 +39,10 @@ protected:
 TEST_F(UIButtonTest, PressTintsTheTargetAndReleaseRestoresIt) {
     const glm::vec4 normal = sprite->color();
     EXPECT_EQ(button->defaultColor(), normal);
-    UICamera::Press(Screen({0, 0}));
+    UICamera::Press(ui.Screen({0, 0}));
     runtime.RunFor(0.5);
     EXPECT_EQ(sprite->color(), button->pressed);
-    UICamera::Release(Screen({0, 0}));
+    UICamera::Release(ui.Screen({0, 0}));
     runtime.RunFor(0.5);
     EXPECT_EQ(sprite->color(), normal);
     EXPECT_EQ(clicks, 1);
@@ -45,9 +55,9 @@ TEST_F(UIButtonTest, PressTintsTheTargetAndReleaseRestoresIt) {
 TEST_F(UIButtonTest, ClearedTargetLeavesColoursAlone) {
     const glm::vec4 normal = sprite->color();
     button->SetTweenTarget(nullptr);
-    UICamera::Press(Screen({0, 0}));
+    UICamera::Press(ui.Screen({0, 0}));
     runtime.RunFor(0.5);
-    UICamera::Release(Screen({0, 0}));
+    UICamera::Release(ui.Screen({0, 0}));
     button->SetIsEnabled(false);
     runtime.RunFor(0.5);
     EXPECT_EQ(sprite->color(), normal);

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_event_listener.h"
 #include "engine/ui/ui_hit_index.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -20,7 +24,14 @@ using engine::ui::UIPanel;
 using engine::ui::UISprite;
 using engine::ui::UITools;
 
-class UICameraTest : public test::UITest {};
+class UICameraTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+};
 
 // Two overlapping buttons, "Lower" created first. Each case changes one thing
 // and names which button the tap in the overlap must reach.
@@ -45,16 +56,17 @@ TEST_F(UICameraTest, TapOnOverlappingButtonsReachesTheTopMostEnabledOne) {
     };
     for (const OverlapCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject* group = UITools::AddChild(panelObject, "Group");
+        GameObject* group = UITools::AddChild(ui.panelObject, "Group");
         int lowerClicks = 0, upperClicks = 0;
-        auto* lower = MakeButton(group, "Lower", {0, 0}, {200, 100}, c.lowerDepth, &lowerClicks);
-        auto* upper = MakeButton(group, "Upper", {50, 0}, {200, 100}, c.upperDepth, &upperClicks);
+        auto* lower = ui.MakeButton(group, "Lower", {0, 0}, {200, 100}, c.lowerDepth, &lowerClicks);
+        auto* upper =
+            ui.MakeButton(group, "Upper", {50, 0}, {200, 100}, c.upperDepth, &upperClicks);
         upper->GetComponent<BoxCollider2D>()->SetEnabled(c.upperColliderOn);
         lower->GetComponent<BoxCollider2D>()->SetEnabled(c.lowerColliderOn);
         upper->GetComponent<UISprite>()->SetEnabled(c.upperWidgetEnabled);
         upper->GetComponent<UISprite>()->SetAlpha(c.upperAlpha);
 
-        GameObject* hit = driver.TapAt(Screen({40, 10}));
+        GameObject* hit = driver.TapAt(ui.Screen({40, 10}));
 
         if (c.expected) {
             ASSERT_NE(hit, nullptr);
@@ -69,35 +81,35 @@ TEST_F(UICameraTest, TapOnOverlappingButtonsReachesTheTopMostEnabledOne) {
 }
 
 TEST_F(UICameraTest, PanelDepthOrdersBeforeWidgetDepth) {
-    GameObject* front = UITools::AddChild(rootObject, "FrontPanel");
+    GameObject* front = UITools::AddChild(ui.rootObject, "FrontPanel");
     front->AddComponent<UIPanel>()->SetDepth(10);
     int backClicks = 0, frontClicks = 0;
-    MakeButton(panelObject, "Back", {0, 0}, {100, 100}, 50, &backClicks);
-    MakeButton(front, "Front", {0, 0}, {100, 100}, 0, &frontClicks);
+    ui.MakeButton(ui.panelObject, "Back", {0, 0}, {100, 100}, 50, &backClicks);
+    ui.MakeButton(front, "Front", {0, 0}, {100, 100}, 0, &frontClicks);
 
-    driver.TapAt(Screen({0, 0}));
+    driver.TapAt(ui.Screen({0, 0}));
     EXPECT_EQ(frontClicks, 1);
     EXPECT_EQ(backClicks, 0);
 
     front->GetComponent<UIPanel>()->SetDepth(-1);
-    driver.TapAt(Screen({0, 0}));
+    driver.TapAt(ui.Screen({0, 0}));
     EXPECT_EQ(backClicks, 1);
 }
 
 TEST_F(UICameraTest, ClippingPanelHidesItsWidgetsOutsideTheRegion) {
-    panel->SetClipping(UIPanel::Clipping::SoftClip);
-    panel->SetBaseClipRegion({0, 0, 200, 200});
+    ui.panel->SetClipping(UIPanel::Clipping::SoftClip);
+    ui.panel->SetBaseClipRegion({0, 0, 200, 200});
     int clicks = 0;
-    MakeButton(panelObject, "Row", {0, 80}, {100, 100}, 0, &clicks);  // 30 to 130 high
+    ui.MakeButton(ui.panelObject, "Row", {0, 80}, {100, 100}, 0, &clicks);  // 30 to 130 high
 
-    EXPECT_EQ(driver.TapAt(Screen({0, 120})), nullptr);  // the part above the region
-    EXPECT_NE(driver.TapAt(Screen({0, 60})), nullptr);   // the part inside
+    EXPECT_EQ(driver.TapAt(ui.Screen({0, 120})), nullptr);  // the part above the region
+    EXPECT_NE(driver.TapAt(ui.Screen({0, 60})), nullptr);   // the part inside
     EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UICameraTest, DisabledButtonRaisesNoClickAndShowsItsDisabledLook) {
     int clicks = 0;
-    auto* button = MakeButton(panelObject, "Buy", {0, 0}, {200, 80}, 0, &clicks);
+    auto* button = ui.MakeButton(ui.panelObject, "Buy", {0, 0}, {200, 80}, 0, &clicks);
     auto* sprite = button->GetComponent<UISprite>();
     sprite->SetSpriteName("BtnYellow");
     button->disabledSprite = "BtnGrey";
@@ -123,61 +135,61 @@ TEST_F(UICameraTest, DisabledButtonRaisesNoClickAndShowsItsDisabledLook) {
 
 TEST_F(UICameraTest, MovedOrReorderedObjectsAreHitWhereTheyAreNow) {
     int aClicks = 0, bClicks = 0;
-    auto* a = MakeButton(panelObject, "A", {-300, 0}, {100, 100}, 0, &aClicks);
-    auto* b = MakeButton(panelObject, "B", {300, 0}, {100, 100}, 0, &bClicks);
-    driver.TapAt(Screen({300, 0}));
+    auto* a = ui.MakeButton(ui.panelObject, "A", {-300, 0}, {100, 100}, 0, &aClicks);
+    auto* b = ui.MakeButton(ui.panelObject, "B", {300, 0}, {100, 100}, 0, &bClicks);
+    driver.TapAt(ui.Screen({300, 0}));
     ASSERT_EQ(bClicks, 1);
 
     // Moved onto B without any UI call: equal depth, so hierarchy order decides.
     a->transform()->SetLocalPosition({300, 0, 0});
-    driver.TapAt(Screen({300, 0}));
+    driver.TapAt(ui.Screen({300, 0}));
     EXPECT_EQ(bClicks, 2);
     b->transform()->SetAsFirstSibling();
-    driver.TapAt(Screen({300, 0}));
+    driver.TapAt(ui.Screen({300, 0}));
     EXPECT_EQ(aClicks, 1);
 
     // Reparented under a scaled container.
-    GameObject* box = UITools::AddChild(rootObject, "Scaled");
+    GameObject* box = UITools::AddChild(ui.rootObject, "Scaled");
     box->transform()->SetLocalPosition({-400, -200, 0});
     box->transform()->SetLocalScale({2, 2, 1});
     a->transform()->SetParent(box->transform(), false);
     a->transform()->SetLocalPosition({0, 0, 0});
-    EXPECT_EQ(driver.TapAt(Screen({-400 + 90, -200})), a->gameObject());  // 100 wide, doubled
-    EXPECT_EQ(driver.TapAt(Screen({300, 0})), b->gameObject());
+    EXPECT_EQ(driver.TapAt(ui.Screen({-400 + 90, -200})), a->gameObject());  // 100 wide, doubled
+    EXPECT_EQ(driver.TapAt(ui.Screen({300, 0})), b->gameObject());
 }
 
 TEST_F(UICameraTest, ObjectAttachedUnderAnEmptyLayerIsHit) {
-    GameObject* layer = UITools::AddChild(panelObject, "Layer");  // empty when indexed
+    GameObject* layer = UITools::AddChild(ui.panelObject, "Layer");  // empty when indexed
     int clicks = 0;
     GameObject* popup = GameObject::Create("Popup");  // built outside the UI tree
-    MakeButton(popup, "Ok", {0, 0}, {100, 100}, 0, &clicks);
-    EXPECT_EQ(driver.TapAt(Screen({0, 0})), nullptr);
+    ui.MakeButton(popup, "Ok", {0, 0}, {100, 100}, 0, &clicks);
+    EXPECT_EQ(driver.TapAt(ui.Screen({0, 0})), nullptr);
 
     popup->transform()->SetParent(layer->transform(), false);
-    EXPECT_NE(driver.TapAt(Screen({0, 0})), nullptr);
+    EXPECT_NE(driver.TapAt(ui.Screen({0, 0})), nullptr);
     EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UICameraTest, HitIndexRebuildsOnlyWhenUIComponentsComeOrGo) {
     int clicks = 0;
     for (int i = 0; i < 10; ++i)
-        MakeButton(panelObject, "B", {i * 120.0f, 0}, {100, 100}, 0, &clicks);
-    auto& index = root->hitIndex();
-    driver.TapAt(Screen({0, 0}));
+        ui.MakeButton(ui.panelObject, "B", {i * 120.0f, 0}, {100, 100}, 0, &clicks);
+    auto& index = ui.root->hitIndex();
+    driver.TapAt(ui.Screen({0, 0}));
     const uint64_t built = index.rebuildCount();
     for (int i = 0; i < 5; ++i)
-        driver.TapAt(Screen({i * 120.0f, 0}));
+        driver.TapAt(ui.Screen({i * 120.0f, 0}));
     EXPECT_EQ(index.rebuildCount(), built);
     EXPECT_EQ(clicks, 6);
 
-    MakeButton(panelObject, "New", {0, 300}, {100, 100}, 0, &clicks);
-    driver.TapAt(Screen({0, 300}));
+    ui.MakeButton(ui.panelObject, "New", {0, 300}, {100, 100}, 0, &clicks);
+    driver.TapAt(ui.Screen({0, 300}));
     EXPECT_EQ(index.rebuildCount(), built + 1);
     EXPECT_EQ(clicks, 7);
 }
 
 TEST_F(UICameraTest, DragMovesAnEventListenersObjectByItsDeltas) {
-    GameObject* knob = MakeWidget(panelObject, "Knob", {0, 0}, {100, 100});
+    GameObject* knob = ui.MakeWidget(ui.panelObject, "Knob", {0, 0}, {100, 100});
     auto* listener = UIEventListener::Get(knob);
     std::vector<std::string> events;
     glm::vec2 sum(0.0f);
@@ -197,12 +209,12 @@ TEST_F(UICameraTest, DragMovesAnEventListenersObjectByItsDeltas) {
     EXPECT_EQ(knob->transform()->localPosition(), glm::vec3(150, -80, 0));
     EXPECT_EQ(events, (std::vector<std::string>{"press", "dragStart", "release", "dragEnd"}));
     // The knob is under the finger again: the next tap reaches it.
-    EXPECT_EQ(driver.TapAt(Screen({150, -80})), knob);
+    EXPECT_EQ(driver.TapAt(ui.Screen({150, -80})), knob);
 }
 
 TEST_F(UICameraTest, ShortMovesStayClicksAndDropsReachTheObjectBelow) {
-    GameObject* item = MakeWidget(panelObject, "Item", {0, 0}, {80, 80}, 1);
-    GameObject* slot = MakeWidget(panelObject, "Slot", {300, 0}, {120, 120}, 0);
+    GameObject* item = ui.MakeWidget(ui.panelObject, "Item", {0, 0}, {80, 80}, 1);
+    GameObject* slot = ui.MakeWidget(ui.panelObject, "Slot", {300, 0}, {120, 120}, 0);
     int clicks = 0;
     GameObject* dropped = nullptr;
     GameObject* droppedOn = nullptr;
@@ -212,23 +224,23 @@ TEST_F(UICameraTest, ShortMovesStayClicksAndDropsReachTheObjectBelow) {
         dropped = what;
     };
 
-    driver.DragAt(Screen({0, 0}), Screen({10, 10}), 2);  // within the drag threshold
+    driver.DragAt(ui.Screen({0, 0}), ui.Screen({10, 10}), 2);  // within the drag threshold
     EXPECT_EQ(clicks, 1);
-    driver.DragAt(Screen({0, 0}), Screen({300, 0}), 3);
+    driver.DragAt(ui.Screen({0, 0}), ui.Screen({300, 0}), 3);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(droppedOn, slot);
     EXPECT_EQ(dropped, item);
 }
 
 TEST_F(UICameraTest, GlobalNoticesCarryTheObjectConcerned) {
-    GameObject* a = MakeWidget(panelObject, "A", {0, 0}, {100, 100});
+    GameObject* a = ui.MakeWidget(ui.panelObject, "A", {0, 0}, {100, 100});
     std::vector<GameObject*> taps;
     std::vector<GameObject*> dragStarts;
     UICamera::onClick() += [&](GameObject* go) { taps.push_back(go); };
     UICamera::onDragStart() += [&](GameObject* go) { dragStarts.push_back(go); };
 
     driver.Tap(a);
-    driver.TapAt(Screen({500, 300}));  // nothing there
+    driver.TapAt(ui.Screen({500, 300}));  // nothing there
     driver.Drag(a, {200, 0});
 
     EXPECT_EQ(taps, (std::vector<GameObject*>{a, nullptr}));
@@ -242,7 +254,7 @@ TEST_F(UICameraTest, GlobalNoticesCarryTheObjectConcerned) {
 }
 
 TEST_F(UICameraTest, SecondTapSoonAfterTheFirstIsADoubleClick) {
-    GameObject* a = MakeWidget(panelObject, "A", {0, 0}, {100, 100});
+    GameObject* a = ui.MakeWidget(ui.panelObject, "A", {0, 0}, {100, 100});
     int doubles = 0;
     UIEventListener::Get(a)->onDoubleClick += [&](GameObject*) { ++doubles; };
     driver.Tap(a);

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_table.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -17,16 +21,22 @@ using engine::ui::UITable;
 using engine::ui::UITools;
 using engine::ui::UIWidget;
 
-class UIGridTest : public test::UITest {
+class UIGridTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     // A grid of `count` 40 x 40 cells named "0", "1", ...
     UIGrid* MakeGrid(int count) {
-        gridObject = UITools::AddChild(panelObject, "Grid");
+        gridObject = UITools::AddChild(ui.panelObject, "Grid");
         auto* grid = gridObject->AddComponent<UIGrid>();
         grid->cellWidth = 100;
         grid->cellHeight = 50;
         for (int i = 0; i < count; ++i)
-            MakeWidget(gridObject, std::to_string(i), {7, 7}, {40, 40});
+            ui.MakeWidget(gridObject, std::to_string(i), {7, 7}, {40, 40});
         return grid;
     }
     glm::vec2 Pos(int i) const {
@@ -130,7 +140,7 @@ TEST_F(UIGridTest, RepositionRunsAtStartAndAfterRepositionNow) {
     EXPECT_EQ(Pos(1), glm::vec2(7, 7));
     runtime.Step();
     EXPECT_EQ(Pos(1), glm::vec2(100, 0));
-    MakeWidget(gridObject, "late", {7, 7}, {40, 40});
+    ui.MakeWidget(gridObject, "late", {7, 7}, {40, 40});
     grid->repositionNow = true;
     runtime.Step();
     runtime.Step();
@@ -139,14 +149,14 @@ TEST_F(UIGridTest, RepositionRunsAtStartAndAfterRepositionNow) {
 }
 
 TEST_F(UIGridTest, TableLaysOutChildrenByTheirOwnSizes) {
-    GameObject* tableObject = UITools::AddChild(panelObject, "Table");
+    GameObject* tableObject = UITools::AddChild(ui.panelObject, "Table");
     auto* table = tableObject->AddComponent<UITable>();
     table->columns = 2;
     table->padding = {5, 10};
     // Centre-pivoted rows of different sizes: 100x40, 60x80, 80x20.
-    MakeWidget(tableObject, "a", {0, 0}, {100, 40});
-    MakeWidget(tableObject, "b", {0, 0}, {60, 80});
-    MakeWidget(tableObject, "c", {0, 0}, {80, 20});
+    ui.MakeWidget(tableObject, "a", {0, 0}, {100, 40});
+    ui.MakeWidget(tableObject, "b", {0, 0}, {60, 80});
+    ui.MakeWidget(tableObject, "c", {0, 0}, {80, 20});
     table->Reposition();
     auto pos = [&](int i) {
         const glm::vec3 p =

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/touch_screen_keyboard.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -19,10 +23,16 @@ using engine::ui::UIInput;
 using engine::ui::UILabel;
 using engine::ui::UITools;
 
-class UIInputTest : public test::UITest {
+class UIInputTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UIInputTest() {
-        field = MakeWidget(panelObject, "Name", {0, 0}, {300, 60});
+        field = ui.MakeWidget(ui.panelObject, "Name", {0, 0}, {300, 60});
         input = field->AddComponent<UIInput>();
         GameObject* text = UITools::AddChild(field, "Text");
         label = text->AddComponent<UILabel>();
@@ -80,7 +90,7 @@ TEST_F(UIInputTest, CharacterLimitCountsUtf16Units) {
               "c");
     EXPECT_EQ(TouchScreenKeyboard::visibleKeyboard()->text(), input->value());
     // A tap elsewhere takes the focus and closes the keyboard without submitting.
-    driver.TapAt(Screen({500, 400}));
+    driver.TapAt(ui.Screen({500, 400}));
     EXPECT_FALSE(input->isSelected());
     EXPECT_FALSE(TouchScreenKeyboard::visible());
     EXPECT_EQ(submits, 0);

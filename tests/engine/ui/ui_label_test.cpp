@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "engine/core/utf8.h"
+#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_text.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -14,7 +19,14 @@ using engine::ui::UILabel;
 using engine::ui::UIText;
 using engine::ui::UITools;
 
-class UILabelTest : public test::UITest {};
+class UILabelTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+};
 
 struct LayoutCase {
     const char* name;
@@ -81,7 +93,7 @@ TEST_F(UILabelTest, OverflowDecidesWrappingAndSize) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* label = UITools::AddWidget<UILabel>(panelObject, "Label");
+        auto* label = UITools::AddWidget<UILabel>(ui.panelObject, "Label");
         label->SetFontSize(20);
         label->SetDimensions(c.width, c.height);
         label->SetOverflowMethod(c.overflow);
@@ -95,7 +107,7 @@ TEST_F(UILabelTest, OverflowDecidesWrappingAndSize) {
 }
 
 TEST_F(UILabelTest, NarrowingAWrappedLabelWrapsItAgain) {
-    auto* label = UITools::AddWidget<UILabel>(panelObject, "Label");
+    auto* label = UITools::AddWidget<UILabel>(ui.panelObject, "Label");
     label->SetFontSize(20);
     label->SetOverflowMethod(UILabel::Overflow::ResizeHeight);
     label->SetWidth(200);
@@ -114,7 +126,7 @@ TEST_F(UILabelTest, MarkupHelpers) {
     ASSERT_TRUE(UIText::ParseColor("FF000080", c));
     EXPECT_NEAR(c.a, 0.5f, 0.01f);
     EXPECT_FALSE(UIText::ParseColor("GG0000", c));
-    EXPECT_EQ(UIText::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);  // a, e-acute, a pair
+    EXPECT_EQ(engine::utf8::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);  // a, e-acute, a pair
 }
 
 }  // namespace

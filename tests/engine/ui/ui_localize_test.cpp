@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_label.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -17,8 +21,14 @@ using engine::ui::UILocalize;
 using engine::ui::UILocalizeParams;
 using engine::ui::UITools;
 
-class UILocalizeTest : public test::UITest {
+class UILocalizeTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UILocalizeTest() {
         Localization::SetText("English", "Menu/play", "Play");
         Localization::SetText("German", "Menu/play", "Spielen");
@@ -30,7 +40,7 @@ protected:
     }
 
     GameObject* MakeLabel(const std::string& name, const std::string& term) {
-        GameObject* go = UITools::AddChild(panelObject, name);
+        GameObject* go = UITools::AddChild(ui.panelObject, name);
         go->AddComponent<UILabel>();
         go->AddComponent<UILocalize>()->SetTerm(term);
         return go;
@@ -47,7 +57,7 @@ TEST_F(UILocalizeTest, LabelFollowsTheLanguage) {
 }
 
 TEST_F(UILocalizeTest, NamedParametersAreFilledInAndMayBeTerms) {
-    GameObject* level = UITools::AddChild(panelObject, "Level");
+    GameObject* level = UITools::AddChild(ui.panelObject, "Level");
     level->AddComponent<UILabel>();
     auto* params = level->AddComponent<UILocalizeParams>();
     params->SetParameterValue("LEVEL", "3", false);
@@ -77,7 +87,7 @@ TEST_F(UILocalizeTest, DisabledLocaliserLeavesPlainTextAlone) {
 
 TEST_F(UILocalizeTest, HiddenAndClonedLabelsCatchUp) {
     GameObject* play = MakeLabel("Play", "Menu/play");
-    GameObject* copy = engine::Instantiate(play, panelObject->transform());
+    GameObject* copy = engine::Instantiate(play, ui.panelObject->transform());
     play->SetActive(false);
     Localization::SetCurrentLanguage("German");
     EXPECT_EQ(driver.Text(copy), "Spielen");

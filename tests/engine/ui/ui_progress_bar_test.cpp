@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -14,11 +18,17 @@ using engine::ui::UIProgressBar;
 using engine::ui::UISlider;
 using engine::ui::UISprite;
 
-class UIProgressBarTest : public test::UITest {
+class UIProgressBarTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     // A 400-wide slider around the origin with a filled foreground.
     UISlider* MakeSlider() {
-        GameObject* go = MakeWidget(panelObject, "Slider", {0, 0}, {400, 40});
+        GameObject* go = ui.MakeWidget(ui.panelObject, "Slider", {0, 0}, {400, 40});
         auto* slider = go->AddComponent<UISlider>();
         slider->backgroundWidget = go->GetComponent<UISprite>();
         auto* fill = engine::ui::UITools::AddWidget<UISprite>(go, "Fill");
@@ -34,10 +44,10 @@ protected:
 
 TEST_F(UIProgressBarTest, TouchSetsTheValueUnderTheFinger) {
     UISlider* slider = MakeSlider();
-    driver.TapAt(Screen({100, 0}));  // three quarters along
+    driver.TapAt(ui.Screen({100, 0}));  // three quarters along
     EXPECT_FLOAT_EQ(slider->value(), 0.75f);
     EXPECT_FLOAT_EQ(static_cast<UISprite*>(slider->foregroundWidget.Get())->fillAmount(), 0.75f);
-    driver.DragAt(Screen({100, 0}), Screen({-300, 0}), 4);  // past the left end
+    driver.DragAt(ui.Screen({100, 0}), ui.Screen({-300, 0}), 4);  // past the left end
     EXPECT_EQ(slider->value(), 0.0f);
     EXPECT_EQ(values.front(), 0.75f);
     EXPECT_EQ(values.back(), 0.0f);

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_anchor.h"
 #include "engine/ui/ui_math.h"
+#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_widget.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -20,11 +24,18 @@ using engine::ui::UISprite;
 using engine::ui::UITools;
 using engine::ui::UIWidget;
 
-class UIRectTest : public test::UITest {};
+class UIRectTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+};
 
 TEST_F(UIRectTest, AnchoredWidgetFollowsItsTargetWithSideOffsets) {
-    GameObject* frame = MakeWidget(panelObject, "Frame", {100, 50}, {400, 200});
-    auto* inner = UITools::AddWidget<UISprite>(panelObject, "Inner");
+    GameObject* frame = ui.MakeWidget(ui.panelObject, "Frame", {100, 50}, {400, 200});
+    auto* inner = UITools::AddWidget<UISprite>(ui.panelObject, "Inner");
     inner->SetPivot(UIWidget::Pivot::TopLeft);
     inner->SetAnchor(frame, 10, 20, -30, -40);
     inner->UpdateAnchors();
@@ -45,12 +56,12 @@ TEST_F(UIRectTest, AnchoredWidgetFollowsItsTargetWithSideOffsets) {
 }
 
 TEST_F(UIRectTest, AnchorToTheRootCoversTheScreen) {
-    auto* background = UITools::AddWidget<UISprite>(panelObject, "Background");
-    background->SetAnchor(rootObject);
+    auto* background = UITools::AddWidget<UISprite>(ui.panelObject, "Background");
+    background->SetAnchor(ui.rootObject);
     background->UpdateAnchors();
     EXPECT_EQ(glm::ivec2(background->width(), background->height()), glm::ivec2(1920, 1080));
 
-    GameObject* badge = UITools::AddChild(panelObject, "Badge");
+    GameObject* badge = UITools::AddChild(ui.panelObject, "Badge");
     auto* anchor = badge->AddComponent<UIAnchor>();
     anchor->side = UIAnchor::Side::TopRight;
     anchor->pixelOffset = {-50, -20};
@@ -59,11 +70,11 @@ TEST_F(UIRectTest, AnchorToTheRootCoversTheScreen) {
 }
 
 TEST_F(UIRectTest, BoundsOfWidgetsUnderATransform) {
-    GameObject* row = UITools::AddChild(panelObject, "Row");
+    GameObject* row = UITools::AddChild(ui.panelObject, "Row");
     row->transform()->SetLocalPosition({200, 100, 0});
-    MakeWidget(row, "Icon", {-50, 0}, {40, 40});
-    MakeWidget(row, "Name", {60, 10}, {100, 30});
-    GameObject* hidden = MakeWidget(row, "Hidden", {0, -300}, {10, 10});
+    ui.MakeWidget(row, "Icon", {-50, 0}, {40, 40});
+    ui.MakeWidget(row, "Name", {60, 10}, {100, 30});
+    GameObject* hidden = ui.MakeWidget(row, "Hidden", {0, -300}, {10, 10});
     hidden->SetActive(false);
 
     // Corners pass through world space, so allow for rounding.
@@ -78,7 +89,7 @@ TEST_F(UIRectTest, BoundsOfWidgetsUnderATransform) {
 
     // In the panel's space the row's offset is added.
     const Bounds inPanel =
-        UIMath::CalculateRelativeWidgetBounds(panelObject->transform(), row->transform());
+        UIMath::CalculateRelativeWidgetBounds(ui.panelObject->transform(), row->transform());
     EXPECT_TRUE(near(inPanel.min(), {130, 80, 0}));
     // The world box spans -1..1 per screen height.
     const Bounds world = UIMath::CalculateAbsoluteWidgetBounds(row->transform());
@@ -86,18 +97,18 @@ TEST_F(UIRectTest, BoundsOfWidgetsUnderATransform) {
 
     // A collider fitted to the row's widgets catches taps on its gaps.
     UITools::AddWidgetCollider(row);
-    EXPECT_EQ(driver.TapAt(Screen({200 + 5, 100 + 20})), row);
+    EXPECT_EQ(driver.TapAt(ui.Screen({200 + 5, 100 + 20})), row);
 }
 
 TEST_F(UIRectTest, AlphaMultipliesDownTheTree) {
-    GameObject* window = MakeWidget(panelObject, "Window", {0, 0}, {500, 500});
-    GameObject* button = MakeWidget(window, "Button", {0, 0}, {100, 50});
+    GameObject* window = ui.MakeWidget(ui.panelObject, "Window", {0, 0}, {500, 500});
+    GameObject* button = ui.MakeWidget(window, "Button", {0, 0}, {100, 50});
     window->GetComponent<UISprite>()->SetAlpha(0.5f);
-    panel->SetAlpha(0.5f);
+    ui.panel->SetAlpha(0.5f);
     EXPECT_FLOAT_EQ(button->GetComponent<UIRect>()->finalAlpha(), 0.25f);
     window->GetComponent<UISprite>()->SetAlpha(0.0f);
     EXPECT_FALSE(driver.IsShown(button));
-    EXPECT_EQ(driver.TapAt(Screen({0, 0})), nullptr);  // a faded window catches nothing
+    EXPECT_EQ(driver.TapAt(ui.Screen({0, 0})), nullptr);  // a faded window catches nothing
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/spring_panel.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -17,29 +22,35 @@ using engine::ui::UIScrollView;
 
 // A 400 x 300 clipped window over a vertical list of ten 100-high rows; the
 // first row's top touches the window's top.
-class UIScrollViewTest : public test::UITest {
+class UIScrollViewTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UIScrollViewTest() {
-        panel->SetClipping(UIPanel::Clipping::SoftClip);
-        panel->SetBaseClipRegion({0, 0, 400, 300});
-        panel->SetClipSoftness({0, 0});
-        view = panelObject->AddComponent<UIScrollView>();
+        ui.panel->SetClipping(UIPanel::Clipping::SoftClip);
+        ui.panel->SetBaseClipRegion({0, 0, 400, 300});
+        ui.panel->SetClipSoftness({0, 0});
+        view = ui.panelObject->AddComponent<UIScrollView>();
         view->movement = UIScrollView::Movement::Vertical;
         for (int i = 0; i < 10; ++i) {
-            GameObject* row = MakeWidget(panelObject, "Row" + std::to_string(i),
-                                         {0, 100.0f - 100.0f * i}, {380, 100});
+            GameObject* row = ui.MakeWidget(ui.panelObject, "Row" + std::to_string(i),
+                                            {0, 100.0f - 100.0f * i}, {380, 100});
             row->AddComponent<UIDragScrollView>();
         }
         runtime.Step();
     }
-    float y() const { return panelObject->transform()->localPosition().y; }
+    float y() const { return ui.panelObject->transform()->localPosition().y; }
 
     UIScrollView* view = nullptr;
 };
 
 TEST_F(UIScrollViewTest, SpringMovesThePanelAndCallsItsEndCallbackOnce) {
     int finished = 0;
-    SpringPanel* spring = SpringPanel::Begin(panelObject, {0, 400, 0}, 8.0f);
+    SpringPanel* spring = SpringPanel::Begin(ui.panelObject, {0, 400, 0}, 8.0f);
     spring->onFinished = [&] { ++finished; };
 
     runtime.Step();
@@ -54,13 +65,13 @@ TEST_F(UIScrollViewTest, SpringMovesThePanelAndCallsItsEndCallbackOnce) {
     EXPECT_EQ(y(), 400.0f);
     EXPECT_FALSE(spring->enabled());
     // The window stays where it was while the content moved under it.
-    EXPECT_EQ(panel->clipOffset(), glm::vec2(0, -400));
-    EXPECT_EQ(panel->finalClipRegion(), glm::vec4(0, -400, 400, 300));
+    EXPECT_EQ(ui.panel->clipOffset(), glm::vec2(0, -400));
+    EXPECT_EQ(ui.panel->finalClipRegion(), glm::vec4(0, -400, 400, 300));
 }
 
 TEST_F(UIScrollViewTest, StoppedSpringNeverCallsBack) {
     int finished = 0;
-    SpringPanel::Begin(panelObject, {0, 400, 0}, 8.0f)->onFinished = [&] { ++finished; };
+    SpringPanel::Begin(ui.panelObject, {0, 400, 0}, 8.0f)->onFinished = [&] { ++finished; };
     runtime.RunFrames(3);
     view->DisableSpring();
     const float stopped = y();
@@ -68,14 +79,14 @@ TEST_F(UIScrollViewTest, StoppedSpringNeverCallsBack) {
     EXPECT_EQ(y(), stopped);
     EXPECT_EQ(finished, 0);
     // A new spring replaces the old callback.
-    SpringPanel::Begin(panelObject, {0, 0, 0}, 8.0f);
+    SpringPanel::Begin(ui.panelObject, {0, 0, 0}, 8.0f);
     runtime.RunFor(3.0);
     EXPECT_EQ(y(), 0.0f);
     EXPECT_EQ(finished, 0);
 }
 
 TEST_F(UIScrollViewTest, DraggingPastTheTopSpringsBackWithinBounds) {
-    driver.Drag(panelObject->transform()->GetChild(1)->gameObject(), {0, -200}, 4);
+    driver.Drag(ui.panelObject->transform()->GetChild(1)->gameObject(), {0, -200}, 4);
     EXPECT_LT(y(), -150.0f);  // followed the finger (less the momentum's share)
     runtime.RunFor(3.0);
     EXPECT_EQ(y(), 0.0f);
@@ -84,9 +95,8 @@ TEST_F(UIScrollViewTest, DraggingPastTheTopSpringsBackWithinBounds) {
 }
 
 TEST_F(UIScrollViewTest, ReleasedDragKeepsItsMomentumThenStops) {
-    int stopped = 0;
-    view->onStoppedMoving += [&] { ++stopped; };
-    driver.Drag(panelObject->transform()->GetChild(2)->gameObject(), {0, 300}, 6);
+    test::EventRecorder<> stopped(view->onStoppedMoving);
+    driver.Drag(ui.panelObject->transform()->GetChild(2)->gameObject(), {0, 300}, 6);
     const float released = y();
     EXPECT_GT(released, 250.0f);
     runtime.Step();
@@ -97,27 +107,27 @@ TEST_F(UIScrollViewTest, ReleasedDragKeepsItsMomentumThenStops) {
     EXPECT_LE(rest, 700.0f);  // the list's bottom stays at or below the window's bottom
     runtime.RunFor(1.0);
     EXPECT_EQ(y(), rest);
-    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(stopped.count(), 1u);
 }
 
 TEST_F(UIScrollViewTest, ResetPositionAlignsTheContentWithTheWindow) {
     view->MoveRelative({0, 320, 0});
     view->ResetPosition();  // top left
     EXPECT_EQ(y(), 0.0f);
-    EXPECT_EQ(panel->clipOffset(), glm::vec2(0, 0));
+    EXPECT_EQ(ui.panel->clipOffset(), glm::vec2(0, 0));
 
     view->contentPivot = engine::ui::UIWidget::Pivot::BottomLeft;
     view->ResetPosition();
     EXPECT_EQ(y(), 700.0f);  // list bottom at -850, window bottom at -150
-    EXPECT_FLOAT_EQ(panel->finalClipRegion().y, -700.0f);
+    EXPECT_FLOAT_EQ(ui.panel->finalClipRegion().y, -700.0f);
 }
 
 TEST_F(UIScrollViewTest, ContentThatFitsDoesNotDragWhenAsked) {
     for (size_t i = 9; i >= 3; --i)
-        engine::DestroyImmediate(panelObject->transform()->GetChild(i)->gameObject());
+        engine::DestroyImmediate(ui.panelObject->transform()->GetChild(i)->gameObject());
     view->disableDragIfFits = true;
     EXPECT_FALSE(view->shouldMove());
-    driver.Drag(panelObject->transform()->GetChild(1)->gameObject(), {0, 200}, 4);
+    driver.Drag(ui.panelObject->transform()->GetChild(1)->gameObject(), {0, 200}, 4);
     EXPECT_EQ(y(), 0.0f);
 }
 

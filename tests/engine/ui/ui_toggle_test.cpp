@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -13,10 +17,16 @@ using engine::ui::EventDelegate;
 using engine::ui::UISprite;
 using engine::ui::UIToggle;
 
-class UIToggleTest : public test::UITest {
+class UIToggleTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UIToggle* MakeToggle(const std::string& name, float x, int group, bool startsActive) {
-        GameObject* go = MakeWidget(panelObject, name, {x, 0}, {80, 80});
+        GameObject* go = ui.MakeWidget(ui.panelObject, name, {x, 0}, {80, 80});
         auto* toggle = go->AddComponent<UIToggle>();
         toggle->group = group;
         toggle->startsActive = startsActive;

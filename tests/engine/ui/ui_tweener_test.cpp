@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/tweens.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_test_driver.h"
+#include "tests/engine/ui/ui_canvas.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -20,10 +23,16 @@ using engine::ui::TweenScale;
 using engine::ui::UISprite;
 using engine::ui::UITweener;
 
-class UITweenerTest : public test::UITest {
+class UITweenerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::UICanvas ui;
+    engine::ui::UITestDriver driver{&runtime};
+
     UITweenerTest() {
-        fader = MakeWidget(panelObject, "Fader", {0, 0}, {100, 100});
+        fader = ui.MakeWidget(ui.panelObject, "Fader", {0, 0}, {100, 100});
         sprite = fader->GetComponent<UISprite>();
     }
     bool Finished(const UITweener* t) const { return !t->enabled(); }
@@ -122,7 +131,7 @@ TEST_F(UITweenerTest, BeginReusesTheTweenOrAddsOneFromTheCurrentValue) {
 
 TEST_F(UITweenerTest, TimeBaseIsChosenPerTween) {
     TweenAlpha* unscaled = TweenAlpha::Begin(fader, 0.5f, 0.0f);
-    GameObject* other = MakeWidget(panelObject, "Other", {0, 0}, {10, 10});
+    GameObject* other = ui.MakeWidget(ui.panelObject, "Other", {0, 0}, {10, 10});
     TweenAlpha* scaled = TweenAlpha::Begin(other, 0.5f, 0.0f);
     scaled->ignoreTimeScale = false;
     engine::Time::SetTimeScale(0.0f);

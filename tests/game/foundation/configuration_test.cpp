@@ -4,18 +4,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/device/device.h"
+#include "engine/json/json_read.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using GameLogic::JSON::JSON_FrontConfig;
 using Cost = Configuration::JSON_ClanActionCost;
 
-class ConfigurationTest : public test::EngineTest {
+class ConfigurationTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+
     static void Apply(std::vector<JSON_FrontConfig> items) {
         Configuration::Update(std::span<const JSON_FrontConfig>(items));
     }
@@ -127,12 +132,23 @@ TEST_F(ConfigurationTest, ACnfThatIsNoArrayChangesNothingAndIsReported) {
 }
 
 TEST_F(ConfigurationTest, FrontItemsReadWithDefaults) {
-    const auto item = JSON_FrontConfig::FromJson(nlohmann::json::parse(R"({"x": 1})"));
-    ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(item->i, 0);
-    EXPECT_EQ(item->v, "");
-    EXPECT_FALSE(JSON_FrontConfig::FromJson(nlohmann::json::parse(R"({"i": 1.5})")).has_value());
-    EXPECT_FALSE(JSON_FrontConfig::FromJson(nlohmann::json::parse("[1]")).has_value());
+    const engine::json::Context ctx("cnf");
+    const auto item = JSON_FrontConfig::FromJson(nlohmann::json::parse(R"({"x": 1})"), ctx);
+    EXPECT_EQ(item.i, 0);
+    EXPECT_EQ(item.v, "");
+    const std::pair<const char*, const char*> unreadable[] = {
+        {R"({"i": 1.5})", "cnf: \"i\" is not a whole number"},
+        {R"({"i": "20"})", "cnf: \"i\" is a text, not a whole number"},
+        {"[1]", "cnf: is a list, not an object"},
+    };
+    for (const auto& [text, error] : unreadable) {
+        try {
+            JSON_FrontConfig::FromJson(nlohmann::json::parse(text), ctx);
+            ADD_FAILURE() << "read: " << text;
+        } catch (const engine::json::Error& e) {
+            EXPECT_EQ(std::string(e.what()), error);
+        }
+    }
 }
 
 struct BuildCase {

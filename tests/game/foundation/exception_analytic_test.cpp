@@ -6,26 +6,26 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "game/foundation/exception_analytic.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/problem_reports.h"
 
 namespace {
 
-constexpr std::string_view kHandOver =
-    "Uncaught exception in ExceptionAnalytic.LateUpdate on \"ExceptionAnalytic\": ";
-
-class ExceptionAnalyticTest : public test::RuntimeTest {
+class ExceptionAnalyticTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     // Messages of the reports handed over so far, in order.
-    std::vector<std::string> HandedOver() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.Lines())
-            if (line.level == engine::LogLevel::Error && line.text.starts_with(kHandOver))
-                out.push_back(line.text.substr(kHandOver.size()));
-        return out;
-    }
+    std::vector<std::string> HandedOver() const { return test::HandedOverReports(log); }
 };
 
 TEST_F(ExceptionAnalyticTest, ReportsOfOneFrameLeaveOnePerFrameInOrder) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/localization/localization.h"
 #include "game/foundation/available_languages_helper.h"
 #include "game/foundation/language_manager.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class LanguagesTest : public test::EngineTest {};
+class LanguagesTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(LanguagesTest, IndexAndNameTurnIntoEachOther) {
     EXPECT_EQ(AvailableLanguagesHelper::GetIndex("Portuguese (Brazil)"), 5);

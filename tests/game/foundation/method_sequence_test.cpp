@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/foundation/method_sequence.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -21,8 +22,12 @@ engine::Task Step(std::string* trace, std::string name, int frames) {
     *trace += name + ">";
 }
 
-class MethodSequenceTest : public test::RuntimeTest {
+class MethodSequenceTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     Host* host = engine::GameObject::Create("Host")->AddComponent<Host>();
     std::string trace;
     int steps = 0;

@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "engine/core/log.h"
 #include "game/foundation/optional_action.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class OptionalActionTest : public test::EngineTest {};
+class OptionalActionTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(OptionalActionTest, OneShotRunsOnceThenLogsTheMissingHandler) {
     int runs = 0;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/localization/localization.h"
 #include "game/foundation/time_utils.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -13,7 +14,11 @@ std::string T(const char* name) {
     return std::string("Timers/") + name;
 }
 
-class TimeUtilsTest : public test::EngineTest {};
+class TimeUtilsTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(TimeUtilsTest, GeneralDurationByUnitRoundedHalfToEven) {
     const std::pair<int64_t, Data> cases[] = {

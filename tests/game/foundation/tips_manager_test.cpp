@@ -5,14 +5,16 @@
 
 #include "engine/localization/localization.h"
 #include "game/foundation/tips_manager.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using Category = TipsManager::Category;
 
-class TipsManagerTest : public test::EngineTest {
+class TipsManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     void SetUp() override {
         for (int i = 1; i <= 5; ++i)
             engine::Localization::SetText("English", "Tips/HomeScreen_" + std::to_string(i), "tip");

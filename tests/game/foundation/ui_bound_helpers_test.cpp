@@ -5,7 +5,10 @@
 
 #include <memory>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
@@ -15,14 +18,19 @@
 #include "game/foundation/time_utils.h"
 #include "game/foundation/tips_manager.h"
 #include "game/foundation/utils.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::GameObject;
 
-class UiBoundHelpersTest : public test::RuntimeTest {
+class UiBoundHelpersTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     struct Label {
         engine::ui::UILabel* label;
         engine::ui::UILocalize* loc;

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "game/foundation/time_utils.h"
 #include "game/foundation/unix_time.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class UnixTimeTest : public test::RuntimeTest {
+class UnixTimeTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     void SetUnixTicks(int64_t seconds, int64_t extraTicks = 0) {
         clock.SetUtcTicks(engine::kUnixEpochTicks + seconds * engine::kTicksPerSecond + extraTicks);
     }

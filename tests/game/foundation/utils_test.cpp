@@ -5,12 +5,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/core/debug_draw.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "game/foundation/utils.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -117,8 +119,13 @@ TEST(UtilsItemTest, TeamsToArrayIndexes) {
     EXPECT_EQ(Utils::ToArrayIndex(Team::Blue), 1);
 }
 
-class UtilsLogTest : public test::RuntimeTest {
+class UtilsLogTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
         for (const auto& line : log.Lines())
@@ -208,7 +215,10 @@ TEST(UtilsGeometryTest, HeightChoicesSortInPlace) {
 
 namespace {
 
-class UtilsBoundsTest : public test::EngineTest {};
+class UtilsBoundsTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+};
 
 TEST_F(UtilsBoundsTest, BoundsVerticesAndLocalBoxes) {
     const engine::Bounds box(glm::vec3(1, 2, 3), glm::vec3(2, 4, 6));

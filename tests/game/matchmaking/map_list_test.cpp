@@ -80,7 +80,7 @@ TEST_F(MapListTest, NoRecordsOrAnUnreadableOneFailAndKeepTheCatalogue) {
         ADD_FAILURE();
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(),
-                     "[MapList] InitBaseList maps[1]: \"m\" is not a whole 32-bit number");
+                     "[MapList] InitBaseList maps[1]: a map record: \"m\" is a text, not a whole number");
     }
     EXPECT_EQ(Names(Catalogue().GetMaps()), std::vector<std::string>{"Harbour"});
 }

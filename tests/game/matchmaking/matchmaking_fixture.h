@@ -9,17 +9,21 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/web_api/catalogues.h"
+#include "engine/core/log.h"
 #include "engine/localization/localization.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace test {
 
-class MatchmakingTest : public EngineTest {
+class MatchmakingTest : public ::testing::Test {
 protected:
+    FreshEngine fresh;
+    engine::LogCapture log;
+
     // German is language 2 of the interface languages.
     static constexpr int32_t kGerman = 2;
 

@@ -13,21 +13,21 @@
 #include "game/net/auth_ios.h"
 #include "game/net/json_auth.h"
 #include "game/net/web_urls.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
 using engine::ProtectedSettings;
 
-class AuthProvidersTest : public test::EngineTest {
+class AuthProvidersTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     AuthProvidersTest() { Configure(); }
 
     // The next run of the app: class-level state goes, the store stays.
     void Restart() {
-        engine::Statics::ResetAll();
-        engine::Device::SetPersistentDataPath(storage.path() / "persistent");
-        engine::Device::SetTemporaryCachePath(storage.path() / "cache");
+        fresh.Restart();
         Configure();
     }
 

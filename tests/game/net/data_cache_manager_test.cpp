@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "backend/web_api/web_faults.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/settings/settings.h"
 #include "game/net/auth.h"
 #include "game/net/data_cache_io.h"
 #include "game/net/data_prefs_cache_io.h"
-#include "tests/game/net/net_fixture.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/problem_reports.h"
+#include "tests/support/web_client_driver.h"
 
 namespace {
 
@@ -23,19 +29,25 @@ using DataCache::CacheType;
 using DataCache::DataPrefsCacheIO;
 using engine::Settings;
 
-class DataCacheManagerTest : public test::NetTest {
+class DataCacheManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::LocalBackendFixture server;
+    test::WebClientDriver web{runtime, server};
+
     void SetUp() override {
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.started);
         SignIn();
     }
 
     void SignIn() {
-        bool signedIn = false;
-        Auth::OnValid() += [&](const std::any&) { signedIn = true; };
+        test::EventRecorder valid(Auth::OnValid());
         Auth::Check();
-        ASSERT_TRUE(Drive([&] { return signedIn; }));
-        local.Web().Requests().Clear();
+        ASSERT_TRUE(web.Drive([&] { return !valid.empty(); }));
+        server.local.Web().Requests().Clear();
     }
 
     // One fetch through the cache: the texts handed to the handler.
@@ -58,7 +70,7 @@ protected:
     // The "crc" value each catalogue call of the kind carried.
     std::vector<std::string> SentChecksums(const char* act = "items") {
         std::vector<std::string> out;
-        for (const auto& call : Calls("shop", act)) {
+        for (const auto& call : web.Calls("shop", act)) {
             const size_t at = call.target.find("&crc=");
             out.push_back(at == std::string::npos ? "<none>" : call.target.substr(at + 5));
         }
@@ -69,13 +81,13 @@ protected:
         return nlohmann::json::parse(Settings::GetString(DataPrefsCacheIO::CRC_PREFS_KEY, "{}"));
     }
 
-    std::string ShopCrc() { return local.Api().Catalogue().Crc(CatalogueKind::Shop); }
+    std::string ShopCrc() { return server.local.Api().Catalogue().Crc(CatalogueKind::Shop); }
 };
 
 TEST_F(DataCacheManagerTest, FirstFetchSendsZeroAndStoresTheAnswerWithItsChecksum) {
     Fetch f;
     Get(f);
-    ASSERT_TRUE(Drive([&] { return Done(f); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(f); }));
     ASSERT_EQ(f.served.size(), 1u);
     EXPECT_EQ(SentChecksums(), std::vector<std::string>{"0"});
     EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), f.served[0]);
@@ -86,34 +98,34 @@ TEST_F(DataCacheManagerTest, FirstFetchSendsZeroAndStoresTheAnswerWithItsChecksu
 TEST_F(DataCacheManagerTest, AnEqualChecksumServesTheStoredCopyAndAChangedOneRefetches) {
     Fetch first;
     Get(first);
-    ASSERT_TRUE(Drive([&] { return Done(first); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(first); }));
     const std::string crc1 = ShopCrc();
 
     // The next run: the checksums come from the store.
     Settings::Save();
-    RestartClient();
+    web.Restart(fresh);
     SignIn();
 
     Fetch same;
     Get(same);
-    ASSERT_TRUE(Drive([&] { return Done(same); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(same); }));
     EXPECT_EQ(same.served, first.served);  // the stored text, whole
     EXPECT_EQ(SentChecksums().back(), crc1);
 
     // A new version of the catalogue, then an unchanged one.
-    nlohmann::ordered_json changed = local.Api().Catalogue().Get(CatalogueKind::Shop);
+    nlohmann::ordered_json changed = server.local.Api().Catalogue().Get(CatalogueKind::Shop);
     changed["weap"]["items"].erase(0);
-    local.Api().Catalogue().Set(CatalogueKind::Shop, changed);
+    server.local.Api().Catalogue().Set(CatalogueKind::Shop, changed);
     Fetch fresh;
     Get(fresh);
-    ASSERT_TRUE(Drive([&] { return Done(fresh); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(fresh); }));
     ASSERT_EQ(fresh.served.size(), 1u);
     EXPECT_NE(fresh.served[0], first.served[0]);
     EXPECT_EQ(StoredCrcMap()["Shop"], ShopCrc());
 
     Fetch again;
     Get(again);
-    ASSERT_TRUE(Drive([&] { return Done(again); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(again); }));
     EXPECT_EQ(again.served, fresh.served);
     EXPECT_EQ(SentChecksums(), (std::vector<std::string>{crc1, crc1, ShopCrc()}));
 }
@@ -121,33 +133,33 @@ TEST_F(DataCacheManagerTest, AnEqualChecksumServesTheStoredCopyAndAChangedOneRef
 TEST_F(DataCacheManagerTest, ChecksumTextsAreEscapedInTheQuery) {
     Settings::SetString(DataPrefsCacheIO::CRC_PREFS_KEY, R"({"Base":"a b&page=x"})");
     Settings::Save();
-    RestartClient();
+    web.Restart(fresh);
     SignIn();
 
     Fetch f;
     Get(f, CacheType::Base);
-    ASSERT_TRUE(Drive([&] { return Done(f); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(f); }));
     EXPECT_EQ(SentChecksums("base"), std::vector<std::string>{"a+b%26page%3Dx"});
-    EXPECT_EQ(Calls("shop", "base").size(), 1u);
+    EXPECT_EQ(web.Calls("shop", "base").size(), 1u);
 }
 
 TEST_F(DataCacheManagerTest, AFalseResultDropsOnlyThatCatalogueAndAsksAgainWithZero) {
     Fetch bank;
     Get(bank, CacheType::Bank);
-    ASSERT_TRUE(Drive([&] { return Done(bank); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(bank); }));
     Fetch shop;
     Get(shop);
-    ASSERT_TRUE(Drive([&] { return Done(shop); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(shop); }));
     ASSERT_TRUE(Settings::HasKey("DataPrefsCacheIO_Bank"));
 
-    local.Api().Faults().Add("shop", "items", WebFault::ErrorCode(100));
+    server.local.Api().Faults().Add("shop", "items", WebFault::ErrorCode(100));
     Fetch retried;
     Get(retried);
     // Game time stands still while a transfer runs, so the calls' times
     // show the wait between the false answer and the next request.
     double failedAt = -1, askedAgainAt = -1;
-    ASSERT_TRUE(Drive([&] {
-        const size_t calls = Calls("shop", "items").size();
+    ASSERT_TRUE(web.Drive([&] {
+        const size_t calls = web.Calls("shop", "items").size();
         if (failedAt < 0 && calls == 2)
             failedAt = engine::Time::time();
         if (askedAgainAt < 0 && calls == 3)
@@ -155,7 +167,7 @@ TEST_F(DataCacheManagerTest, AFalseResultDropsOnlyThatCatalogueAndAsksAgainWithZ
         return Done(retried);
     }));
     ASSERT_EQ(retried.served.size(), 1u);
-    EXPECT_NEAR(askedAgainAt - failedAt, 2.0, kFrame + 1e-6);
+    EXPECT_NEAR(askedAgainAt - failedAt, 2.0, test::WebClientDriver::kFrame + 1e-6);
     EXPECT_EQ(SentChecksums(), (std::vector<std::string>{"0", ShopCrc(), "0"}));
     // The bank's entry and checksum were kept.
     EXPECT_TRUE(Settings::HasKey("DataPrefsCacheIO_Bank"));
@@ -163,42 +175,55 @@ TEST_F(DataCacheManagerTest, AFalseResultDropsOnlyThatCatalogueAndAsksAgainWithZ
 }
 
 TEST_F(DataCacheManagerTest, RepeatedFailuresEndInTheFailureHandlerAfterTheRounds) {
-    local.Api().Faults().Add("shop", "items", WebFault::ErrorCode(100),
-                             backend::WebFaults::kAlways);
+    server.local.Api().Faults().Add("shop", "items", WebFault::ErrorCode(100),
+                                    backend::WebFaults::kAlways);
     Fetch f;
     Get(f);
-    ASSERT_TRUE(Drive([&] { return Done(f); }));
-    Advance(10.0);
+    ASSERT_TRUE(web.Drive([&] { return Done(f); }));
+    web.Advance(10.0);
     EXPECT_TRUE(f.served.empty());
     ASSERT_EQ(f.failures.size(), 1u);
     EXPECT_NE(f.failures[0].find("Shop"), std::string::npos);
-    EXPECT_EQ(Calls("shop", "items").size(),
+    EXPECT_EQ(web.Calls("shop", "items").size(),
               static_cast<size_t>(DataCacheManager::MAX_FETCH_ROUNDS));
 }
 
 TEST_F(DataCacheManagerTest, UnreadableAnswersAreReportedAndFailedRequestsAreNot) {
-    local.Api().Faults().Add("shop", "items", WebFault::Body("<html>busy</html>"));
-    local.Api().Faults().Add("shop", "items", WebFault::Drop(), 6);
+    server.local.Api().Faults().Add("shop", "items", WebFault::Body("<html>busy</html>"));
+    server.local.Api().Faults().Add("shop", "items", WebFault::Drop(), 6);
     Fetch f;
     Get(f);
-    ASSERT_TRUE(Drive([&] { return Done(f); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(f); }));
     runtime.RunFrames(5);
     ASSERT_EQ(f.served.size(), 1u);
-    const auto reports = Reports();
+    const auto reports = test::HandedOverReports(log);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("[DCM] Parse:", 0), 0u) << reports[0];
-    EXPECT_EQ(Calls("shop", "items").size(), 8u);  // unreadable, six dropped, then the answer
+    EXPECT_EQ(web.Calls("shop", "items").size(), 8u);  // unreadable, six dropped, then the answer
+}
+
+TEST_F(DataCacheManagerTest, AMistypedAnswerIsReportedAndFetchedAgain) {
+    server.local.Api().Faults().Add("shop", "items", WebFault::Body(R"({"result": true, "crc": 5})"));
+    Fetch f;
+    Get(f);
+    ASSERT_TRUE(web.Drive([&] { return Done(f); }));
+    runtime.RunFrames(5);
+    ASSERT_EQ(f.served.size(), 1u);
+    EXPECT_NE(f.served[0].find("\"crc\":\""), std::string::npos);
+    EXPECT_EQ(test::HandedOverReports(log), std::vector<std::string>{"[DCM] Parse:the catalogue answer: \"crc\" is "
+                                                  "a whole number, not a text "});
+    EXPECT_EQ(web.Calls("shop", "items").size(), 2u);
 }
 
 TEST_F(DataCacheManagerTest, AHandlerThatRefusesItsTextClearsTheWholeCache) {
     Fetch bank;
     Get(bank, CacheType::Bank);
-    ASSERT_TRUE(Drive([&] { return Done(bank); }));
+    ASSERT_TRUE(web.Drive([&] { return Done(bank); }));
     Fetch refused;
     refused.accept = false;
     Get(refused);
-    ASSERT_TRUE(Drive([&] { return Done(refused); }));
-    Advance(5.0);
+    ASSERT_TRUE(web.Drive([&] { return Done(refused); }));
+    web.Advance(5.0);
     EXPECT_EQ(refused.served.size(), 1u);  // no new fetch starts by itself
     for (const char* kind : {"Shop", "Assemblage", "Bank", "Base", "CRC"})
         EXPECT_FALSE(Settings::HasKey(std::string("DataPrefsCacheIO_") + kind)) << kind;
@@ -218,7 +243,11 @@ TEST_F(DataCacheManagerTest, AKindWithoutUrlIsRefused) {
 
 // [SECTION] storage kinds
 
-class DataCacheStorageTest : public test::EngineTest {};
+class DataCacheStorageTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+};
 
 TEST_F(DataCacheStorageTest, AStoredMapLoadsItsKindsAndSkipsOtherMembers) {
     Settings::SetString(DataPrefsCacheIO::CRC_PREFS_KEY,

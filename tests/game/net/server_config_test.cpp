@@ -4,9 +4,12 @@
 
 #include <unordered_set>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "game/net/available_ip_type.h"
 #include "game/net/server_config_manager.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
@@ -21,7 +24,13 @@ JSON_SrvItem Item(int32_t id, ServerNetworkType type, std::string h = "10.0.0.1"
     return {id, static_cast<int32_t>(type), std::move(h), std::move(h6), 4530, 5055};
 }
 
-class ServerConfigTest : public test::RuntimeTest {};
+class ServerConfigTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+};
 
 struct PackCase {
     const char* text;

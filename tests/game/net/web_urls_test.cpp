@@ -4,12 +4,14 @@
 
 #include "engine/device/device.h"
 #include "game/net/request_keys.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/fresh_engine.h"
 
 namespace {
 
-class WebUrlsTest : public test::EngineTest {
+class WebUrlsTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+
     WebUrlsTest() {
         WebHosts hosts;
         hosts.EU = "https://eu/ajax.php?";
@@ -70,6 +72,21 @@ TEST_F(WebUrlsTest, TheSessionFragmentStandsBetweenBaseAndQueryAndSurvivesARegio
     EXPECT_EQ(WebUrls::SESSION_URL(), "https://na/ajax.php?kxid=42&kxkey=k3y&");
     WebUrls::SetSessionKey("");
     EXPECT_EQ(WebUrls::SESSION_URL(), "https://na/ajax.php?");
+}
+
+// The key goes through the query encoder: characters that would end it,
+// split it or open a fragment arrive as part of the key.
+TEST_F(WebUrlsTest, TheSessionKeyIsEscapedInItsFragment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"k3y", "kxid=42&kxkey=k3y&"},
+        {"a#b", "kxid=42&kxkey=a%23b&"},
+        {"a&page=x", "kxid=42&kxkey=a%26page%3Dx&"},
+        {"a+b c", "kxid=42&kxkey=a%2Bb+c&"},
+        {"100%", "kxid=42&kxkey=100%25&"},
+    };
+    for (const auto& [key, fragment] : cases)
+        EXPECT_EQ(WebUrls::SessionFragment(42, key), fragment) << key;
+    EXPECT_EQ(WebUrls::SessionFragment(4294967295u, ""), "kxid=4294967295&kxkey=&");
 }
 
 TEST_F(WebUrlsTest, ActionQueries) {

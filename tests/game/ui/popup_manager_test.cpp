@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui_test_driver.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/prompt_popup.h"
-#include "tests/game/ui/menu_fixture.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/small_menu.h"
 
 namespace {
 
@@ -17,16 +23,23 @@ using GameUI::PopupInfo;
 using GameUI::PopupManager;
 using GameUI::WindowType;
 
-class PopupManagerTest : public test::MenuTest {
+class PopupManagerTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::SmallMenu menu{runtime};
+    engine::ui::UITestDriver driver{&runtime};
+
     void SetUp() override {
-        BuildMenu({WindowType::Home, WindowType::Shop});
-        RunFade();
+        menu.Build({WindowType::Home, WindowType::Shop});
+        menu.RunFade();
     }
 
     PopupInfo* Show(PopupType type, PopupPriority priority = PopupPriority::Normal,
                     bool blur = true, bool duplicates = false) {
-        return Popups()->ShowPopup(type, priority, blur, duplicates);
+        return menu.Popups()->ShowPopup(type, priority, blur, duplicates);
     }
     static bool Visible(const PopupInfo* p) { return p->gameObject()->activeInHierarchy(); }
     bool NormalLayerShown() const {
@@ -52,7 +65,7 @@ TEST_F(PopupManagerTest, CreatedOnFirstUseAsAPersistentObjectWithTwoLayers) {
 }
 
 TEST_F(PopupManagerTest, ARestartThatDestroysTheManagerGetsAFreshOneOnNextUse) {
-    PopupManager* old = Popups();
+    PopupManager* old = menu.Popups();
     engine::Ref<PopupManager> oldRef(old);
     ASSERT_NE(Show(PopupType::PromptPopup), nullptr);
     for (auto* marked : engine::FindObjectsOfType<DontDestroyOnLoadObject>())
@@ -67,14 +80,14 @@ TEST_F(PopupManagerTest, ARestartThatDestroysTheManagerGetsAFreshOneOnNextUse) {
 }
 
 TEST_F(PopupManagerTest, SameKindWithoutDuplicatesIsTheSamePopup) {
-    int opened = 0;
-    Popups()->OnPopupOpen += [&](PopupInfo*) { ++opened; };
+    test::EventRecorder opened(menu.Popups()->OnPopupOpen);
     PopupInfo* first = Show(PopupType::PromptPopup);
     PopupInfo* again = Show(PopupType::PromptPopup);
     EXPECT_EQ(first, again);
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(Popups()->BlurCount(), 1);
-    EXPECT_EQ(Popups()->Popups().size(), 1u);
+    ASSERT_EQ(opened.count(), 1u);
+    EXPECT_EQ(opened.Last<0>(), first);
+    EXPECT_EQ(menu.Popups()->BlurCount(), 1);
+    EXPECT_EQ(menu.Popups()->Popups().size(), 1u);
 }
 
 TEST_F(PopupManagerTest, AnOpenPopupAskedForAgainComesToTheTopOfItsQueue) {
@@ -84,7 +97,7 @@ TEST_F(PopupManagerTest, AnOpenPopupAskedForAgainComesToTheTopOfItsQueue) {
     EXPECT_EQ(Show(PopupType::PromptPopup), prompt);
     EXPECT_TRUE(Visible(prompt));
     EXPECT_FALSE(Visible(info));
-    Popups()->DestroyPopup(prompt);
+    menu.Popups()->DestroyPopup(prompt);
     EXPECT_TRUE(Visible(info));
 }
 
@@ -104,21 +117,21 @@ TEST_F(PopupManagerTest, APopupShownFromAnOpenHandlerCoversTheOneBeingOpened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PopupInfo* other = nullptr;
-        engine::EventToken token = Popups()->OnPopupOpen += [&](PopupInfo* opened) {
+        engine::EventToken token = menu.Popups()->OnPopupOpen += [&](PopupInfo* opened) {
             if (opened->CurrentType() == PopupType::PromptPopup)
                 other = Show(c.shown, c.priority, true, true);
         };
         PopupInfo* prompt = Show(PopupType::PromptPopup);
-        Popups()->OnPopupOpen -= token;
+        menu.Popups()->OnPopupOpen -= token;
         ASSERT_NE(other, nullptr);
         EXPECT_TRUE(Visible(other));
         EXPECT_EQ(prompt->gameObject()->activeSelf(), c.promptShownInItsQueue);
         EXPECT_FALSE(Visible(prompt));
 
-        Popups()->DestroyPopup(other);
+        menu.Popups()->DestroyPopup(other);
         EXPECT_TRUE(Visible(prompt));
-        Popups()->DestroyPopup(prompt);
-        EXPECT_TRUE(Popups()->Popups().empty());
+        menu.Popups()->DestroyPopup(prompt);
+        EXPECT_TRUE(menu.Popups()->Popups().empty());
     }
 }
 
@@ -129,12 +142,12 @@ TEST_F(PopupManagerTest, TwoCriticalPopupsShowOneAfterTheOther) {
     EXPECT_FALSE(Visible(first));
     EXPECT_TRUE(Visible(second));
 
-    Popups()->DestroyPopup(second);
+    menu.Popups()->DestroyPopup(second);
     EXPECT_TRUE(Visible(first));
-    EXPECT_TRUE(wm->IsBlocked());
-    Popups()->DestroyPopup(first);
-    EXPECT_TRUE(Popups()->Popups().empty());
-    EXPECT_FALSE(wm->IsBlocked());
+    EXPECT_TRUE(menu.wm->IsBlocked());
+    menu.Popups()->DestroyPopup(first);
+    EXPECT_TRUE(menu.Popups()->Popups().empty());
+    EXPECT_FALSE(menu.wm->IsBlocked());
     EXPECT_TRUE(NormalLayerShown());
 }
 
@@ -144,47 +157,49 @@ TEST_F(PopupManagerTest, CriticalPopupHidesTheNormalLayerUntilTheLastOneCloses) 
     PopupInfo* error = Show(PopupType::GameErrorPopup, PopupPriority::Critical, true, true);
     EXPECT_FALSE(NormalLayerShown());
     EXPECT_FALSE(Visible(b));
-    EXPECT_EQ(Popups()->Popups(), (std::vector<PopupInfo*>{a, b, error}));
+    EXPECT_EQ(menu.Popups()->Popups(), (std::vector<PopupInfo*>{a, b, error}));
 
-    Popups()->DestroyPopup(error);
+    menu.Popups()->DestroyPopup(error);
     EXPECT_TRUE(NormalLayerShown());
     EXPECT_TRUE(Visible(b));
     EXPECT_FALSE(Visible(a));
-    EXPECT_EQ(Popups()->Popups(), (std::vector<PopupInfo*>{a, b}));
+    EXPECT_EQ(menu.Popups()->Popups(), (std::vector<PopupInfo*>{a, b}));
 }
 
 TEST_F(PopupManagerTest, ClosedCallbackRunsBeforeTheLowerPopupIsShown) {
     PopupInfo* lower = Show(PopupType::InformationPopup);
     PopupInfo* upper = Show(PopupType::PromptPopup);
-    int closes = 0;
-    Popups()->OnPopupClose += [&](PopupInfo*) { ++closes; };
+    test::EventRecorder closes(menu.Popups()->OnPopupClose);
     struct Seen {
         bool lowerShown, blocked;
-        int blur, closes;
+        int blur;
+        size_t closes;
         std::string result;
     } seen{};
     upper->SetClosingResult("done");
     upper->AddDestroyEventListener([&](const std::string& result) {
-        seen = {Visible(lower), wm->IsBlocked(), Popups()->BlurCount(), closes, result};
+        seen = {Visible(lower), menu.wm->IsBlocked(), menu.Popups()->BlurCount(), closes.count(),
+                result};
     });
-    EXPECT_TRUE(Popups()->DestroyPopup(upper));
+    EXPECT_TRUE(menu.Popups()->DestroyPopup(upper));
     EXPECT_FALSE(seen.lowerShown);
     EXPECT_TRUE(seen.blocked);
     EXPECT_EQ(seen.blur, 2);
-    EXPECT_EQ(seen.closes, 0);
+    EXPECT_EQ(seen.closes, 0u);
     EXPECT_EQ(seen.result, "done");
     EXPECT_TRUE(Visible(lower));
-    EXPECT_EQ(Popups()->BlurCount(), 1);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(menu.Popups()->BlurCount(), 1);
+    ASSERT_EQ(closes.count(), 1u);
+    EXPECT_EQ(closes.Last<0>(), upper);
 }
 
 TEST_F(PopupManagerTest, ClosingAPopupThatIsNotQueuedDoesNothing) {
     PopupInfo* popup = Show(PopupType::PromptPopup);
     int calls = 0;
     popup->AddDestroyEventListener([&](const std::string&) { ++calls; });
-    EXPECT_TRUE(Popups()->DestroyPopup(popup));
-    EXPECT_FALSE(Popups()->DestroyPopup(popup));
-    EXPECT_FALSE(Popups()->DestroyPopup(nullptr));
+    EXPECT_TRUE(menu.Popups()->DestroyPopup(popup));
+    EXPECT_FALSE(menu.Popups()->DestroyPopup(popup));
+    EXPECT_FALSE(menu.Popups()->DestroyPopup(nullptr));
     EXPECT_EQ(calls, 1);
 }
 
@@ -203,10 +218,10 @@ TEST_P(BlurCountTest, BlurStaysUntilTheLastBlurredPopupCloses) {
     for (bool blur : c.shownWithBlur)
         shown.push_back(Show(PopupType::GameErrorPopup, PopupPriority::Critical, blur, true));
     for (int i = 0; i < c.closeNewest; ++i) {
-        Popups()->DestroyPopup(shown.back());
+        menu.Popups()->DestroyPopup(shown.back());
         shown.pop_back();
     }
-    EXPECT_EQ(Popups()->BlurCount(), c.blurAfter);
+    EXPECT_EQ(menu.Popups()->BlurCount(), c.blurAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlurCountTest,
@@ -230,8 +245,8 @@ TEST_F(PopupManagerTest, SceneChangeClosesEveryPopupWithItsResult) {
     engine::Scenes::Load("Other");
     runtime.Step();
     EXPECT_EQ(results, (std::vector<std::string>{"prompt None", "error Imterruption"}));
-    EXPECT_TRUE(Popups()->Popups().empty());
-    EXPECT_EQ(Popups()->BlurCount(), 0);
+    EXPECT_TRUE(menu.Popups()->Popups().empty());
+    EXPECT_EQ(menu.Popups()->BlurCount(), 0);
 }
 
 TEST_F(PopupManagerTest, PopupShownByAClosedHandlerDuringTheUnloadStaysOpen) {
@@ -243,9 +258,9 @@ TEST_F(PopupManagerTest, PopupShownByAClosedHandlerDuringTheUnloadStaysOpen) {
     engine::Scenes::Load("Other");
     runtime.Step();
     ASSERT_NE(follow, nullptr);
-    EXPECT_EQ(Popups()->Popups(), (std::vector<PopupInfo*>{follow}));
+    EXPECT_EQ(menu.Popups()->Popups(), (std::vector<PopupInfo*>{follow}));
     EXPECT_TRUE(Visible(follow));
-    EXPECT_EQ(Popups()->BlurCount(), 1);
+    EXPECT_EQ(menu.Popups()->BlurCount(), 1);
     runtime.Step();
     EXPECT_TRUE(follow->IsAlive());
 }
@@ -254,15 +269,15 @@ TEST_F(PopupManagerTest, APopupThatOutlivedTheUnloadBlocksTheNextMenu) {
     PopupInfo* prompt = Show(PopupType::PromptPopup);
     prompt->AddDestroyEventListener([&](const std::string&) { Show(PopupType::InformationPopup); });
     engine::Scenes::Register("Menu2", [this] {
-        windows.clear();
-        BuildMenu({WindowType::Home});
+        menu.windows.clear();
+        menu.Build({WindowType::Home});
     });
     engine::Scenes::Load("Menu2");
     runtime.Step();
     ASSERT_NE(GameUI::WindowsManager::Instance(), nullptr);
-    EXPECT_EQ(GameUI::WindowsManager::Instance(), wm);
-    RunFade();
-    EXPECT_TRUE(wm->IsBlocked());
+    EXPECT_EQ(GameUI::WindowsManager::Instance(), menu.wm);
+    menu.RunFade();
+    EXPECT_TRUE(menu.wm->IsBlocked());
     EXPECT_EQ(driver.Tap("Menu/Home/Btn"), driver.Find("Menu/Blocker"));
 }
 
@@ -271,36 +286,36 @@ TEST_F(PopupManagerTest, AKindWithoutATemplateGivesNoneAndLeavesTheQueueVisible)
     log.Clear();
     EXPECT_EQ(Show(PopupType::DailyBonusPopup), nullptr);
     EXPECT_TRUE(Visible(prompt));
-    EXPECT_EQ(Popups()->BlurCount(), 1);
+    EXPECT_EQ(menu.Popups()->BlurCount(), 1);
     runtime.Step();  // the reporter hands its report over in a frame
     EXPECT_TRUE(log.Contains("[PopupManager.GetPopupPrefab(PopupType)]"));
     EXPECT_TRUE(log.Contains("Gui/Prefabs/Popups/DailyBonusPopup"));
 }
 
 TEST_F(PopupManagerTest, StockShortcutsOfAMissingTemplateReturnNone) {
-    Popups();
+    menu.Popups();
     engine::Resources::UnregisterPrefab("Gui/Prefabs/Popups/PromptPopup");
     engine::Resources::UnregisterPrefab("Gui/Prefabs/Popups/GameErrorPopup");
-    EXPECT_EQ(Popups()->ShowNoMoneyPopup(true, false), nullptr);
-    EXPECT_EQ(Popups()->ShowErrorPopup(ErrorInfo::CODE::SYSTEM_ERROR), nullptr);
-    EXPECT_TRUE(Popups()->Popups().empty());
-    EXPECT_FALSE(wm->IsBlocked());
+    EXPECT_EQ(menu.Popups()->ShowNoMoneyPopup(true, false), nullptr);
+    EXPECT_EQ(menu.Popups()->ShowErrorPopup(ErrorInfo::CODE::SYSTEM_ERROR), nullptr);
+    EXPECT_TRUE(menu.Popups()->Popups().empty());
+    EXPECT_FALSE(menu.wm->IsBlocked());
 }
 
 TEST_F(PopupManagerTest, ListedTemplateIsCopiedAndWinsOverTheRegisteredOne) {
     engine::GameObject* go = engine::GameObject::Create("MyPrompt");
     auto* tpl = go->AddComponent<GameUI::PromptPopup>();
     tpl->SetCurrentType(PopupType::PromptPopup);
-    Popups()->AddPopupPrefab(tpl);
+    menu.Popups()->AddPopupPrefab(tpl);
     PopupInfo* popup = Show(PopupType::PromptPopup);
     ASSERT_NE(popup, nullptr);
     EXPECT_NE(popup, tpl);
     EXPECT_EQ(popup->gameObject()->name(), "MyPrompt(Clone)");
     EXPECT_FALSE(go->activeSelf());
-    auto* copy = Popups()->GetPopupCopy<GameUI::PromptPopup>(PopupType::PromptPopup);
+    auto* copy = menu.Popups()->GetPopupCopy<GameUI::PromptPopup>(PopupType::PromptPopup);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Popups()->Popups().size(), 1u);
-    EXPECT_EQ(Popups()->GetPopupCopy<GameUI::GameErrorPopup>(PopupType::PromptPopup), nullptr);
+    EXPECT_EQ(menu.Popups()->Popups().size(), 1u);
+    EXPECT_EQ(menu.Popups()->GetPopupCopy<GameUI::GameErrorPopup>(PopupType::PromptPopup), nullptr);
 }
 
 TEST_F(PopupManagerTest, APopupDestroyedBehindTheManagersBackLeavesItsQueue) {
@@ -309,33 +324,33 @@ TEST_F(PopupManagerTest, APopupDestroyedBehindTheManagersBackLeavesItsQueue) {
     int calls = 0;
     upper->AddDestroyEventListener([&](const std::string&) { ++calls; });
     engine::DestroyImmediate(upper->gameObject());
-    EXPECT_EQ(Popups()->Popups(), (std::vector<PopupInfo*>{lower}));
+    EXPECT_EQ(menu.Popups()->Popups(), (std::vector<PopupInfo*>{lower}));
     EXPECT_TRUE(Visible(lower));
-    EXPECT_EQ(Popups()->BlurCount(), 1);
+    EXPECT_EQ(menu.Popups()->BlurCount(), 1);
     EXPECT_EQ(calls, 0);
 }
 
 // [SECTION] Stock shortcuts
 
 TEST_F(PopupManagerTest, ErrorPopupOfCodeZeroShowsNothingButLogs) {
-    EXPECT_EQ(Popups()->ShowErrorPopup(ErrorInfo::CODE::NONE), nullptr);
-    EXPECT_TRUE(Popups()->Popups().empty());
+    EXPECT_EQ(menu.Popups()->ShowErrorPopup(ErrorInfo::CODE::NONE), nullptr);
+    EXPECT_TRUE(menu.Popups()->Popups().empty());
     EXPECT_TRUE(log.Contains("[ShowErrorPopup] Error info code: NONE"));
 }
 
 TEST_F(PopupManagerTest, ErrorPopupsAllowDuplicatesInTheCriticalQueue) {
-    auto* first = Popups()->ShowErrorPopup(ErrorInfo::CODE::SERVER_DISCONNECTED);
-    auto* second = Popups()->ShowErrorPopup(ErrorInfo::CODE::SERVER_DISCONNECTED);
+    auto* first = menu.Popups()->ShowErrorPopup(ErrorInfo::CODE::SERVER_DISCONNECTED);
+    auto* second = menu.Popups()->ShowErrorPopup(ErrorInfo::CODE::SERVER_DISCONNECTED);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(Popups()->GetQueue(PopupPriority::Critical).size(), 2u);
+    EXPECT_EQ(menu.Popups()->GetQueue(PopupPriority::Critical).size(), 2u);
     EXPECT_EQ(second->Priority(), PopupPriority::Critical);
     EXPECT_FALSE(Visible(first));
 
     driver.Tap("PopupManager/Critical/GameErrorPopup/BtnOk");
     EXPECT_TRUE(Visible(first));
-    EXPECT_EQ(Popups()->GetQueue(PopupPriority::Critical).size(), 1u);
+    EXPECT_EQ(menu.Popups()->GetQueue(PopupPriority::Critical).size(), 1u);
 }
 
 struct NoMoneyCase {
@@ -351,7 +366,7 @@ TEST_P(NoMoneyTest, PromptTextsFollowTheCurrencyAndIgnoreTheClanFlag) {
     const NoMoneyCase& c = GetParam();
     bool bought = false;
     auto* popup =
-        Popups()->ShowNoMoneyPopup(c.isLowMoney, c.isClan, [&](bool buy) { bought = buy; });
+        menu.Popups()->ShowNoMoneyPopup(c.isLowMoney, c.isClan, [&](bool buy) { bought = buy; });
     ASSERT_NE(popup, nullptr);
     const std::string base = "PopupManager/Normal/PromptPopup/";
     EXPECT_EQ(driver.Text(base + "Title"), "Attention");
@@ -371,16 +386,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PopupManagerTest, NoMoneyBuyOpensTheShopAndCloseDoesNot) {
-    Popups()->ShowNoMoneyPopup(true, false);
+    menu.Popups()->ShowNoMoneyPopup(true, false);
     driver.Tap("PopupManager/Normal/PromptPopup/BtnNo");
-    RunFade();
-    EXPECT_EQ(wm->ActiveWindow(), Window(WindowType::Home));
+    menu.RunFade();
+    EXPECT_EQ(menu.wm->ActiveWindow(), menu.Window(WindowType::Home));
 
-    Popups()->ShowNoMoneyPopup(true, false);
+    menu.Popups()->ShowNoMoneyPopup(true, false);
     driver.Tap("PopupManager/Normal/PromptPopup/BtnYes");
-    RunFade();
-    EXPECT_EQ(wm->ActiveWindow(), Window(WindowType::Shop));
-    EXPECT_FALSE(wm->IsBlocked());
+    menu.RunFade();
+    EXPECT_EQ(menu.wm->ActiveWindow(), menu.Window(WindowType::Shop));
+    EXPECT_FALSE(menu.wm->IsBlocked());
 }
 
 }  // namespace

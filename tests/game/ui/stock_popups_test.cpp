@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/localization/localization.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_test_driver.h"
 #include "game/foundation/static_and_const_items.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/information_popup.h"
@@ -23,7 +25,9 @@
 #include "game/ui/three_choice_action_popup.h"
 #include "game/ui/user_action_popup.h"
 #include "game/ui/waiting_popup.h"
-#include "tests/game/ui/menu_fixture.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/small_menu.h"
 
 namespace {
 
@@ -36,15 +40,21 @@ using GameUI::WindowType;
 const std::string kPrompt = "PopupManager/Normal/PromptPopup/";
 const std::string kError = "PopupManager/Critical/GameErrorPopup/";
 
-class StockPopupsTest : public test::MenuTest {
+class StockPopupsTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::SmallMenu menu{runtime};
+    engine::ui::UITestDriver driver{&runtime};
+
     void SetUp() override {
-        BuildMenu({WindowType::Home});
-        RunFade();
+        menu.Build({WindowType::Home});
+        menu.RunFade();
     }
     static bool Visible(const PopupInfo* p) { return p && p->gameObject()->activeInHierarchy(); }
     bool Queued(const PopupInfo* p) {
-        for (PopupInfo* q : Popups()->Popups())
+        for (PopupInfo* q : menu.Popups()->Popups())
             if (q == p)
                 return true;
         return false;
@@ -62,16 +72,16 @@ class PromptButtonsTest : public StockPopupsTest,
                           public ::testing::WithParamInterface<PromptButtonCase> {};
 
 TEST_P(PromptButtonsTest, EachButtonClosesThePromptWithItsResult) {
-    auto* prompt = Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
+    auto* prompt = menu.Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
     ASSERT_NE(prompt, nullptr);
     engine::Ref<PromptPopup> alive(prompt);
     std::vector<std::string> results;
     prompt->AddDestroyEventListener([&](const std::string& r) { results.push_back(r); });
-    EXPECT_TRUE(wm->IsBlocked());
+    EXPECT_TRUE(menu.wm->IsBlocked());
     EXPECT_NE(driver.Tap(kPrompt + GetParam().button), nullptr);
     EXPECT_EQ(results, std::vector<std::string>{GetParam().result});
     EXPECT_FALSE(Queued(prompt));
-    EXPECT_FALSE(wm->IsBlocked());
+    EXPECT_FALSE(menu.wm->IsBlocked());
     runtime.Step();
     EXPECT_FALSE(alive);
 }
@@ -83,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Buttons, PromptButtonsTest,
                          [](const auto& info) { return std::string(info.param.button); });
 
 TEST_F(StockPopupsTest, MenuUnderAPromptTakesNoTaps) {
-    Popups()->ShowPopup(PopupType::PromptPopup);
+    menu.Popups()->ShowPopup(PopupType::PromptPopup);
     EXPECT_EQ(driver.TapAt({200.0f, 200.0f}), driver.Find("Menu/Blocker"));
-    EXPECT_TRUE(clicked.empty());
+    EXPECT_TRUE(menu.clicked.empty());
 }
 
 struct MainButtonCase {
@@ -99,7 +109,7 @@ class PromptMainButtonTest : public StockPopupsTest,
                              public ::testing::WithParamInterface<MainButtonCase> {};
 
 TEST_P(PromptMainButtonTest, MainButtonGetsTheMainSpriteAndCaptionColour) {
-    auto* prompt = Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
+    auto* prompt = menu.Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
     prompt->SetMainBtn(GetParam().yes);
     auto sprite = [&](const char* name) {
         return driver.Find(kPrompt + name)->GetComponent<engine::ui::UISprite>()->spriteName();
@@ -116,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MainButtonCase{false, "BtnGreyMood", "BtnYellowBattle", 1.0f}));
 
 TEST_F(StockPopupsTest, PromptTextsByTermAndAsPlainTextThatSurvivesBeingHidden) {
-    auto* prompt = Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
+    auto* prompt = menu.Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
     prompt->FillWithLocalization("Popups/titleAttention", "Popups/txtExitPopup");
     prompt->FillButtonsWithLocalization("Gui/btnOk", "Gui/btnCancel");
     EXPECT_EQ(driver.Text(kPrompt + "Title"), "Attention");
@@ -124,8 +134,8 @@ TEST_F(StockPopupsTest, PromptTextsByTermAndAsPlainTextThatSurvivesBeingHidden) 
     EXPECT_EQ(driver.Text(kPrompt + "BtnNo"), "Cancel");
 
     prompt->FillWithText("Sale", "Two for one");
-    PopupInfo* above = Popups()->ShowPopup(PopupType::InformationPopup);
-    Popups()->DestroyPopup(above);
+    PopupInfo* above = menu.Popups()->ShowPopup(PopupType::InformationPopup);
+    menu.Popups()->DestroyPopup(above);
     ASSERT_TRUE(Visible(prompt));
     EXPECT_EQ(driver.Text(kPrompt + "Title"), "Sale");
     EXPECT_EQ(driver.Text(kPrompt + "Message"), "Two for one");
@@ -135,7 +145,7 @@ TEST_F(StockPopupsTest, PromptTextsByTermAndAsPlainTextThatSurvivesBeingHidden) 
 }
 
 TEST_F(StockPopupsTest, DisabledPromptButtonTakesNoTap) {
-    auto* prompt = Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
+    auto* prompt = menu.Popups()->ShowPopup<PromptPopup>(PopupType::PromptPopup);
     prompt->SetBtnState(true, true, false);
     driver.Tap(kPrompt + "BtnClose");
     EXPECT_TRUE(Queued(prompt));
@@ -163,7 +173,7 @@ protected:
 
 TEST_P(ErrorTextsTest, TextsComeFromTheCodesTerms) {
     const ErrorTextCase& c = GetParam();
-    auto* popup = Popups()->ShowErrorPopup(static_cast<ErrorInfo::CODE>(c.code));
+    auto* popup = menu.Popups()->ShowErrorPopup(static_cast<ErrorInfo::CODE>(c.code));
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(driver.Text(kError + "Title"), c.title);
     EXPECT_EQ(driver.Text(kError + "Description"), c.description);
@@ -182,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StockPopupsTest, ErrorPopupButtonsGiveOkAndCallTheActionAfterClosing) {
     for (const char* button : {"BtnOk", "BtnClose"}) {
         std::vector<std::string> seen;
-        auto* popup = Popups()->ShowErrorPopup(
+        auto* popup = menu.Popups()->ShowErrorPopup(
             ErrorInfo::CODE::SERVER_DISCONNECTED,
             [&](const std::any& param) {
                 seen.push_back(std::any_cast<std::string>(param) +
-                               (Popups()->Popups().empty() ? " after close" : " while open"));
+                               (menu.Popups()->Popups().empty() ? " after close" : " while open"));
             },
             std::string("retry"));
         popup->AddDestroyEventListener([&](const std::string& r) { seen.push_back(r); });
@@ -197,8 +207,8 @@ TEST_F(StockPopupsTest, ErrorPopupButtonsGiveOkAndCallTheActionAfterClosing) {
 }
 
 TEST_F(StockPopupsTest, ErrorPopupWithPlainTexts) {
-    auto* popup = Popups()->ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup,
-                                                      PopupPriority::Critical, true, true);
+    auto* popup = menu.Popups()->ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup,
+                                                           PopupPriority::Critical, true, true);
     popup->InitWithText("Removed", "You left the clan");
     EXPECT_EQ(driver.Text(kError + "Title"), "Removed");
     EXPECT_EQ(driver.Text(kError + "Description"), "You left the clan");
@@ -208,7 +218,7 @@ TEST_F(StockPopupsTest, ErrorPopupWithPlainTexts) {
 // [SECTION] Information popup
 
 TEST_F(StockPopupsTest, InformationPopupCallsBackBeforeItCloses) {
-    auto* popup = Popups()->ShowPopup<GameUI::InformationPopup>(PopupType::InformationPopup);
+    auto* popup = menu.Popups()->ShowPopup<GameUI::InformationPopup>(PopupType::InformationPopup);
     ASSERT_NE(popup, nullptr);
     bool queuedDuringCallback = false;
     int param = 0;
@@ -276,18 +286,18 @@ class HiddenWaitTest : public StockPopupsTest,
 // goes on from the step after its wait and closes the popup at once.
 TEST_P(HiddenWaitTest, RestartedOnEnableTheWaitGoesOnFromItsNextStep) {
     WaitingPopup* popup = WaitingPopup::ShowPopupWhile([] { return true; });
-    PopupInfo* above = Popups()->ShowPopup(GetParam().above, GetParam().priority, true, true);
+    PopupInfo* above = menu.Popups()->ShowPopup(GetParam().above, GetParam().priority, true, true);
     ASSERT_NE(above, nullptr);
     EXPECT_FALSE(Visible(popup));
     EXPECT_FALSE(WaitingPopup::CurrentCoroutine().IsRunning());
     runtime.RunFrames(3);
     EXPECT_TRUE(Queued(popup));
 
-    Popups()->DestroyPopup(above);
+    menu.Popups()->DestroyPopup(above);
     EXPECT_FALSE(Queued(popup));
     EXPECT_FALSE(WaitingPopup::CurrentCoroutine());
-    EXPECT_TRUE(Popups()->Popups().empty());
-    EXPECT_FALSE(wm->IsBlocked());
+    EXPECT_TRUE(menu.Popups()->Popups().empty());
+    EXPECT_FALSE(menu.wm->IsBlocked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,13 +335,13 @@ TEST_F(StockPopupsTest, AWaitStartedWhenTheLastOneClosesIsTheRunningWait) {
         EXPECT_TRUE(WaitingPopup::CurrentCoroutine().IsRunning());
 
         PopupInfo* above =
-            Popups()->ShowPopup(PopupType::PromptPopup, PopupPriority::Normal, true, true);
+            menu.Popups()->ShowPopup(PopupType::PromptPopup, PopupPriority::Normal, true, true);
         runtime.RunFrames(2);
-        Popups()->DestroyPopup(above);
+        menu.Popups()->DestroyPopup(above);
         EXPECT_FALSE(Queued(next));
         EXPECT_FALSE(WaitingPopup::CurrentCoroutine());
-        EXPECT_TRUE(Popups()->Popups().empty());
-        EXPECT_FALSE(wm->IsBlocked());
+        EXPECT_TRUE(menu.Popups()->Popups().empty());
+        EXPECT_FALSE(menu.wm->IsBlocked());
         runtime.Step();
     }
 }
@@ -351,47 +361,43 @@ protected:
             reachable ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
                       : engine::NetworkReachability::NotReachable);
     }
-    int reachableEvents = 0;
-    void SetUp() override {
-        StockPopupsTest::SetUp();
-        GameUI::NoConnectionPopup::InternetReachableAction += [this] { ++reachableEvents; };
-    }
+    test::EventRecorder<> reachableRaised{GameUI::NoConnectionPopup::InternetReachableAction};
 };
 
 TEST_F(NoConnectionTest, StaysOpenWithoutInternetAndClosesOnceReachable) {
     SetReachable(false);
-    PopupInfo* popup = Popups()->ShowPopup(PopupType::NoConnectionPopup);
+    PopupInfo* popup = menu.Popups()->ShowPopup(PopupType::NoConnectionPopup);
     ASSERT_NE(popup, nullptr);
     runtime.Step();
     EXPECT_EQ(driver.Text("PopupManager/Normal/NoConnectionPopup/Title"), "No connection");
     driver.Tap("PopupManager/Normal/NoConnectionPopup/BtnClose");
     driver.Tap("PopupManager/Normal/NoConnectionPopup/BtnMain");
     EXPECT_TRUE(Queued(popup));
-    EXPECT_EQ(reachableEvents, 0);
+    EXPECT_EQ(reachableRaised.count(), 0u);
 
     SetReachable(true);
     driver.Tap("PopupManager/Normal/NoConnectionPopup/BtnMain");
     EXPECT_FALSE(Queued(popup));
-    EXPECT_EQ(reachableEvents, 1);
+    EXPECT_EQ(reachableRaised.count(), 1u);
 }
 
 TEST_F(NoConnectionTest, ShownWhileReachableItClosesAtOnce) {
     SetReachable(true);
-    PopupInfo* popup = Popups()->ShowPopup(PopupType::NoConnectionPopup);
+    PopupInfo* popup = menu.Popups()->ShowPopup(PopupType::NoConnectionPopup);
     EXPECT_FALSE(Queued(popup));
-    EXPECT_EQ(reachableEvents, 1);
-    EXPECT_FALSE(wm->IsBlocked());
+    EXPECT_EQ(reachableRaised.count(), 1u);
+    EXPECT_FALSE(menu.wm->IsBlocked());
 }
 
 TEST_F(NoConnectionTest, ResumingFromAPauseChecksAgain) {
     SetReachable(false);
-    PopupInfo* popup = Popups()->ShowPopup(PopupType::NoConnectionPopup);
+    PopupInfo* popup = menu.Popups()->ShowPopup(PopupType::NoConnectionPopup);
     runtime.Pause(true);
     SetReachable(true);
     EXPECT_TRUE(Queued(popup));
     runtime.Pause(false);
     EXPECT_FALSE(Queued(popup));
-    EXPECT_EQ(reachableEvents, 1);
+    EXPECT_EQ(reachableRaised.count(), 1u);
 }
 
 // [SECTION] Scene components
@@ -481,40 +487,46 @@ TEST_F(StockPopupsTest, UserActionPopupFillsAndFitsItsBackAroundTheButtons) {
 
 namespace {
 
-class StorePopupsTest : public test::MenuTest {
+class StorePopupsTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::SmallMenu menu{runtime};
+    engine::ui::UITestDriver driver{&runtime};
+
     void SetUp() override {
-        BuildMenu({GameUI::WindowType::Home});
-        RunFade();
+        menu.Build({GameUI::WindowType::Home});
+        menu.RunFade();
     }
 };
 
 TEST_F(StorePopupsTest, UpdateAndBannerPopupsOpenTheirStorePagesAndClose) {
     engine::Device::SetAppIdentifier("com.example.shooter");
     StaticAndConstItems::SetAdvertisedGameIdentifier("com.example.other game");
-    auto* update =
-        dynamic_cast<GameUI::UpdateGamePopup*>(Popups()->ShowPopup(PopupType::UpdateGamePopup));
+    auto* update = dynamic_cast<GameUI::UpdateGamePopup*>(
+        menu.Popups()->ShowPopup(PopupType::UpdateGamePopup));
     ASSERT_NE(update, nullptr);
     update->OnProceedBtnClicked();
-    auto* banner =
-        dynamic_cast<GameUI::BannerVarnPopup*>(Popups()->ShowPopup(PopupType::BannerVarnPopup));
+    auto* banner = dynamic_cast<GameUI::BannerVarnPopup*>(
+        menu.Popups()->ShowPopup(PopupType::BannerVarnPopup));
     ASSERT_NE(banner, nullptr);
     banner->OnOkBtnClicked();
     EXPECT_EQ(engine::Application::OpenedURLs(),
               (std::vector<std::string>{
                   "https://play.google.com/store/apps/details?id=com.example.shooter",
                   "https://play.google.com/store/apps/details?id=com.example.other+game"}));
-    EXPECT_FALSE(Popups()->IsContained(PopupType::UpdateGamePopup));
-    EXPECT_FALSE(Popups()->IsContained(PopupType::BannerVarnPopup));
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::UpdateGamePopup));
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::BannerVarnPopup));
 
     // Without an advertised game the banner only closes.
     StaticAndConstItems::SetAdvertisedGameIdentifier("");
-    auto* again =
-        dynamic_cast<GameUI::BannerVarnPopup*>(Popups()->ShowPopup(PopupType::BannerVarnPopup));
+    auto* again = dynamic_cast<GameUI::BannerVarnPopup*>(
+        menu.Popups()->ShowPopup(PopupType::BannerVarnPopup));
     ASSERT_NE(again, nullptr);
     again->OnOkBtnClicked();
     EXPECT_EQ(engine::Application::OpenedURLs().size(), 2u);
-    EXPECT_FALSE(Popups()->IsContained(PopupType::BannerVarnPopup));
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::BannerVarnPopup));
 }
 
 }  // namespace

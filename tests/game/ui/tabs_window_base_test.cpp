@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
 #include "game/ui/tab_view.h"
 #include "game/ui/windows_manager.h"
-#include "tests/game/ui/menu_fixture.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/small_menu.h"
 
 namespace {
 
@@ -35,21 +40,28 @@ class FirstTab : public JournalTab {};
 class SecondTab : public JournalTab {};
 class MissingTab : public JournalTab {};
 
-class TabsTest : public test::MenuTest {
+class TabsTest : public ::testing::Test {
 protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    test::SmallMenu menu{runtime};
+    engine::ui::UITestDriver driver{&runtime};
+
     // A Modes window with two tabs, the first the default, built inactive
     // under the menu before it wakes.
     void SetUp() override {
-        BuildMenu({WindowType::Home});
-        RunFade();
-        engine::GameObject* go = engine::ui::UITools::AddChild(menu, "Modes");
+        menu.Build({WindowType::Home});
+        menu.RunFade();
+        engine::GameObject* go = engine::ui::UITools::AddChild(menu.root, "Modes");
         go->SetActive(false);
         window = go->AddComponent<TabsWindowBase>();
         window->SetType(WindowType::Modes);
         first = AddTab<FirstTab>(go, "A");
         second = AddTab<SecondTab>(go, "B");
         window->SetDefaultTab(first);
-        wm->AddWindow(window);
+        menu.wm->AddWindow(window);
     }
 
     template <class T>
@@ -73,7 +85,7 @@ protected:
 };
 
 TEST_F(TabsTest, OpeningTheWindowShowsItsDefaultTab) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     EXPECT_EQ(window->ActiveTab(), first);
     EXPECT_TRUE(Shown(first));
     EXPECT_FALSE(Shown(second));
@@ -81,14 +93,14 @@ TEST_F(TabsTest, OpeningTheWindowShowsItsDefaultTab) {
 }
 
 TEST_F(TabsTest, ShowingTheActiveTabAgainHidesAndShowsItsContent) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     journal.clear();
     window->ShowTab(first);
     EXPECT_EQ(journal, (std::vector<std::string>{"-A", "+A"}));
 }
 
 TEST_F(TabsTest, SwitchingTabsHidesTheOldOne) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     journal.clear();
     EXPECT_EQ(window->ShowTabByType<SecondTab>(), second);
     EXPECT_EQ(journal, (std::vector<std::string>{"-A", "+B"}));
@@ -97,11 +109,11 @@ TEST_F(TabsTest, SwitchingTabsHidesTheOldOne) {
 }
 
 TEST_F(TabsTest, AWindowReopensOnTheTabItClosedOn) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     window->ShowTabByType<SecondTab>();
-    wm->Show(WindowType::Home);
+    menu.wm->Show(WindowType::Home);
     journal.clear();
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     EXPECT_EQ(window->ActiveTab(), second);
     EXPECT_TRUE(Shown(second));
     EXPECT_FALSE(Shown(first));
@@ -111,14 +123,14 @@ TEST_F(TabsTest, AWindowReopensOnTheTabItClosedOn) {
 
 TEST_F(TabsTest, ATabChosenWhileTheWindowIsClosedIsTheOneItOpensOn) {
     window->ShowTabByType<SecondTab>();
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     EXPECT_EQ(window->ActiveTab(), second);
     EXPECT_TRUE(Shown(second));
     EXPECT_FALSE(Shown(first));
 }
 
 TEST_F(TabsTest, AnUnknownTabClassChangesNothing) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     journal.clear();
     EXPECT_EQ(window->ShowTabByType<MissingTab>(), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Tab with type MissingTab does not exist."));
@@ -127,7 +139,7 @@ TEST_F(TabsTest, AnUnknownTabClassChangesNothing) {
 }
 
 TEST_F(TabsTest, ShowingNoTabHidesTheActiveOneAndKeepsItRecorded) {
-    wm->Show(WindowType::Modes);
+    menu.wm->Show(WindowType::Modes);
     window->ShowTab(nullptr);
     EXPECT_FALSE(Shown(first));
     EXPECT_EQ(window->ActiveTab(), first);
@@ -169,9 +181,9 @@ TEST_F(TabsTest, ADestroyedTabIgnoresStateChanges) {
 TEST_F(TabsTest, RestoreEntryReopensTheWindowOnItsTab) {
     WindowsManager::QueueForRestoringAfterHome =
         std::make_shared<WindowsManager::QueueForRestoringTab<SecondTab>>(WindowType::Modes);
-    WindowsManager::QueueForRestoringAfterHome->Restore(wm);
-    RunFade();
-    EXPECT_EQ(wm->ActiveWindow(), window);
+    WindowsManager::QueueForRestoringAfterHome->Restore(menu.wm);
+    menu.RunFade();
+    EXPECT_EQ(menu.wm->ActiveWindow(), window);
     EXPECT_EQ(window->ActiveTab(), second);
     EXPECT_TRUE(Shown(second));
     EXPECT_FALSE(Shown(first));
@@ -179,7 +191,7 @@ TEST_F(TabsTest, RestoreEntryReopensTheWindowOnItsTab) {
 
 TEST_F(TabsTest, RestoringATabOfAWindowWithoutTabsFails) {
     WindowsManager::QueueForRestoringTab<SecondTab> entry(WindowType::Home);
-    EXPECT_THROW(entry.Restore(wm), std::bad_cast);
+    EXPECT_THROW(entry.Restore(menu.wm), std::bad_cast);
 }
 
 // [SECTION] Tab button look
@@ -187,7 +199,7 @@ TEST_F(TabsTest, RestoringATabOfAWindowWithoutTabsFails) {
 class TabViewTest : public TabsTest {};
 
 TEST_F(TabViewTest, LookFollowsTheStateAndTheCaptionItsTerm) {
-    engine::GameObject* go = engine::ui::UITools::AddChild(menu, "TabView");
+    engine::GameObject* go = engine::ui::UITools::AddChild(menu.root, "TabView");
     auto* tab = go->AddComponent<GameUI::TabView>();
     auto* caption = engine::ui::UITools::AddWidget<engine::ui::UILabel>(go, "Caption");
     tab->_textLabel = caption;
@@ -208,7 +220,7 @@ TEST_F(TabViewTest, LookFollowsTheStateAndTheCaptionItsTerm) {
 }
 
 TEST_F(TabViewTest, OldTabShowsOneOfItsTwoStateObjects) {
-    engine::GameObject* go = engine::ui::UITools::AddChild(menu, "OldTab");
+    engine::GameObject* go = engine::ui::UITools::AddChild(menu.root, "OldTab");
     auto* tab = go->AddComponent<GameUI::TabViewOld>();
     tab->_activeStateObj = engine::ui::UITools::AddChild(go, "On");
     tab->_disableStateObj = engine::ui::UITools::AddChild(go, "Off");

@@ -1,0 +1,44 @@
+// The client program run as a user runs it: broken seed data of the
+// embedded backend ends it at once, non-zero, saying which file and key; a
+// bad entry of a list is skipped with a warning and the client runs.
+
+#include <gtest/gtest.h>
+
+#include "tests/apps/program_run.h"
+#include "tests/support/seed_data_copy.h"
+
+namespace {
+
+class ClientProgramTest : public ::testing::Test {
+protected:
+    test::ProgramRun Run(const std::string& options) {
+        return test::RunProgram(std::string(CLIENT_PROGRAM) + " --data " + seed.data().string() +
+                                " --settings " + (settings / "s").string() + " " + options);
+    }
+    test::SeedDataCopy seed;
+    test::TempFolder settings;
+};
+
+TEST_F(ClientProgramTest, BrokenSeedDataEndsTheRunNamingTheFileAndKey) {
+    seed.Write("web_api.json", R"({"version": 1, "ipv6": false})");
+    const auto run = Run("--seconds 5 --quiet");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("client: the embedded backend did not start: web API seed data: " +
+                              (seed.backend() / "web_api.json").string() +
+                              ": \"version\" is a whole number, not a text"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(ClientProgramTest, ABadAccountIsSkippedWithAWarning) {
+    seed.Write("accounts.json", R"([{"user_id": "abc", "reguid": "a"},
+                                    {"user_id": 100002, "reguid": "b"}])");
+    const auto run = Run("--seconds 0.2");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find((seed.backend() / "accounts.json").string() +
+                              ": \"[0].user_id\" is a text, not a whole number"),
+              std::string::npos)
+        << run.output;
+}
+
+}  // namespace
