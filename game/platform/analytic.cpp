@@ -162,7 +162,11 @@ void Analytic::CompleteAchievement(int32_t achievementId) {
 void Analytic::AddFirstEntranceEvent(FirstEntranceStep step, const std::string& value) {
     if (engine::Settings::HasKey(FIRST_ENTRANCE_PREFS_KEY))
         return;
-    if (step == FirstEntranceStep::Complete)
+    if (step == FirstEntranceStep::Complete) {
+        // Once per installation: kept at once, so a killed run does not
+        // report the funnel again.
         engine::Settings::SetInt(FIRST_ENTRANCE_PREFS_KEY, 1);
+        engine::Settings::Save();
+    }
     Send("FE", {{"st", std::string(FirstEntranceStepName(step))}, {"vl", value}});
 }

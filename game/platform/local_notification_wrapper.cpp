@@ -81,6 +81,7 @@ void LocalNotificationWrapper::Init() {
         return;
     }
     engine::Settings::SetString(FIRST_ENTRANCE_PREFS_KEY, std::to_string(UnixSecondsOf(nowUtc)));
+    engine::Settings::Save();  // once per installation
     _firstEntrance = LocalTime::ToLocalTicks(nowUtc);
 }
 
