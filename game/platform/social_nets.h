@@ -70,9 +70,6 @@ public:
 
 class SocialNetsBridge final : public engine::Component {
 public:
-    SocialNetsBridge() = default;
-    SocialNetsBridge(const SocialNetsBridge&) = default;
-
     engine::Ref<engine::ui::UILabel> _logs;
     const std::vector<uint8_t>& ScreenShotBytes() const { return _screenShotBytes; }
 

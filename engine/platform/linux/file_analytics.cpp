@@ -48,7 +48,8 @@ nlohmann::ordered_json ValueOf(const std::string& key, const AnalyticsValue& val
 
 std::string Summary(std::string_view name, const AnalyticsParameters& parameters) {
     std::string text = fmt::format("{} {}", kTag, name);
-    for (const auto& [key, value] : parameters) {
+    for (const auto& parameter : parameters) {
+        const std::string& key = parameter.first;  // a lambda cannot take a binding
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
@@ -59,7 +60,7 @@ std::string Summary(std::string_view name, const AnalyticsParameters& parameters
                 else
                     text += fmt::format(" {}={}", key, x);
             },
-            value);
+            parameter.second);
     }
     return text;
 }
