@@ -166,7 +166,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     backend::LocalBackend local;
     if (opt.backendUrl.empty()) {
         std::string error;
-        if (!local.Start({}, &error)) {
+        backend::LocalBackendOptions backendOptions;
+        // The embedded backend keeps its state beside the client's settings,
+        // so a second run finds the same chests and balances.
+        backendOptions.storeFile =
+            engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
+        if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
@@ -213,7 +218,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;
     }
-    engine::Scenes::sceneLoaded() += [&](const engine::Scene& s) { console.SceneChanged(s.name); };
+    const engine::Subscription sceneNotice = engine::Scenes::sceneLoaded().Subscribe(
+        [&](const engine::Scene& s) { console.SceneChanged(s.name); });
     PlayerErrorReporter errors(console);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);

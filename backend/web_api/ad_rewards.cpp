@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t kFreeGoldPlace = 5;
 constexpr int32_t kOpenChestTimePlace = 6;
 constexpr int32_t kLeaveBattlePlace = 4;
+constexpr int32_t kChestNotFound = 200;
+constexpr int32_t kIncorrectSlot = 227;
 
 std::optional<int32_t> Number(std::string_view text) {
     int32_t value = 0;
@@ -25,6 +27,12 @@ std::optional<int32_t> Number(std::string_view text) {
 void AdRewards::SetSettings(AdRewardSettings settings) {
     std::lock_guard lock(mutex_);
     settings_ = settings;
+}
+
+void AdRewards::Attach(Store& store, std::function<void(uint32_t)> ensureAccount) {
+    std::lock_guard lock(mutex_);
+    store_ = &store;
+    ensureAccount_ = std::move(ensureAccount);
 }
 
 void AdRewards::SetClock(std::function<int64_t()> now) {
@@ -47,6 +55,14 @@ void AdRewards::Record(AdGrant grant) {
 
 Json AdRewards::FreeGold(const WebRequest& request) {
     std::lock_guard lock(mutex_);
+    if (store_) {
+        if (ensureAccount_)
+            ensureAccount_(request.userId);
+        Wallet wallet = store_->GetWallet(request.userId);
+        wallet.money += settings_.freeGoldVcur;
+        wallet.gems += settings_.freeGoldRcur;
+        store_->SetWallet(request.userId, wallet);
+    }
     Record({request.userId, "fg", kFreeGoldPlace, settings_.freeGoldVcur, settings_.freeGoldRcur, 0,
             0, 0, Now()});
     Json answer = Envelope(true, request.page);
@@ -62,6 +78,15 @@ Json AdRewards::ChestTime(const WebRequest& request) {
     std::lock_guard lock(mutex_);
     // The video ends the chest's unlock now.
     const int64_t openTime = Now();
+    if (store_) {
+        if (ensureAccount_)
+            ensureAccount_(request.userId);
+        auto owned = store_->ChestInSlot(request.userId, *slot);
+        if (!owned || owned->chestId != *chestId)
+            return Envelope(false, request.page, owned ? kIncorrectSlot : kChestNotFound);
+        owned->openTime = openTime;
+        store_->PutChest(request.userId, *owned);
+    }
     Record({request.userId, "ct", kOpenChestTimePlace, 0, 0, *chestId, *slot, openTime, Now()});
     Json answer = Envelope(true, request.page);
     answer["opTime"] = openTime;

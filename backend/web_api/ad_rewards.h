@@ -1,10 +1,11 @@
 #pragma once
 // The ad rewards the web API grants after a finished video ("page=ads"):
-// free gold ("act=fg"), chest time ("act=ct", with the chest id and slot)
-// and the leave-battle reward ("act=sv"). The account store keeps no
-// balances or chests yet, so every grant is recorded in the ledger, which
-// is what a store takes them from; the answers are what the client
-// mirrors. Safe from any thread.
+// free gold ("act=fg") goes to the account's wallet in the store, chest
+// time ("act=ct", with the chest id and slot) ends the unlock of the chest
+// the store holds in that slot, and the leave-battle reward ("act=sv"),
+// which the store has nothing for yet, is only recorded. Every grant is
+// recorded in the ledger; the answers are what the client mirrors. Safe
+// from any thread.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_route.h"
 
 namespace backend {
@@ -36,6 +38,9 @@ struct AdRewardSettings {
 class AdRewards {
 public:
     void SetSettings(AdRewardSettings settings);
+    // The store the grants are credited to, and what gives a new account
+    // its starting state.
+    void Attach(Store& store, std::function<void(uint32_t)> ensureAccount);
     void SetClock(std::function<int64_t()> now);
 
     Json FreeGold(const WebRequest& request);
@@ -51,6 +56,8 @@ private:
     mutable std::mutex mutex_;
     AdRewardSettings settings_;
     std::function<int64_t()> now_;
+    Store* store_ = nullptr;
+    std::function<void(uint32_t)> ensureAccount_;
     std::vector<AdGrant> ledger_;
 };
 

@@ -9,6 +9,9 @@
 //   accounts.json      seed accounts (accounts.h)
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
+//   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//
+// Account state that changes (chests, balances) is kept in the store.
 //
 //   backend::WebApi api;
 //   api.Load(dataFolder, &error);
@@ -22,11 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/chests.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -47,8 +52,12 @@ public:
     // False (with the reason, naming the file and the key) when a seed file
     // is missing, unreadable or has a member of the wrong type.
     bool Load(const std::filesystem::path& dataFolder, std::string* error);
+    // Opens the state store: a file, or memory for an empty path.
+    bool OpenStore(const std::filesystem::path& file, std::string* error);
     // Registers every route and the test controls on the server.
     void Register(WebServer& server);
+    // Unix seconds now, as the answers tell the time.
+    int64_t Now() const;
 
     void SetRealtimeServers(std::vector<ServerItem> servers);
     std::vector<ServerItem> RealtimeServers() const;
@@ -67,6 +76,8 @@ public:
     AccountLinking& Linking() { return linking_; }
     AdRewards& Rewards() { return rewards_; }
     WallUploads& Uploads() { return uploads_; }
+    Store& State() { return store_; }
+    ChestService& Chests() { return chests_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -80,6 +91,8 @@ private:
     AccountLinking linking_{accounts_};
     AdRewards rewards_;
     WallUploads uploads_;
+    Store store_;
+    ChestService chests_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

@@ -14,6 +14,9 @@
 #include "game/platform/free_gems_popup.h"
 #include "game/platform/json_ads_rewards.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/duration.h"
+#include "game/shop/chest.h"
+#include "game/shop/shop_manager.h"
 #include "game/ui/popup_manager.h"
 
 namespace AdsReward {
@@ -126,12 +129,15 @@ bool AdsRewardManager::OpenChestTime(int32_t chestId, int32_t slot) {
              const auto answer = Read<JSON_OPEN_CHEST_TIME>(result);
              if (!answer || !answer->result)
                  return;
-             auto& setDuration = PlatformHooks::SetChestDurationSlot();
-             if (!setDuration) {
-                 engine::Log::Error("[AdsRewardManager] no chest list for chest {}", chestId);
+             // The first chest of the shop's list with the id; its other
+             // fields stay as they are.
+             for (const auto& chest : ShopManager::Instance()->Chests()) {
+                 if (chest->ID != chestId)
+                     continue;
+                 chest->SetDuration(std::make_shared<Duration>(
+                     answer->opTime - UnixTime::CurrentTime(), answer->opTime));
                  return;
              }
-             setDuration(chestId, answer->opTime - UnixTime::CurrentTime(), answer->opTime);
          });
     return true;
 }

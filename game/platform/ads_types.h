@@ -1,25 +1,16 @@
 #pragma once
-// The rewarded-video places, the outcome of a show, and one counter with
-// its ceiling.
+// The rewarded-video places' placements and ceilings, the outcome of a
+// show, and one counter with its ceiling.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "game/foundation/ads_type.h"
+
 namespace Torva::ADS {
 
-// The number is also the place's number in web calls and callbacks.
-enum class ADSType : int32_t {
-    None = 0,
-    VideoChest = 1,
-    VideoSupplyChest = 2,
-    ChangeContract = 3,
-    LeaveBattle = 4,
-    FreeGold = 5,
-    OpenChestTime = 6,
-    DailyBonus = 7,
-};
 inline constexpr ADSType kPlaces[] = {
     ADSType::VideoChest, ADSType::VideoSupplyChest, ADSType::ChangeContract, ADSType::LeaveBattle,
     ADSType::FreeGold,   ADSType::OpenChestTime,    ADSType::DailyBonus};

@@ -26,8 +26,6 @@ PLATFORM_SLOT(AddMoneySlot, std::function<void(int32_t)>)
 PLATFORM_SLOT(AddGemsSlot, std::function<void(int32_t)>)
 PLATFORM_SLOT(CompletedAchievementsSlot, std::function<std::vector<int32_t>()>)
 PLATFORM_SLOT(CurrentUserKillsSlot, std::function<std::optional<int64_t>()>)
-using ChestDuration = std::function<bool(int32_t, int64_t, int64_t)>;
-PLATFORM_SLOT(SetChestDurationSlot, ChestDuration)
 using SwitchPopup =
     std::function<void(const std::string&, int32_t, PlatformHooks::SwitchHandler, std::any)>;
 PLATFORM_SLOT(ShowSwitchAccountPopupSlot, SwitchPopup)

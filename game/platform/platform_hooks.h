@@ -1,10 +1,9 @@
 #pragma once
 // What the platform services read of, and ask of, code above them or not
 // built here: the player's profile, the achievements and statistics, the
-// shop's chests, the account-linking popups of the menu, and the game
-// restart. Each is a slot that its owner fills when it starts, or an event
-// that its owner raises; until then a slot reads as empty and the services
-// say so in the log where that matters.
+// account-linking popups of the menu, and the game restart. Each is a slot that its owner fills
+// when it starts, or an event that its owner raises; until then a slot reads as empty and the
+// services say so in the log where that matters.
 
 #include <any>
 #include <cstdint>
@@ -43,13 +42,6 @@ public:
     static std::function<std::optional<int64_t>()>& CurrentUserKillsSlot();
     // Raised by the statistics when they change.
     static engine::Event<>& StatisticsChanged();
-
-    // [SECTION] The shop's chests.
-    // Replaces the unlock countdown of the first chest with the id by one of
-    // `secondsLeft` ending at `endTime` (unix seconds); false when the list
-    // holds no such chest.
-    static std::function<bool(int32_t chestId, int64_t secondsLeft, int64_t endTime)>&
-    SetChestDurationSlot();
 
     // [SECTION] The account-linking popups of the menu.
     // Offers a switch to the game profile (name, level) that owns the

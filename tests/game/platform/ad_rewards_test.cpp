@@ -7,6 +7,8 @@
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
 #include "game/platform/free_gems_popup.h"
+#include "game/shop/chest.h"
+#include "game/shop/shop_manager.h"
 #include "game/ui/popup_manager.h"
 #include "tests/game/platform/platform_web_fixture.h"
 #include "tests/support/problem_reports.h"
@@ -56,6 +58,8 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
         {AdShowResult::Skipped, ScriptedAnswer::Later, 0},
         {AdShowResult::Failed, ScriptedAnswer::Later, 0},
     };
+    server.local.Api().Chests().EnsureAccount(Auth::UserID());
+    const int64_t startGems = server.local.Api().State().GetWallet(Auth::UserID()).gems;
     size_t expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(engine::platform::AdShowResultName(c.outcome)));
@@ -75,6 +79,8 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
     }
     EXPECT_EQ(gems, 2 * 5) << "the two finished videos' grants";
     EXPECT_EQ(money, 0);
+    EXPECT_EQ(server.local.Api().State().GetWallet(Auth::UserID()).gems - startGems, 2 * 5)
+        << "the backend's wallet";
 }
 
 TEST_F(AdRewardsTest, TheFreeGoldPopupShowsWhatWasGrantedAndTheBalancesFollowHoweverItCloses) {
@@ -109,24 +115,36 @@ TEST_F(AdRewardsTest, AFalseAnswerShowsNothingAndGrantsNothing) {
     EXPECT_EQ(gems, 0);
 }
 
-TEST_F(AdRewardsTest, ChestTimeReplacesTheChestsCountdownWithTheBackendsEnd) {
-    std::vector<std::tuple<int32_t, int64_t, int64_t>> set;
-    PlatformHooks::SetChestDurationSlot() = [&](int32_t id, int64_t left, int64_t end) {
-        set.emplace_back(id, left, end);
-        return true;
-    };
-    AdsReward::AdsRewardManager::GetInstance()->OpenChestTime(42, 3);
-    ASSERT_TRUE(web.Drive([&] { return !set.empty(); }));
+TEST_F(AdRewardsTest, ChestTimeEndsTheStoredUnlockAndReplacesTheShopChestsCountdown) {
+    bool loaded = false;
+    auto sub = ShopManager::Instance()->OnLoadData.Subscribe([&] { loaded = true; });
+    ShopManager::Instance()->Init();
+    ASSERT_TRUE(web.Drive([&] { return loaded; }));
+    ASSERT_FALSE(ShopManager::Instance()->Chests().empty());
+    const auto& chest = ShopManager::Instance()->Chests().front();
+    const int32_t id = chest->ID;
+    auto& store = server.local.Api().State();
+    server.local.Api().Chests().EnsureAccount(Auth::UserID());
+    store.PutChest(Auth::UserID(), {.slot = 3, .chestId = id, .openTime = 4102444800});
+
+    AdsReward::AdsRewardManager::GetInstance()->OpenChestTime(id, 3);
+    ASSERT_TRUE(web.Drive([&] { return chest->GetDuration() != nullptr; }));
     const auto calls = web.Calls("ads", "ct");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(calls[0].target.ends_with("page=ads&act=ct&id=42&sl=3&ads=6")) << calls[0].target;
-    const auto ledger = server.local.Api().Rewards().Ledger();
-    ASSERT_EQ(ledger.size(), 1u);
-    EXPECT_EQ(ledger[0].chestId, 42);
-    EXPECT_EQ(ledger[0].slot, 3);
-    EXPECT_EQ(std::get<0>(set[0]), 42);
-    EXPECT_EQ(std::get<2>(set[0]), ledger[0].openTime);
-    EXPECT_EQ(std::get<1>(set[0]) + UnixTime::CurrentTime(), std::get<2>(set[0]));
+    EXPECT_TRUE(
+        calls[0].target.ends_with("page=ads&act=ct&id=" + std::to_string(id) + "&sl=3&ads=6"))
+        << calls[0].target;
+    const int64_t end = store.ChestInSlot(Auth::UserID(), 3)->openTime;
+    EXPECT_LT(end, 4102444800) << "the stored unlock did not end";
+    EXPECT_EQ(chest->GetDuration()->TotalSecUnixTimestamp(), end);
+    EXPECT_EQ(chest->GetDuration()->TotalSec(), end - UnixTime::CurrentTime());
+
+    // A slot that holds another chest: refused, nothing changes.
+    const auto before = chest->GetDuration();
+    AdsReward::AdsRewardManager::GetInstance()->OpenChestTime(id, 1);
+    web.Advance(1);
+    EXPECT_EQ(chest->GetDuration(), before);
+    EXPECT_EQ(server.local.Api().Rewards().Ledger().size(), 1u);
 }
 
 TEST_F(AdRewardsTest, ALostLeaveBattleCallIsOnlyReportedWithoutTheSessionKey) {
