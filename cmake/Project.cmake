@@ -12,6 +12,16 @@ if(SHOOTER_SANITIZE)
   target_compile_options(shooter_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(shooter_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(SHOOTER_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Every library the fuzz targets reach carries coverage and the sanitizer
+  # checks; the targets themselves add the fuzzer's main (fuzz/CMakeLists.txt).
+  # clang 14 cannot compile coroutines under the function-type check
+  # ("Cannot represent a difference across sections", LLVM issue 49689).
+  set(SHOOTER_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize=function
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(shooter_options INTERFACE -fsanitize=fuzzer-no-link ${SHOOTER_FUZZ_SANITIZERS})
+  target_link_options(shooter_options INTERFACE ${SHOOTER_FUZZ_SANITIZERS})
+endif()
 target_compile_definitions(shooter_options INTERFACE SHOOTER_DATA_DIR="${SHOOTER_DATA_DIR}")
 
 # shooter_include_root(<target>)

@@ -1,4 +1,3 @@
-// [SECTION] parsing       query and form decoding
 // [SECTION] dispatch      one call: route lookup, session check, handler
 // [SECTION] connections   the sockets a stop must close
 // [SECTION] server        start, stop, accessors
@@ -13,7 +12,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -23,61 +21,12 @@
 #include <utility>
 
 #include "backend/web/tls_identity.h"
-#include "engine/core/hex.h"
+#include "backend/web/web_params.h"
 #include "engine/core/log.h"
 #include "engine/http/url_mask.h"
 
 namespace backend {
 namespace {
-
-// [SECTION] parsing
-
-using engine::HexDigitValue;
-
-std::string Decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-                   HexDigitValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// "a=1&b=2" into a map; a repeated name keeps its last value, as the real
-// server's scripting runtime does.
-Params ParseParams(std::string_view text) {
-    Params params;
-    while (!text.empty()) {
-        const size_t amp = text.find('&');
-        std::string_view param = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        if (param.empty())
-            continue;
-        const size_t eq = param.find('=');
-        std::string name = Decode(param.substr(0, eq));
-        std::string value =
-            eq == std::string_view::npos ? std::string() : Decode(param.substr(eq + 1));
-        params.insert_or_assign(std::move(name), std::move(value));
-    }
-    return params;
-}
-
-std::optional<uint32_t> ParseUserId(std::string_view text) {
-    uint32_t id = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return id;
-}
 
 const char* OutcomeName(RequestOutcome o) {
     switch (o) {

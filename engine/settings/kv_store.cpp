@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -43,6 +46,23 @@ struct Statement {
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A float that SQLite cannot keep as a REAL (NaN) is stored as its bits,
+// little-endian, in a blob.
+std::array<char, sizeof(uint32_t)> FloatBits(float f) {
+    const auto bits = std::bit_cast<uint32_t>(f);
+    std::array<char, sizeof(uint32_t)> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(bits >> (8 * i));
+    return out;
+}
+
+float FloatFromBits(std::string_view bytes) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < sizeof(uint32_t); ++i)
+        bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    return std::bit_cast<float>(bits);
 }
 
 }  // namespace
@@ -250,7 +270,12 @@ struct KvStore::Impl {
             }
             case static_cast<int>(KvType::Float):
                 value.type = KvType::Float;
-                value.f = static_cast<float>(sqlite3_column_double(row, 2));
+                if (sqlite3_column_type(row, 2) == SQLITE_BLOB &&
+                    sqlite3_column_bytes(row, 2) == sizeof(uint32_t)) {
+                    value.f = FloatFromBits(Bytes(row, 2));
+                } else {
+                    value.f = static_cast<float>(sqlite3_column_double(row, 2));
+                }
                 return true;
             case static_cast<int>(KvType::String):
                 value.type = KvType::String;
@@ -291,6 +316,7 @@ struct KvStore::Impl {
         const KvValue& v = it->second;
         sqlite3_bind_text(upsert.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         std::string sealed;
+        std::array<char, sizeof(uint32_t)> floatBits{};
         if (codec) {
             if (!codec->Seal(key, v, sealed)) {
                 // Never fall back to plain text; retry at the next Save.
@@ -308,7 +334,15 @@ struct KvStore::Impl {
                     sqlite3_bind_int(upsert.stmt, 3, v.i);
                     break;
                 case KvType::Float:
-                    sqlite3_bind_double(upsert.stmt, 3, v.f);
+                    if (std::isnan(v.f)) {
+                        // SQLite turns a NaN into NULL, which the schema
+                        // refuses, and then no Save would succeed.
+                        floatBits = FloatBits(v.f);
+                        sqlite3_bind_blob(upsert.stmt, 3, floatBits.data(),
+                                          static_cast<int>(floatBits.size()), SQLITE_STATIC);
+                    } else {
+                        sqlite3_bind_double(upsert.stmt, 3, v.f);
+                    }
                     break;
                 case KvType::String:
                     sqlite3_bind_blob64(upsert.stmt, 3, v.s.data(), v.s.size(), SQLITE_STATIC);

@@ -24,10 +24,12 @@ constexpr size_t kShortAnswerLimit = 500;
 // The largest texture side a device loads; a PNG claims up to 2^31 - 1.
 constexpr uint32_t kMaxImageSide = 16384;
 
+}  // namespace
+
 // The size from a PNG header (signature, then the IHDR chunk); null for any
 // other content and for a size no texture can have.
-std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> data,
-                                                     const std::string& url) {
+std::shared_ptr<const engine::Texture> AjaxRequest::DecodeTexture(std::span<const uint8_t> data,
+                                                                  const std::string& url) {
     static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (data.size() < 24 ||
         !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()) ||
@@ -47,6 +49,8 @@ std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> da
         slash == std::string::npos ? path : path.substr(slash + 1), path,
         static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
+
+namespace {
 
 std::string TagText(const std::any& tag) {
     if (!tag.has_value())
@@ -145,6 +149,20 @@ engine::Task AjaxRequest::ILoad(std::shared_ptr<AjaxRequest> request) {
     request->Finish(*transfer);
 }
 
+std::optional<int64_t> AjaxRequest::AnswerErrorCode(std::string_view body) {
+    if (body.empty())
+        return static_cast<int64_t>(ErrorInfo::CODE::TRY_AGAIN);
+    if (body.find("error") == std::string_view::npos)
+        return std::nullopt;
+    const auto answer = nlohmann::json::parse(body, nullptr, false);
+    if (!answer.is_object())
+        return std::nullopt;
+    auto it = answer.find("error");
+    if (it == answer.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<int64_t>();
+}
+
 void AjaxRequest::Finish(const engine::http::Transfer& transfer) {
     if (transfer.Failed()) {
         OnError(AjaxResult::Text(transfer.error()), *this);
@@ -154,18 +172,7 @@ void AjaxRequest::Finish(const engine::http::Transfer& transfer) {
         Complete(transfer);
         return;
     }
-    std::optional<int64_t> code;
-    const std::string& body = transfer.text();
-    if (body.empty()) {
-        code = static_cast<int64_t>(ErrorInfo::CODE::TRY_AGAIN);
-    } else if (body.find("error") != std::string::npos) {
-        const auto answer = nlohmann::json::parse(body, nullptr, false);
-        if (answer.is_object()) {
-            auto it = answer.find("error");
-            if (it != answer.end() && it->is_number_integer())
-                code = it->get<int64_t>();
-        }
-    }
+    const std::optional<int64_t> code = AnswerErrorCode(transfer.text());
     if (code == static_cast<int64_t>(ErrorInfo::CODE::SERVER_MAINTENANCE)) {
         // The popup's OK closes the app; the request ends here, unanswered.
         engine::Log::Warning("[Ajax] server maintenance: {}", engine::http::MaskUrl(_url));

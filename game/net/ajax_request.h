@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -98,6 +100,16 @@ public:
 
     // "url:{0}\ntag:{1}", with the session fragment of the URL masked.
     std::string ToString() const;
+
+    // The readers of an answer. The code a short answer carries: TRY_AGAIN
+    // for an empty body, else the whole number in "error" of a JSON object;
+    // nothing for any other body.
+    static std::optional<int64_t> AnswerErrorCode(std::string_view body);
+    // An image answer's texture: its size from the PNG header (signature,
+    // then the IHDR chunk), named after the URL's last part; null for any
+    // other content.
+    static std::shared_ptr<const engine::Texture> DecodeTexture(std::span<const uint8_t> data,
+                                                                const std::string& url);
 
 private:
     void Finish(const engine::http::Transfer& transfer);

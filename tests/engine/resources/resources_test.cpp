@@ -185,6 +185,25 @@ TEST_F(ResourcesTest, AMistypedManifestEntryIsSkippedWithAWarning) {
         (data.path() / "Gui/Odd/_assets.json").string() + ": \"textures\" is a list, not an object"));
 }
 
+// Numbers no member can hold (found by fuzzing) are skipped like wrong types.
+TEST_F(ResourcesTest, AManifestEntryWithAnOutOfRangeMemberIsSkipped) {
+    data.Write("Gui/_assets.json", R"({"textures": {
+        "big": {"width": 1e20, "height": 2},
+        "half": {"width": 1.5},
+        "tall": {"width": 3.0, "height": 4294967295},
+        "ok": {"width": 8, "height": null}},
+      "audio": {"huge": {"length": 1e300}, "click": {"length": 2}}})");
+    for (const char* entry : {"big", "half", "tall", "huge"})
+        EXPECT_FALSE(Resources::Exists(std::string("Gui/") + entry)) << entry;
+    auto ok = Resources::LoadTexture("Gui/ok");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->width(), 8);
+    EXPECT_EQ(ok->height(), 0);
+    auto click = Resources::LoadAudioClip("Gui/click");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->length(), 2.0f);
+}
+
 TEST_F(ResourcesTest, TheFolderIsIndexedOnceUntilRefreshed) {
     data.Write("a.txt", "a");
     EXPECT_TRUE(Resources::Exists("a"));

@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -185,6 +187,25 @@ TEST_F(SettingsStore, AValueOfSeveralMegabytesRoundTrips) {
     ASSERT_TRUE(Settings::Save());
     settings.Restart();
     EXPECT_EQ(Settings::GetString("DataPrefsCacheIO_Shop"), big);
+}
+
+TEST_F(SettingsStore, ANaNFloatDoesNotStopTheSaveAndReadsBackWithItsBits) {
+    // SQLite keeps no NaN in a REAL column: stored as one, the value became
+    // NULL, the row was refused and every later Save failed.
+    const float nan = std::bit_cast<float>(0xFFFFFFF9u);
+    Settings::SetFloat("sma", nan);
+    Settings::SetFloat("inf", std::numeric_limits<float>::infinity());
+    Settings::SetString("uReg", "EU");
+    ASSERT_TRUE(Settings::Save());
+    settings.Restart();
+    EXPECT_EQ(std::bit_cast<uint32_t>(Settings::GetFloat("sma")), 0xFFFFFFF9u);
+    EXPECT_EQ(Settings::GetFloat("inf"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Settings::GetString("uReg"), "EU");
+    // Overwritten with a number, the row is a plain REAL again.
+    Settings::SetFloat("sma", 0.5f);
+    ASSERT_TRUE(Settings::Save());
+    settings.Restart();
+    EXPECT_EQ(Settings::GetFloat("sma"), 0.5f);
 }
 
 TEST_F(SettingsStore, ChangingTheFolderSavesPendingChangesToTheOldOne) {
