@@ -121,6 +121,7 @@ void WebApi::Register(WebServer& server) {
             "shop", std::string(CatalogueAct(kind)),
             [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); });
     }
+    clans_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

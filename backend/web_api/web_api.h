@@ -24,6 +24,7 @@
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/clans.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {
@@ -60,6 +61,7 @@ public:
     WebFaults& Faults() { return faults_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
+    backend::Clans& Clans() { return clans_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -70,6 +72,7 @@ private:
     WebFaults faults_;
     Catalogues catalogues_;
     Accounts accounts_;
+    backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
