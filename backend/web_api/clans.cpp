@@ -38,25 +38,27 @@ enum Op : uint8_t {
 };
 
 // Event keys.
-enum Key : uint8_t {
-    kUserLevel = 104,
-    kAccessTrophy = 103,
-    kAccessLevel = 102,
-    kAccessType = 101,
-    kDescription = 99,
-    kName = 98,
-    kTag = 97,
-    kBpId = 96,
-    kBpRequestId = 95,
-    kBpMaxCount = 94,
-    kBpCount = 93,
-    kMemberId = 92,
-    kMemberLevel = 91,
-    kTrophy = 90,
-    kInvitedId = 89,
-    kInviterId = 88,
-    kClanId = 1,
+namespace key {
+enum : uint8_t {
+    UserLevel = 104,
+    AccessTrophy = 103,
+    AccessLevel = 102,
+    AccessType = 101,
+    Description = 99,
+    Name = 98,
+    Tag = 97,
+    BpId = 96,
+    BpRequestId = 95,
+    BpMaxCount = 94,
+    BpCount = 93,
+    MemberId = 92,
+    MemberLevel = 91,
+    Trophy = 90,
+    InvitedId = 89,
+    InviterId = 88,
+    ClanId = 1,
 };
+}  // namespace key
 
 constexpr int32_t kUser = 2;
 constexpr int32_t kModer = 3;
@@ -322,10 +324,10 @@ Json Clans::Act(const WebRequest& r) {
     const ClanPlayer me = players_.count(user) ? players_.at(user) : ClanPlayer{};
     auto memberInfo = [&](uint32_t who, int32_t rank) {
         const ClanPlayer p = players_.count(who) ? players_.at(who) : ClanPlayer{};
-        return Event{{kName, NameOf(who)},
-                     {kTrophy, p.trophies},
-                     {kMemberLevel, rank},
-                     {kUserLevel, p.level}};
+        return Event{{key::Name, NameOf(who)},
+                     {key::Trophy, p.trophies},
+                     {key::MemberLevel, rank},
+                     {key::UserLevel, p.level}};
     };
     auto signedAnswer = [&](uint8_t op, int32_t clanId, Event event) {
         lock.unlock();
@@ -391,7 +393,7 @@ Json Clans::Act(const WebRequest& r) {
         if (!self)
             return Answer(r, kAccessDenied);
         Event e = memberInfo(user, myRank);
-        e[kClanId] = clan->id;
+        e[key::ClanId] = clan->id;
         return signedAnswer(kJoin, clan->id, std::move(e));
     }
     if (act == "joinm" || act == "joinf") {
@@ -413,7 +415,7 @@ Json Clans::Act(const WebRequest& r) {
         clan->members.push_back({user, rank});
         std::erase_if(clan->requests, [&](const auto& q) { return q.userId == user; });
         Event e = memberInfo(user, rank);
-        e[kClanId] = clan->id;
+        e[key::ClanId] = clan->id;
         return signedAnswer(kJoin, clan->id, std::move(e));
     }
     if (act == "addinvite") {
@@ -430,9 +432,9 @@ Json Clans::Act(const WebRequest& r) {
         std::erase_if(clan->requests, [&](const auto& q) { return q.userId == user; });
         clan->requests.push_back({user, user, now});
         return signedAnswer(kAddInvite, clan->id,
-                            {{kInvitedId, static_cast<int32_t>(user)},
-                             {kTrophy, me.trophies},
-                             {kName, NameOf(user)}});
+                            {{key::InvitedId, static_cast<int32_t>(user)},
+                             {key::Trophy, me.trophies},
+                             {key::Name, NameOf(user)}});
     }
     if (act == "accept" || act == "decline") {
         const auto invited = IntParam(r.Query("uid"));
@@ -451,8 +453,8 @@ Json Clans::Act(const WebRequest& r) {
         if (act == "decline") {
             clan->requests.erase(it);
             return signedAnswer(kDeclineInvite, clan->id,
-                                {{kInviterId, static_cast<int32_t>(request.inviterId)},
-                                 {kInvitedId, static_cast<int32_t>(request.userId)}});
+                                {{key::InviterId, static_cast<int32_t>(request.inviterId)},
+                                 {key::InvitedId, static_cast<int32_t>(request.userId)}});
         }
         if (full())
             return Answer(r, kClanFull);
@@ -462,7 +464,7 @@ Json Clans::Act(const WebRequest& r) {
         clan->members.push_back({request.userId, kUser});
         players_[user].usedInvitations += 1;
         Event e = memberInfo(request.userId, kUser);
-        e[kInvitedId] = static_cast<int32_t>(request.userId);
+        e[key::InvitedId] = static_cast<int32_t>(request.userId);
         return signedAnswer(kAcceptInvite, clan->id, std::move(e));
     }
     if (act == "remove" || act == "cmaccess") {
@@ -479,7 +481,7 @@ Json Clans::Act(const WebRequest& r) {
             std::erase_if(clan->blueprints, [&](const auto& b) { return b.userId == removed; });
             return signedAnswer(
                 kRemove, clan->id,
-                {{kMemberId, static_cast<int32_t>(removed)}, {kName, NameOf(removed)}});
+                {{key::MemberId, static_cast<int32_t>(removed)}, {key::Name, NameOf(removed)}});
         }
         const auto level = IntParam(r.Query("mlvl"));
         const bool allowed = level && *level >= 0 && *level < kOwner && myRank >= member->rank &&
@@ -489,21 +491,21 @@ Json Clans::Act(const WebRequest& r) {
         member->rank = *level;
         return signedAnswer(
             kChangeMemberLevel, clan->id,
-            {{kMemberId, static_cast<int32_t>(member->userId)}, {kMemberLevel, *level}});
+            {{key::MemberId, static_cast<int32_t>(member->userId)}, {key::MemberLevel, *level}});
     }
     if (act == "leave") {
         if (!self)
             return Answer(r, kAccessDenied);
         std::erase_if(clan->members, [&](const auto& m) { return m.userId == user; });
         std::erase_if(clan->blueprints, [&](const auto& b) { return b.userId == user; });
-        return signedAnswer(kLeave, clan->id, {{kName, NameOf(user)}});
+        return signedAnswer(kLeave, clan->id, {{key::Name, NameOf(user)}});
     }
     if (act == "cnamtag" || act == "cdesc") {
         if (myRank < kAdmin)
             return Answer(r, kAccessDenied);
         if (act == "cdesc") {
             clan->desc = std::string(r.Form("data[desc]"));
-            return signedAnswer(kChangeDescription, clan->id, {{kDescription, clan->desc}});
+            return signedAnswer(kChangeDescription, clan->id, {{key::Description, clan->desc}});
         }
         const std::string name(r.Form("data[name]"));
         const std::string tag(r.Form("data[tag]"));
@@ -521,7 +523,7 @@ Json Clans::Act(const WebRequest& r) {
         }
         clan->name = name;
         clan->tag = tag;
-        return signedAnswer(kChangeNameTag, clan->id, {{kName, name}, {kTag, tag}});
+        return signedAnswer(kChangeNameTag, clan->id, {{key::Name, name}, {key::Tag, tag}});
     }
     if (act == "caccess") {
         const auto type = IntParam(r.Query("type"));
@@ -534,7 +536,7 @@ Json Clans::Act(const WebRequest& r) {
         clan->minTrophies = *trophies;
         return signedAnswer(
             kChangeAccess, clan->id,
-            {{kAccessType, *type}, {kAccessLevel, *level}, {kAccessTrophy, *trophies}});
+            {{key::AccessType, *type}, {key::AccessLevel, *level}, {key::AccessTrophy, *trophies}});
     }
     if (act == "rbp") {
         const auto blueprint = IntParam(r.Query("bid"));
@@ -547,9 +549,10 @@ Json Clans::Act(const WebRequest& r) {
         std::erase_if(clan->blueprints, [&](const auto& b) { return b.userId == user; });
         const int32_t id = nextBlueprintRequestId_++;
         clan->blueprints.push_back({id, user, *blueprint, 0, kBlueprintsAskedFor, now, {}});
-        Json answer = signedAnswer(
-            kBlueprintRequest, clan->id,
-            {{kBpRequestId, id}, {kBpId, *blueprint}, {kBpMaxCount, kBlueprintsAskedFor}});
+        Json answer = signedAnswer(kBlueprintRequest, clan->id,
+                                   {{key::BpRequestId, id},
+                                    {key::BpId, *blueprint},
+                                    {key::BpMaxCount, kBlueprintsAskedFor}});
         answer["id"] = id;
         return answer;
     }
@@ -568,7 +571,7 @@ Json Clans::Act(const WebRequest& r) {
         if (it->count >= it->max)
             clan->blueprints.erase(it);
         return signedAnswer(kBlueprintDonate, clan->id,
-                            {{kBpRequestId, *requestId}, {kBpCount, *count}});
+                            {{key::BpRequestId, *requestId}, {key::BpCount, *count}});
     }
     return Answer(r, kAccessDenied);
 }

@@ -13,6 +13,7 @@
 #include "game/social/clan_server_relay.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/stock_popup_templates.h"
+#include "tests/game/social/clan_web_fixture.h"
 #include "tests/game/social/social_fixture.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/fresh_engine.h"
@@ -27,61 +28,8 @@ using ClansLogic::ClanRequestState;
 using Torva::Network::Netlink::Clan::OperationCode;
 using S = ClanRequestState;
 
-// One relayed signed request.
-struct Relay {
-    OperationCode code;
-    int32_t clanId;
-    std::string req;
-};
-
-class ClansAjaxManagerTest : public ::testing::Test {
-protected:
-    ClansAjaxManagerTest() {
-        GameUI::RegisterStockPopupTemplates();
-        ClanHooks::LevelSlot() = [] { return int16_t{10}; };
-        ClanServerRelay::SendRequestSlot() = [this](OperationCode c, int32_t id,
-                                                    const std::string& req) {
-            relays.push_back({c, id, req});
-        };
-        ClanServerRelay::SendSetClanSlot() = [this](const std::string& sig) {
-            gameLogic.push_back(sig);
-        };
-        bool signedIn = false;
-        auto token = Auth::OnValid() += [&](const std::any&) { signedIn = true; };
-        Auth::Check();
-        EXPECT_TRUE(web.Drive([&] { return signedIn; }));
-        Auth::OnValid() -= token;
-        me = Auth::UserID();
-    }
-
-    backend::Clans& Clans() { return server.local.Api().Clans(); }
-    backend::WebFaults& Faults() { return server.local.Api().Faults(); }
-    // A clan of another player with the given access; this player is no member.
-    int32_t OthersClan(int32_t access) { return Clans().Create(9, "Others", "OTH", access); }
-    std::shared_ptr<ClanExtended> Load(int32_t clanId) {
-        std::shared_ptr<ClanExtended> clan;
-        bool done = false;
-        ClansAjaxManager::Instance()->GetClanInfo(clanId, [&](auto c) {
-            clan = std::move(c);
-            done = true;
-        });
-        EXPECT_TRUE(web.Drive([&] { return done; }));
-        return clan;
-    }
-    // Which labels a shown popup has.
-    bool Shows(std::string_view text) const { return driver.FindLabel(text) != nullptr; }
-
-    test::FreshEngine fresh;
-    engine::LogCapture log;
-    engine::ManualClock clock;
-    engine::Runtime runtime{&clock};
-    test::LocalBackendFixture server;
-    test::WebClientDriver web{runtime, server};
-    engine::ui::UITestDriver driver{&runtime};
-    std::vector<Relay> relays;
-    std::vector<std::string> gameLogic;
-    uint32_t me = 0;
-};
+using ClansAjaxManagerTest = test::ClanWebTest;
+using test::Relay;
 
 // [SECTION] the loading chain's clan step
 
