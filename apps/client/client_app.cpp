@@ -176,7 +176,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;
     }
-    engine::Scenes::sceneLoaded() += [&](const engine::Scene& s) { console.SceneChanged(s.name); };
+    const engine::Subscription sceneNotice = engine::Scenes::sceneLoaded().Subscribe(
+        [&](const engine::Scene& s) { console.SceneChanged(s.name); });
     PlayerErrorReporter errors(console);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);

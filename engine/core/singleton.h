@@ -11,29 +11,22 @@
 //   WindowsManager* WindowsManager::Instance() { return
 //   engine::SceneInstance<WindowsManager>::Get(); }
 //
-// Plain instances are made under a lock, so any thread may ask first; the
-// two component kinds are main-thread only, like every engine object.
+// Plain instances and persistent components are made under a lock, so any
+// thread may ask first (the problem reporter is asked from anywhere); an
+// instance set by a scene component is main-thread only, like every engine
+// object.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/statics.h"
 
 namespace engine {
-
-// A reset key unique to T: the mangled type name cannot collide with another
-// type's nor with a hand-written dotted key.
-template <class T>
-const std::string& TypeKey() {
-    static const std::string key = std::string("type:") + typeid(T).name();
-    return key;
-}
 
 namespace detail {
 
@@ -51,6 +44,11 @@ struct LazySlot {
 
 template <class T>
 struct RefSlot {
+    // Recursive: a component's Awake may ask for its own kind again.
+    static std::recursive_mutex& Mutex() {
+        static std::recursive_mutex m;
+        return m;
+    }
     static Ref<T>& Value() {
         static Ref<T> value;
         return value;
@@ -59,7 +57,10 @@ struct RefSlot {
 
 template <class T>
 void RegisterRefReset() {
-    Statics::Register(TypeKey<RefSlot<T>>(), [] { RefSlot<T>::Value().Reset(); });
+    Statics::Register(TypeKey<RefSlot<T>>(), [] {
+        std::lock_guard lock(RefSlot<T>::Mutex());
+        RefSlot<T>::Value().Reset();
+    });
 }
 
 }  // namespace detail
@@ -104,6 +105,7 @@ T* LazyInstanceIfExists() {
 template <class T>
 T* LazyPersistentComponent(std::string_view objectName) {
     static_assert(std::is_base_of_v<Component, T>);
+    std::lock_guard lock(detail::RefSlot<T>::Mutex());
     auto& slot = detail::RefSlot<T>::Value();
     if (T* live = slot.Get())
         return live;
@@ -118,6 +120,7 @@ T* LazyPersistentComponent(std::string_view objectName) {
 // The persistent component if it is alive, without making one.
 template <class T>
 T* PersistentComponentIfExists() {
+    std::lock_guard lock(detail::RefSlot<T>::Mutex());
     return detail::RefSlot<T>::Value().Get();
 }
 

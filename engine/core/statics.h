@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace engine {
 
@@ -23,6 +24,14 @@ public:
     static void ResetAll();
     static size_t Count();
 };
+
+// A reset key unique to T: the mangled type name cannot collide with another
+// type's nor with a hand-written dotted key.
+template <class T>
+const std::string& TypeKey() {
+    static const std::string key = std::string("type:") + typeid(T).name();
+    return key;
+}
 
 // Registers once, at static initialisation or on first use:
 // `static engine::StaticReset r{"Foo", [] {...}};`. Keys must be unique.

@@ -150,9 +150,10 @@ private:
 
 namespace {
 
+// Not an engine::LazyInstance: the driver must never be destroyed at exit
+// (the frame hooks it would unregister from may already be gone), and a poll
+// holds it shared while handlers run, since a handler may reset the process.
 std::shared_ptr<Driver>& Instance() {
-    // Never destroyed: at exit the frame hooks it would unregister from may
-    // already be gone.
     static auto* driver = new std::shared_ptr<Driver>();
     return *driver;
 }
@@ -161,7 +162,7 @@ Driver& GetDriver() {
     std::shared_ptr<Driver>& d = Instance();
     if (!d) {
         d = std::make_shared<Driver>();
-        Statics::Register("engine.http.Transfers", [] {
+        Statics::Register(TypeKey<Driver>(), [] {
             if (auto& current = Instance()) {
                 current->AbortAll();
                 current.reset();

@@ -14,6 +14,12 @@ std::atomic<uint64_t> g_nextId{0};
 EventDelegate::EventDelegate(Callback callback, bool once)
     : oneShot(once), callback_(std::move(callback)), id_(++g_nextId) {}
 
+EventDelegate::EventDelegate(Component* owner, Callback callback, bool once)
+    : oneShot(once), target_(owner), hasTarget_(true), id_(++g_nextId) {
+    if (callback)
+        invoke_ = [callback = std::move(callback)](Component*) { callback(); };
+}
+
 bool EventDelegate::isValid() const {
     if (hasTarget_)
         return target_.Get() != nullptr && invoke_ != nullptr;
@@ -41,15 +47,15 @@ bool EventDelegate::Execute() const {
 }
 
 bool EventDelegate::operator==(const EventDelegate& other) const {
-    if (hasTarget_ != other.hasTarget_)
+    if (hasTarget_ != other.hasTarget_ || id_ != other.id_)
         return false;
-    if (hasTarget_)
-        return target_.Get() == other.target_.Get() && member_ == other.member_;
-    return id_ != 0 && id_ == other.id_;
+    if (id_ != 0)
+        return true;  // copies of one function entry
+    return hasTarget_ && target_.Get() == other.target_.Get() && member_ == other.member_;
 }
 
 void EventDelegate::Remap(const CloneMap& map) {
-    if (hasTarget_ && target_)
+    if (hasTarget_ && id_ == 0 && target_)
         target_ = map.Map(target_.Get());
 }
 

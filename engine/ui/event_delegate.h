@@ -3,8 +3,12 @@
 // tween's finish, a slider's change). An entry bound to a component and a
 // member function is copied with its object: when a template is cloned, an
 // entry whose target lies inside the template calls the clone's component.
-// An entry made from a plain function is copied as it is. One-shot entries
-// are removed after they run.
+// An entry made from a plain function is copied as it is. A function that
+// belongs to a component (it captures the component) is given with it as
+// owner: it runs only while the owner lives, so a forgotten entry never
+// calls into a destroyed one, and is copied as it is, owner included, since
+// its captures cannot follow a clone. One-shot entries are removed after they
+// run.
 
 #include <array>
 #include <cstdint>
@@ -28,23 +32,26 @@ public:
 
     EventDelegate() = default;
     explicit EventDelegate(Callback callback, bool oneShot = false);
+    EventDelegate(Component* owner, Callback callback, bool oneShot = false);
     template <class T>
     requires std::is_base_of_v<Component, T> EventDelegate(T* target, void (T::*method)(),
                                                            bool oneShot = false);
 
     bool oneShot = false;
 
-    // A target-bound entry whose target was destroyed is no longer valid.
+    // A target-bound or owned entry whose component was destroyed is no
+    // longer valid.
     bool isValid() const;
+    // The target or owner while it lives.
     Component* target() const { return target_.Get(); }
     // Runs the entry when it is valid; returns whether it ran.
     bool Execute() const;
 
     // Two entries are equal when they bind the same target and member, or
-    // are copies of the same plain function entry.
+    // are copies of the same function entry.
     bool operator==(const EventDelegate& other) const;
 
-    // Points a target inside a cloned tree at its copy.
+    // Points a member's target inside a cloned tree at its copy.
     void Remap(const CloneMap& map);
 
     // [SECTION] Lists. Execute runs every entry in order and removes the
@@ -69,11 +76,11 @@ private:
     using MemberKey = std::array<unsigned char, 2 * sizeof(void*)>;
 
     Ref<Component> target_;
-    bool hasTarget_ = false;
+    bool hasTarget_ = false;  // runs only while target_ lives
     MemberKey member_{};
     std::function<void(Component*)> invoke_;
     Callback callback_;
-    uint64_t id_ = 0;  // shared by copies of a plain function entry
+    uint64_t id_ = 0;  // shared by copies of a function entry; 0 for a member
 };
 
 template <class T>

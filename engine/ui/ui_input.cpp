@@ -130,11 +130,8 @@ void UIInput::Submit() {
 void UIInput::OpenKeyboard() {
     CloseKeyboard();
     keyboard_ = TouchScreenKeyboard::Open(value_, keyboardType, true, multiLine, hideInput);
-    // CloseKeyboard unsubscribes before this input goes away.
-    textToken_ = keyboard_->textChanged +=
-        [this](const std::string& text) { OnKeyboardText(text); };
-    statusToken_ = keyboard_->statusChanged +=
-        [this](TouchScreenKeyboard::Status status) { OnKeyboardStatus(status); };
+    keyboardNotices_ += keyboard_->textChanged.Subscribe(Bind(this, &UIInput::OnKeyboardText));
+    keyboardNotices_ += keyboard_->statusChanged.Subscribe(Bind(this, &UIInput::OnKeyboardStatus));
 }
 
 void UIInput::CloseKeyboard() {
@@ -142,8 +139,7 @@ void UIInput::CloseKeyboard() {
         return;
     const auto keyboard = std::move(keyboard_);
     keyboard_.reset();
-    keyboard->textChanged -= textToken_;
-    keyboard->statusChanged -= statusToken_;
+    keyboardNotices_.Clear();
     keyboard->SetActive(false);
 }
 

@@ -82,8 +82,7 @@ private:
     glm::vec4 defaultColor_{1.0f};
     bool labelColorRead_ = false;
     std::shared_ptr<TouchScreenKeyboard> keyboard_;
-    EventToken textToken_;
-    EventToken statusToken_;
+    Subscriptions keyboardNotices_;  // of keyboard_
 };
 
 }  // namespace engine::ui

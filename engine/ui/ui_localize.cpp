@@ -34,19 +34,15 @@ void UILocalize::OnLocalize() {
 }
 
 void UILocalize::OnEnable() {
-    // The handle keeps a label destroyed without OnDisable (a world cleared
-    // at once) from being called.
-    if (!languageToken_)
-        languageToken_ = Localization::languageChanged += [self = Ref<UILocalize>(this)] {
-            if (UILocalize* l = self.Get())
-                l->OnLocalize();
-        };
+    // Held as a member, so a label destroyed without OnDisable (a world
+    // cleared at once) leaves no handler behind.
+    if (!language_)
+        language_ = Localization::languageChanged.Subscribe(Bind(this, &UILocalize::OnLocalize));
     OnLocalize();
 }
 
 void UILocalize::OnDisable() {
-    Localization::languageChanged -= languageToken_;
-    languageToken_ = {};
+    language_.Reset();
 }
 
 // [SECTION] UILocalizeParams.

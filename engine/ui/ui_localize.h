@@ -41,7 +41,7 @@ protected:
 
 private:
     std::string term_;
-    EventToken languageToken_;
+    Subscription language_;
 };
 
 class UILocalizeParams : public Component {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "engine/core/log.h"
-#include "engine/core/statics.h"
+#include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "engine/json/json_read.h"
 #include "game/foundation/exception_analytic.h"
@@ -35,13 +35,6 @@ int32_t ParseInt32OrZero(std::string_view text) {
         return 0;
     return value;
 }
-
-std::unique_ptr<Configuration>& Slot() {
-    static std::unique_ptr<Configuration> instance;
-    return instance;
-}
-
-const engine::StaticReset kReset{"Configuration", [] { Slot().reset(); }};
 
 }  // namespace
 
@@ -79,10 +72,7 @@ std::optional<Configuration::JSON_ClanActionCost> Configuration::JSON_ClanAction
 // [SECTION] Instance.
 
 Configuration* Configuration::Instance() {
-    auto& instance = Slot();
-    if (!instance)
-        instance.reset(new Configuration());
-    return instance.get();
+    return engine::LazyInstance<Configuration>([] { return new Configuration(); });
 }
 
 // [SECTION] Front configuration.

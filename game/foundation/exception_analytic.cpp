@@ -2,28 +2,10 @@
 
 #include <stdexcept>
 
-#include "engine/core/game_object.h"
-#include "engine/core/statics.h"
-
-std::mutex ExceptionAnalytic::_sync;
-std::atomic<ExceptionAnalytic*> ExceptionAnalytic::mInstance{nullptr};
+#include "engine/core/singleton.h"
 
 ExceptionAnalytic* ExceptionAnalytic::Instance() {
-    if (ExceptionAnalytic* instance = mInstance.load(std::memory_order_acquire))
-        return instance;
-    std::lock_guard lock(_sync);
-    if (ExceptionAnalytic* instance = mInstance.load(std::memory_order_acquire))
-        return instance;
-    engine::GameObject* object = engine::GameObject::Create("ExceptionAnalytic");
-    auto* reporter = object->AddComponent<ExceptionAnalytic>();
-    engine::DontDestroyOnLoad(object);
-    mInstance.store(reporter, std::memory_order_release);
-    // A fresh start drops the world's objects without hooks; forget this one too.
-    engine::Statics::Register("ExceptionAnalytic", [] {
-        std::lock_guard reset(_sync);
-        mInstance.store(nullptr, std::memory_order_release);
-    });
-    return reporter;
+    return engine::LazyPersistentComponent<ExceptionAnalytic>("ExceptionAnalytic");
 }
 
 void ExceptionAnalytic::AddException(std::exception_ptr e) {
@@ -58,10 +40,4 @@ void ExceptionAnalytic::LateUpdate() {
     }
     // Outside the lock: the engine logs it as this hook's uncaught error.
     std::rethrow_exception(report);
-}
-
-void ExceptionAnalytic::OnDestroy() {
-    std::lock_guard lock(_sync);
-    ExceptionAnalytic* self = this;
-    mInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }

@@ -50,13 +50,9 @@ public:
 
     // [SECTION] Hooks.
     void LateUpdate() override;
-    void OnDestroy() override;
 
 private:
     std::deque<std::exception_ptr> exceptions;
     std::mutex _syncList;  // guards exceptions and isAdded's transitions
     std::atomic<bool> isAdded{false};
-
-    static std::mutex _sync;  // guards the lazy creation
-    static std::atomic<ExceptionAnalytic*> mInstance;
 };

@@ -1,9 +1,9 @@
 #include "game/foundation/language_manager.h"
 
+#include "engine/core/singleton.h"
+
 LanguageManager* LanguageManager::Instance() {
-    // Holds no state, so one instance serves the whole process.
-    static LanguageManager instance;
-    return &instance;
+    return engine::LazyInstance<LanguageManager>();
 }
 
 std::string LanguageManager::GetText(std::string_view key) const {

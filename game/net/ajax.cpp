@@ -3,11 +3,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/hex.h"
 #include "engine/core/log.h"
+#include "engine/core/singleton.h"
 #include "engine/core/utf8.h"
 #include "engine/http/url_mask.h"
 #include "game/foundation/utils.h"
 #include "game/net/data_cache_manager.h"
-#include "game/net/lazy_instance.h"
 #include "game/ui/popup_manager.h"
 
 namespace {
@@ -35,7 +35,7 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with,
 }  // namespace
 
 Ajax* Ajax::Instance() {
-    return net_detail::LazyPersistentComponent<Ajax>("Ajax");
+    return engine::LazyPersistentComponent<Ajax>("Ajax");
 }
 
 void Ajax::Start() {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
@@ -13,7 +14,6 @@
 #include "game/net/auth_exception.h"
 #include "game/net/auth_ios.h"
 #include "game/net/json_auth.h"
-#include "game/net/lazy_instance.h"
 #include "game/net/server_config_manager.h"
 #include "game/net/web_urls.h"
 #include "game/ui/popup_manager.h"
@@ -29,7 +29,7 @@ AuthBase* PlatformProvider() {
 }  // namespace
 
 Auth* Auth::Instance() {
-    return net_detail::LazyInstance<Auth>("Auth", [] { return new Auth(); });
+    return engine::LazyInstance<Auth>([] { return new Auth(); });
 }
 
 Auth::AuthEventHandler& Auth::OnValid() {

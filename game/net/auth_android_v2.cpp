@@ -1,12 +1,11 @@
 #include "game/net/auth_android_v2.h"
 
+#include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "engine/settings/protected_settings.h"
-#include "game/net/lazy_instance.h"
 
 AuthAndroidV2* AuthAndroidV2::Instance() {
-    return net_detail::LazyInstance<AuthAndroidV2>("AuthAndroidV2",
-                                                   [] { return new AuthAndroidV2(); });
+    return engine::LazyInstance<AuthAndroidV2>([] { return new AuthAndroidV2(); });
 }
 
 AuthAndroidV2::AuthAndroidV2() {

@@ -1,10 +1,9 @@
 #include "game/net/auth_editor_android.h"
 
-#include "game/net/lazy_instance.h"
+#include "engine/core/singleton.h"
 
 AuthEditorAndroid* AuthEditorAndroid::Instance() {
-    return net_detail::LazyInstance<AuthEditorAndroid>("AuthEditorAndroid",
-                                                       [] { return new AuthEditorAndroid(); });
+    return engine::LazyInstance<AuthEditorAndroid>([] { return new AuthEditorAndroid(); });
 }
 
 AuthEditorAndroid::AuthEditorAndroid() {

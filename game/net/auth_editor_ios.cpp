@@ -1,10 +1,9 @@
 #include "game/net/auth_editor_ios.h"
 
-#include "game/net/lazy_instance.h"
+#include "engine/core/singleton.h"
 
 AuthEditorIos* AuthEditorIos::Instance() {
-    return net_detail::LazyInstance<AuthEditorIos>("AuthEditorIos",
-                                                   [] { return new AuthEditorIos(); });
+    return engine::LazyInstance<AuthEditorIos>([] { return new AuthEditorIos(); });
 }
 
 AuthEditorIos::AuthEditorIos() {

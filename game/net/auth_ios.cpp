@@ -1,11 +1,11 @@
 #include "game/net/auth_ios.h"
 
+#include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/foundation/utils.h"
-#include "game/net/lazy_instance.h"
 
 AuthIos* AuthIos::Instance() {
-    return net_detail::LazyInstance<AuthIos>("AuthIos", [] { return new AuthIos(); });
+    return engine::LazyInstance<AuthIos>([] { return new AuthIos(); });
 }
 
 AuthIos::AuthIos() {

@@ -4,12 +4,12 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/singleton.h"
 #include "engine/json/json_read.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/ajax.h"
 #include "game/net/data_prefs_cache_io.h"
-#include "game/net/lazy_instance.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 
@@ -33,7 +33,7 @@ std::optional<DataCacheManager::ServerResponse> DataCacheManager::ServerResponse
 }
 
 DataCacheManager* DataCacheManager::Instance() {
-    return net_detail::LazyPersistentComponent<DataCacheManager>("DataCacheManager");
+    return engine::LazyPersistentComponent<DataCacheManager>("DataCacheManager");
 }
 
 void DataCacheManager::Init() {

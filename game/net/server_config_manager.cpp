@@ -1,6 +1,6 @@
 #include "game/net/server_config_manager.h"
 
-#include "game/net/lazy_instance.h"
+#include "engine/core/singleton.h"
 
 namespace Torva::Network::Config {
 
@@ -50,8 +50,7 @@ BaseServersConfig::ServerPtr BaseServersConfig::GetAnyServer() const {
 }
 
 ServerConfigManager* ServerConfigManager::Instance() {
-    return net_detail::LazyInstance<ServerConfigManager>("ServerConfigManager",
-                                                         [] { return new ServerConfigManager(); });
+    return engine::LazyInstance<ServerConfigManager>([] { return new ServerConfigManager(); });
 }
 
 }  // namespace Torva::Network::Config

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/singleton.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/resources/asset_bundle.h"
@@ -15,13 +16,12 @@ int32_t WebUrls::VERSION_TEXTURES = 1;
 
 namespace {
 
-std::mutex g_sync;  // guards the lazy creation and the hosts
-std::unique_ptr<WebUrls> g_instance;
+std::mutex g_sync;  // guards the hosts and every rebuild of the table
 WebHosts g_hosts = WebHosts::Defaults();
 
+// The table itself is forgotten with the other instances.
 engine::StaticReset g_reset("WebUrls", [] {
     std::lock_guard lock(g_sync);
-    g_instance.reset();
     g_hosts = WebHosts::Defaults();
     WebUrls::VERSION_MAP.clear();
     WebUrls::VERSION_TEXTURES = 1;
@@ -53,24 +53,30 @@ void WebUrls::Fill(const WebHosts& hosts) {
 }
 
 WebUrls* WebUrls::Instance() {
-    std::lock_guard lock(g_sync);
-    if (!g_instance) {
-        g_instance.reset(new WebUrls());
-        WebUrls& t = *g_instance;
+    return engine::LazyInstance<WebUrls>([] {
+        auto table = std::unique_ptr<WebUrls>(new WebUrls());
+        WebUrls& t = *table;
+        std::lock_guard lock(g_sync);
         t.Fill(g_hosts);
         t.currentRegion = t.regionUrl.front().first;
         t.url = t.regionUrl.front().second;
         t.sessionUrl = t.url;
-    }
-    return g_instance.get();
+        return table;
+    });
 }
 
 void WebUrls::SetHosts(WebHosts hosts) {
-    std::lock_guard lock(g_sync);
-    g_hosts = std::move(hosts);
-    if (!g_instance)
+    {
+        std::lock_guard lock(g_sync);
+        g_hosts = std::move(hosts);
+    }
+    // Asked outside the hosts' lock, which making the table takes: either
+    // the table exists and is rebuilt here, or it is made from the new hosts.
+    WebUrls* table = engine::LazyInstanceIfExists<WebUrls>();
+    if (!table)
         return;
-    WebUrls& t = *g_instance;
+    std::lock_guard lock(g_sync);
+    WebUrls& t = *table;
     t.Fill(g_hosts);
     const std::string* base = t.BaseOf(t.currentRegion);
     if (!base) {

@@ -9,7 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
-#include "engine/core/statics.h"
+#include "engine/core/singleton.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
@@ -21,9 +21,6 @@
 
 namespace GameUI {
 namespace {
-
-engine::Ref<PopupManager> g_instance;
-engine::StaticReset g_reset("GameUI.PopupManager", [] { g_instance.Reset(); });
 
 // Draw order above every menu panel: critical popups over normal ones.
 constexpr int32_t kNormalLayerDepth = 100;
@@ -50,7 +47,7 @@ std::string CodeName(ErrorInfo::CODE code) {
 // [SECTION] Instance and life cycle
 
 PopupManager* PopupManager::InstanceIfExists() {
-    PopupManager* manager = g_instance.Get();
+    PopupManager* manager = engine::SceneInstance<PopupManager>::Get();
     return manager && !manager->destroyRequested() ? manager : nullptr;
 }
 
@@ -67,28 +64,17 @@ PopupManager* PopupManager::Create() {
 
 void PopupManager::Awake() {
     engine::DontDestroyOnLoad(transform()->root()->gameObject());
-    g_instance = this;
+    engine::SceneInstance<PopupManager>::Set(this);
     EnsureLayers();
-    _sceneUnloadedToken = engine::Scenes::sceneUnloaded() +=
-        [self = engine::Ref<PopupManager>(this)](const engine::Scene&) {
-            if (PopupManager* manager = self.Get())
-                manager->OnSceneUnloaded();
-        };
-    // A popup that outlived the unload (shown by a closed handler) blocks
-    // the new scene's menu too.
-    _sceneLoadedToken = engine::Scenes::sceneLoaded() +=
-        [self = engine::Ref<PopupManager>(this)](const engine::Scene&) {
-            if (PopupManager* manager = self.Get())
-                manager->UpdateBlocker();
-        };
+    _sceneNotices += engine::Scenes::sceneUnloaded().Subscribe(
+        engine::Bind(this, &PopupManager::OnSceneUnloaded));
+    _sceneNotices +=
+        engine::Scenes::sceneLoaded().Subscribe(engine::Bind(this, &PopupManager::OnSceneLoaded));
     RegisterStockPopupTemplates();
 }
 
 void PopupManager::OnDestroy() {
-    engine::Scenes::sceneUnloaded() -= _sceneUnloadedToken;
-    engine::Scenes::sceneLoaded() -= _sceneLoadedToken;
-    if (g_instance.Get() == this)
-        g_instance.Reset();
+    engine::SceneInstance<PopupManager>::Clear(this);
 }
 
 void PopupManager::EnsureLayers() {
@@ -117,8 +103,14 @@ void PopupManager::EnsureLayers() {
         _criticalLayer = make("Critical", PopupPriority::Critical, kCriticalLayerDepth);
 }
 
-void PopupManager::OnSceneUnloaded() {
+void PopupManager::OnSceneUnloaded(const engine::Scene&) {
     DestroyAllPopupsInAllLayers();
+}
+
+void PopupManager::OnSceneLoaded(const engine::Scene&) {
+    // A popup that outlived the unload (shown by a closed handler) blocks
+    // the new scene's menu too.
+    UpdateBlocker();
 }
 
 // [SECTION] Templates

@@ -27,6 +27,10 @@
 #include "game/ui/popup_info.h"
 #include "game/ui/popup_type.h"
 
+namespace engine {
+struct Scene;
+}
+
 namespace GameUI {
 
 class PromptPopup;
@@ -130,7 +134,8 @@ private:
     // A queued popup destroyed by someone else: forget it without a callback.
     void OnQueuedPopupDestroyed(PopupInfo* popup);
     bool TryToDestroyInQueue(PopupInfo* pi, Queue* queue);
-    void OnSceneUnloaded();
+    void OnSceneUnloaded(const engine::Scene& scene);
+    void OnSceneLoaded(const engine::Scene& scene);
 
     engine::Ref<PopupLayer> _normalLayer;
     engine::Ref<PopupLayer> _criticalLayer;
@@ -138,8 +143,7 @@ private:
     Queue _normalPopupsQueue;
     Queue _criticalPopupsQueue;
     int32_t _blurCount = 0;
-    engine::EventToken _sceneUnloadedToken;
-    engine::EventToken _sceneLoadedToken;
+    engine::Subscriptions _sceneNotices;
 };
 
 }  // namespace GameUI

@@ -4,7 +4,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/singleton.h"
 #include "engine/core/statics.h"
+#include "engine/ui/event_delegate.h"
 #include "engine/ui/tweens.h"
 #include "engine/ui/ui_widget.h"
 #include "game/foundation/configuration.h"
@@ -13,19 +15,23 @@
 namespace GameUI {
 namespace {
 
-engine::Ref<WindowsManager> g_instance;
+engine::StaticReset g_reset("GameUI.WindowsManager",
+                            [] { WindowsManager::QueueForRestoringAfterHome.reset(); });
 
-engine::StaticReset g_reset("GameUI.WindowsManager", [] {
-    g_instance.Reset();
-    WindowsManager::QueueForRestoringAfterHome.reset();
-});
+// A fade's end callback, skipped once its owning component is gone.
+engine::ui::EventDelegate EndEntry(WindowsManager::FaderController::Callback OnEnd,
+                                   engine::Component* owner) {
+    if (owner)
+        return engine::ui::EventDelegate(owner, std::move(OnEnd), true);
+    return engine::ui::EventDelegate(std::move(OnEnd), true);
+}
 
 }  // namespace
 
 std::shared_ptr<WindowsManager::QueueForRestoring> WindowsManager::QueueForRestoringAfterHome;
 
 WindowsManager* WindowsManager::Instance() {
-    return g_instance.Get();
+    return engine::SceneInstance<WindowsManager>::Get();
 }
 
 // [SECTION] Fader
@@ -52,7 +58,7 @@ engine::ui::TweenAlpha* WindowsManager::FaderController::tweener() const {
     return _tweener.Get();
 }
 
-void WindowsManager::FaderController::FadeIn(Callback OnEnd) {
+void WindowsManager::FaderController::FadeIn(Callback OnEnd, engine::Component* owner) {
     engine::ui::TweenAlpha* tween = _tweener.Get();
     if (!tween) {
         if (OnEnd)
@@ -61,11 +67,11 @@ void WindowsManager::FaderController::FadeIn(Callback OnEnd) {
     }
     tween->duration = Configuration::FaderInDuration();
     if (OnEnd)
-        tween->AddOnFinished(std::move(OnEnd), true);
+        tween->AddOnFinished(EndEntry(std::move(OnEnd), owner));
     tween->PlayForward();
 }
 
-void WindowsManager::FaderController::FadeOut(Callback OnEnd) {
+void WindowsManager::FaderController::FadeOut(Callback OnEnd, engine::Component* owner) {
     engine::ui::TweenAlpha* tween = _tweener.Get();
     if (!tween) {
         if (OnEnd)
@@ -74,7 +80,7 @@ void WindowsManager::FaderController::FadeOut(Callback OnEnd) {
     }
     tween->duration = Configuration::FaderOutDuration();
     if (OnEnd)
-        tween->AddOnFinished(std::move(OnEnd), true);
+        tween->AddOnFinished(EndEntry(std::move(OnEnd), owner));
     tween->SetTweenFactor(1.0f);
     tween->PlayReverse();
 }
@@ -93,7 +99,7 @@ WindowBase* WindowsManager::QueueForRestoring::Restore(WindowsManager* wm) {
 // [SECTION] Life cycle
 
 void WindowsManager::Awake() {
-    g_instance = this;
+    engine::SceneInstance<WindowsManager>::Set(this);
     if (_fader)
         _faderController = std::make_unique<FaderController>(_fader.Get());
 }
@@ -155,18 +161,18 @@ WindowBase* WindowsManager::FadeOutShow(WindowType type, bool saveInPrevQueue,
         ApplyBlocker();
         throw;
     }
-    engine::Ref<WindowsManager> self(this);
-    engine::Ref<WindowBase> target(window);
-    auto onEnd = [self, target, type, saveInPrevQueue, OnShow = std::move(OnShow),
-                  handler = std::move(onWindowHiddenHandler)] {
-        if (WindowsManager* wm = self.Get())
-            wm->EndFadedSwitch(target, type, saveInPrevQueue, OnShow, handler);
-    };
-    if (_faderController) {
-        _faderController->FadeIn(std::move(onEnd));
-    } else {
-        onEnd();
+    if (!_faderController) {
+        EndFadedSwitch(window, type, saveInPrevQueue, OnShow, onWindowHiddenHandler);
+        return window;
     }
+    // Owned by this manager: one destroyed during the fade is not called.
+    engine::Ref<WindowBase> target(window);
+    _faderController->FadeIn(
+        [this, target, type, saveInPrevQueue, OnShow = std::move(OnShow),
+         handler = std::move(onWindowHiddenHandler)] {
+            EndFadedSwitch(target, type, saveInPrevQueue, OnShow, handler);
+        },
+        this);
     return window;
 }
 

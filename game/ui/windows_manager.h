@@ -55,10 +55,12 @@ public:
         explicit FaderController(engine::GameObject* fader);
 
         // Towards opaque over the configured fade-in time. Every callback
-        // added during one fade runs at its end, in the order added.
-        void FadeIn(Callback OnEnd);
+        // added during one fade runs at its end, in the order added. A
+        // callback of a component names it as `owner`: it is skipped when the
+        // owner is gone by the end of the fade.
+        void FadeIn(Callback OnEnd, engine::Component* owner = nullptr);
         // From opaque back to transparent over the configured fade-out time.
-        void FadeOut(Callback OnEnd);
+        void FadeOut(Callback OnEnd, engine::Component* owner = nullptr);
         void SetFadeProgres(float progres);
         engine::ui::TweenAlpha* tweener() const;
 

@@ -1,8 +1,8 @@
 #pragma once
 // EventRecorder: subscribes to an engine::Event while it lives and keeps
 // every raise, with a copy of its arguments (a non-const reference argument,
-// usually the sender, is kept as a pointer). The event must outlive the
-// recorder: a class-level event, or one of an object the test holds.
+// usually the sender, is kept as a pointer). The event may go first: an
+// event of a destroyed object simply stops recording.
 //
 //   test::EventRecorder opened(popups->OnPopupOpen);
 //   ...
@@ -40,12 +40,10 @@ class EventRecorder {
 public:
     using Call = std::tuple<detail::Kept<Args>...>;
 
-    explicit EventRecorder(engine::Event<Args...>& event) : event_(event) {
-        token_ = event_ += [this](Args... args) {
-            calls.emplace_back(detail::Keep<Args>(std::forward<Args>(args))...);
-        };
-    }
-    ~EventRecorder() { event_ -= token_; }
+    explicit EventRecorder(engine::Event<Args...>& event)
+        : subscription_(event.Subscribe([this](Args... args) {
+              calls.emplace_back(detail::Keep<Args>(std::forward<Args>(args))...);
+          })) {}
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
 
@@ -66,8 +64,7 @@ public:
     std::vector<Call> calls;
 
 private:
-    engine::Event<Args...>& event_;
-    engine::EventToken token_;
+    engine::Subscription subscription_;
 };
 
 template <class... Args>

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/ui_button.h"
@@ -67,6 +70,34 @@ TEST_F(EventDelegateTest, ListRunsInOrderDropsOneShotsAndSurvivesEdits) {
     calls.clear();
     EventDelegate::Execute(list);
     EXPECT_EQ(calls, (std::vector<int>{2, 4}));
+}
+
+TEST_F(EventDelegateTest, AFunctionOwnedByAComponentRunsOnlyWhileItsOwnerLives) {
+    int plain = 0;
+    UIButton* button = ui.MakeButton(ui.panelObject, "Row", {0, 0}, {100, 40}, 0, &plain);
+    Row* owner = button->gameObject()->AddComponent<Row>();
+    std::vector<std::string> calls;
+    EventDelegate::Add(button->onClick, EventDelegate(owner, [&] { calls.push_back("first"); }));
+    // Another function of the same owner is an entry of its own.
+    EventDelegate second(owner, [&] { calls.push_back("second"); });
+    EventDelegate::Add(button->onClick, second);
+    EventDelegate::Add(button->onClick, second);
+    ASSERT_EQ(button->onClick.size(), 3u);
+
+    // A clone's copy keeps its owner: the captures belong to the original.
+    GameObject* copy = engine::Instantiate(button->gameObject(), ui.panelObject->transform());
+    copy->transform()->SetLocalPosition({0, -100, 0});
+    EXPECT_EQ(copy->GetComponent<UIButton>()->onClick[1].target(), owner);
+    driver.Tap(copy);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+
+    engine::DestroyImmediate(owner);
+    calls.clear();
+    driver.Tap(copy);
+    driver.Tap(button->gameObject());
+    EXPECT_TRUE(calls.empty()) << "an entry called into its destroyed owner";
+    EXPECT_EQ(plain, 3);
+    EXPECT_TRUE(EventDelegate::Remove(button->onClick, second));
 }
 
 TEST_F(EventDelegateTest, EntryOfADestroyedTargetIsSkipped) {

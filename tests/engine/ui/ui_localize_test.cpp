@@ -99,4 +99,24 @@ TEST_F(UILocalizeTest, HiddenAndClonedLabelsCatchUp) {
     EXPECT_EQ(driver.Text(copy), "Play");
 }
 
+TEST_F(UILocalizeTest, DestroyedLabelIsNotCalledAndLeavesNoHandler) {
+    const size_t handlers = Localization::languageChanged.Count();
+    GameObject* play = MakeLabel("Play", "Menu/play");
+    GameObject* kept = MakeLabel("Kept", "Menu/play");
+    UILabel* label = play->GetComponent<UILabel>();
+    EXPECT_EQ(Localization::languageChanged.Count(), handlers + 2);
+
+    engine::DestroyImmediate(play);
+    // Its memory lasts to the end of the frame, so a call would still show.
+    ASSERT_TRUE(Localization::SetCurrentLanguage("German"));
+    EXPECT_EQ(label->text(), "Play");
+    EXPECT_EQ(driver.Text(kept), "Spielen");
+
+    runtime.Step();
+    EXPECT_EQ(Localization::languageChanged.Count(), handlers + 1);
+    engine::Destroy(kept);
+    runtime.Step();
+    EXPECT_EQ(Localization::languageChanged.Count(), handlers);
+}
+
 }  // namespace

@@ -281,6 +281,28 @@ TEST_F(PopupManagerTest, APopupThatOutlivedTheUnloadBlocksTheNextMenu) {
     EXPECT_EQ(driver.Tap("Menu/Home/Btn"), driver.Find("Menu/Blocker"));
 }
 
+TEST_F(PopupManagerTest, ADestroyedManagerHearsNoSceneChange) {
+    PopupInfo* prompt = Show(PopupType::PromptPopup);
+    // Moved out of the manager's tree, the popup outlives it, still queued.
+    engine::GameObject* elsewhere = engine::GameObject::Create("Elsewhere");
+    engine::DontDestroyOnLoad(elsewhere);
+    prompt->transform()->SetParent(elsewhere->transform(), false);
+    int closed = 0;
+    prompt->AddDestroyEventListener([&](const std::string&) { ++closed; });
+    const size_t unloaded = engine::Scenes::sceneUnloaded().Count();
+    const size_t loaded = engine::Scenes::sceneLoaded().Count();
+
+    engine::DestroyImmediate(menu.Popups()->gameObject());
+    // The change comes in the same frame, while the manager's memory lasts.
+    engine::Scenes::Register("Other", [] {});
+    engine::Scenes::Load("Other");
+    runtime.Step();
+    EXPECT_EQ(closed, 0) << "the destroyed manager closed its popups on the unload";
+    EXPECT_TRUE(prompt->IsAlive());
+    EXPECT_EQ(engine::Scenes::sceneUnloaded().Count(), unloaded - 1);
+    EXPECT_EQ(engine::Scenes::sceneLoaded().Count(), loaded - 1);
+}
+
 TEST_F(PopupManagerTest, AKindWithoutATemplateGivesNoneAndLeavesTheQueueVisible) {
     PopupInfo* prompt = Show(PopupType::PromptPopup);
     log.Clear();

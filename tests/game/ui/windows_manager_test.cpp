@@ -224,6 +224,15 @@ TEST_F(WindowsManagerTest, PopupClosedDuringAFadeLeavesTheFadeBlocked) {
     EXPECT_FALSE(Blocked());
 }
 
+TEST_F(WindowsManagerTest, AManagerDestroyedDuringAFadeIsNotCalledAtItsEnd) {
+    menu.wm->FadeOutShow(WindowType::Shop);
+    engine::DestroyImmediate(menu.wm);  // the fader and its tween stay
+    menu.RunFade();
+    EXPECT_FALSE(menu.Window(WindowType::Shop)->gameObject()->activeSelf());
+    EXPECT_TRUE(menu.Window(WindowType::Home)->gameObject()->activeSelf());
+    EXPECT_EQ(WindowsManager::Instance(), nullptr);
+}
+
 TEST_F(WindowsManagerTest, FaderCoversTheScreenDuringTheSwitchAndClearsAfter) {
     engine::ui::TweenAlpha* tween = menu.wm->faderController()->tweener();
     ASSERT_NE(tween, nullptr);
