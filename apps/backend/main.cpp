@@ -10,11 +10,14 @@
 
 #include "backend/local/local_backend.h"
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "engine/resources/resources.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,15 +32,24 @@ int main(int argc, char** argv) {
     app.add_option("--key", options.web.keyPemPath, "Private key PEM file (with --cert)");
     app.add_option("--data", data, "Data folder (default: the checkout's data/)");
     app.add_option("--write-pinned-key", keyFile, "Write the key in pinned form to this file");
+    std::string store;
+    app.add_option(
+        "--store", store,
+        "State file of accounts' chests and balances (default: local_backend/state.sqlite in the "
+        "user's data directory)");
     app.add_flag("--debug", debug, "Log every request");
     CLI11_PARSE(app, argc, argv);
     if (options.web.certPemPath.empty() != options.web.keyPemPath.empty()) {
         std::fprintf(stderr, "backend: --cert and --key go together\n");
         return 2;
     }
-    if (!data.empty()) engine::Resources::SetDataFolder(data);
+    if (!data.empty())
+        engine::Resources::SetDataFolder(data);
     engine::Log::SetConsoleLevel(debug ? engine::LogLevel::Debug : engine::LogLevel::Info);
     options.realtimeHost = options.web.host;
+    options.storeFile =
+        store.empty() ? engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite"
+                      : std::filesystem::path(store);
 
     backend::LocalBackend local;
     std::string error;
@@ -45,11 +57,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "backend: %s\n", error.c_str());
         return 1;
     }
-    std::printf("web API: %s\npinned key: %s\n", local.BaseUrl().c_str(), local.PinnedKeyHex().c_str());
+    std::printf("web API: %s\npinned key: %s\n", local.BaseUrl().c_str(),
+                local.PinnedKeyHex().c_str());
     for (const auto& e : local.Endpoints())
         std::printf("%s server (%s): %s\n", backend::ServerRoleName(e.role),
-                    e.transport == engine::realtime::TransportKind::Udp ? "udp" : "tcp", e.address.c_str());
-    if (local.Endpoints().empty()) std::printf("realtime servers: none (no network transport installed)\n");
+                    e.transport == engine::realtime::TransportKind::Udp ? "udp" : "tcp",
+                    e.address.c_str());
+    if (local.Endpoints().empty())
+        std::printf("realtime servers: none (no network transport installed)\n");
     if (!keyFile.empty()) {
         std::FILE* f = std::fopen(keyFile.c_str(), "w");
         if (!f) {
@@ -62,7 +77,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     local.Stop();
     return 0;
 }

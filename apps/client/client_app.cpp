@@ -130,7 +130,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     backend::LocalBackend local;
     if (opt.backendUrl.empty()) {
         std::string error;
-        if (!local.Start({}, &error)) {
+        backend::LocalBackendOptions backendOptions;
+        // The embedded backend keeps its state beside the client's settings,
+        // so a second run finds the same chests and balances.
+        backendOptions.storeFile =
+            engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
+        if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }

@@ -35,6 +35,9 @@ struct RealtimeEndpoint {
 struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
+    // The state store's file (accounts' chests and balances); empty keeps
+    // the state in memory, as tests do.
+    std::filesystem::path storeFile;
     // Realtime transports to serve on; each kind that has one gets a server
     // per role. By default QUIC (UDP) and TLS over TCP on real sockets,
     // presenting the web server's key, so one pinned key covers both.

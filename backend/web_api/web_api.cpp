@@ -66,7 +66,21 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         return fail(e.what());
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
-           catalogues_.Load(dataFolder / "catalogues", error);
+           catalogues_.Load(dataFolder / "catalogues", error) &&
+           chests_.Load(dataFolder / "chest_drops.json", error);
+}
+
+bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
+    return store_.Open(file, error);
+}
+
+int64_t WebApi::Now() const {
+    std::lock_guard lock(mutex_);
+    if (serverTime_ != 0)
+        return serverTime_;
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void WebApi::SetRealtimeServers(std::vector<ServerItem> servers) {
@@ -121,6 +135,9 @@ void WebApi::Register(WebServer& server) {
             "shop", std::string(CatalogueAct(kind)),
             [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); });
     }
+    if (!store_.IsOpen())
+        store_.Open({}, nullptr);
+    chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     clans_.Register(server);
 }
 

@@ -8,6 +8,9 @@
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
+//   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//
+// Account state that changes (chests, balances) is kept in the store.
 //
 //   backend::WebApi api;
 //   api.Load(dataFolder, &error);
@@ -21,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
 #include "backend/web_api/web_faults.h"
 
@@ -44,8 +49,12 @@ public:
     // False (with the reason, naming the file and the key) when a seed file
     // is missing, unreadable or has a member of the wrong type.
     bool Load(const std::filesystem::path& dataFolder, std::string* error);
+    // Opens the state store: a file, or memory for an empty path.
+    bool OpenStore(const std::filesystem::path& file, std::string* error);
     // Registers every route and the test controls on the server.
     void Register(WebServer& server);
+    // Unix seconds now, as the answers tell the time.
+    int64_t Now() const;
 
     void SetRealtimeServers(std::vector<ServerItem> servers);
     std::vector<ServerItem> RealtimeServers() const;
@@ -61,6 +70,8 @@ public:
     WebFaults& Faults() { return faults_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
+    Store& State() { return store_; }
+    ChestService& Chests() { return chests_; }
     backend::Clans& Clans() { return clans_; }
 
 private:
@@ -72,6 +83,8 @@ private:
     WebFaults faults_;
     Catalogues catalogues_;
     Accounts accounts_;
+    Store store_;
+    ChestService chests_;
     backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;

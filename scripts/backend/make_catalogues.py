@@ -80,6 +80,8 @@ for wt, ws, family, ammo, total in WEAPON_FAMILIES:
             w_id, default_id = default_id, default_id + 1
         else:
             w_id, next_id = next_id, next_id + 1
+        if n == 3:
+            record["psc"] = price(next(sc_ids), soft * 2, hard * 2, terms)
         record.update({"w_id": w_id, "wt": wt, "ws": ws, "ammo": ammo, "ammo_tot": total,
                        "stRa": round(rng.uniform(1, 5), 1), "stDi": round(rng.uniform(1, 5), 1),
                        "stDa": round(rng.uniform(1, 5), 1), "stDe": round(rng.uniform(1, 5), 1),
@@ -173,26 +175,37 @@ for item in crafted:
     bp_id += 1
 
 chests = []
-for ch_id, (kind, minutes) in enumerate([(1, 0), (2, 15), (3, 60), (4, 180), (5, 480),
-                                          (6, 720)], 1):
-    chests.append({"i": ch_id, "t": kind, "oM": minutes, "rC": 3, "ena": 1, "d": 0, "p": False,
-                   "sc": price(next(sc_ids), 0, 10 * ch_id), "rsc": price(next(sc_ids), 0, 5),
-                   "psc": no_price(), "iS": []})
+# (kind, unlock minutes, offered in the shop, draws allowed)
+CHEST_KINDS = [(1, 0, 0, 1), (2, 15, 0, 2), (3, 60, 1, 3), (4, 180, 1, 3), (5, 480, 1, 3),
+               (6, 720, 0, 3), (8, 240, 1, 2), (10, 0, 0, 1)]
+for ch_id, (kind, minutes, in_shop, rolls) in enumerate(CHEST_KINDS, 1):
+    record = {"i": ch_id, "t": kind, "oM": minutes, "rC": rolls, "ena": 1,
+              "d": 20 if kind == 5 else 0, "p": kind == 4,
+              "sc": price(next(sc_ids), 0, 10 * ch_id), "rsc": price(next(sc_ids), 0, 5),
+              "iS": in_shop}
+    if kind == 5:
+        record["psc"] = price(next(sc_ids), 0, 13 * ch_id)
+    chests.append(record)
 
 
-def chain(items, key, n_chains):
+def chain(items, key, n_chains, bp_ids):
     records = []
     for u_id in range(1, n_chains + 1):
         level_items = items[(u_id - 1) * 3:(u_id - 1) * 3 + 3]
         for lvl, item in enumerate(level_items, start=1):
+            if lvl > 1:
+                item["ena"] = 2  # a level above the first is offered through its chain
+            bid = bp_ids[u_id % len(bp_ids)] if lvl == 2 and u_id % 2 == 0 else 0
             records.append({"u_id": u_id, "lvl": lvl, "w_id": item[key], "nlvl": item["nlvl"],
-                            "ena": True, "bid": 0, "bcn": 0,
+                            "ena": lvl < 3 or u_id % 3 != 0, "bid": bid, "bcn": 10 if bid else 0,
                             "sc": price(next(sc_ids), 800 * lvl, 0)})
     return records
 
 
-upgrades = {"weap": chain([w for w in weapons if w["w_id"] >= 10], "w_id", 10),
-            "wear": chain(wears[1:], "w_id", 10)}
+weapon_bps = [b["i"] for b in blueprints if b["it"] == 1]
+wear_bps = [b["i"] for b in blueprints if b["it"] == 3]
+upgrades = {"weap": chain([w for w in weapons if w["w_id"] >= 10], "w_id", 10, weapon_bps),
+            "wear": chain(wears[1:], "w_id", 10, wear_bps)}
 
 shop = {
     "weap": {"items": weapons},
@@ -220,25 +233,65 @@ assemblage = {"week": [{"i": 1, "it": 1, "iid": weapons[20]["w_id"], "d": "week_
               "assemblage": sets}
 
 # [SECTION] bank
+# (lowest level, highest level, sale start, sale end or None)
+PACK_WINDOWS = [(1, 99, "2024-01-01 00:00:00", None), (1, 10, "2024-01-01 00:00:00", "2030-12-31 23:59:59"),
+                (10, 40, "2025-06-01 12:00:00", "2031-06-30 18:00:00"), (20, 99, "2020-01-01 00:00:00",
+                "2021-01-01 00:00:00"), (5, 60, "2099-01-01 00:00:00", None), (1, 99, "bad date", "2030-01-01 00:00:00")]
+
+
+def pack_entries(i):
+    entries = [{"it": 1, "id": weapons[30 + i]["w_id"], "v": 1},
+               {"it": 3, "id": wears[40 + i]["w_id"], "v": 1},
+               {"it": 20, "id": 0, "v": 5000 * i}]
+    extra = [{"it": 2, "id": enhancers[i]["e_id"], "v": 1}, {"it": 4, "id": taunts[i]["t_id"], "v": 1},
+             {"it": 5, "id": blueprints[i]["i"], "v": 5}, {"it": 7, "id": grenades[i]["id"], "v": 10},
+             {"it": 21, "id": 0, "v": 50 * i}]
+    return entries + extra[:i]
+
+
 bank = {
-    "bpack": [{"i": i, "t": 1, "l": 1, "lM": 99, "sD": "2024-01-01 00:00:00",
-               "eD": "2030-12-31 23:59:59",
-               "il": json.dumps([{"it": 1, "id": weapons[30 + i]["w_id"], "v": 1},
-                                 {"it": 3, "id": wears[40 + i]["w_id"], "v": 1},
-                                 {"it": 20, "id": 0, "v": 5000 * i}], separators=(",", ":")),
-               "d": 20, "ord": i, "dis": "", "p": i == 1, "sn": f"pack_{i}",
+    "bpack": [{"i": i, "t": 1, "l": lo, "lM": hi, "sD": start, **({"eD": end} if end else {}),
+               "il": json.dumps(pack_entries(i), separators=(",", ":")),
+               "d": 20, "ord": 7 - i, "dis": "", "p": i == 1, "sn": f"pack_{i}",
                "sc": price(next(sc_ids), 0, 100 * i), "psc": price(next(sc_ids), 0, 150 * i)}
-              for i in range(1, 6)],
-    "bmon": [{"i": i, "l": 1, "d": 0, "p": 1 if i == 3 else 0,
+              for i, (lo, hi, start, end) in enumerate(PACK_WINDOWS, 1)],
+    "bmon": [{"i": i, "l": 5 * (i - 1), "d": 10 if i == 5 else 0, "p": 1 if i == 3 else 0,
               "sc": price(next(sc_ids), 0, 10 * i), "rsc": price(next(sc_ids), 1000 * i * i, 0),
               "psc": no_price(), "prsc": no_price()} for i in range(1, 7)],
-    "bgem": [{"i": i, "sn": f"gems_{i}", "e": 1, "o": i, "d": 10 if i == 4 else 0, "p": i == 3,
+    "bgem": [{"i": i, "sn": f"gems_{i}", "e": 0 if i == 6 else 1, "o": [3, 1, 2, 2, 5, 4][i - 1],
+              "d": 10 if i == 4 else 0, "p": i == 3,
               "rd": 0.0, "rsc": price(next(sc_ids), 0, [100, 550, 1200, 2500, 6500, 14000][i - 1]),
               "prsc": no_price()} for i in range(1, 7)],
-    "prem": [{"i": i, "e": True, "o": i, "d": 0 if i < 3 else 15, "p": i == 2,
+    "prem": [{"i": i, "e": True, "o": 4 - i, "d": 0 if i < 3 else 15, "p": i == 2,
               "sc": price(next(sc_ids), 0, [50, 120, 300][i - 1]), "psc": no_price()}
              for i in range(1, 4)],
 }
+
+# [SECTION] chest drops (the backend's own table, not sent to the client)
+bp_weapon = [b["i"] for b in blueprints if b["it"] == 1]
+bp_wear = [b["i"] for b in blueprints if b["it"] == 3]
+chest_kinds = {}
+for record in chests:
+    ch_id, kind = record["i"], record["t"]
+    drops = [{"t": 1, "i": 0, "min": 50 * kind, "max": 150 * kind},
+             {"t": 3, "i": 0, "min": 10 * kind, "max": 40 * kind}]
+    if kind >= 3:
+        drops += [{"t": 2, "i": 0, "min": kind, "max": 3 * kind},
+                  {"t": 10, "i": enhancers[kind]["e_id"], "min": 86400, "max": 86400},
+                  {"t": 11, "i": taunts[kind]["t_id"], "min": 86400, "max": 259200},
+                  {"t": 21, "i": bp_weapon[kind], "min": 1, "max": 5},
+                  {"t": 20, "i": bp_wear[kind], "min": 1, "max": 5},
+                  {"t": 24, "i": grenades[kind % len(grenades)]["id"], "min": 1, "max": 3}]
+    if kind >= 5:
+        drops += [{"t": 22, "i": weapons[20 + kind]["w_id"], "min": 1, "max": 1},
+                  {"t": 23, "i": wears[30 + kind]["w_id"], "min": 1, "max": 1},
+                  {"t": 25, "i": weapons[25 + kind]["w_id"], "min": 86400, "max": 604800}]
+    chest_kinds[str(ch_id)] = {"draws": min(3, 1 + kind // 2), "drops": drops}
+chest_drops = {"wallet": {"money": 20000, "gems": 300, "exp": 0},
+               "start": [{"slot": 1, "id": 2}, {"slot": 2, "id": 3}, {"slot": 3, "id": 8}],
+               "offered": [r["i"] for r in chests if r["iS"] == 1],
+               "kinds": chest_kinds}
+(OUT.parent / "chest_drops.json").write_text(json.dumps(chest_drops, indent=1) + "\n", encoding="utf-8")
 
 # [SECTION] base lists
 ABILITY_KEYS = ["cdef", "cheal", "cspd", "wrap", "wcrit", "wam", "wacc", "wrel"]

@@ -1,0 +1,197 @@
+#include "backend/store/store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+namespace backend {
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS wallets (
+  user_id INTEGER PRIMARY KEY, money INTEGER NOT NULL, gems INTEGER NOT NULL, exp INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS chests (
+  user_id INTEGER NOT NULL, slot INTEGER NOT NULL, chest_id INTEGER NOT NULL,
+  rolls_left INTEGER NOT NULL, open_time INTEGER NOT NULL, result TEXT NOT NULL,
+  PRIMARY KEY (user_id, slot));
+)";
+
+// One prepared statement, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("[Store] ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int i, int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, const std::string& v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("[Store] ") +
+                                     sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+        return rc == SQLITE_ROW;
+    }
+    int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    std::string Text(int col) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+OwnedChest ChestFromRow(const Statement& s) {
+    return {static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)),
+            static_cast<int32_t>(s.Int(2)), s.Int(3), s.Text(4)};
+}
+
+}  // namespace
+
+struct Store::Impl {
+    mutable std::mutex mutex;
+    sqlite3* db = nullptr;
+    ~Impl() {
+        if (db)
+            sqlite3_close(db);
+    }
+};
+
+Store::Store() : impl_(std::make_unique<Impl>()) {}
+Store::~Store() = default;
+
+bool Store::Open(const std::filesystem::path& file, std::string* error) {
+    std::lock_guard lock(impl_->mutex);
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        if (impl_->db) {
+            sqlite3_close(impl_->db);
+            impl_->db = nullptr;
+        }
+        return false;
+    };
+    if (impl_->db) {
+        sqlite3_close(impl_->db);
+        impl_->db = nullptr;
+    }
+    std::string name = ":memory:";
+    if (!file.empty()) {
+        std::error_code ec;
+        if (file.has_parent_path()) {
+            std::filesystem::create_directories(file.parent_path(), ec);
+            ::chmod(file.parent_path().c_str(), 0700);
+        }
+        name = file.string();
+    }
+    if (sqlite3_open_v2(name.c_str(), &impl_->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK)
+        return fail("cannot open the state store " + name);
+    if (!file.empty())
+        ::chmod(name.c_str(), 0600);
+    // Two programs may share the file (a backend and a client's own).
+    sqlite3_busy_timeout(impl_->db, 5000);
+    if (sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
+    return true;
+}
+
+bool Store::IsOpen() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->db != nullptr;
+}
+
+bool Store::HasAccount(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT 1 FROM wallets WHERE user_id = ?");
+    return s.Bind(1, userId).Step();
+}
+
+void Store::CreateAccount(uint32_t userId, const Wallet& wallet,
+                          const std::vector<OwnedChest>& chests) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        Statement s(
+            impl_->db,
+            "INSERT OR IGNORE INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?)");
+        s.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
+    }
+    for (const OwnedChest& chest : chests)
+        PutChest(userId, chest);
+}
+
+Wallet Store::GetWallet(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT money, gems, exp FROM wallets WHERE user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return {};
+    return {s.Int(0), s.Int(1), s.Int(2)};
+}
+
+void Store::SetWallet(uint32_t userId, const Wallet& wallet) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(user_id) DO UPDATE SET money = excluded.money, gems = excluded.gems, "
+                "exp = excluded.exp");
+    s.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
+}
+
+std::vector<OwnedChest> Store::Chests(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = "
+                "? ORDER BY slot");
+    s.Bind(1, userId);
+    std::vector<OwnedChest> out;
+    while (s.Step())
+        out.push_back(ChestFromRow(s));
+    return out;
+}
+
+std::optional<OwnedChest> Store::ChestInSlot(uint32_t userId, int32_t slot) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT slot, chest_id, rolls_left, open_time, result FROM chests WHERE user_id = "
+                "? AND slot = ?");
+    if (!s.Bind(1, userId).Bind(2, slot).Step())
+        return std::nullopt;
+    return ChestFromRow(s);
+}
+
+void Store::PutChest(uint32_t userId, const OwnedChest& c) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(
+        impl_->db,
+        "INSERT OR REPLACE INTO chests (user_id, slot, chest_id, rolls_left, open_time, result) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, c.slot)
+        .Bind(3, c.chestId)
+        .Bind(4, c.rollsLeft)
+        .Bind(5, c.openTime)
+        .Bind(6, c.result);
+    s.Step();
+}
+
+void Store::RemoveChest(uint32_t userId, int32_t slot) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "DELETE FROM chests WHERE user_id = ? AND slot = ?");
+    s.Bind(1, userId).Bind(2, slot).Step();
+}
+
+}  // namespace backend

@@ -1,0 +1,82 @@
+// Reading the seed catalogues of the local backend: the shop items and the
+// bank, as typed records only and as the whole catalogue of shared item
+// objects. Counters: `MB_per_s` is the catalogue text read per second,
+// `bytes` the text's size.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/statics.h"
+#include "engine/resources/resources.h"
+#include "game/shop/bank_manager.h"
+#include "game/shop/shop_manager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The seed file as the web API answers it: the envelope first.
+std::string Answer(const char* name) {
+    std::ifstream file(engine::Resources::DataFolder() / "backend" / "catalogues" / name);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string body = text.str();
+    const size_t open = body.find('{');
+    if (open == std::string::npos)
+        return {};
+    return "{\"result\":true,\"page\":\"shop\",\"code\":0," + body.substr(open + 1);
+}
+
+void Report(benchmark::State& state, size_t bytes, Clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["MB_per_s"] =
+        static_cast<double>(bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+
+void ShopRecords(benchmark::State& state) {
+    const std::string text = Answer("shop.json");
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        auto answer = GameLogic::JSON::JSON_ShopItems::Parse(text);
+        benchmark::DoNotOptimize(answer.weap.items.data());
+    }
+    Report(state, text.size(), start);
+}
+
+void ShopCatalogue(benchmark::State& state) {
+    engine::Statics::ResetAll();
+    const std::string text = Answer("shop.json");
+    ShopManager* shop = ShopManager::Instance();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        shop->Clear();
+        if (!shop->OnLoadItems(text))
+            state.SkipWithError("the seed catalogue did not load");
+    }
+    Report(state, text.size(), start);
+    engine::Statics::ResetAll();
+}
+
+void BankRecords(benchmark::State& state) {
+    const std::string text = Answer("bank.json");
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        auto answer = GameLogic::JSON::JSON_BankAnswer::Parse(text);
+        benchmark::DoNotOptimize(answer.bpack->data());
+    }
+    Report(state, text.size(), start);
+}
+
+BENCHMARK(ShopRecords);
+BENCHMARK(ShopCatalogue);
+BENCHMARK(BankRecords);
+
+}  // namespace
+
+BENCHMARK_MAIN();

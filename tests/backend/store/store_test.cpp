@@ -1,0 +1,70 @@
+#include "backend/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "backend/web_api/chests.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+TEST(StoreTest, AFileKeepsChestsAndBalancesForTheNextRun) {
+    test::TempFolder folder;
+    const auto file = folder.path() / "state" / "state.sqlite";
+    {
+        backend::Store store;
+        ASSERT_TRUE(store.Open(file));
+        EXPECT_FALSE(store.HasAccount(7));
+        store.CreateAccount(7, {100, 5, 0}, {{1, 2, 3, 0, ""}});
+        store.PutChest(7, {99, 4, 1, 1234, R"([{"t":1,"i":0,"v":9}])"});
+        store.SetWallet(7, {80, 5, 12});
+    }
+    backend::Store again;
+    ASSERT_TRUE(again.Open(file));
+    ASSERT_TRUE(again.HasAccount(7));
+    EXPECT_EQ(again.GetWallet(7).money, 80);
+    EXPECT_EQ(again.GetWallet(7).exp, 12);
+    const auto chests = again.Chests(7);
+    ASSERT_EQ(chests.size(), 2u);
+    EXPECT_EQ(chests[1].slot, 99);
+    EXPECT_EQ(chests[1].openTime, 1234);
+    EXPECT_EQ(chests[1].result, R"([{"t":1,"i":0,"v":9}])");
+    again.RemoveChest(7, 1);
+    EXPECT_FALSE(again.ChestInSlot(7, 1).has_value());
+    EXPECT_TRUE(again.Chests(8).empty());
+}
+
+TEST(StoreTest, TextsAreStoredAsTheyAreNeverAsSql) {
+    backend::Store store;
+    ASSERT_TRUE(store.Open({}));
+    const std::string hostile = "x'); DROP TABLE chests; --";
+    store.PutChest(1, {2, 3, 0, 0, hostile});
+    ASSERT_TRUE(store.ChestInSlot(1, 2).has_value());
+    EXPECT_EQ(store.ChestInSlot(1, 2)->result, hostile);
+    EXPECT_EQ(store.Chests(1).size(), 1u);
+}
+
+TEST(ChestServiceTest, DrawsReachEveryEntryOfTheList) {
+    test::TempFolder folder;
+    const auto seed = folder.path() / "chest_drops.json";
+    std::ofstream(seed)
+        << R"({"kinds": {"1": {"draws": 1, "drops": [{"t": 1, "i": 0, "min": 5, "max": 5},
+                                                                    {"t": 3, "i": 0, "min": 1, "max": 2}]}}})";
+    backend::ChestService service;
+    ASSERT_TRUE(service.Load(seed, nullptr));
+    std::set<int> kinds;
+    std::set<int> values;
+    for (int n = 0; n < 200; ++n) {
+        const auto drop = service.Draw(1).at(0);
+        kinds.insert(drop["t"].get<int>());
+        values.insert(drop["v"].get<int>());
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 3}));      // the last entry too
+    EXPECT_EQ(values, (std::set<int>{1, 2, 5}));  // both bounds of a range
+    EXPECT_TRUE(service.Draw(42).empty());
+    EXPECT_EQ(backend::ChestService::ForceUnlockPrice(3600), 61);
+}
+
+}  // namespace
