@@ -122,9 +122,104 @@ std::string Hmac(std::string_view secret, std::string_view data) {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
+Json RowJson(const ClanRow& c) {
+    Json members = Json::array();
+    for (const ClanMemberRow& m : c.members)
+        members.push_back({m.userId, m.rank});
+    Json requests = Json::array();
+    for (const ClanRequestRow& q : c.requests)
+        requests.push_back({q.userId, q.inviterId, q.time});
+    Json blueprints = Json::array();
+    for (const BlueprintRequestRow& b : c.blueprints) {
+        Json donated = Json::array();
+        for (const auto& [user, count] : b.donated)
+            donated.push_back({user, count});
+        blueprints.push_back({b.id, b.userId, b.blueprintId, b.count, b.max, b.time, donated});
+    }
+    return {{"id", c.id},        {"founder", c.founder},   {"name", c.name},
+            {"tag", c.tag},      {"tagColor", c.tagColor}, {"desc", c.desc},
+            {"level", c.level},  {"access", c.access},     {"minLevel", c.minLevel},
+            {"minTrophies", c.minTrophies}, {"maxMembers", c.maxMembers},
+            {"members", members}, {"requests", requests}, {"blueprints", blueprints}};
+}
+
+ClanRow RowFrom(const Json& j) {
+    ClanRow c;
+    c.id = j.at("id");
+    c.founder = j.at("founder");
+    c.name = j.at("name");
+    c.tag = j.at("tag");
+    c.tagColor = j.at("tagColor");
+    c.desc = j.at("desc");
+    c.level = j.at("level");
+    c.access = j.at("access");
+    c.minLevel = j.at("minLevel");
+    c.minTrophies = j.at("minTrophies");
+    c.maxMembers = j.at("maxMembers");
+    for (const Json& m : j.at("members"))
+        c.members.push_back({m.at(0), m.at(1)});
+    for (const Json& q : j.at("requests"))
+        c.requests.push_back({q.at(0), q.at(1), q.at(2)});
+    for (const Json& b : j.at("blueprints")) {
+        BlueprintRequestRow row{b.at(0), b.at(1), b.at(2), b.at(3), b.at(4), b.at(5), {}};
+        for (const Json& d : b.at(6))
+            row.donated[d.at(0)] = d.at(1);
+        c.blueprints.push_back(std::move(row));
+    }
+    return c;
+}
+
+Json PlayerJson(const ClanPlayer& p) {
+    return {{"level", p.level},
+            {"trophies", p.trophies},
+            {"usedInvitations", p.usedInvitations},
+            {"nextBlueprintRequest", p.nextBlueprintRequest},
+            {"createdClan", p.createdClan}};
+}
+
+ClanPlayer PlayerFrom(const Json& j) {
+    return {j.at("level"), j.at("trophies"), j.at("usedInvitations"),
+            j.at("nextBlueprintRequest"), j.at("createdClan")};
+}
+
 }  // namespace
 
 // [SECTION] state
+
+void Clans::Attach(Store& store) {
+    std::lock_guard lock(mutex_);
+    store_ = &store;
+    for (const auto& [id, body] : store.Clans()) {
+        try {
+            ClanRow row = RowFrom(Json::parse(body));
+            nextClanId_ = std::max(nextClanId_, row.id + 1);
+            for (const auto& b : row.blueprints)
+                nextBlueprintRequestId_ = std::max(nextBlueprintRequestId_, b.id + 1);
+            clans_[row.id] = std::move(row);
+        } catch (const Json::exception& e) {
+            engine::Log::Warning("[Clans] skipping stored clan {}: {}", id, e.what());
+        }
+    }
+    for (const auto& [user, body] : store.ClanPlayers()) {
+        try {
+            players_[static_cast<uint32_t>(user)] = PlayerFrom(Json::parse(body));
+        } catch (const Json::exception& e) {
+            engine::Log::Warning("[Clans] skipping stored player {}: {}", user, e.what());
+        }
+    }
+}
+
+void Clans::PersistLocked(int32_t clanId, std::initializer_list<uint32_t> players) {
+    if (!store_)
+        return;
+    if (const ClanRow* clan = ClanLocked(clanId))
+        store_->PutClan(clanId, RowJson(*clan).dump());
+    else if (clanId != 0)
+        store_->RemoveClan(clanId);
+    for (uint32_t user : players)
+        if (const auto it = players_.find(user); it != players_.end())
+            store_->PutClanPlayer(user, PlayerJson(it->second).dump());
+}
 
 Clans::Clans(const Accounts& accounts) : accounts_(accounts), secret_(Accounts::RandomHex(32)) {}
 
@@ -148,6 +243,7 @@ ClanPlayer Clans::Player(uint32_t userId) const {
 void Clans::SetPlayer(uint32_t userId, ClanPlayer player) {
     std::lock_guard lock(mutex_);
     players_[userId] = player;
+    PersistLocked(0, {userId});
 }
 
 int32_t Clans::Create(uint32_t founder, std::string name, std::string tag, int32_t access) {
@@ -161,6 +257,7 @@ int32_t Clans::Create(uint32_t founder, std::string name, std::string tag, int32
     clan.members.push_back({founder, kOwner});
     const int32_t id = clan.id;
     clans_[id] = std::move(clan);
+    PersistLocked(id, {});
     return id;
 }
 
@@ -168,6 +265,7 @@ void Clans::AddMember(int32_t clanId, uint32_t userId, int32_t rank) {
     std::lock_guard lock(mutex_);
     if (ClanRow* clan = ClanLocked(clanId))
         clan->members.push_back({userId, rank});
+    PersistLocked(clanId, {});
 }
 
 std::string Clans::NameOf(uint32_t userId) const {
@@ -330,6 +428,7 @@ Json Clans::Act(const WebRequest& r) {
                      {key::UserLevel, p.level}};
     };
     auto signedAnswer = [&](uint8_t op, int32_t clanId, Event event) {
+        PersistLocked(clanId, {user});
         lock.unlock();
         return Signed(r, op, clanId, now, std::move(event));
     };
@@ -361,6 +460,7 @@ Json Clans::Act(const WebRequest& r) {
         const int32_t id = clan.id;
         clans_[id] = std::move(clan);
         players_[user].createdClan = true;
+        PersistLocked(id, {user});
         Json answer = Envelope(true, r.page);
         answer["id"] = id;
         return answer;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "backend/web/web_server.h"
+#include "backend/store/store.h"
 #include "backend/web_api/accounts.h"
 
 namespace backend {
@@ -115,6 +117,8 @@ public:
     explicit Clans(const Accounts& accounts);
 
     void Register(WebServer& server);
+    // Reads the clans kept in the store, and writes every later change there.
+    void Attach(Store& store);
 
     // [SECTION] State, for the clan server and tests.
     std::optional<ClanRow> Find(int32_t clanId) const;
@@ -148,6 +152,9 @@ private:
     Json Signed(const WebRequest& r, uint8_t op, int32_t clanId, int64_t now,
                 std::map<uint8_t, std::variant<int32_t, std::string>> event);
 
+    // Writes the clan (or its removal) and the players to the store.
+    void PersistLocked(int32_t clanId, std::initializer_list<uint32_t> players);
+
     ClanRow* ClanLocked(int32_t clanId);
     const ClanRow* ClanLocked(int32_t clanId) const;
     std::optional<int32_t> ClanOfLocked(uint32_t userId) const;
@@ -155,6 +162,7 @@ private:
     int32_t TrophiesLocked(const ClanRow& clan) const;
 
     const Accounts& accounts_;
+    Store* store_ = nullptr;
     mutable std::mutex mutex_;
     std::map<int32_t, ClanRow> clans_;
     std::map<uint32_t, ClanPlayer> players_;

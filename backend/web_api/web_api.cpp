@@ -138,6 +138,7 @@ void WebApi::Register(WebServer& server) {
     if (!store_.IsOpen())
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
+    clans_.Attach(store_);
     clans_.Register(server);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/fresh_engine.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/poll_transfers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -135,6 +136,39 @@ TEST_F(ClansTest, BlueprintRequestsAndDonations) {
     ASSERT_EQ(info["br"].size(), 1u);
     EXPECT_EQ(info["br"][0]["c"], 2);
     EXPECT_EQ(info["br"][0]["uc"], 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClansStoreTest, ClansAndFiguresOutliveTheBackend) {
+    test::TempFolder folder;
+    const auto file = folder.path() / "state.sqlite";
+    backend::Accounts accounts;
+    int32_t id = 0;
+    {
+        backend::Store store;
+        ASSERT_TRUE(store.Open(file));
+        backend::Clans clans(accounts);
+        clans.Attach(store);
+        id = clans.Create(100, "Wolves", "WLF", 1);
+        clans.AddMember(id, 101, 3);
+        clans.SetPlayer(101, {.level = 7, .trophies = 40});
+    }
+    backend::Store store;
+    ASSERT_TRUE(store.Open(file));
+    backend::Clans clans(accounts);
+    clans.Attach(store);
+    const auto row = clans.Find(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, "Wolves");
+    EXPECT_EQ(row->access, 1);
+    ASSERT_EQ(row->members.size(), 2u);
+    EXPECT_EQ(row->members[1].rank, 3);
+    EXPECT_EQ(clans.Player(101).trophies, 40);
+    EXPECT_EQ(clans.ClanOf(101), id);
+    EXPECT_GT(clans.Create(102, "Bears", "BRS"), id);  // ids go on
 }
 
 }  // namespace
