@@ -136,11 +136,20 @@ Json RowJson(const ClanRow& c) {
             donated.push_back({user, count});
         blueprints.push_back({b.id, b.userId, b.blueprintId, b.count, b.max, b.time, donated});
     }
-    return {{"id", c.id},        {"founder", c.founder},   {"name", c.name},
-            {"tag", c.tag},      {"tagColor", c.tagColor}, {"desc", c.desc},
-            {"level", c.level},  {"access", c.access},     {"minLevel", c.minLevel},
-            {"minTrophies", c.minTrophies}, {"maxMembers", c.maxMembers},
-            {"members", members}, {"requests", requests}, {"blueprints", blueprints}};
+    return {{"id", c.id},
+            {"founder", c.founder},
+            {"name", c.name},
+            {"tag", c.tag},
+            {"tagColor", c.tagColor},
+            {"desc", c.desc},
+            {"level", c.level},
+            {"access", c.access},
+            {"minLevel", c.minLevel},
+            {"minTrophies", c.minTrophies},
+            {"maxMembers", c.maxMembers},
+            {"members", members},
+            {"requests", requests},
+            {"blueprints", blueprints}};
 }
 
 ClanRow RowFrom(const Json& j) {
@@ -178,8 +187,8 @@ Json PlayerJson(const ClanPlayer& p) {
 }
 
 ClanPlayer PlayerFrom(const Json& j) {
-    return {j.at("level"), j.at("trophies"), j.at("usedInvitations"),
-            j.at("nextBlueprintRequest"), j.at("createdClan")};
+    return {j.at("level"), j.at("trophies"), j.at("usedInvitations"), j.at("nextBlueprintRequest"),
+            j.at("createdClan")};
 }
 
 }  // namespace

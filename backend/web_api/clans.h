@@ -23,8 +23,8 @@
 #include <variant>
 #include <vector>
 
-#include "backend/web/web_server.h"
 #include "backend/store/store.h"
+#include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
 
 namespace backend {

@@ -9,10 +9,7 @@ struct Slots {
     std::function<int32_t()> userId;
     std::function<int16_t()> level;
     std::function<int32_t()> trophies;
-    std::function<std::optional<int32_t>(int32_t)> blueprintCount;
-    std::function<void(int32_t, int32_t)> setBlueprintCount;
     ClanHooks::CanBuy canBuy;
-    engine::Event<int32_t> blueprintCountChanged;
 };
 
 Slots& Current() {
@@ -21,12 +18,9 @@ Slots& Current() {
 }
 
 const engine::StaticReset kReset{"ClanHooks", [] {
-                                     Current().blueprintCountChanged.Clear();
                                      Current().userId = {};
                                      Current().level = {};
                                      Current().trophies = {};
-                                     Current().blueprintCount = {};
-                                     Current().setBlueprintCount = {};
                                      Current().canBuy = {};
                                  }};
 
@@ -44,20 +38,8 @@ std::function<int32_t()>& ClanHooks::TrophiesSlot() {
     return Current().trophies;
 }
 
-std::function<std::optional<int32_t>(int32_t)>& ClanHooks::BlueprintCountSlot() {
-    return Current().blueprintCount;
-}
-
-std::function<void(int32_t, int32_t)>& ClanHooks::SetBlueprintCountSlot() {
-    return Current().setBlueprintCount;
-}
-
 ClanHooks::CanBuy& ClanHooks::CanBuyCheckSlot() {
     return Current().canBuy;
-}
-
-engine::Event<int32_t>& ClanHooks::OnBlueprintCountChanged() {
-    return Current().blueprintCountChanged;
 }
 
 int32_t ClanHooks::UserID() {
@@ -70,15 +52,6 @@ int16_t ClanHooks::Level() {
 
 int32_t ClanHooks::Trophies() {
     return Current().trophies ? Current().trophies() : 0;
-}
-
-std::optional<int32_t> ClanHooks::BlueprintCount(int32_t blueprintId) {
-    return Current().blueprintCount ? Current().blueprintCount(blueprintId) : std::nullopt;
-}
-
-void ClanHooks::SetBlueprintCount(int32_t blueprintId, int32_t count) {
-    if (Current().setBlueprintCount && BlueprintCount(blueprintId))
-        Current().setBlueprintCount(blueprintId, count);
 }
 
 bool ClanHooks::CanBuyCheck(const std::optional<Configuration::JSON_ClanActionCost>& cost,

@@ -3,6 +3,7 @@
 #include "engine/core/utf8.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/utils.h"
+#include "game/shop/shop_manager.h"
 #include "game/social/clan_hooks.h"
 
 namespace ClansLogic {
@@ -148,7 +149,7 @@ bool ClanBlueprintRequest::IsLocalUserRequest() const {
     return UserID == ClanHooks::UserID();
 }
 
-bool ClanBlueprintRequest::HasBlueprintModel() {
+std::shared_ptr<Blueprint> ClanBlueprintRequest::BlueprintModel() {
     if (!_bpModel)
         LookUpModel();
     return _bpModel;
@@ -156,13 +157,11 @@ bool ClanBlueprintRequest::HasBlueprintModel() {
 
 void ClanBlueprintRequest::LookUpModel() {
     _countSubscription.Reset();
-    _bpModel = ClanHooks::BlueprintCount(_bpID).has_value();
+    _bpModel = ShopManager::Instance()->GetBlueprintByID(_bpID);
     if (!_bpModel)
         return;
-    _countSubscription = ClanHooks::OnBlueprintCountChanged().Subscribe([this](int32_t id) {
-        if (id == _bpID)
-            OnBlueprintCountChangedEvent();
-    });
+    _countSubscription =
+        _bpModel->OnCurrentCountUpdatedEvent.Subscribe([this] { OnBlueprintCountChangedEvent(); });
 }
 
 void ClanBlueprintRequest::ReplaceRequest(const ClanBlueprintRequest& other) {
@@ -181,7 +180,7 @@ void ClanBlueprintRequest::ReplaceRequest(int32_t userId, int32_t blueprintId, i
         return;
     if (blueprintId != _bpID) {
         _countSubscription.Reset();
-        _bpModel = false;
+        _bpModel.reset();
         _bpID = blueprintId;
         LookUpModel();
     }
@@ -201,14 +200,13 @@ void ClanBlueprintRequest::ProcessDonation(const ClanBlueprintDonation& donation
 }
 
 std::string ClanBlueprintRequest::ToString() {
-    const bool model = HasBlueprintModel();
+    const auto model = BlueprintModel();
     return FormatComposite(
         "[ClanBlueprintRequest] UserID={0}, DonatedByLocalUser={1}, RequestID={2}, "
         "CurrentCount={3}, MaxCount={4}, RequestTime={5}, IsLocalUserRequest={6}, "
         "IsRequestDone={7}, BlueprintModel={8}",
         UserID, DonatedByLocalUser, RequestID, CurrentCount, MaxCount, RequestTime,
-        IsLocalUserRequest(), IsRequestDone(),
-        model ? "[Blueprint] ID=" + std::to_string(_bpID) : std::string("null"));
+        IsLocalUserRequest(), IsRequestDone(), model ? model->ToString() : std::string("null"));
 }
 
 // [SECTION] Feed entries

@@ -6,10 +6,12 @@
 // in place by later events. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/event.h"
+#include "game/profile/blueprint.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_json.h"
 #include "game/social/clan_protocol.h"
@@ -88,7 +90,7 @@ public:
 };
 
 // One member's open request for blueprints of one kind. It follows the
-// player's count of the requested blueprint while the catalogue has it.
+// player's count of the requested catalogue blueprint.
 class ClanBlueprintRequest {
 public:
     explicit ClanBlueprintRequest(const GameLogic::JSON::JSON_BlueprintRequests& data);
@@ -113,9 +115,9 @@ public:
     // Done once as many blueprints as asked for (or more) have been given.
     bool IsRequestDone() const { return CurrentCount >= MaxCount; }
     bool IsLocalUserRequest() const;
-    // Whether the catalogue knows the requested blueprint; asked while it
-    // does not, the catalogue is looked at again.
-    bool HasBlueprintModel();
+    // The catalogue's blueprint; asked while there is none, the catalogue is
+    // looked at again.
+    std::shared_ptr<Blueprint> BlueprintModel();
 
     // Only for the same member; another blueprint moves the count
     // subscription to it.
@@ -133,7 +135,7 @@ private:
     void LookUpModel();
 
     int32_t _bpID = 0;
-    bool _bpModel = false;
+    std::shared_ptr<Blueprint> _bpModel;
     engine::Subscription _countSubscription;
 };
 

@@ -21,6 +21,7 @@
 #include "game/net/ajax.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
+#include "game/shop/shop_manager.h"
 #include "game/social/clan_hooks.h"
 #include "game/social/clan_membership.h"
 #include "game/social/clan_server_relay.h"
@@ -630,10 +631,11 @@ bool ClansAjaxManager::ChangeClanAccessLevel(const Clan& clan, ClansLogic::ClanA
 
 // [SECTION] blueprints
 
-bool ClansAjaxManager::AskBlueprints(const Clan& clan, int32_t blueprintId,
+bool ClansAjaxManager::AskBlueprints(const Clan& clan, const Blueprint& blueprint,
                                      RequestIdHandler handler) {
-    if (ClanHooks::BlueprintCount(blueprintId).value_or(0) < 1)
+    if (blueprint.CurrentCount() < 1)
         return false;
+    const int32_t blueprintId = blueprint.ID;
     _slots->_blueprintRequestResultHandler = std::move(handler);
     Send<J::JSON_ClanBlueprintRequestResponse>(
         "AskBlueprints",
@@ -666,8 +668,9 @@ bool ClansAjaxManager::DonateBlueprints(const Clan& clan,
                                         int32_t count, BoolHandler handler) {
     if (request.IsRequestDone())
         return false;
-    const auto owned = ClanHooks::BlueprintCount(request.BlueprintID());
-    if (!owned || *owned <= 0)
+    // The player's count of the blueprint is the catalogue's.
+    const auto owned = ShopManager::Instance()->GetBlueprintByID(request.BlueprintID());
+    if (!owned || owned->CurrentCount() <= 0)
         return false;
     _slots->_donationResultHandler = std::move(handler);
     Send<J::JSON_ClanResponse>(

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/profile/blueprint.h"
 #include "game/social/clan.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_json.h"
@@ -84,9 +85,9 @@ public:
     bool ChangeClanAccessLevel(const Clan& clan, ClansLogic::ClanAccessType type, int32_t minLevel,
                                int32_t minTrophies, BoolHandler handler);
 
-    // [SECTION] Blueprints (by the blueprint's item id).
+    // [SECTION] Blueprints.
     // False when the player owns none of the blueprint.
-    bool AskBlueprints(const Clan& clan, int32_t blueprintId, RequestIdHandler handler);
+    bool AskBlueprints(const Clan& clan, const Blueprint& blueprint, RequestIdHandler handler);
     // False for a done request or a blueprint the player does not own.
     bool DonateBlueprints(const Clan& clan, const ClansLogic::ClanBlueprintRequest& request,
                           int32_t count, BoolHandler handler);

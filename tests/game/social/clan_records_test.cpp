@@ -14,19 +14,15 @@ namespace Ev = Torva::Network::Netlink::Clan::Event;
 
 class ClanRecordsTest : public ::testing::Test {
 protected:
-    ClanRecordsTest() {
-        // A catalogue of two blueprints the player owns some of.
-        ClanHooks::BlueprintCountSlot() = [this](int32_t id) -> std::optional<int32_t> {
-            const auto it = stock.find(id);
-            return it != stock.end() ? std::optional<int32_t>(it->second) : std::nullopt;
-        };
+    ClanRecordsTest() { EXPECT_TRUE(test::LoadShopCatalogue()); }
+    static std::shared_ptr<Blueprint> Bp(int32_t id) {
+        return ShopManager::Instance()->GetBlueprintByID(id);
     }
 
     test::FreshEngine fresh;
     engine::ManualClock clock;
     engine::Runtime runtime{&clock};
     test::ClanPlayer player{42};
-    std::map<int32_t, int32_t> stock{{11, 3}, {12, 0}};
 };
 
 TEST_F(ClanRecordsTest, MemberStatusFollowsOnlineStateRoomAndServer) {
@@ -111,36 +107,43 @@ TEST_F(ClanRecordsTest, DonationsCountOnlyForTheirRequest) {
 }
 
 TEST_F(ClanRecordsTest, ReplaceFollowsTheNewBlueprintsCount) {
-    ClanBlueprintRequest request(9, 7, 11, 1, 1, 5, 100);
+    ClanBlueprintRequest request(9, 7, 1, 1, 1, 5, 100);
     int raised = 0;
     request.OnBlueprintCountChangedEvent += [&] { ++raised; };
-    ClanHooks::OnBlueprintCountChanged()(11);
+    Bp(1)->SetCurrentCount(3);
     EXPECT_EQ(raised, 1);
 
-    request.ReplaceRequest(8, 12, 10, 0, 0, 4, 200);  // another member's: nothing
-    EXPECT_EQ(request.BlueprintID(), 11);
+    request.ReplaceRequest(8, 2, 10, 0, 0, 4, 200);  // another member's: nothing
+    EXPECT_EQ(request.BlueprintID(), 1);
     EXPECT_EQ(request.RequestID, 9);
 
-    request.ReplaceRequest(7, 12, 10, 0, 2, 4, 200);
-    EXPECT_EQ(request.BlueprintID(), 12);
+    request.ReplaceRequest(7, 2, 10, 0, 2, 4, 200);
+    EXPECT_EQ(request.BlueprintID(), 2);
+    EXPECT_EQ(request.BlueprintModel(), Bp(2));
     EXPECT_EQ(request.RequestID, 10);
     EXPECT_EQ(request.CurrentCount, 2);
     EXPECT_EQ(request.MaxCount, 4);
     EXPECT_EQ(request.RequestTime, 200);
-    ClanHooks::OnBlueprintCountChanged()(11);  // the old blueprint no longer counts
+    Bp(1)->SetCurrentCount(4);  // the old blueprint no longer counts
     EXPECT_EQ(raised, 1);
-    ClanHooks::OnBlueprintCountChanged()(12);
+    Bp(2)->SetCurrentCount(1);
     EXPECT_EQ(raised, 2);
 }
 
 TEST_F(ClanRecordsTest, AMissingBlueprintIsLookedUpAgainEachTime) {
     ClanBlueprintRequest request(9, 7, 99, 0, 0, 5, 100);
-    EXPECT_FALSE(request.HasBlueprintModel());
-    stock[99] = 1;  // the catalogue learns it
-    EXPECT_TRUE(request.HasBlueprintModel());
+    EXPECT_EQ(request.BlueprintModel(), nullptr);
+    // The catalogue learns it.
+    ASSERT_TRUE(test::LoadShopCatalogue([](nlohmann::json& c) {
+        nlohmann::json bp = c["bp"]["items"][0];
+        bp["i"] = 99;
+        c["bp"]["items"].push_back(bp);
+    }));
+    ASSERT_TRUE(request.BlueprintModel());
+    EXPECT_EQ(request.BlueprintModel()->ID, 99);
     int raised = 0;
     request.OnBlueprintCountChangedEvent += [&] { ++raised; };
-    ClanHooks::OnBlueprintCountChanged()(99);
+    Bp(99)->SetCurrentCount(1);
     EXPECT_EQ(raised, 1);
 }
 

@@ -193,9 +193,13 @@ TEST_F(ClansAjaxManagerTest, LocalRulesRefuseWithoutAWebCall) {
     EXPECT_FALSE(ClansAjaxManager::Instance()->ChangeClanAccessLevel(
         *clan, clan->ClanAccessType, clan->MinUserLevelToEnterClan, clan->MinUserTropiesToEnterClan,
         [&](bool) { ++calls; }));
-    EXPECT_FALSE(ClansAjaxManager::Instance()->AskBlueprints(*clan, 11, [&](int32_t) { ++calls; }));
-    ClansLogic::ClanBlueprintRequest done(1, 9, 11, 0, 5, 5, 0);
-    ClanHooks::BlueprintCountSlot() = [](int32_t) { return std::optional<int32_t>(4); };
+    ASSERT_TRUE(test::LoadShopCatalogue());
+    const auto blueprint = ShopManager::Instance()->GetBlueprintByID(1);
+    blueprint->SetCurrentCount(0);
+    EXPECT_FALSE(
+        ClansAjaxManager::Instance()->AskBlueprints(*clan, *blueprint, [&](int32_t) { ++calls; }));
+    blueprint->SetCurrentCount(4);
+    ClansLogic::ClanBlueprintRequest done(1, 9, 1, 0, 5, 5, 0);
     EXPECT_FALSE(
         ClansAjaxManager::Instance()->DonateBlueprints(*clan, done, 1, [&](bool) { ++calls; }));
     EXPECT_EQ(ClansAjaxManager::Instance()->ChangeDescription(*clan, "short", [](S) {}),
@@ -289,8 +293,9 @@ TEST_F(ClansAjaxManagerTest, ADonationOfAWrongCountStaysSilent) {
     const int32_t cid = Clans().Create(8, "Wolves", "WLF");
     Clans().AddMember(cid, me);
     const auto clan = Load(cid);
-    ClanHooks::BlueprintCountSlot() = [](int32_t) { return std::optional<int32_t>(4); };
-    ClansLogic::ClanBlueprintRequest request(1, 8, 11, 0, 0, 5, 0);
+    ASSERT_TRUE(test::LoadShopCatalogue());
+    ShopManager::Instance()->GetBlueprintByID(1)->SetCurrentCount(4);
+    ClansLogic::ClanBlueprintRequest request(1, 8, 1, 0, 0, 5, 0);
     for (const auto& [code, popup] : {std::pair{363, false}, std::pair{362, true}}) {
         Faults().Add("clan", "dbp", WebFault::ErrorCode(code));
         std::vector<bool> results;

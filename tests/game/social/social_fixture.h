@@ -2,11 +2,15 @@
 // What the clan tests share: the signed-in player as the clan service reads
 // it, and clan models built from answer texts.
 
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/resources.h"
+#include "game/shop/shop_manager.h"
 #include "game/social/clan.h"
 #include "game/social/clan_hooks.h"
 #include "game/social/clan_json.h"
@@ -29,6 +33,18 @@ struct ClanPlayer {
     int16_t level;
     int32_t trophies;
 };
+
+// The seed shop catalogue (blueprints 1, 2, ...), edited by `edit`, as the
+// shop's catalogue; true when it loaded whole.
+inline bool LoadShopCatalogue(const std::function<void(nlohmann::json&)>& edit = {}) {
+    std::ifstream in(engine::Resources::DataFolder() / "backend" / "catalogues" / "shop.json");
+    nlohmann::json catalogue = nlohmann::json::parse(in);
+    catalogue["result"] = true;
+    catalogue["page"] = "shop";
+    if (edit)
+        edit(catalogue);
+    return ShopManager::Instance()->OnLoadItems(catalogue.dump());
+}
 
 // A full clan model from a clan info answer.
 inline std::shared_ptr<ClanExtended> ClanFrom(const nlohmann::json& answer) {
