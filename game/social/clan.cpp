@@ -74,7 +74,9 @@ ClanExtended::ClanExtended(const GameLogic::JSON::JSON_ClanExtended& data)
     if (data.ui) {
         UsedInvitations = data.ui->u;
         MaxInvitations = data.ui->m;
-        SetDuration(data.ui->t - UnixTime::CurrentTime());
+        // A wait already over gives an ended duration, which the ticker refuses.
+        _duration =
+            std::make_shared<Duration>(std::max<int64_t>(0, data.ui->t - UnixTime::CurrentTime()));
     }
     LastUpdateTime = UnixTime::CurrentTime();
 }
@@ -141,22 +143,6 @@ void ClanExtended::AddMemberLeftEvent(std::shared_ptr<ClansLogic::ClanMemberLeft
 void ClanExtended::AddInvitationAcceptedEvent(
     std::shared_ptr<ClansLogic::ClanInvitationAcceptedEvent> entry) {
     Append(_invitationAcceptedEvents, _invitationAcceptedLock, std::move(entry));
-}
-
-// [SECTION] ClanExtended: the wait
-
-std::optional<int64_t> ClanExtended::DurationSecondsLeft() const {
-    if (!_durationEnd)
-        return std::nullopt;
-    const int64_t left = *_durationEnd - UnixTime::CurrentTime();
-    return left >= 1 ? std::optional<int64_t>(left) : std::nullopt;
-}
-
-void ClanExtended::SetDuration(std::optional<int64_t> seconds) {
-    if (seconds)
-        _durationEnd = UnixTime::CurrentTime() + *seconds;
-    else
-        _durationEnd.reset();
 }
 
 // [SECTION] ClanExtended: members and requests
@@ -300,19 +286,23 @@ void ClanExtended::UpdateInfo(ClanExtended& ce) {
 
     UsedInvitations = ce.UsedInvitations;
     MaxInvitations = ce.MaxInvitations;
-    SetDuration(ce.DurationSecondsLeft());
+    const auto& freshWait = ce.GetDuration();
+    if (freshWait)
+        freshWait->Calc();
+    _duration = freshWait && freshWait->TotalSec() > 0
+                    ? std::make_shared<Duration>(freshWait->TotalSec())
+                    : nullptr;
     LastUpdateTime = ce.LastUpdateTime;
 }
 
 std::string ClanExtended::ToString() const {
-    const auto left = DurationSecondsLeft();
     return FormatComposite(
         "[ClanExtended] base={0}, Members.Count={1}, Requests.Count={2}, BlueprintsRequests={3}, "
         "UsedInvitations={4}, MaxInvitations={5}, Blueprint request time={6}, LastUpdateTime={7}, "
         "ChatMessages.Count={8}, InvitationAcceptedEvents.Count={9}, MemberLeftEvents.Count={10}, "
         "MemberRemovedEvents.Count={11}",
         Clan::ToString(), _members.size(), _requests.size(), _bpRequests.size(), UsedInvitations,
-        MaxInvitations, left ? std::to_string(*left) : std::string("null"), LastUpdateTime,
-        _chatMsgs.size(), _invitationAcceptedEvents.size(), _memberLeftEvents.size(),
-        _memberRemovedEvents.size());
+        MaxInvitations, _duration ? std::to_string(_duration->TotalSec()) : std::string("null"),
+        LastUpdateTime, _chatMsgs.size(), _invitationAcceptedEvents.size(),
+        _memberLeftEvents.size(), _memberRemovedEvents.size());
 }

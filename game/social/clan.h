@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/profile/duration.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_json.h"
 #include "game/social/clan_protocol.h"
@@ -64,7 +65,7 @@ public:
     virtual std::string ToString() const;
 };
 
-class ClanExtended : public Clan {
+class ClanExtended : public Clan, public IItemWithDuration {
 public:
     static constexpr size_t MAX_FEED_ENTRIES = 200;
 
@@ -106,13 +107,14 @@ public:
     // summary. Blueprint events not later than this are already in it.
     int64_t LastUpdateTime = 0;
 
-    // The wait before the player may ask for blueprints again: seconds
-    // left, none when there is no wait (a wait that has ended counts as
-    // none).
-    std::optional<int64_t> DurationSecondsLeft() const;
-    // A wait of that many seconds from now; none clears it.
-    void SetDuration(std::optional<int64_t> seconds);
-    int32_t ItemID() const { return ClanID; }
+    // The wait before the player may ask for blueprints again; none when
+    // there is none. The duration ticker counts it down.
+    std::shared_ptr<Duration> GetDuration() const override { return _duration; }
+    void SetDuration(std::shared_ptr<Duration> duration) override {
+        _duration = std::move(duration);
+    }
+    int32_t ItemID() const override { return ClanID; }
+    int32_t ItemIDHashCode() const override { return ClanID; }
 
     // [SECTION] Members and requests.
     MemberPtr GetMember(int32_t memberID);
@@ -151,5 +153,5 @@ private:
     mutable std::mutex _membersLeftLock;
     Feed<ClansLogic::ClanInvitationAcceptedEvent> _invitationAcceptedEvents;
     mutable std::mutex _invitationAcceptedLock;
-    std::optional<int64_t> _durationEnd;  // unix seconds
+    std::shared_ptr<Duration> _duration;
 };

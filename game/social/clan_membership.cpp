@@ -4,6 +4,7 @@
 #include "engine/core/statics.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
+#include "game/profile/duration_manager.h"
 #include "game/social/clan_hooks.h"
 #include "game/social/clans_ajax_manager.h"
 
@@ -53,9 +54,13 @@ void ClanMembership::SetClan(std::shared_ptr<ClanExtended> clan, bool informGame
     if (s.clan && s.clan->ClanID == clan->ClanID) {
         if (s.clan != clan)
             s.clan->UpdateInfo(*clan);
+        DurationManager::Add(s.clan);
         return;
     }
+    if (s.clan)
+        DurationManager::Remove(s.clan.get());
     s.clan = std::move(clan);
+    DurationManager::Add(s.clan);
     if (informGameLogic)
         ClansAjaxManager::Instance()->SendSetClanToGM(s.clan.get(), nullptr);
     s.set();
@@ -65,6 +70,7 @@ void ClanMembership::RemoveClan(bool informGameLogic) {
     State& s = Current();
     if (!s.clan)
         return;
+    DurationManager::Remove(s.clan.get());
     s.clan.reset();
     s.changeTime = UnixTime::CurrentTime();
     if (informGameLogic)

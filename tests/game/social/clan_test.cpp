@@ -58,15 +58,17 @@ TEST_F(ClanTest, TheInfoAnswerBuildsTheWholeModel) {
     EXPECT_EQ(clan->GetBlueprintRequest(77)->UserID, 2);
     EXPECT_EQ(clan->UsedInvitations, 1);
     EXPECT_EQ(clan->MaxInvitations, 3);
-    EXPECT_EQ(clan->DurationSecondsLeft(), 600);
+    ASSERT_TRUE(clan->GetDuration());
+    EXPECT_EQ(clan->GetDuration()->TotalSec(), 600);
     EXPECT_EQ(clan->LastUpdateTime, UnixTime::CurrentTime());
 
-    // Missing parts: empty collections, no wait; a wait already over is none.
+    // Missing parts: empty collections; a wait already over has ended.
     json bare = test::ClanAnswer(8, 1, 0, 30);
     bare["ui"] = {{"t", UnixTime::CurrentTime() - 5}};
     auto empty = test::ClanFrom(bare);
     EXPECT_TRUE(empty->GetMembers().empty());
-    EXPECT_EQ(empty->DurationSecondsLeft(), std::nullopt);
+    ASSERT_TRUE(empty->GetDuration());
+    EXPECT_TRUE(empty->GetDuration()->IsFinished());
 }
 
 TEST_F(ClanTest, FullAndNameWithTag) {
@@ -170,7 +172,7 @@ TEST_F(ClanTest, MergingKeepsOnlineStatesAndTheFeed) {
     EXPECT_EQ(clan->GetRequests()[0]->InvitedUserID, 10);
     EXPECT_TRUE(clan->BlueprintsRequests().empty());
     EXPECT_EQ(clan->UsedInvitations, 2);
-    EXPECT_EQ(clan->DurationSecondsLeft(), std::nullopt);  // a wait of 0 left
+    EXPECT_EQ(clan->GetDuration(), nullptr);  // a wait of 0 left
     EXPECT_EQ(clan->ChatMessages().size(), 1u);
 
     // Another clan's model changes nothing.
