@@ -1,5 +1,6 @@
 #include "backend/local/local_backend.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -58,11 +59,13 @@ const char* ServerRoleName(ServerRole role) {
 struct LocalBackend::Impl {
     WebServer web;
     WebApi api;
+    GameLogicServer gameLogic{web.Sessions(), &api.State()};
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
 
     struct Served {
         ServerRole role;
+        size_t index;  // among the servers of the role
         TransportKind kind;
         std::shared_ptr<HostListener> handler;
         std::unique_ptr<Host> host;
@@ -74,27 +77,41 @@ struct LocalBackend::Impl {
     std::atomic<bool> stopping{false};
     bool running = false;
 
-    // One item per role, with the ports of its UDP and TCP servers.
+    size_t gameLogicServers = 1;
+
+    size_t ServerCount(ServerRole role) const {
+        return role == ServerRole::GameLogic ? gameLogicServers : 1;
+    }
+
+    // One item per server, with the ports of its UDP and TCP hosts.
     std::vector<ServerItem> ServerItems() const {
         std::vector<ServerItem> items;
         for (ServerRole role : kRoles) {
-            ServerItem item;
-            for (const Served& s : served) {
-                if (s.role != role)
+            for (size_t index = 0; index < ServerCount(role); ++index) {
+                ServerItem item;
+                for (const Served& s : served) {
+                    if (s.role != role || s.index != index)
+                        continue;
+                    auto endpoint = engine::realtime::Endpoint::Parse(s.address);
+                    if (!endpoint)
+                        continue;
+                    item.host = endpoint->host;
+                    (s.kind == TransportKind::Udp ? item.udp : item.tcp) = endpoint->port;
+                }
+                if (item.host.empty())
                     continue;
-                auto endpoint = engine::realtime::Endpoint::Parse(s.address);
-                if (!endpoint)
-                    continue;
-                item.host = endpoint->host;
-                (s.kind == TransportKind::Udp ? item.udp : item.tcp) = endpoint->port;
+                item.id = static_cast<int32_t>(items.size()) + 1;
+                item.type = ServerType(role);
+                items.push_back(std::move(item));
             }
-            if (item.host.empty())
-                continue;
-            item.id = static_cast<int32_t>(items.size()) + 1;
-            item.type = ServerType(role);
-            items.push_back(std::move(item));
         }
         return items;
+    }
+
+    void DetachGameLogic() {
+        for (const Served& s : served)
+            if (s.role == ServerRole::GameLogic)
+                gameLogic.Attach(s.index, s.kind, nullptr);
     }
 
     void ServiceLoop() {
@@ -161,29 +178,40 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     };
     engine::realtime::HostSettings settings;
     settings.clock = options.clock;
+    m.gameLogicServers = std::max<size_t>(1, options.gameLogicServers);
     for (const auto& [kind, transport] : kinds) {
         if (!transport)
             continue;
         for (ServerRole role : kRoles) {
-            auto it = m.handlers.find(role);
-            std::shared_ptr<HostListener> handler =
-                it != m.handlers.end() && it->second ? it->second : std::make_shared<IdleHandler>();
-            auto host = std::make_unique<Host>(*handler, transport, settings);
-            if (!host->Listen(options.realtimeHost + ":0", &why)) {
-                if (error)
-                    *error = std::string(ServerRoleName(role)) + " server: " + why;
-                m.served.clear();
-                m.web.Stop();
-                return false;
+            for (size_t index = 0; index < m.ServerCount(role); ++index) {
+                auto it = m.handlers.find(role);
+                const bool given = it != m.handlers.end() && it->second;
+                const bool gameLogic = !given && role == ServerRole::GameLogic;
+                std::shared_ptr<HostListener> handler = given ? it->second
+                                                        : gameLogic
+                                                            ? m.gameLogic.Handler(index, kind)
+                                                            : std::make_shared<IdleHandler>();
+                auto host = std::make_unique<Host>(*handler, transport, settings);
+                if (!host->Listen(options.realtimeHost + ":0", &why)) {
+                    if (error)
+                        *error = std::string(ServerRoleName(role)) + " server: " + why;
+                    m.DetachGameLogic();
+                    m.served.clear();
+                    m.web.Stop();
+                    return false;
+                }
+                if (gameLogic)
+                    m.gameLogic.Attach(index, kind, host.get());
+                std::string address = host->LocalEndpoint()->ToString();
+                m.served.push_back(
+                    {role, index, kind, std::move(handler), std::move(host), std::move(address)});
             }
-            std::string address = host->LocalEndpoint()->ToString();
-            m.served.push_back(
-                {role, kind, std::move(handler), std::move(host), std::move(address)});
         }
     }
     m.api.SetRealtimeServers(m.ServerItems());
     m.stopping = false;
-    m.thread = std::thread([&m] { m.ServiceLoop(); });
+    if (options.serviceThread)
+        m.thread = std::thread([&m] { m.ServiceLoop(); });
     m.running = true;
     engine::Log::Info("[LocalBackend] web API at {} with {} realtime servers", m.web.BaseUrl(),
                       m.served.size());
@@ -199,6 +227,7 @@ void LocalBackend::Stop() {
         m.thread.join();
     for (auto& s : m.served)
         s.host->Close();
+    m.DetachGameLogic();
     m.served.clear();
     m.web.Stop();
     m.running = false;
@@ -207,11 +236,22 @@ void LocalBackend::Stop() {
 bool LocalBackend::Running() const {
     return impl_->running;
 }
+
+void LocalBackend::Service() {
+    Impl& m = *impl_;
+    if (!m.running || m.thread.joinable())
+        return;
+    for (Impl::Served& s : m.served)
+        s.host->Service();
+}
 WebServer& LocalBackend::Web() {
     return impl_->web;
 }
 WebApi& LocalBackend::Api() {
     return impl_->api;
+}
+GameLogicServer& LocalBackend::GameLogic() {
+    return impl_->gameLogic;
 }
 std::string LocalBackend::BaseUrl() const {
     return impl_->web.BaseUrl();
@@ -226,13 +266,13 @@ const std::filesystem::path& LocalBackend::DataFolder() const {
 std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
     std::vector<RealtimeEndpoint> out;
     for (const auto& s : impl_->served)
-        out.push_back({s.role, s.kind, s.address});
+        out.push_back({s.role, s.kind, s.address, s.index});
     return out;
 }
 
-Host* LocalBackend::RealtimeHost(ServerRole role, TransportKind kind) {
+Host* LocalBackend::RealtimeHost(ServerRole role, TransportKind kind, size_t index) {
     for (auto& s : impl_->served)
-        if (s.role == role && s.kind == kind)
+        if (s.role == role && s.kind == kind && s.index == index)
             return s.host.get();
     return nullptr;
 }

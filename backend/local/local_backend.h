@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/game_logic/game_logic_server.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/web_api.h"
 #include "engine/realtime/host.h"
@@ -30,6 +31,7 @@ struct RealtimeEndpoint {
     ServerRole role;
     engine::realtime::TransportKind transport;
     std::string address;  // "host:port"
+    size_t index = 0;     // among the servers of the role, in list order
 };
 
 struct LocalBackendOptions {
@@ -45,7 +47,13 @@ struct LocalBackendOptions {
     std::shared_ptr<engine::realtime::Transport> tcp;
     bool networkTransports = true;  // false: fall back to engine::realtime::Transports
     std::string realtimeHost = "127.0.0.1";
+    // Game-logic servers in the lists (at least one), so clients spread and
+    // a reconnect can move on to the next one.
+    size_t gameLogicServers = 3;
     engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
+    // False: no service thread; the caller services the realtime hosts with
+    // Service(), for tests that step client and servers in one thread.
+    bool serviceThread = true;
 };
 
 class LocalBackend {
@@ -62,17 +70,23 @@ public:
     bool Start(const LocalBackendOptions& options, std::string* error = nullptr);
     void Stop();
     bool Running() const;
+    // Services every realtime host once; nothing while the service thread runs.
+    void Service();
 
     WebServer& Web();
     // The web API's routes, seed data and test controls.
     WebApi& Api();
+    // The game-logic servers' state and test controls.
+    GameLogicServer& GameLogic();
     std::string BaseUrl() const;
     std::string PinnedKeyHex() const;
     const std::filesystem::path& DataFolder() const;
 
     std::vector<RealtimeEndpoint> Endpoints() const;
-    // The host of a role on a transport; null when not served.
-    engine::realtime::Host* RealtimeHost(ServerRole role, engine::realtime::TransportKind kind);
+    // The host of a role on a transport (the `index`th game-logic server);
+    // null when not served.
+    engine::realtime::Host* RealtimeHost(ServerRole role, engine::realtime::TransportKind kind,
+                                         size_t index = 0);
 
 private:
     struct Impl;

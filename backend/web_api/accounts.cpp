@@ -76,8 +76,15 @@ void Accounts::SetAdoptUnknown(bool adopt) {
     adoptUnknown_ = adopt;
 }
 
+void Accounts::SetNextUserId(uint32_t userId) {
+    std::lock_guard lock(mutex_);
+    nextId_ = userId;
+}
+
 Account& Accounts::Create(std::string reguid, std::string tokenHash, const std::string& playerId) {
     Account account;
+    while (byId_.count(nextId_))
+        ++nextId_;
     account.userId = nextId_++;
     account.name = "Player" + std::to_string(account.userId);
     account.reguid = std::move(reguid);

@@ -40,6 +40,9 @@ public:
     // is unreadable or no array; a bad entry is skipped with a warning.
     bool Load(const std::filesystem::path& file, std::string* error);
     void SetAdoptUnknown(bool adopt);
+    // The user id the next new account gets (tests pick ids); an id in use
+    // is skipped.
+    void SetNextUserId(uint32_t userId);
 
     struct Issued {
         Account account;

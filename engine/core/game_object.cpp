@@ -1,8 +1,5 @@
 #include "engine/core/game_object.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/core/log.h"
@@ -171,12 +168,7 @@ void Component::StopAllTasks() {
 }
 
 std::string Component::TypeName() const {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string out = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    return out;
+    return DemangledTypeName(typeid(*this));
 }
 
 std::string DescribeComponent(const Component& c) {

@@ -1,6 +1,9 @@
 #include "engine/core/object.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -13,6 +16,15 @@ Object::Object(const Object&) : Object() {}
 Object::~Object() {
     anchor_->target = nullptr;
     detail::Release(anchor_);
+}
+
+std::string DemangledTypeName(const std::type_info& type) {
+    const char* mangled = type.name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    return out;
 }
 
 }  // namespace engine

@@ -5,12 +5,17 @@
 // Code keeps Refs, never raw pointers, across frames. Refs are main-thread
 // only, like the objects they point at.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine {
+
+// A type's name as written in code ("game::Foo"), for log lines.
+std::string DemangledTypeName(const std::type_info& type);
 
 class Object;
 
@@ -20,10 +25,12 @@ struct Anchor {
     uint32_t refs;
 };
 inline void Retain(Anchor* a) {
-    if (a) ++a->refs;
+    if (a)
+        ++a->refs;
 }
 inline void Release(Anchor* a) {
-    if (a && --a->refs == 0) delete a;
+    if (a && --a->refs == 0)
+        delete a;
 }
 }  // namespace detail
 
@@ -64,8 +71,7 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     Ref(const Ref& other) : anchor_(other.anchor_) { detail::Retain(anchor_); }
     Ref(Ref&& other) noexcept : anchor_(other.anchor_) { other.anchor_ = nullptr; }
@@ -88,7 +94,8 @@ public:
     ~Ref() { detail::Release(anchor_); }
 
     T* Get() const {
-        if (!anchor_ || !anchor_->target) return nullptr;
+        if (!anchor_ || !anchor_->target)
+            return nullptr;
         return static_cast<T*>(anchor_->target);
     }
     T* operator->() const { return Get(); }

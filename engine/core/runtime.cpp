@@ -32,6 +32,7 @@ struct TimeState {
     int targetFrameRate = -1;
     bool paused = false;
     std::vector<std::string> openedUrls;
+    std::vector<Application::PageCall> pageCalls;
 };
 
 TimeState& T() {
@@ -296,6 +297,20 @@ void Application::OpenURL(const std::string& url) {
 
 const std::vector<std::string>& Application::OpenedURLs() {
     return T().openedUrls;
+}
+
+void Application::ExternalEval(const std::string& script) {
+    Log::Info("[Application] page script {}", script);
+    T().pageCalls.push_back({script, {}, {}});
+}
+
+void Application::ExternalCall(const std::string& function, const std::string& jsonArgument) {
+    Log::Info("[Application] page call {}", function);
+    T().pageCalls.push_back({{}, function, jsonArgument});
+}
+
+const std::vector<Application::PageCall>& Application::PageCalls() {
+    return T().pageCalls;
 }
 
 }  // namespace engine

@@ -117,6 +117,19 @@ public:
     // logged and kept, newest last, for developer views and tests.
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& OpenedURLs();
+
+    // Script calls into the web page hosting a browser build: a script to
+    // run, and a page function called with one JSON argument. Headless there
+    // is no page: each call is logged and kept, oldest first.
+    struct PageCall {
+        std::string script;    // ExternalEval
+        std::string function;  // ExternalCall
+        std::string argument;
+        bool operator==(const PageCall&) const = default;
+    };
+    static void ExternalEval(const std::string& script);
+    static void ExternalCall(const std::string& function, const std::string& jsonArgument);
+    static const std::vector<PageCall>& PageCalls();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 //   e envelope      s sign-in and its server lists      r region
 //   c catalogue checksum answer      m stored checksum map
 //   x error code of a short answer   p PNG size          i server address
+//   g an answer carrying a signed request   j item ids and the result test
 // Besides the sanitizers' checks, what a reader reads it must read again the
 // same from the answer written back, and the readers keep their contracts.
 
@@ -18,12 +19,15 @@
 
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "engine/json/json_read.h"
 #include "engine/resources/asset.h"
 #include "fuzz/fuzz_check.h"
 #include "game/net/ajax_request.h"
 #include "game/net/data_cache_manager.h"
 #include "game/net/i_data_cache_io.h"
 #include "game/net/json_auth.h"
+#include "game/net/json_gm_request_response.h"
+#include "game/net/json_helper.h"
 #include "game/net/json_response.h"
 #include "game/net/player_region.h"
 #include "game/net/server_config.h"
@@ -194,8 +198,8 @@ void ReadPng(std::string_view text) {
                uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
     };
     // A texture comes back exactly for a PNG header whose sides a device can load.
-    const bool loadable = png && be32(16) >= 1 && be32(16) <= 16384 && be32(20) >= 1 &&
-                          be32(20) <= 16384;
+    const bool loadable =
+        png && be32(16) >= 1 && be32(16) <= 16384 && be32(20) >= 1 && be32(20) <= 16384;
     FUZZ_CHECK((texture != nullptr) == loadable);
     if (texture)
         FUZZ_CHECK(texture->name() == "flag.png" && texture->type() == engine::AssetType::Texture &&
@@ -211,14 +215,65 @@ void ReadServerAddress(std::string_view text) {
         FUZZ_CHECK(ServerConfig::ServerIPToInt(*dotted) == packed);
 }
 
+// The signed text is read as it stands and written back the same; a
+// mistyped member is a named error.
+void ReadSignedRequest(std::string_view text) {
+    using GameLogic::JSON::JSON_GMRequestResponse;
+    std::optional<JSON_GMRequestResponse> first;
+    try {
+        first = JSON_GMRequestResponse::FromText(text);
+    } catch (const engine::json::Error&) {
+        return;
+    }
+    FUZZ_CHECK(first.has_value() == Json::parse(text, nullptr, false).is_object());
+    if (!first)
+        return;
+    Json written = Envelope(*first);
+    written["req"] = first->req;
+    const auto again = JSON_GMRequestResponse::FromText(written.dump());
+    FUZZ_CHECK(again && again->req == first->req && Envelope(*again) == Envelope(*first));
+    first->ToString();
+}
+
+// An id is required only where the readers say so; a number under "w_id"
+// always wins over "id".
+void ReadItemIds(std::string_view text) {
+    const Json item = Json::parse(text, nullptr, false);
+    if (item.is_discarded())
+        return;
+    const bool isTrue = item.is_object() && item.contains("result") &&
+                        item["result"].is_boolean() && item["result"].get<bool>();
+    FUZZ_CHECK(JSONHelper::IsResultTrue(item) == isTrue);
+    try {
+        const int32_t id = JSONHelper::ParseWeaponID(item);
+        if (item.is_object() && item.contains("w_id") && item["w_id"].is_number_integer())
+            FUZZ_CHECK(id == item["w_id"].get<int64_t>());
+    } catch (const std::runtime_error&) {
+    }
+    using Parse = void (*)(const Json&);
+    const Parse readers[] = {
+        [](const Json& j) { (void)JSONHelper::ParseWearID(j); },
+        [](const Json& j) { (void)JSONHelper::ParseUpgradeID(j); },
+        [](const Json& j) { (void)JSONHelper::ParseTauntID(j); },
+        [](const Json& j) { (void)JSONHelper::ParseEnhancerID(j); },
+    };
+    for (Parse parse : readers) {
+        try {
+            parse(item);
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
 using Reader = void (*)(std::string_view);
 struct Choice {
     char letter;
     Reader read;
 };
 constexpr Choice kReaders[] = {
-    {'e', ReadEnvelope},    {'s', ReadSignIn},    {'r', ReadRegion}, {'c', ReadCatalogueChecksum},
-    {'m', ReadChecksumMap}, {'x', ReadErrorCode}, {'p', ReadPng},    {'i', ReadServerAddress},
+    {'e', ReadEnvelope},      {'s', ReadSignIn},    {'r', ReadRegion}, {'c', ReadCatalogueChecksum},
+    {'m', ReadChecksumMap},   {'x', ReadErrorCode}, {'p', ReadPng},    {'i', ReadServerAddress},
+    {'g', ReadSignedRequest}, {'j', ReadItemIds},
 };
 
 }  // namespace

@@ -191,6 +191,7 @@ public:
     static ServerType SType();
     static bool LoadLevelFromStreamingAssets();
     static bool EnableExternal();
+    static void SetEnableExternal(bool value);
     static bool DebugVersion();
     static bool EnableMasterRL();
     static void SetEnableMasterRL(bool value);

@@ -24,10 +24,15 @@ namespace test {
 
 class LocalBackendFixture {
 public:
-    LocalBackendFixture() {
-        backend::LocalBackendOptions options;
-        options.udp = network;
-        options.tcp = network;
+    // The realtime servers run on the fixture's loopback network unless the
+    // options name transports of their own, or on real sockets (QUIC and TLS
+    // over TCP on 127.0.0.1, presenting the pinned key) when asked.
+    explicit LocalBackendFixture(backend::LocalBackendOptions options = {},
+                                 bool realSockets = false) {
+        if (!options.udp && !realSockets)
+            options.udp = network;
+        if (!options.tcp && !realSockets)
+            options.tcp = network;
         std::string error;
         started = local.Start(options, &error);
         EXPECT_TRUE(started) << error;

@@ -68,6 +68,8 @@ public:
         return true;
     }
 
+    // Realtime servers without a service thread of their own answer after
+    // each frame, so client and servers take turns in this thread.
     void Frame() {
         if (engine::http::RunningCount() > 0) {
             runtime_.Step(0.0);
@@ -75,6 +77,7 @@ public:
         } else {
             runtime_.Step(kFrame);
         }
+        server_.local.Service();
     }
 
     // Lets `seconds` of game time pass, serving transfers meanwhile.

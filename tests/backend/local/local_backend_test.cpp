@@ -26,8 +26,8 @@ struct StatusListener : engine::realtime::PeerListener {
 struct CountingHandler : engine::realtime::HostListener {
     std::atomic<int> connects{0};
     std::string appId;
-    engine::realtime::Admission OnConnectRequest(engine::realtime::PeerId,
-                                                 const engine::realtime::ConnectRequest& r) override {
+    engine::realtime::Admission OnConnectRequest(
+        engine::realtime::PeerId, const engine::realtime::ConnectRequest& r) override {
         appId = r.appId;
         ++connects;
         return engine::realtime::Admission::Accept();
@@ -49,7 +49,8 @@ protected:
                                      std::shared_ptr<engine::realtime::Transport> transport) {
         std::string address;
         for (const auto& e : local.Endpoints())
-            if (e.role == role && e.transport == kind) address = e.address;
+            if (e.role == role && e.transport == kind)
+                address = e.address;
         EXPECT_FALSE(address.empty());
         StatusListener listener;
         engine::realtime::PeerSettings settings;
@@ -99,11 +100,13 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
     local.SetHandler(backend::ServerRole::GameLogic, handler);
     ASSERT_TRUE(StartBackend());
     const auto endpoints = local.Endpoints();
-    EXPECT_EQ(endpoints.size(), 8u);  // four roles on two transports
+    // Three game-logic servers and one per other role, on two transports.
+    EXPECT_EQ(endpoints.size(), 12u);
 
     std::string address;
     for (const auto& e : endpoints)
-        if (e.role == backend::ServerRole::GameLogic && e.transport == TransportKind::Udp) address = e.address;
+        if (e.role == backend::ServerRole::GameLogic && e.transport == TransportKind::Udp)
+            address = e.address;
     ASSERT_FALSE(address.empty());
 
     StatusListener listener;

@@ -100,21 +100,28 @@ TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
     EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], 100001u);
 }
 
-TEST_F(WebApiTest, SignInListsOneServerPerRoleWithBothPorts) {
+TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPorts) {
     ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "");
     const Json& srvs = reg["srvs"];
-    ASSERT_EQ(srvs.size(), 4u);
-    std::set<int> kinds;
+    ASSERT_EQ(srvs.size(), 6u);
+    std::multiset<int> kinds;
+    std::set<int> ids;
+    std::set<int> ports;
     for (const Json& s : srvs) {
         kinds.insert(s["t"].get<int>());
+        ids.insert(s["i"].get<int>());
+        ports.insert(s["udp"].get<int>());
+        ports.insert(s["tcp"].get<int>());
         EXPECT_EQ(s["h"], "127.0.0.1");
         EXPECT_EQ(s["h6"], "::1");
         EXPECT_GT(s["udp"].get<int>(), 0);
         EXPECT_GT(s["tcp"].get<int>(), 0);
         EXPECT_NE(s["udp"], s["tcp"]);
     }
-    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(kinds, (std::multiset<int>{1, 1, 1, 2, 3, 4}));
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ports.size(), 12u);  // every server has hosts of its own
 }
 
 TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {

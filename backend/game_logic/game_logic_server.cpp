@@ -1,0 +1,372 @@
+// Sections: handler, admission, operations, events, read-outs.
+
+#include "backend/game_logic/game_logic_server.h"
+
+#include "engine/core/log.h"
+
+namespace backend {
+
+namespace {
+
+using engine::realtime::Admission;
+using engine::realtime::DisconnectReason;
+using engine::realtime::PeerId;
+using engine::realtime::Table;
+using engine::realtime::TransportKind;
+using engine::realtime::Value;
+
+// The protocol's numbers this server speaks.
+constexpr uint8_t kOpJoinLobby = 255;
+constexpr uint8_t kOpRaiseEvent = 253;
+constexpr uint8_t kOpSetClan = 100;
+constexpr uint8_t kEventError = 204;
+constexpr uint8_t kEventSave = 205;
+constexpr uint8_t kEventChange = 207;
+constexpr uint8_t kEventStats = 210;
+constexpr uint8_t kKeyAuthId = 241;
+constexpr uint8_t kKeyAuthKey = 240;
+constexpr uint8_t kKeyLobby = 255;
+constexpr uint8_t kKeyActor = 249;
+constexpr uint8_t kKeyJoinState = 3;
+constexpr uint8_t kJoinValid = 2;
+constexpr uint8_t kKeyEventCode = 244;
+constexpr uint8_t kKeyEventData = 245;
+constexpr uint8_t kKeyChangeType = 51;
+constexpr uint8_t kKeySaveResult = 52;
+constexpr uint8_t kKeyErrorType = 53;
+constexpr uint8_t kKeyErrorMessage = 54;
+constexpr uint8_t kKeyData = 213;
+constexpr uint8_t kKeySignature = 239;
+constexpr uint8_t kKeyPeerCount = 6;
+constexpr uint8_t kKeyServerData = 7;
+constexpr uint8_t kSaveMainStat = 1;
+constexpr uint8_t kSaveExp = 3;
+constexpr uint8_t kSaveMoney = 4;
+constexpr int16_t kInvalidAuth = -2;
+constexpr int16_t kError = -1;
+
+// The user id and key of a {241: int32, 240: string} table.
+std::optional<std::pair<uint32_t, std::string>> Credentials(const Value* value) {
+    const Table* table = value ? value->If<Table>() : nullptr;
+    if (!table)
+        return std::nullopt;
+    const int32_t* id = table->GetIf<int32_t>(kKeyAuthId);
+    const std::string* key = table->GetIf<std::string>(kKeyAuthKey);
+    if (!id || !key)
+        return std::nullopt;
+    return std::pair{static_cast<uint32_t>(*id), *key};
+}
+
+}  // namespace
+
+uint8_t GameLogicReceived::EventCode() const {
+    const uint8_t* code =
+        request.code == kOpRaiseEvent ? request.parameters.GetIf<uint8_t>(kKeyEventCode) : nullptr;
+    return code ? *code : 0;
+}
+
+// [SECTION] Handler
+
+class GameLogicServer::Handle final : public engine::realtime::HostListener {
+public:
+    Handle(GameLogicServer& server, size_t index, TransportKind kind)
+        : server_(server), index_(index), kind_(kind) {}
+
+    Admission OnConnectRequest(PeerId peer,
+                               const engine::realtime::ConnectRequest& request) override {
+        return server_.OnConnectRequest({index_, kind_, peer}, request);
+    }
+    void OnOperationRequest(PeerId peer, const engine::realtime::OperationRequest& request,
+                            engine::realtime::Delivery, uint8_t) override {
+        server_.OnOperation({index_, kind_, peer}, request);
+    }
+    void OnPeerDisconnected(PeerId peer, engine::realtime::PeerEndCause) override {
+        server_.OnDisconnected({index_, kind_, peer});
+    }
+
+private:
+    GameLogicServer& server_;
+    size_t index_;
+    TransportKind kind_;
+};
+
+GameLogicServer::GameLogicServer(const SessionRegistry& sessions, Store* accounts)
+    : sessions_(sessions), accounts_(accounts) {}
+
+GameLogicServer::~GameLogicServer() = default;
+
+std::shared_ptr<engine::realtime::HostListener> GameLogicServer::Handler(size_t server,
+                                                                         TransportKind kind) {
+    return std::make_shared<Handle>(*this, server, kind);
+}
+
+void GameLogicServer::Attach(size_t server, TransportKind kind, engine::realtime::Host* host) {
+    std::lock_guard lock(mutex_);
+    if (host) {
+        hosts_[{server, kind}] = host;
+        return;
+    }
+    hosts_.erase({server, kind});
+    std::erase_if(peers_, [&](const auto& p) {
+        return std::get<0>(p.first) == server && std::get<1>(p.first) == kind;
+    });
+}
+
+engine::realtime::Host* GameLogicServer::HostOf(const PeerKey& key) const {
+    auto it = hosts_.find({std::get<0>(key), std::get<1>(key)});
+    return it == hosts_.end() ? nullptr : it->second;
+}
+
+// [SECTION] Admission
+
+Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
+                                            const engine::realtime::ConnectRequest& request) {
+    GameLogicConnect seen{std::get<0>(key), std::get<1>(key), request.appId, request.connectData};
+    const auto credentials = Credentials(request.connectData ? &*request.connectData : nullptr);
+    if (credentials) {
+        seen.userId = credentials->first;
+        seen.validSession = sessions_.Check(credentials->first, credentials->second);
+    }
+    std::lock_guard lock(mutex_);
+    if (request.appId != kAppId || refusing_[seen.server]) {
+        connects_.push_back(seen);
+        return Admission::Refuse(DisconnectReason::ServerLogic, request.appId != kAppId
+                                                                    ? "unknown application"
+                                                                    : "server unavailable");
+    }
+    // A wrong pair is still admitted: the lobby join answers it with -2,
+    // which the client turns into its authorisation error.
+    seen.admitted = true;
+    connects_.push_back(seen);
+    peers_[key] =
+        Peer{seen.userId, credentials ? credentials->second : std::string(), seen.validSession};
+    if (!seen.validSession)
+        engine::Log::Warning("[GameLogic] user {} connected without a valid session", seen.userId);
+    return Admission::Accept();
+}
+
+void GameLogicServer::OnDisconnected(const PeerKey& key) {
+    std::lock_guard lock(mutex_);
+    peers_.erase(key);
+}
+
+// [SECTION] Operations
+
+void GameLogicServer::Answer(const PeerKey& key, uint8_t code, int16_t returnCode,
+                             std::string message, Table parameters) {
+    engine::realtime::Host* host;
+    {
+        std::lock_guard lock(mutex_);
+        host = HostOf(key);
+    }
+    if (host)
+        host->SendOperationResponse(std::get<2>(key),
+                                    {code, returnCode, std::move(message), std::move(parameters)});
+}
+
+void GameLogicServer::OnOperation(const PeerKey& key,
+                                  const engine::realtime::OperationRequest& request) {
+    Peer peer;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = peers_.find(key);
+        if (it == peers_.end())
+            return;
+        peer = it->second;
+        if (peer.validSession)
+            received_[peer.userId].push_back({std::get<0>(key), request});
+    }
+    switch (request.code) {
+        case kOpJoinLobby: {
+            const std::string* lobby = request.parameters.GetIf<std::string>(kKeyLobby);
+            const auto actor = Credentials(request.parameters.Find(kKeyActor));
+            const bool valid = peer.validSession && lobby && *lobby == kLobbyName && actor &&
+                               actor->first == peer.userId && actor->second == peer.key;
+            if (valid)
+                Answer(key, kOpJoinLobby, 0, {}, Table{{kKeyJoinState, kJoinValid}});
+            else
+                Answer(key, kOpJoinLobby, kInvalidAuth, "invalid auth");
+            return;
+        }
+        case kOpRaiseEvent:
+            if (peer.validSession)
+                OnRaisedEvent(peer.userId, request);
+            return;
+        case kOpSetClan: {
+            const std::string* signature = request.parameters.GetIf<std::string>(kKeySignature);
+            if (!peer.validSession || !signature) {
+                Answer(key, kOpSetClan, peer.validSession ? kError : kInvalidAuth, "no signature");
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                clanSignatures_[peer.userId].push_back(*signature);
+            }
+            Answer(key, kOpSetClan, 0, {});
+            return;
+        }
+        default:
+            Answer(key, request.code, kError, "unknown operation");
+            return;
+    }
+}
+
+void GameLogicServer::OnRaisedEvent(uint32_t userId,
+                                    const engine::realtime::OperationRequest& request) {
+    const uint8_t* code = request.parameters.GetIf<uint8_t>(kKeyEventCode);
+    if (!code)
+        return;
+    if (*code == kEventStats) {
+        SendServerStats(userId);
+        return;
+    }
+    if (*code != kEventChange)
+        return;
+    const Table* report = request.parameters.GetIf<Table>(kKeyEventData);
+    const uint8_t* kind = report ? report->GetIf<uint8_t>(kKeyChangeType) : nullptr;
+    if (!kind) {
+        engine::Log::Warning("[GameLogic] user {} sent a change report without a kind", userId);
+        return;
+    }
+    const Value* data = report->Find(kKeyData);
+    std::lock_guard lock(mutex_);
+    changes_[userId].push_back(GameLogicChange{*kind, data ? *data : Value()});
+}
+
+// [SECTION] Events
+
+bool GameLogicServer::SendEvent(uint32_t userId, uint8_t code, Table data) {
+    std::vector<std::pair<engine::realtime::Host*, PeerId>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, peer] : peers_) {
+            if (peer.userId != userId || !peer.validSession)
+                continue;
+            if (engine::realtime::Host* host = HostOf(key))
+                targets.emplace_back(host, std::get<2>(key));
+        }
+    }
+    const engine::realtime::EventData event{
+        code, Table{{kKeyAuthId, static_cast<int32_t>(userId)}, {kKeyData, std::move(data)}}};
+    bool sent = false;
+    for (const auto& [host, peer] : targets)
+        sent = host->SendEvent(peer, event, true) || sent;
+    return sent;
+}
+
+bool GameLogicServer::SendError(uint32_t userId, uint8_t errorType, const std::string& message) {
+    return SendEvent(userId, kEventError,
+                     Table{{kKeyErrorType, errorType}, {kKeyErrorMessage, message}});
+}
+
+void GameLogicServer::ApplyGains(uint32_t userId, const Table& save) {
+    const Table* main = save.GetIf<Table>(kSaveMainStat);
+    if (!accounts_ || !main || !accounts_->HasAccount(userId))
+        return;
+    auto gain = [&](uint8_t key) {
+        const Value* v = main->Find(key);
+        return v ? v->TryNumber<int64_t>().value_or(0) : 0;
+    };
+    Wallet wallet = accounts_->GetWallet(userId);
+    wallet.exp += gain(kSaveExp);
+    wallet.money += gain(kSaveMoney);
+    accounts_->SetWallet(userId, wallet);
+}
+
+std::optional<int64_t> GameLogicServer::SendSave(uint32_t userId, Table save,
+                                                 std::optional<uint8_t> errorType,
+                                                 const std::string& message) {
+    ApplyGains(userId, save);
+    int64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextSaveId_++;
+    }
+    Table data{{kKeySaveResult, std::move(save)}, {kSaveIdKey, id}};
+    if (errorType) {
+        data.Set(kKeyErrorType, *errorType);
+        data.Set(kKeyErrorMessage, message);
+    }
+    if (!SendEvent(userId, kEventSave, std::move(data)))
+        return std::nullopt;
+    return id;
+}
+
+Table GameLogicServer::StatsTable() const {
+    std::map<size_t, int32_t> perServer;
+    int32_t total = 0;
+    for (const auto& [key, peer] : peers_) {
+        if (!peer.validSession)
+            continue;
+        ++perServer[std::get<0>(key)];
+        ++total;
+    }
+    Table servers;
+    for (const auto& [server, count] : perServer)
+        servers.Set(static_cast<int32_t>(server), Table{{kKeyPeerCount, count}});
+    return Table{{kKeyPeerCount, total}, {kKeyServerData, std::move(servers)}};
+}
+
+bool GameLogicServer::SendServerStats(uint32_t userId) {
+    Table stats;
+    {
+        std::lock_guard lock(mutex_);
+        stats = StatsTable();
+    }
+    return SendEvent(userId, kEventStats, std::move(stats));
+}
+
+// [SECTION] Test controls and read-outs
+
+void GameLogicServer::SetRefusing(size_t server, bool refusing) {
+    std::lock_guard lock(mutex_);
+    refusing_[server] = refusing;
+}
+
+size_t GameLogicServer::DisconnectUser(uint32_t userId) {
+    std::vector<std::pair<engine::realtime::Host*, PeerId>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, peer] : peers_)
+            if (peer.userId == userId)
+                if (engine::realtime::Host* host = HostOf(key))
+                    targets.emplace_back(host, std::get<2>(key));
+    }
+    size_t ended = 0;
+    for (const auto& [host, peer] : targets)
+        ended += host->DisconnectPeer(peer, DisconnectReason::ServerLogic, "disconnected") ? 1 : 0;
+    return ended;
+}
+
+std::vector<GameLogicConnect> GameLogicServer::Connects() const {
+    std::lock_guard lock(mutex_);
+    return connects_;
+}
+
+std::vector<GameLogicChange> GameLogicServer::Changes(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = changes_.find(userId);
+    return it == changes_.end() ? std::vector<GameLogicChange>{} : it->second;
+}
+
+std::vector<GameLogicReceived> GameLogicServer::Received(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = received_.find(userId);
+    return it == received_.end() ? std::vector<GameLogicReceived>{} : it->second;
+}
+
+std::vector<std::string> GameLogicServer::ClanSignatures(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = clanSignatures_.find(userId);
+    return it == clanSignatures_.end() ? std::vector<std::string>{} : it->second;
+}
+
+size_t GameLogicServer::LivePlayers() const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const auto& [key, peer] : peers_)
+        n += peer.validSession ? 1 : 0;
+    return n;
+}
+
+}  // namespace backend
