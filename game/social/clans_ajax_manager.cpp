@@ -221,8 +221,11 @@ void StateAction(const char* action, const std::shared_ptr<AjaxRequest>& request
                 CallSlot(slot, ClanRequestState::UnknownError);
                 return;
             }
-            if (r->result && relay)
+            if (r->result && relay) {
+                if (*relay == OperationCode::AddInvite)
+                    ClansAjaxManager::Instance()->RememberEntranceRequest(TagOf(req));
                 ClanServerRelay::SendRequest(*relay, TagOf(req), r->req);
+            }
             CallSlot(slot, StateOf(r->code));
         },
         [slot](const std::string& text, AjaxRequest&) {
@@ -358,6 +361,18 @@ ClanRequestState ClansAjaxManager::TryEnterClan(const Clan* clan, StateHandler h
             return ClanRequestState::ClanIsClosed;
     }
     return ClanRequestState::UnknownError;
+}
+
+bool ClansAjaxManager::HasOpenEntranceRequest(int32_t clanId) const {
+    return _openEntranceRequests.contains(clanId);
+}
+
+void ClansAjaxManager::ForgetEntranceRequests() {
+    _openEntranceRequests.clear();
+}
+
+void ClansAjaxManager::RememberEntranceRequest(int32_t clanId) {
+    _openEntranceRequests.insert(clanId);
 }
 
 void ClansAjaxManager::LeaveClan(const Clan& clan, BoolHandler handler) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     // Founder join, open join or entrance request, as the clan admits.
     ClansLogic::ClanRequestState TryEnterClan(const Clan* clan, StateHandler handler);
     void LeaveClan(const Clan& clan, BoolHandler handler);
+    // Whether the web API took an entrance request of the player to the
+    // clan during this run (a clan's acceptance is believed only then).
+    bool HasOpenEntranceRequest(int32_t clanId) const;
+    void ForgetEntranceRequests();
 
     // [SECTION] Clans.
     void GetClansList(ClansHandler handler);
@@ -102,6 +107,9 @@ public:
     struct Slots;
     Slots& GetSlots() { return *_slots; }
 
+    void RememberEntranceRequest(int32_t clanId);
+
 private:
     std::unique_ptr<Slots> _slots;
+    std::set<int32_t> _openEntranceRequests;
 };
