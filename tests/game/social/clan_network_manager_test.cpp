@@ -164,6 +164,35 @@ TEST_F(ClanNetworkManagerTest, EventsOfTheClanChangeTheModel) {
     EXPECT_EQ(states.Last<0>()->Status(), UserStatus::Offline);
 }
 
+TEST_F(ClanNetworkManagerTest, AnAcceptedRequestOfThePlayerBringsItsClan) {
+    RemoteClanPlayer owner = Remote(6001);
+    remotes.push_back(&owner);
+    const int32_t cid = Clans().Create(owner.id, "Wolves", "WLF", 1);
+    ConnectionManager::Instance()->Restart();
+    ASSERT_TRUE(DriveAll([&] { return Session()->Connected(); }));
+    EnterRoom(owner, cid);
+
+    std::shared_ptr<ClanExtended> target;
+    ClansAjaxManager::Instance()->GetClanInfo(cid, [&](auto c) { target = c; });
+    ASSERT_TRUE(DriveAll([&] { return target != nullptr; }));
+    std::vector<ClansLogic::ClanRequestState> states;
+    ASSERT_EQ(ClansAjaxManager::Instance()->SendEnterRequest(target.get(),
+                                                             [&](auto s) { states.push_back(s); }),
+              ClansLogic::ClanRequestState::OK);
+    ASSERT_TRUE(DriveAll([&] { return !states.empty(); }));
+    EXPECT_EQ(ClanMembership::Clan(), nullptr);  // only a request so far
+
+    owner.Relay(253, cid, owner.Clan("accept", Cid(cid) + "&uid=" + std::to_string(kMe)));
+    ASSERT_TRUE(DriveAll([&] {
+        return ClanMembership::Clan() && local.Clan().Room(cid).contains(kMe);
+    }));
+    EXPECT_EQ(ClanMembership::Clan()->ClanID, cid);
+    EXPECT_NE(ClanMembership::Clan()->GetMember(static_cast<int32_t>(kMe)), nullptr);
+    // The owner learnt of the request and of the new member.
+    EXPECT_FALSE(owner.Events(254).empty());
+    EXPECT_FALSE(owner.Events(253).empty());
+}
+
 TEST_F(ClanNetworkManagerTest, ReconnectsAfterADropAndAfterATimeOut) {
     RemoteClanPlayer other = Remote(6001);
     remotes.push_back(&other);
