@@ -79,7 +79,8 @@ TEST_F(ClanEventApplicationTest, DonationsMoveThePlayersStock) {
     Raise(245, With(At(static_cast<int32_t>(kMe)), {{95, int32_t{9}}, {93, int32_t{2}}}));
     EXPECT_EQ(blueprint->CurrentCount(), 8);
     // The player's own request, to which the other member gives 1.
-    Raise(246, With(At(static_cast<int32_t>(kMe)), {{95, int32_t{10}}, {96, int32_t{1}}, {94, int32_t{5}}}));
+    Raise(246, With(At(static_cast<int32_t>(kMe)),
+                    {{95, int32_t{10}}, {96, int32_t{1}}, {94, int32_t{5}}}));
     Raise(245, With(At(kOther), {{95, int32_t{10}}, {93, int32_t{1}}}));
     EXPECT_EQ(blueprint->CurrentCount(), 9);
     // A donation to no request is raised with none and reported.
@@ -136,8 +137,9 @@ TEST_F(ClanEventApplicationTest, WithoutAClan) {
     EXPECT_FALSE(log.Contains("ClanNetworkManager"));
     // Other events are dropped with their line.
     Raise(200, With(Of(kOther, 5), {{100, std::string("hi")}}));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "[ClanNetworkManager.OnChatMessageReceived] Local user clan is null."));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error,
+                     "[ClanNetworkManager.OnChatMessageReceived] Local user clan is null."));
     // An acceptance from a clan the player never asked to enter is not believed.
     Session()->Listener()->OnOperationResponse(
         rt::OperationResponse{253, 0, {}, Table{{uint8_t{1}, clanId}}});

@@ -8,6 +8,7 @@
 #include "game/foundation/configuration.h"
 #include "tests/game/social/clan_session_fixture.h"
 #include "tests/support/event_recorder.h"
+#include "tests/support/problem_reports.h"
 
 namespace {
 
@@ -183,9 +184,8 @@ TEST_F(ClanNetworkManagerTest, AnAcceptedRequestOfThePlayerBringsItsClan) {
     EXPECT_EQ(ClanMembership::Clan(), nullptr);  // only a request so far
 
     owner.Relay(253, cid, owner.Clan("accept", Cid(cid) + "&uid=" + std::to_string(kMe)));
-    ASSERT_TRUE(DriveAll([&] {
-        return ClanMembership::Clan() && local.Clan().Room(cid).contains(kMe);
-    }));
+    ASSERT_TRUE(
+        DriveAll([&] { return ClanMembership::Clan() && local.Clan().Room(cid).contains(kMe); }));
     EXPECT_EQ(ClanMembership::Clan()->ClanID, cid);
     EXPECT_NE(ClanMembership::Clan()->GetMember(static_cast<int32_t>(kMe)), nullptr);
     // The owner learnt of the request and of the new member.
@@ -222,6 +222,60 @@ TEST_F(ClanNetworkManagerTest, ReconnectsAfterADropAndAfterATimeOut) {
         [&] { return Session()->Connected() && web.Calls("clan", "reqjoin").size() == 3; }));
     EXPECT_EQ(Session()->CurrentServerInfo()->Type,
               Torva::Network::Config::ServerConf::ServerNetworkType::Clan);
+}
+
+// Clan servers that take no connects: every attempt fails and counts as a drop.
+class ClanServerChoiceTest : public ClanNetworkManagerTest {
+protected:
+    void ListServers(int count) {
+        std::vector<GameLogic::JSON::JSON_SrvItem> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(
+                {.i = 100 + i, .t = 3, .h = "10.9.9." + std::to_string(i), .udp = 5055});
+        Torva::Network::Config::ServerConfigManager::Instance()->Update(items, "EU");
+    }
+    std::string Host() const {
+        const auto& s = ClanNetworkManager::Instance()->CurrentServerInfo();
+        return s ? s->Host() : "";
+    }
+    // The wait before the next attempt, which fails at once.
+    void NextAttempt() { Advance(3.2); }
+};
+
+TEST_F(ClanServerChoiceTest, TheUserIdPicksTheServerAndDropsRotateIt) {
+    ClanHooks::UserIDSlot() = [] { return 10; };
+    ListServers(3);
+    ConnectionManager::Instance()->Restart();
+    EXPECT_EQ(Host(), "10.9.9.1");  // 10 modulo 3
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 4; ++i) {
+        NextAttempt();
+        hosts.push_back(Host());
+    }
+    // The first drop retries the same server, each further one moves on.
+    EXPECT_EQ(hosts, (std::vector<std::string>{"10.9.9.1", "10.9.9.2", "10.9.9.0", "10.9.9.1"}));
+}
+
+TEST_F(ClanServerChoiceTest, WithOneServerTheFourthDropInARowShowsTheError) {
+    ListServers(1);
+    ConnectionManager::Instance()->Restart();  // the first attempt fails at once: drop 1
+    auto shown = [&] { return log.Contains("[ConnectionManager.AddError(error=1111)]"); };
+    NextAttempt();  // 2
+    NextAttempt();  // 3
+    EXPECT_FALSE(shown());
+    NextAttempt();  // 4: more than three drops for the one server
+    EXPECT_TRUE(shown());
+    runtime.RunFrames(3);
+    const auto reports = test::HandedOverReports(log);
+    EXPECT_NE(
+        std::find(reports.begin(), reports.end(),
+                  "[ClanNetworkManager] All clan servers not avail totalDisconnectCounter: 4"),
+        reports.end());
+    // The counters start again: three more drops bring no second error.
+    log.Clear();
+    for (int i = 0; i < 3; ++i)
+        NextAttempt();
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(ClanNetworkManagerTest, APlayerBelowTheClanLevelNeverConnects) {
