@@ -11,6 +11,8 @@
 #include "apps/client/client_console.h"
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
+#include "engine/core/frame_hooks.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
@@ -20,9 +22,12 @@
 #include "engine/http/transfer.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
+#include "engine/resources/asset_bundle.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui_test_driver.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/net/web_urls.h"
+#include "game/scenes/start_up_scenes.h"
 
 namespace client {
 namespace {
@@ -33,6 +38,60 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) {
     g_stop = 1;
 }
+
+// Ctrl-Z and fg: the application's pause and resume notices.
+volatile std::sig_atomic_t g_suspend = 0;
+volatile std::sig_atomic_t g_resumed = 0;
+void OnSuspend(int) {
+    g_suspend = 1;
+}
+void OnContinue(int) {
+    g_resumed = 1;
+}
+
+// Raises the pause notice, stops the process until it is continued, then
+// raises the resume notice.
+void FollowSuspend(engine::Runtime& runtime) {
+    if (g_suspend) {
+        g_suspend = 0;
+        runtime.Pause(true);
+        std::signal(SIGTSTP, SIG_DFL);
+        std::raise(SIGTSTP);
+        std::signal(SIGTSTP, OnSuspend);
+    }
+    if (g_resumed) {
+        g_resumed = 0;
+        runtime.Pause(false);
+    }
+}
+
+// The asset host beside a backend's web API: ".../ajax.php?" -> ".../bundles/".
+std::string BundlesUrlOf(const std::string& baseUrl) {
+    const size_t slash = baseUrl.rfind('/');
+    return slash == std::string::npos ? std::string() : baseUrl.substr(0, slash + 1) + "bundles/";
+}
+
+// The person at a headless client cannot tap: the program agrees to the
+// terms panel for them when it shows, and says so.
+class TermsAgreement {
+public:
+    explicit TermsAgreement(ClientConsole& console) : console_(console) {
+        hook_ = engine::FrameHooks::Add(engine::FramePhase::PollIO, [this] { Poll(); });
+    }
+    ~TermsAgreement() { engine::FrameHooks::Remove(hook_); }
+
+private:
+    void Poll() {
+        engine::GameObject* panel = engine::GameObject::Find("UI Root/TermsPopup");
+        if (!panel || !panel->activeInHierarchy())
+            return;
+        engine::ui::UITestDriver player;
+        if (player.Tap("UI Root/TermsPopup/AgreeBtn"))
+            console_.Summary("terms: shown; agreed on the player's behalf");
+    }
+    ClientConsole& console_;
+    engine::FrameHookId hook_ = 0;
+};
 
 std::optional<engine::LogLevel> ParseLevel(const std::string& text) {
     static const std::pair<const char*, engine::LogLevel> kLevels[] = {
@@ -177,6 +236,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);
 
+    // Scenes a caller registered first (tests) are kept.
+    game::scenes::RegisterStartUpScenes(true);
+    engine::AssetBundles::SetPackagedAssetsUrl(target.embedded ? local.BundlesUrl()
+                                                               : BundlesUrlOf(target.baseUrl));
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;
@@ -184,6 +247,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     const engine::Subscription sceneNotice = engine::Scenes::sceneLoaded().Subscribe(
         [&](const engine::Scene& s) { console.SceneChanged(s.name); });
     PlayerErrorReporter errors(console);
+    TermsAgreement terms(console);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
@@ -191,12 +255,17 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     }
 
     g_stop = 0;
+    g_suspend = 0;
+    g_resumed = 0;
     auto oldInt = std::signal(SIGINT, OnSignal);
     auto oldTerm = std::signal(SIGTERM, OnSignal);
+    auto oldTstp = std::signal(SIGTSTP, OnSuspend);
+    auto oldCont = std::signal(SIGCONT, OnContinue);
     bool reached = false;
     runtime.RunRealTime([&] {
         if (g_stop)
             return false;
+        FollowSuspend(runtime);
         if (!opt.untilScene.empty() && engine::Scenes::ActiveSceneName() == opt.untilScene) {
             reached = true;
             return false;
@@ -205,6 +274,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     });
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
+    std::signal(SIGTSTP, oldTstp);
+    std::signal(SIGCONT, oldCont);
     runtime.Quit();  // writes both settings stores
     local.Stop();
 

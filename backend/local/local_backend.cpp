@@ -157,6 +157,9 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
             *error = "state store: " + why;
         return false;
     }
+    m.api.Bundles().SetFolder(options.bundlesFolder.empty()
+                                  ? engine::Resources::DataFolder() / "bundles"
+                                  : options.bundlesFolder);
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error)
@@ -266,6 +269,9 @@ ClanServer& LocalBackend::Clan() {
 }
 std::string LocalBackend::BaseUrl() const {
     return impl_->web.BaseUrl();
+}
+std::string LocalBackend::BundlesUrl() const {
+    return impl_->web.FilesUrl("bundles");
 }
 std::string LocalBackend::PinnedKeyHex() const {
     return impl_->web.PinnedKeyHex();

@@ -38,6 +38,7 @@ struct RealtimeEndpoint {
 struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
+    std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
     // The state store's file (accounts' chests and balances); empty keeps
     // the state in memory, as tests do.
     std::filesystem::path storeFile;
@@ -82,6 +83,8 @@ public:
     // The clan server (one, on each transport).
     ClanServer& Clan();
     std::string BaseUrl() const;
+    // Where the asset bundles are served: "https://host:port/bundles/".
+    std::string BundlesUrl() const;
     std::string PinnedKeyHex() const;
     const std::filesystem::path& DataFolder() const;
 

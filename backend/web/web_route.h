@@ -62,6 +62,10 @@ struct RawAnswer {
 // Consulted before every call's route; nothing lets the route answer.
 using Interceptor = std::function<std::optional<RawAnswer>(const WebRequest&)>;
 
+// A file served under "/<folder>/<name>": its bytes, or none for 404. The
+// interceptor sees such a call as page <folder> and act <name>.
+using FileHandler = std::function<std::optional<std::string>(std::string_view name)>;
+
 // {"result": result, "page": page, "code": code}, members in that order;
 // handlers add their own members after these.
 Json Envelope(bool result, std::string_view page, int32_t code = web_code::kNone);

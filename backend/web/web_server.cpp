@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "backend/web/tls_identity.h"
 #include "backend/web/web_params.h"
@@ -76,7 +77,11 @@ struct WebServer::Impl {
     SessionRegistry sessions;
     RequestLog log;
 
+    std::vector<std::pair<std::string, FileHandler>> fileRoutes;
+
     void Serve(const httplib::Request& req, httplib::Response& res);
+    void ServeFile(const std::string& folder, const FileHandler& handler,
+                   const httplib::Request& req, httplib::Response& res);
     Json Dispatch(WebRequest& request, RequestOutcome& outcome);
     // True when a test control answered (or dropped the call) in the route's place.
     bool Intercept(const WebRequest& request, httplib::Response& res, RequestLogEntry& entry);
@@ -209,6 +214,42 @@ void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
                     "application/json; charset=utf-8");
 }
 
+void WebServer::Impl::ServeFile(const std::string& folder, const FileHandler& handler,
+                                const httplib::Request& req, httplib::Response& res) {
+    Track(req);
+    WebRequest request;
+    request.method = req.method;
+    request.page = folder;
+    request.act = DecodeParam(req.matches.size() > 1 ? std::string(req.matches[1]) : std::string());
+    RequestLogEntry entry;
+    entry.method = req.method;
+    entry.target = engine::http::MaskUrl(req.target);
+    entry.page = request.page;
+    entry.act = request.act;
+    entry.peerPort = req.remote_port;
+    if (Intercept(request, res, entry)) {
+        log.Add(std::move(entry));
+        return;
+    }
+    std::optional<std::string> body;
+    try {
+        body = handler(request.act);
+    } catch (const std::exception& e) {
+        engine::Log::Error("[WebServer] file handler of {} threw: {}", folder, e.what());
+    }
+    entry.outcome = body ? RequestOutcome::Answered : RequestOutcome::UnknownRoute;
+    entry.result = body.has_value();
+    engine::Log::Info("[WebServer] {} {} -> {}", entry.method, entry.target,
+                      body ? std::to_string(body->size()) + " bytes" : std::string("not found"));
+    log.Add(std::move(entry));
+    if (!body) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    }
+    res.set_content(std::move(*body), "application/octet-stream");
+}
+
 // [SECTION] connections
 //
 // The server's workers wait on idle kept-alive connections until their
@@ -316,6 +357,13 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
     auto serve = [&s](const httplib::Request& req, httplib::Response& res) { s.Serve(req, res); };
     s.server->Get("/ajax.php", serve);
     s.server->Post("/ajax.php", serve);
+    for (const auto& [folder, handler] : s.fileRoutes) {
+        s.server->Get("/" + folder + "/([^/]+)",
+                      [&s, folder = folder, handler = handler](const httplib::Request& req,
+                                                               httplib::Response& res) {
+                          s.ServeFile(folder, handler, req, res);
+                      });
+    }
     s.server->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         engine::Log::Info("[WebServer] {} {} -> {}", req.method, engine::http::MaskUrl(req.target),
                           res.status);
@@ -364,6 +412,10 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
     return true;
 }
 
+void WebServer::ServeFiles(std::string folder, FileHandler handler) {
+    impl_->fileRoutes.emplace_back(std::move(folder), std::move(handler));
+}
+
 void WebServer::Stop() {
     Impl& s = *impl_;
     if (!s.running.exchange(false))
@@ -395,6 +447,12 @@ std::string WebServer::BaseUrl() const {
     const bool v6 = host.find(':') != std::string::npos;
     return "https://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(Port()) +
            "/ajax.php?";
+}
+
+std::string WebServer::FilesUrl(std::string_view folder) const {
+    std::string url = BaseUrl();
+    url.resize(url.size() - std::string_view("ajax.php?").size());
+    return url + std::string(folder) + "/";
 }
 
 std::string WebServer::PinnedKeyHex() const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "backend/web/request_log.h"
 #include "backend/web/session_registry.h"
@@ -55,6 +56,8 @@ public:
     uint16_t Port() const;
     // "https://<host>:<port>/ajax.php?", the base that endpoint queries follow.
     std::string BaseUrl() const;
+    // "https://<host>:<port>/<folder>/", where ServeFiles answers.
+    std::string FilesUrl(std::string_view folder) const;
     // The server key in the form the client pins (uppercase hex of the
     // PKCS#1 RSAPublicKey DER); empty while stopped.
     std::string PinnedKeyHex() const;
@@ -66,6 +69,10 @@ public:
     // running.
     void RegisterRoute(std::string page, std::string act, RouteHandler handler,
                        RouteOptions options = {});
+
+    // Serves files under "/<folder>/<name>" (one path part), answered by the
+    // handler; set before Start.
+    void ServeFiles(std::string folder, FileHandler handler);
 
     // Test controls: the interceptor sees every call first and may answer
     // in the route's place (RawAnswer). Null removes it.

@@ -123,6 +123,7 @@ void WebApi::SetServerTime(uint32_t unixSeconds) {
 void WebApi::Register(WebServer& server) {
     server_ = &server;
     server.SetInterceptor([this](const WebRequest& r) { return faults_.Take(r); });
+    server.ServeFiles("bundles", [this](std::string_view name) { return bundles_.Answer(name); });
     const RouteOptions open{.needsSession = false};
     server.RegisterRoute(
         "account", "region", [this](const WebRequest& r) { return Region(r); }, open);
@@ -138,6 +139,7 @@ void WebApi::Register(WebServer& server) {
     if (!store_.IsOpen())
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
+    progression_.Register(server);
     clans_.Attach(store_);
     clans_.Register(server);
 }

@@ -9,6 +9,8 @@
 //   accounts.json      seed accounts (accounts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+// and the asset bundles it serves from the data folder's "bundles/"
+// (bundle_files.h).
 //
 // Account state that changes (chests, balances) is kept in the store.
 //
@@ -27,8 +29,10 @@
 #include "backend/store/store.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
+#include "backend/web_api/progression.h"
 #include "backend/web_api/clans.h"
 #include "backend/web_api/web_faults.h"
 
@@ -68,10 +72,12 @@ public:
     void SetServerTime(uint32_t unixSeconds);
 
     WebFaults& Faults() { return faults_; }
+    BundleFiles& Bundles() { return bundles_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
+    Progression& Progress() { return progression_; }
     backend::Clans& Clans() { return clans_; }
 
 private:
@@ -81,10 +87,12 @@ private:
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
+    BundleFiles bundles_;
     Catalogues catalogues_;
     Accounts accounts_;
     Store store_;
     ChestService chests_;
+    Progression progression_;
     backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;

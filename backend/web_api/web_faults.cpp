@@ -33,6 +33,7 @@ std::string WebFaults::BodyOf(const WebFault& fault, std::string_view page) {
             return body;
         }
         case WebFault::Kind::Body:
+        case WebFault::Kind::Status:
             return fault.body;
         case WebFault::Kind::Delay:
         case WebFault::Kind::Drop:
@@ -65,6 +66,10 @@ std::optional<RawAnswer> WebFaults::Take(const WebRequest& request) {
         case WebFault::Kind::Drop:
             answer.delayMs = fault.delayMs;
             answer.drop = true;
+            break;
+        case WebFault::Kind::Status:
+            answer.status = fault.code;
+            answer.body = BodyOf(fault, request.page);
             break;
         default:
             answer.body = BodyOf(fault, request.page);

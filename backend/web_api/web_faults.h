@@ -23,6 +23,7 @@ struct WebFault {
         Body,        // `body` exactly as given (an empty one included)
         Delay,       // wait `delayMs`, then the route answers
         Drop,        // wait `delayMs`, then close the connection without an answer
+        Status,      // the HTTP status `code` with `body`
     };
     Kind kind = Kind::Body;
     int32_t code = 0;
@@ -38,6 +39,9 @@ struct WebFault {
     static WebFault Body(std::string body) { return {.kind = Kind::Body, .body = std::move(body)}; }
     static WebFault Delay(int32_t ms) { return {.kind = Kind::Delay, .delayMs = ms}; }
     static WebFault Drop(int32_t afterMs = 0) { return {.kind = Kind::Drop, .delayMs = afterMs}; }
+    static WebFault Status(int32_t httpStatus, std::string body = "error") {
+        return {.kind = Kind::Status, .code = httpStatus, .body = std::move(body)};
+    }
 };
 
 class WebFaults {

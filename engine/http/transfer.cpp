@@ -207,7 +207,8 @@ std::optional<std::string> Driver::Configure(Job& job, const Config& config) {
     job.easy = curl_easy_init();
     if (!job.easy)
         return "Cannot create transfer";
-    job.maxBody = config.maxBodyBytes;
+    job.maxBody =
+        t.maxBodyBytes_ != 0 ? std::min(t.maxBodyBytes_, config.maxBodyBytes) : config.maxBodyBytes;
 
     CURL* e = job.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.url_.c_str());

@@ -48,6 +48,10 @@ public:
 
     // [SECTION] request
     const std::string& url() const { return url_; }
+    // A body larger than this fails the transfer; 0 (the default) keeps the
+    // process-wide limit, which a smaller value can only tighten. Read when
+    // the transfer is sent.
+    void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
     Method method() const { return method_; }
     const Form& form() const { return form_; }
     State state() const { return state_; }
@@ -74,6 +78,7 @@ private:
     Form form_;
     State state_ = State::Created;
     long responseCode_ = 0;
+    size_t maxBodyBytes_ = 0;
     std::string body_;
 };
 

@@ -14,8 +14,20 @@
 // missing, unreadable, of another version or already loaded. Unloading with
 // the loaded objects makes every asset taken from the bundle read as not
 // loaded. Main thread only.
+//
+// A web address ("https://host/bundles/harbour.bundle") is downloaded with
+// the engine's web transfers as one pack (bundle_pack.h); a pack that is
+// cut short, damaged or too large fails the load and is never used. A load
+// through the disk cache keeps each pack under the install's data folder by
+// name and version and takes it from there while it is whole; a damaged
+// cached pack is dropped and downloaded again. The app's packaged assets
+// ("jar:file://…!/assets/NAME", "file://…/StreamingAssets/NAME") are served
+// from the packaged-assets address when one is set, else from the data
+// folder's "bundles/". Bundle names are single path parts of letters,
+// digits, ".", "-" and "_", so no name reaches outside these folders.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +38,9 @@
 
 namespace engine {
 
+namespace http {
+class Transfer;
+}
 namespace detail {
 struct BundleDriver;
 }
@@ -65,10 +80,14 @@ private:
 
 class AssetBundleRequest final : public AsyncOperation {
 public:
-    AssetBundleRequest(std::string location, int32_t version)
-        : location_(std::move(location)), version_(version) {}
+    AssetBundleRequest(std::string location, int32_t version, bool cached = false)
+        : location_(std::move(location)), version_(version), cached_(cached) {}
     const std::string& location() const { return location_; }
     int32_t version() const { return version_; }
+    // Through the disk cache (web addresses only).
+    bool cached() const { return cached_; }
+    // Where the pack came from once done: downloaded or read from the cache.
+    bool fromCache() const { return fromCache_; }
     // The bundle once done; null when the load failed (see error()).
     const std::shared_ptr<AssetBundle>& bundle() const { return bundle_; }
 
@@ -76,7 +95,12 @@ private:
     friend struct detail::BundleDriver;
     std::string location_;
     int32_t version_;
+    bool cached_ = false;
+    bool fromCache_ = false;
     std::shared_ptr<AssetBundle> bundle_;
+    std::string url_;  // the web address, when downloaded
+    std::string key_;  // the bundle's name as a key, once known
+    std::shared_ptr<http::Transfer> transfer_;
     // Filled while loading.
     std::shared_ptr<AssetBundle> building_;
     struct Pending {
@@ -95,9 +119,29 @@ public:
     static constexpr std::string_view kFileExtension = ".bundle";
 
     // Version 0 takes any version of the bundle; another number must equal
-    // the manifest's "version" (1 when not given).
+    // the manifest's "version" (1 when not given). A web address is
+    // downloaded whatever the cache holds.
     static std::shared_ptr<AssetBundleRequest> LoadAsync(std::string_view location,
                                                          int32_t version = 0);
+    // A web address through the disk cache: the pack cached under this
+    // version, else a download that is cached under it. Other locations
+    // load as LoadAsync does.
+    static std::shared_ptr<AssetBundleRequest> LoadFromCacheOrDownload(std::string_view location,
+                                                                       int32_t version);
+    // The bundle a pack holds, read without loading it (nothing is
+    // registered or cached); null with `error` set for a pack that fails
+    // its checks or whose manifest cannot be read.
+    static std::shared_ptr<AssetBundle> ReadPack(std::string_view pack, std::string name,
+                                                 std::string* error = nullptr);
+    // Where the app's packaged assets are served ("https://host/bundles/");
+    // empty: from the data folder.
+    static void SetPackagedAssetsUrl(std::string url);
+    static const std::string& PackagedAssetsUrl();
+    // The disk cache: "<persistent data path>/bundles".
+    static std::filesystem::path CacheFolder();
+    // The web address a location is downloaded from; empty for a location
+    // served from the data folder.
+    static std::string WebAddressOf(std::string_view location);
     // Names of the bundles loaded and not unloaded.
     static std::vector<std::string> LoadedBundles();
     static size_t PendingRequests();

@@ -8,16 +8,28 @@
 namespace engine::ui {
 namespace {
 
+// Every widget of the tree in hierarchy order, without collecting them:
+// layouts that follow their content measure it every frame.
+template <class Visit>
+void ForEachWidget(const GameObject* go, bool considerInactive, Visit& visit) {
+    if (!considerInactive && !go->activeInHierarchy())
+        return;
+    for (size_t i = 0; i < go->componentCount(); ++i)
+        if (const auto* w = dynamic_cast<const UIWidget*>(go->GetComponentAt(i)); w && w->IsAlive())
+            visit(w);
+    for (const Transform* child : go->transform()->children())
+        ForEachWidget(child->gameObject(), considerInactive, visit);
+}
+
 template <class ToSpace>
 Bounds WidgetBounds(const Transform* content, bool considerInactive, ToSpace toSpace) {
     if (!content)
         return {};
-    const GameObject* go = content->gameObject();
     bool any = false;
     glm::vec3 min(0.0f), max(0.0f);
-    for (const UIWidget* w : go->GetComponentsInChildren<UIWidget>(considerInactive)) {
+    auto add = [&](const UIWidget* w) {
         if (!considerInactive && !w->enabled())
-            continue;
+            return;
         const Transform* wt = w->transform();
         for (const glm::vec3& corner : w->localCorners()) {
             const glm::vec3 p = toSpace(wt->TransformPoint(corner));
@@ -29,7 +41,8 @@ Bounds WidgetBounds(const Transform* content, bool considerInactive, ToSpace toS
                 max = glm::max(max, p);
             }
         }
-    }
+    };
+    ForEachWidget(content->gameObject(), considerInactive, add);
     return any ? Bounds::FromMinMax(min, max) : Bounds{};
 }
 

@@ -82,7 +82,9 @@ std::string UIText::EncodeColor24(const glm::vec4& color) {
 bool UIText::ParseColor(std::string_view hex, glm::vec4& out) {
     if ((hex.size() != 6 && hex.size() != 8) || !AllHex(hex))
         return false;
-    auto byte = [&](size_t i) { return (HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1])) / 255.0f; };
+    auto byte = [&](size_t i) {
+        return (HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1])) / 255.0f;
+    };
     out = {byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0f};
     return true;
 }

@@ -189,7 +189,9 @@ public:
     static bool EnableRuntimeTextures();
     static void SetEnableRuntimeTextures(bool value);
     static ServerType SType();
+    // Battle maps from asset bundles; off unless a build or a test sets it.
     static bool LoadLevelFromStreamingAssets();
+    static void SetLoadLevelFromStreamingAssets(bool value);
     static bool EnableExternal();
     static void SetEnableExternal(bool value);
     static bool DebugVersion();
@@ -198,6 +200,7 @@ public:
     static bool DebugEnableFps();
     static void SetDebugEnableFps(bool value);
     static bool DebugLoadManager();
+    static void SetDebugLoadManager(bool value);
     static int32_t ENABLE_GOOGLE_SIGNUP_BANNER();
     static void SetENABLE_GOOGLE_SIGNUP_BANNER(int32_t value);
     static int32_t ENABLE_BLOOD_OVERLAY();

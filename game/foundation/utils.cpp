@@ -184,7 +184,8 @@ void Utils::FitSprite(engine::ui::UISprite* sprite, const glm::vec2& maxSpriteSi
 }
 
 void Utils::RemoveAllSpriteBorders(engine::ui::UIAtlas* atlas) {
-    if (!atlas) return;
+    if (!atlas)
+        return;
     const std::vector<engine::ui::UISpriteData> sprites = atlas->spriteList();
     for (engine::ui::UISpriteData data : sprites) {
         data.borderLeft = data.borderRight = data.borderTop = data.borderBottom = 0;
@@ -204,8 +205,10 @@ engine::Bounds Utils::ConvertFromWorldToLocalBounds(const engine::Bounds& worldB
     auto local = [relativeTo](const glm::vec3& p) {
         return relativeTo ? relativeTo->InverseTransformPoint(p) : p;
     };
-    const float width = std::abs(local(c + glm::vec3(e.x, 0, 0)).x) + std::abs(local(c - glm::vec3(e.x, 0, 0)).x);
-    const float height = std::abs(local(c + glm::vec3(0, e.y, 0)).y) + std::abs(local(c - glm::vec3(0, e.y, 0)).y);
+    const float width =
+        std::abs(local(c + glm::vec3(e.x, 0, 0)).x) + std::abs(local(c - glm::vec3(e.x, 0, 0)).x);
+    const float height =
+        std::abs(local(c + glm::vec3(0, e.y, 0)).y) + std::abs(local(c - glm::vec3(0, e.y, 0)).y);
     return engine::Bounds(local(c), glm::vec3(width, height, 0));
 }
 

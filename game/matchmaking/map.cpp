@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/json_read.h"
 #include "engine/localization/localization.h"
 #include "engine/resources/asset.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/composite_format.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/text_fields.h"
-#include "engine/json/json_read.h"
 
 // Sections: base-list record, construction, texts and icon, modes, identity.
 

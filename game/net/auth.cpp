@@ -69,6 +69,9 @@ void Auth::Clear() {
     Auth* auth = Instance();
     AuthBase* provider = auth->_currentAuth ? auth->_currentAuth : PlatformProvider();
     provider->Clear();
+    // Nothing of the old session outlives it (a region change signs in anew).
+    auth->_userId = 0;
+    auth->_key.clear();
 }
 
 void Auth::Check() {

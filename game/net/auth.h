@@ -50,7 +50,8 @@ public:
     static bool IsGuest();
     static void SetIsGuest(bool value);
 
-    // Clears the provider's credentials in memory and in the store.
+    // Clears the provider's credentials in memory and in the store, and
+    // forgets the signed-in user id and session key.
     static void Clear();
     static void Drop() {}
     // True until Check has run.

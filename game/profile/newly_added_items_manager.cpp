@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/statics.h"
+#include "game/ui/new_item_notification_view.h"
 
 namespace {
 std::map<KXItemType, NewlyAddedItemsManager::List>& NewlyAdded() {
@@ -10,6 +11,15 @@ std::map<KXItemType, NewlyAddedItemsManager::List>& NewlyAdded() {
     static engine::StaticReset reset{"NewlyAddedItemsManager", [] { lists.clear(); }};
     return lists;
 }
+
+// The menu's new-item marks count through this record.
+const bool kMarksWired = [] {
+    GameUI::NewItemNotificationView::NewItemsCount() = [](int32_t itemType) {
+        const KXItemType kind = static_cast<KXItemType>(itemType);
+        return NewlyAddedItemsManager::GetNewItemsCount(std::span(&kind, 1));
+    };
+    return true;
+}();
 }  // namespace
 
 void NewlyAddedItemsManager::OnNewItemAdded(const std::shared_ptr<KXItem>& addedItem) {

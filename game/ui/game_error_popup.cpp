@@ -4,6 +4,7 @@
 #include "engine/ui/ui_localize.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -42,6 +43,10 @@ void GameErrorPopup::InitWithPlayerText(const std::string& title, const std::str
     SetTerm(_okBtnLocLabel.Get(), "Gui/btnOk");
 }
 
+void GameErrorPopup::OnEnable() {
+    UISounds::PlaySoundByEvent(UIEventTypes::PopupError);
+}
+
 void GameErrorPopup::OnOkBtnClicked() {
     SetClosingResult(OK_BTN_CLICKED);
     // The action may outlive the popup's closing; keep it here.
@@ -53,7 +58,7 @@ void GameErrorPopup::OnOkBtnClicked() {
 }
 
 void GameErrorPopup::OnCloseBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     OnOkBtnClicked();
 }
 

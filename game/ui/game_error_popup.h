@@ -2,8 +2,8 @@
 // GameErrorPopup: the error popup, filled from an error code (terms
 // "ErrorsInfoTitles/", "ErrorsInfoDescr/" and "ErrorsInfoMainButton/" plus
 // the code's name) or from given terms or texts. OK and close both give
-// "OK_BTN_CLICKED": the popup closes first, then the OK action runs. (Its
-// PopupError sound on every showing belongs to the UI sounds.)
+// "OK_BTN_CLICKED": the popup closes first, then the OK action runs. Every
+// showing plays the PopupError sound.
 
 #include <any>
 #include <functional>
@@ -47,6 +47,7 @@ public:
     void OnCloseBtnClicked();
 
 protected:
+    void OnEnable() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

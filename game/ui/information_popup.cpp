@@ -3,6 +3,7 @@
 #include "engine/ui/ui_localize.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -15,7 +16,7 @@ void InformationPopup::SetupPopup(const std::string& title, const std::string& t
 }
 
 void InformationPopup::OnCloseBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     if (callbackAction)
         callbackAction(_actionParam);
     Destroy();

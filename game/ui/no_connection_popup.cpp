@@ -7,6 +7,7 @@
 #include "game/foundation/error_info.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -23,7 +24,7 @@ void NoConnectionPopup::Start() {
 }
 
 void NoConnectionPopup::OnEnable() {
-    // UI sound: PopupError.
+    UISounds::PlaySoundByEvent(UIEventTypes::PopupError);
     CheckConnection();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/ui_localize.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 namespace {
@@ -61,19 +62,19 @@ void PromptPopup::FillButtonsWithText(const std::string& yesBtnText, const std::
 }
 
 void PromptPopup::OnYesBtnClicked() {
-    // UI sound: BtnSecondary.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
     SetClosingResult(YES_BTN_CLICKED);
     Destroy();
 }
 
 void PromptPopup::OnNoBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     SetClosingResult(NO_BTN_CLICKED);
     Destroy();
 }
 
 void PromptPopup::OnCloseBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     SetClosingResult(CLOSE_BTN_CLICKED);
     Destroy();
 }

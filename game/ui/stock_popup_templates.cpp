@@ -21,6 +21,7 @@
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "game/ui/store_popups.h"
+#include "game/ui/template_widgets.h"
 #include "game/ui/waiting_popup.h"
 
 namespace GameUI {
@@ -34,59 +35,10 @@ using engine::ui::UISprite;
 
 // [SECTION] Widget helpers
 
-GameObject* Root(const char* name) {
-    GameObject* go = GameObject::Create(name);
-    go->SetActive(false);
-    return go;
-}
-
-GameObject* Child(GameObject* parent, const char* name, glm::vec3 position) {
-    GameObject* go = engine::ui::UITools::AddChild(parent, name);
-    go->transform()->SetLocalPosition(position);
-    return go;
-}
+using namespace TemplateWidgets;
 
 UISprite* Back(GameObject* root, int32_t width, int32_t height) {
-    auto* sprite = Child(root, "Back", glm::vec3(0.0f))->AddComponent<UISprite>();
-    sprite->SetSpriteName("PopupBack");
-    sprite->SetDimensions(width, height);
-    return sprite;
-}
-
-UILabel* Label(GameObject* parent, const char* name, glm::vec3 position, int32_t width,
-               int32_t fontSize) {
-    auto* label = Child(parent, name, position)->AddComponent<UILabel>();
-    label->SetDimensions(width, fontSize * 2);
-    label->SetFontSize(fontSize);
-    label->SetDepth(2);
-    return label;
-}
-
-UILocalize* Localized(UILabel* label) {
-    return label->gameObject()->AddComponent<UILocalize>();
-}
-
-template <class P>
-UIButton* Button(GameObject* root, const char* name, glm::vec3 position, int32_t width,
-                 int32_t height, const char* sprite, P* popup, void (P::*onClick)()) {
-    GameObject* go = Child(root, name, position);
-    auto* back = go->AddComponent<UISprite>();
-    back->SetSpriteName(sprite);
-    back->SetDimensions(width, height);
-    back->SetDepth(1);
-    engine::ui::UITools::AddWidgetCollider(go, true);  // the template is inactive
-    auto* button = go->AddComponent<UIButton>();
-    button->onClick.emplace_back(popup, onClick);
-    return button;
-}
-
-// A caption under a button, localised.
-UILocalize* Caption(UIButton* button, UILabel** label = nullptr) {
-    UILabel* text = Label(button->gameObject(), "Label", glm::vec3(0.0f), 260, 28);
-    text->SetDepth(3);
-    if (label)
-        *label = text;
-    return Localized(text);
+    return Sprite(root, "Back", glm::vec3(0.0f), width, height, "PopupBack");
 }
 
 template <class P>

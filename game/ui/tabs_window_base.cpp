@@ -1,6 +1,7 @@
 #include "game/ui/tabs_window_base.h"
 
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -14,7 +15,7 @@ UIObjectWithTabs* TabsWindowBase::_UIObjectWithTabs() {
 }
 
 void TabsWindowBase::ShowTab(TabViewBase* tab) {
-    // UI sound: BtnMain (the tab object adds BtnSecondary).
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnMain);
     _UIObjectWithTabs()->ShowTab(tab);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_button.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -48,7 +49,7 @@ void ThreeChoiceActionPopup::OnBlueBtnClicked() {
 }
 
 void ThreeChoiceActionPopup::OnCloseBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     CallHandler(Result::Close);
     Hide();
 }

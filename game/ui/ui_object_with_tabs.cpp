@@ -1,4 +1,5 @@
 #include "game/ui/ui_object_with_tabs.h"
+#include "game/ui/ui_sounds.h"
 
 #include <cxxabi.h>
 
@@ -23,7 +24,7 @@ UIObjectWithTabs::UIObjectWithTabs(engine::GameObject* owner, TabViewBase* defau
     : _activeTab(defaultTab), _defaultTab(defaultTab), _owner(owner) {}
 
 void UIObjectWithTabs::ShowTab(TabViewBase* tab) {
-    // UI sound: BtnSecondary.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
     HideActiveTab();
     if (!tab)
         return;

@@ -9,6 +9,7 @@
 #include "engine/ui/ui_math.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
 
 namespace GameUI {
 
@@ -35,7 +36,7 @@ void UserActionPopup::RescalePopup() {
 }
 
 void UserActionPopup::OnCloseBtnClicked() {
-    // UI sound: BtnCancel.
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     SetClosingResult(DEFAULT_CLOSING_RESULT);
     Destroy();
 }

@@ -29,7 +29,8 @@ struct Data2 : engine::Component {
 };
 
 engine::Task Idle() {
-    for (;;) co_await engine::NextFrame();
+    for (;;)
+        co_await engine::NextFrame();
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -48,14 +49,15 @@ void BM_Frame(benchmark::State& state) {
     runtime.RunFrames(10);
 
     const int64_t before = test::AllocationCount();
-    for (auto _ : state) runtime.Step(1.0 / 60.0);
+    for (auto _ : state)
+        runtime.Step(1.0 / 60.0);
     const int64_t allocations = test::AllocationCount() - before;
 
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["us_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+        static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     engine::Statics::ResetAll();
 }
 

@@ -49,10 +49,12 @@ protected:
         return out;
     }
     // Only the calls of one hook, to keep expectations short.
-    static std::vector<std::string> Only(const std::vector<std::string>& calls, std::string_view hook) {
+    static std::vector<std::string> Only(const std::vector<std::string>& calls,
+                                         std::string_view hook) {
         std::vector<std::string> out;
         for (const auto& c : calls)
-            if (c.substr(c.find('.') + 1) == hook) out.push_back(c);
+            if (c.substr(c.find('.') + 1) == hook)
+                out.push_back(c);
         return out;
     }
 };
@@ -81,17 +83,19 @@ TEST_F(LifecycleTest, HookOrderAcrossTwoSceneLoads) {
     EXPECT_TRUE(Take().empty()) << "a load takes effect at the end of the frame";
     runtime.Step();
     // The scene is built whole before anything wakes.
-    EXPECT_EQ(Take(), (Calls{"keeper.Awake", "keeper.OnEnable", "a1.Awake", "a1.OnEnable", "loaded A"}));
+    EXPECT_EQ(Take(),
+              (Calls{"keeper.Awake", "keeper.OnEnable", "a1.Awake", "a1.OnEnable", "loaded A"}));
     EXPECT_EQ(engine::Scenes::ActiveSceneName(), "A");
 
     runtime.Step();
-    EXPECT_EQ(Take(), (Calls{"keeper.Start", "a1.Start", "keeper.Update", "a1.Update", "keeper.LateUpdate",
-                             "a1.LateUpdate"}));
+    EXPECT_EQ(Take(), (Calls{"keeper.Start", "a1.Start", "keeper.Update", "a1.Update",
+                             "keeper.LateUpdate", "a1.LateUpdate"}));
 
     engine::Scenes::Load("B");
     runtime.Step();
-    EXPECT_EQ(Take(), (Calls{"keeper.Update", "a1.Update", "keeper.LateUpdate", "a1.LateUpdate", "a1.OnDisable",
-                             "a1.OnDestroy", "b1.Awake", "b1.OnEnable", "b2.Awake", "b2.OnEnable", "loaded B"}));
+    EXPECT_EQ(Take(), (Calls{"keeper.Update", "a1.Update", "keeper.LateUpdate", "a1.LateUpdate",
+                             "a1.OnDisable", "a1.OnDestroy", "b1.Awake", "b1.OnEnable", "b2.Awake",
+                             "b2.OnEnable", "loaded B"}));
     runtime.Step();
     EXPECT_EQ(Only(Take(), "Start"), (Calls{"b1.Start", "b2.Start"}));
     EXPECT_NE(GameObject::Find("keeper"), nullptr);
@@ -107,7 +111,8 @@ TEST_F(LifecycleTest, CreatedDuringFrameWakesAtOnceAndStartsNextFrame) {
     struct Spawner : engine::Component {
         bool done = false;
         void Update() override {
-            if (done) return;
+            if (done)
+                return;
             done = true;
             GameObject::Create("late")->AddComponent<Recorder>();
             g_calls.push_back("spawned");
@@ -158,7 +163,8 @@ TEST_F(LifecycleTest, DestroyAtEndOfFrameEmptiesRefs) {
     struct SelfDestroyer : engine::Component {
         bool armed = false;
         void Update() override {
-            if (!armed) return;
+            if (!armed)
+                return;
             engine::Destroy(gameObject());
             g_calls.push_back(gameObject()->IsAlive() ? "alive in frame" : "gone in frame");
         }
@@ -173,8 +179,8 @@ TEST_F(LifecycleTest, DestroyAtEndOfFrameEmptiesRefs) {
     destroyer->armed = true;
     runtime.Step();
     const Calls calls = Take();
-    EXPECT_EQ(calls, (Calls{"doomed.Update", "alive in frame", "doomed.LateUpdate", "doomed.OnDisable",
-                            "doomed.OnDestroy"}));
+    EXPECT_EQ(calls, (Calls{"doomed.Update", "alive in frame", "doomed.LateUpdate",
+                            "doomed.OnDisable", "doomed.OnDestroy"}));
     EXPECT_FALSE(ref);
     EXPECT_TRUE(ref.WasDestroyed());
     EXPECT_FALSE(recRef);
@@ -185,7 +191,8 @@ TEST_F(LifecycleTest, DestroyImmediateInsideOwnCallback) {
     struct Immediate : engine::Component {
         bool armed = false;
         void Update() override {
-            if (!armed) return;
+            if (!armed)
+                return;
             GameObject* self = gameObject();
             engine::DestroyImmediate(self);
             // Still safe to touch: memory lives until the end of the frame.
@@ -213,7 +220,8 @@ TEST_F(LifecycleTest, ExceptionInOneUpdateDoesNotStopOthers) {
     GameObject::Create("last")->AddComponent<Recorder>();
     runtime.Step();
     runtime.Step();
-    EXPECT_EQ(Only(Take(), "Update"), (Calls{"first.Update", "last.Update", "first.Update", "last.Update"}));
+    EXPECT_EQ(Only(Take(), "Update"),
+              (Calls{"first.Update", "last.Update", "first.Update", "last.Update"}));
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u);  // one per frame
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Uncaught exception in"));
     EXPECT_TRUE(log.Contains("Thrower.Update on \"bad\": boom"));

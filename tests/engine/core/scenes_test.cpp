@@ -57,7 +57,8 @@ TEST_F(ScenesTest, TaskAwaitsLoadAndLaterRequestsWaitBehindHeldOne) {
     engine::DontDestroyOnLoad(keeper);
     auto* host = keeper->AddComponent<Host>();
     std::vector<std::string> seen;
-    auto waiter = [](std::shared_ptr<engine::SceneLoadOperation> o, std::vector<std::string>& out) -> engine::Task {
+    auto waiter = [](std::shared_ptr<engine::SceneLoadOperation> o,
+                     std::vector<std::string>& out) -> engine::Task {
         co_await o;
         out.push_back(engine::Scenes::ActiveSceneName());
     };

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/scenes.h"
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {

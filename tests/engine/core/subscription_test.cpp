@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
-#include "engine/core/scenes.h"
-#include "engine/core/clock.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {

@@ -29,11 +29,11 @@ TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
     };
     const Case cases[] = {
         {{0, 0, 0}, {0, 0, 1}},
-        {{0, 90, 0}, {1, 0, 0}},    // yaw right
+        {{0, 90, 0}, {1, 0, 0}},  // yaw right
         {{0, 270, 0}, {-1, 0, 0}},
         {{30, 0, 0}, {0, -0.5f, 0.8660254f}},  // positive pitch looks down
         {{10, 20, 30}, {0.3368241f, -0.1736482f, 0.9254166f}},
-        {{0, 0, 45}, {0, 0, 1}},    // roll leaves forward
+        {{0, 0, 45}, {0, 0, 1}},  // roll leaves forward
     };
     for (const Case& c : cases) {
         glm::quat q = engine::QuaternionFromEuler(c.euler);
@@ -41,7 +41,8 @@ TEST_F(TransformTest, EulerAnglesRoundTripInEngineConvention) {
         ExpectNear(engine::EulerFromQuaternion(q), c.euler, "euler back");
     }
     // Negative angles come back in 0..360.
-    ExpectNear(engine::EulerFromQuaternion(engine::QuaternionFromEuler({-10, -20, -30})), {350, 340, 330});
+    ExpectNear(engine::EulerFromQuaternion(engine::QuaternionFromEuler({-10, -20, -30})),
+               {350, 340, 330});
 }
 
 TEST_F(TransformTest, ParentingWithAndWithoutKeepingWorldValues) {

@@ -331,6 +331,31 @@ TEST_F(TransferTest, OversizedAnswerFails) {
     EXPECT_EQ(big->error(), "Answer too large");
 }
 
+TEST_F(TransferTest, ATransfersOwnLimitCanOnlyTightenTheProcessLimit) {
+    ASSERT_TRUE(web.started);
+    Config config = engine::http::CurrentConfig();
+    config.maxBodyBytes = 64000;
+    engine::http::Configure(config);
+    struct Case {
+        size_t own;
+        const char* query;
+        const char* error;
+    };
+    const Case cases[] = {
+        {4096, "page=test&act=big&n=100000", "Answer too large"},
+        {4096, "page=test&act=big&n=1000", ""},
+        {1u << 20, "page=test&act=big&n=100000", "Answer too large"},  // above the process's
+        {0, "page=test&act=big&n=10000", ""},
+    };
+    for (const Case& c : cases) {
+        auto t = Transfer::Get(web.server.BaseUrl() + c.query);
+        t->SetMaxBodyBytes(c.own);
+        t->Send();
+        ASSERT_TRUE(PollUntilDone(t));
+        EXPECT_EQ(t->error(), c.error) << c.own << " " << c.query;
+    }
+}
+
 TEST_F(TransferTest, ReleaseAbortsARunningTransferOnce) {
     test::RawServer silent(test::RawServer::Mode::Silent);
     auto t = Transfer::Get(silent.Url("http"));

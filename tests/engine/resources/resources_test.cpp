@@ -180,9 +180,9 @@ TEST_F(ResourcesTest, AMistypedManifestEntryIsSkippedWithAWarning) {
                             "\"textures.huge.width\" is out of the range",
                             "\"audio.long.length\" is a text, not a number"})
         EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, file + ": " + why)) << why;
-    EXPECT_TRUE(log.Contains(
-        engine::LogLevel::Warning,
-        (data.path() / "Gui/Odd/_assets.json").string() + ": \"textures\" is a list, not an object"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Warning, (data.path() / "Gui/Odd/_assets.json").string() +
+                                                    ": \"textures\" is a list, not an object"));
 }
 
 // Numbers no member can hold (found by fuzzing) are skipped like wrong types.

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
 #include "engine/device/private_files.h"
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
-#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "tests/engine/settings/settings_folder.h"

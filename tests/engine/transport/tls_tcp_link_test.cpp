@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "engine/transport/message_link.h"
+#include "tests/engine/transport/raw_tls_client.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/link_fixture.h"
-#include "tests/engine/transport/raw_tls_client.h"
 
 namespace {
 

@@ -79,8 +79,9 @@ TEST_F(MapListTest, NoRecordsOrAnUnreadableOneFailAndKeepTheCatalogue) {
         Catalogue().InitBaseList(json::parse(R"([{"n": "Snow"}, {"n": "Desert", "m": "7"}])"));
         ADD_FAILURE();
     } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(),
-                     "[MapList] InitBaseList maps[1]: a map record: \"m\" is a text, not a whole number");
+        EXPECT_STREQ(
+            e.what(),
+            "[MapList] InitBaseList maps[1]: a map record: \"m\" is a text, not a whole number");
     }
     EXPECT_EQ(Names(Catalogue().GetMaps()), std::vector<std::string>{"Harbour"});
 }

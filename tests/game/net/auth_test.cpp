@@ -359,6 +359,8 @@ TEST_F(AuthTest, ClearEmptiesTheStoredCredentials) {
     ASSERT_EQ(SignIn().first, 1);
     ASSERT_FALSE(ProtectedSettings::GetString("regtoken").empty());
     Auth::Clear();
+    EXPECT_EQ(Auth::UserID(), 0u);
+    EXPECT_EQ(Auth::Key(), "");
     EXPECT_TRUE(ProtectedSettings::HasKey("regtoken"));
     EXPECT_EQ(ProtectedSettings::GetString("regtoken"), "");
     EXPECT_EQ(AuthAndroidV2::Instance()->RegisterUID(), "");

@@ -203,15 +203,17 @@ TEST_F(DataCacheManagerTest, UnreadableAnswersAreReportedAndFailedRequestsAreNot
 }
 
 TEST_F(DataCacheManagerTest, AMistypedAnswerIsReportedAndFetchedAgain) {
-    server.local.Api().Faults().Add("shop", "items", WebFault::Body(R"({"result": true, "crc": 5})"));
+    server.local.Api().Faults().Add("shop", "items",
+                                    WebFault::Body(R"({"result": true, "crc": 5})"));
     Fetch f;
     Get(f);
     ASSERT_TRUE(web.Drive([&] { return Done(f); }));
     runtime.RunFrames(5);
     ASSERT_EQ(f.served.size(), 1u);
     EXPECT_NE(f.served[0].find("\"crc\":\""), std::string::npos);
-    EXPECT_EQ(test::HandedOverReports(log), std::vector<std::string>{"[DCM] Parse:the catalogue answer: \"crc\" is "
-                                                  "a whole number, not a text "});
+    EXPECT_EQ(test::HandedOverReports(log),
+              std::vector<std::string>{"[DCM] Parse:the catalogue answer: \"crc\" is "
+                                       "a whole number, not a text "});
     EXPECT_EQ(web.Calls("shop", "items").size(), 2u);
 }
 

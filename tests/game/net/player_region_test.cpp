@@ -82,7 +82,7 @@ TEST_F(PlayerRegionTest, SixFailedTransfersGiveOneReportAndAnEmptyRegion) {
 TEST_F(PlayerRegionTest, AMistypedAnswerIsReportedAndGivesAnEmptyRegion) {
     ASSERT_TRUE(server.started);
     server.local.Api().Faults().Add("account", "region",
-                             WebFault::Body(R"({"result": true, "region": 5})"));
+                                    WebFault::Body(R"({"result": true, "region": 5})"));
     EXPECT_EQ(Lookup(), "");
     runtime.RunFrames(3);
     EXPECT_EQ(test::HandedOverReports(log),

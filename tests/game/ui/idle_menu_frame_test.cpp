@@ -13,9 +13,14 @@
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_tools.h"
 #include "game/foundation/error_info.h"
+#include "game/ui/bound_attacher.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
+#include "game/ui/timer_clock_view.h"
+#include "game/ui/ui_hover.h"
 #include "game/ui/waiting_popup.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fresh_engine.h"
@@ -65,6 +70,27 @@ TEST_P(IdleMenuFrameTest, AllocatesNothingOnceWarm) {
     ASSERT_NE(popup, nullptr);
     runtime.RunFrames(30);  // the popup's tweens end, lists reach their size
     ASSERT_TRUE(popup->gameObject()->activeInHierarchy());
+
+    EXPECT_EQ(AllocationsOver(300), 0);
+}
+
+// The menu's self-updating widgets: a turning clock, a bound attacher that
+// follows every frame and a hover controller listening for taps.
+TEST_F(IdleMenuFrameTest, WidgetsThatUpdateEveryFrameAllocateNothingOnceWarm) {
+    menu.Build({WindowType::Home, WindowType::Shop});
+    menu.RunFade();
+    engine::GameObject* home = menu.Window(WindowType::Home)->gameObject();
+    auto* clockView = engine::ui::UITools::AddChild(home, "Clock")
+                          ->AddComponent<GameUI::Additional::TimerClockView>();
+    clockView->_arrowTr =
+        engine::ui::UITools::AddChild(clockView->gameObject(), "Hand")->transform();
+    engine::GameObject* attached = engine::ui::UITools::AddChild(home, "Attached");
+    engine::ui::UITools::AddWidget<engine::ui::UISprite>(attached, "Content");
+    auto* attacher = attached->AddComponent<GameUI::Helper::BoundAttacher>();
+    attacher->_forSnapTransform = home->transform();
+    attacher->_updateType = GameUI::Helper::CalculateType::Update;
+    engine::ui::UITools::AddChild(home, "Owner")->AddComponent<GameUI::UIHoverController>();
+    runtime.RunFrames(30);
 
     EXPECT_EQ(AllocationsOver(300), 0);
 }

@@ -1,4 +1,4 @@
-#include "game/ui/dont_destroy_on_load_object.h"
+#include "game/foundation/dont_destroy_on_load_object.h"
 
 #include "engine/core/game_object.h"
 

@@ -1,0 +1,25 @@
+#pragma once
+// The asset host of the local backend: "/bundles/<name>" answers the pack
+// (engine/resources/bundle_pack.h) of the bundle folder of that name under
+// the bundles folder (data/bundles/), with or without the bundle file
+// extension, in any letter case. A name that is not one safe path part, or
+// names no folder, is not found. Safe from any thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace backend {
+
+class BundleFiles {
+public:
+    void SetFolder(std::filesystem::path folder);
+    std::filesystem::path Folder() const;
+    std::optional<std::string> Answer(std::string_view name) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace backend

@@ -1,0 +1,75 @@
+#include "game/fx/battle_event_sounds.h"
+
+#include <map>
+
+namespace {
+
+const std::map<BattleEventTypes, const char*>& BattleTable() {
+    static const std::map<BattleEventTypes, const char*> table = {
+        {BattleEventTypes::BattleAlert, "battle_alert"},
+        {BattleEventTypes::BattleDominate, "battle_dominate"},
+        {BattleEventTypes::BattleEnter, "battle_enter"},
+        {BattleEventTypes::BattleRevenge, "battle_revenge"},
+        {BattleEventTypes::BattleRoundEnd, "battle_round_end"},
+        {BattleEventTypes::BattleZombiBoss, "battle_zombi_boss"},
+        {BattleEventTypes::Death, "death_A"},
+        {BattleEventTypes::GetHit, "gethit_A"},
+        {BattleEventTypes::ImpactBlood, "impact_blood"},
+        {BattleEventTypes::ImpactFire, "impact_fire"},
+        {BattleEventTypes::ImpactFreeze, "impact_freeze"},
+        {BattleEventTypes::ImpactPoison, "impact_poison"},
+        {BattleEventTypes::KillGroin, "kill_groin_B"},
+        {BattleEventTypes::KillHeadshot, "kill_headshot_A"},
+    };
+    return table;
+}
+
+const std::map<OldBattleEventTypes, const char*>& OldTable() {
+    static const std::map<OldBattleEventTypes, const char*> table = {
+        {OldBattleEventTypes::BulletImpact, "BulletImpact"},
+        {OldBattleEventTypes::DoubleKill, "DoubleKill"},
+        {OldBattleEventTypes::FallDown, "FallDown"},
+        {OldBattleEventTypes::FirstBlood, "FirstBlood"},
+        {OldBattleEventTypes::HeadShot, "HeadShot"},
+        {OldBattleEventTypes::Noo, "Noo"},
+        {OldBattleEventTypes::NutShot, "NutShot"},
+        {OldBattleEventTypes::PickUpAmmoContainer, "pick up ammo container"},
+        {OldBattleEventTypes::PickUpEnergyContainer, "pick up energy container"},
+        {OldBattleEventTypes::PickUpFlag, "pick up flag"},
+    };
+    return table;
+}
+
+// Ids 2 and 6 have no taunt sound.
+const std::map<int32_t, const char*>& TauntTable() {
+    static const std::map<int32_t, const char*> table = {
+        {1, "Taunt1"}, {3, "Taunt3"}, {4, "Taunt4"}, {5, "Taunt5"},
+        {7, "Taunt7"}, {8, "Taunt8"}, {9, "Taunt9"},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string BattleEventSounds::GetSoundByType(BattleEventTypes soundType) {
+    return std::string(_folderPath) + BattleTable().at(soundType);
+}
+
+std::string BattleEventSounds::GetSoundByType(ZarvoRewardType rewType) {
+    switch (static_cast<int32_t>(rewType)) {
+        case KillRevenge:
+            return GetSoundByType(BattleEventTypes::BattleRevenge);
+        case KillDomination:
+            return GetSoundByType(BattleEventTypes::BattleDominate);
+        default:
+            return GetSoundByType(BattleEventTypes::Death);
+    }
+}
+
+std::string OldBattleEventSounds::GetSoundByType(OldBattleEventTypes soundType) {
+    return std::string(_folderPath) + OldTable().at(soundType);
+}
+
+std::string TauntsSounds::GetSound(int32_t tauntId) {
+    return std::string(_folderPath) + TauntTable().at(tauntId);
+}

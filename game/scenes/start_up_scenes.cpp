@@ -1,0 +1,109 @@
+#include "game/scenes/start_up_scenes.h"
+
+#include <memory>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scenes.h"
+#include "engine/render/material.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_tools.h"
+#include "game/foundation/scenes_names.h"
+#include "game/scenes/back_key_handler.h"
+#include "game/scenes/first_loading_auth_manager.h"
+#include "game/scenes/first_loading_perfomance_manager.h"
+#include "game/scenes/quality_test_manager.h"
+#include "game/scenes/unload_battle_scene.h"
+
+namespace game::scenes {
+namespace {
+
+using engine::GameObject;
+using engine::ui::UITools;
+
+// The terms consent panel: its text and the agree button, hidden until the
+// controller shows it.
+GameObject* BuildTermsPanel(GameObject* uiRoot, FirstLoadingPerfomanceManager* manager) {
+    GameObject* panel = UITools::AddChild(uiRoot, "TermsPopup");
+    panel->AddComponent<engine::ui::UIPanel>()->SetDepth(10);
+    auto* back = UITools::AddChild(panel, "Back")->AddComponent<engine::ui::UISprite>();
+    back->SetSpriteName("PopupBack");
+    back->SetDimensions(900, 600);
+
+    auto* text = UITools::AddChild(panel, "Text")->AddComponent<engine::ui::UILabel>();
+    text->transform()->SetLocalPosition({0.0f, 80.0f, 0.0f});
+    text->SetDimensions(800, 240);
+    text->SetDepth(2);
+    text->gameObject()->AddComponent<engine::ui::UILocalize>()->SetTerm("FirstLoading/txtTerms");
+
+    GameObject* agree = UITools::AddChild(panel, "AgreeBtn");
+    agree->transform()->SetLocalPosition({0.0f, -200.0f, 0.0f});
+    auto* sprite = agree->AddComponent<engine::ui::UISprite>();
+    sprite->SetSpriteName("BtnYellowBattle");
+    sprite->SetDimensions(320, 100);
+    sprite->SetDepth(1);
+    UITools::AddWidgetCollider(agree, true);
+    auto* button = agree->AddComponent<engine::ui::UIButton>();
+    button->onClick.emplace_back(manager, &FirstLoadingPerfomanceManager::OnClickAgree);
+    auto* caption = UITools::AddChild(agree, "Label")->AddComponent<engine::ui::UILabel>();
+    caption->SetDimensions(300, 60);
+    caption->SetDepth(3);
+    caption->gameObject()->AddComponent<engine::ui::UILocalize>()->SetTerm("FirstLoading/btnAgree");
+    panel->SetActive(false);
+    return panel;
+}
+
+void BuildFirstLoadingPerfomance() {
+    GameObject* root = GameObject::Create("FirstLoadingPerfomance");
+    root->SetActive(false);  // wakes once the scene is complete
+    auto* test = root->AddComponent<QualityTestManager>();
+    auto* manager = root->AddComponent<FirstLoadingPerfomanceManager>();
+
+    GameObject* testObject = UITools::AddChild(root, "QualityTestObject");
+    auto* frameRateTest = testObject->AddComponent<BaseQualityTestObject>();
+    frameRateTest->_testObjectsParent = UITools::AddChild(testObject, "TestObjects");
+    frameRateTest->_testMaterial = std::make_shared<engine::Material>("QualityTestMaterial");
+    test->_baseQualityTestObject = frameRateTest;
+
+    GameObject* uiRoot = GameObject::Create("UI Root");
+    uiRoot->AddComponent<engine::ui::UIRoot>();
+    uiRoot->AddComponent<engine::ui::UIPanel>();
+    manager->TermsPopup = BuildTermsPanel(uiRoot, manager);
+    root->SetActive(true);
+}
+
+void BuildFirstLoadingAuth() {
+    GameObject::Create("FirstLoadingAuth")->AddComponent<FirstLoadingAuthManager>();
+}
+
+void BuildFirstLoadingMain() {
+    // The main loading chain brings its own objects into this scene.
+    GameObject::Create("FirstLoadingMain");
+}
+
+void BuildUnloadBattleScene() {
+    GameObject::Create("UnloadBattleScene")->AddComponent<UnloadBattleScene>();
+}
+
+}  // namespace
+
+void RegisterStartUpScenes(bool keepRegistered) {
+    const std::pair<std::string_view, void (*)()> scenes[] = {
+        {ScenesNames::FirstLoadingPerfomance, BuildFirstLoadingPerfomance},
+        {ScenesNames::FirstLoadingAuth, BuildFirstLoadingAuth},
+        {ScenesNames::FirstLoadingMain, BuildFirstLoadingMain},
+        {ScenesNames::UnloadBattle, BuildUnloadBattleScene},
+    };
+    for (const auto& [name, builder] : scenes) {
+        if (keepRegistered && engine::Scenes::CanLoad(name))
+            continue;
+        engine::Scenes::Register(std::string(name), builder);
+    }
+    BackKeyHandler::Install();
+}
+
+}  // namespace game::scenes

@@ -1,0 +1,58 @@
+#include "game/ui/template_widgets.h"
+
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
+
+namespace GameUI::TemplateWidgets {
+
+using engine::GameObject;
+
+GameObject* Root(const char* name) {
+    GameObject* go = GameObject::Create(name);
+    go->SetActive(false);
+    return go;
+}
+
+GameObject* Child(GameObject* parent, const char* name, glm::vec3 position) {
+    GameObject* go = engine::ui::UITools::AddChild(parent, name);
+    go->transform()->SetLocalPosition(position);
+    return go;
+}
+
+engine::ui::UISprite* Sprite(GameObject* parent, const char* name, glm::vec3 position,
+                             int32_t width, int32_t height, const char* spriteName) {
+    auto* sprite = Child(parent, name, position)->AddComponent<engine::ui::UISprite>();
+    sprite->SetSpriteName(spriteName);
+    sprite->SetDimensions(width, height);
+    return sprite;
+}
+
+engine::ui::UILabel* Label(GameObject* parent, const char* name, glm::vec3 position, int32_t width,
+                           int32_t fontSize) {
+    auto* label = Child(parent, name, position)->AddComponent<engine::ui::UILabel>();
+    label->SetDimensions(width, fontSize * 2);
+    label->SetFontSize(fontSize);
+    label->SetDepth(2);
+    return label;
+}
+
+engine::ui::UILocalize* Localized(engine::ui::UILabel* label) {
+    return label->gameObject()->AddComponent<engine::ui::UILocalize>();
+}
+
+engine::ui::UILocalize* Term(GameObject* parent, const char* name, glm::vec3 position,
+                             int32_t width, int32_t fontSize, const char* term) {
+    engine::ui::UILocalize* loc = Localized(Label(parent, name, position, width, fontSize));
+    loc->SetTerm(term);
+    return loc;
+}
+
+engine::ui::UILocalize* Caption(engine::ui::UIButton* button, engine::ui::UILabel** label) {
+    engine::ui::UILabel* text = Label(button->gameObject(), "Label", glm::vec3(0.0f), 260, 28);
+    text->SetDepth(3);
+    if (label)
+        *label = text;
+    return Localized(text);
+}
+
+}  // namespace GameUI::TemplateWidgets

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers for the window and popup templates built in code: an inactive
+// root, children at a place, labels with their localisers, sprite buttons
+// bound to a member of the template's component, and their captions.
+
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_tools.h"
+
+namespace engine::ui {
+class UILabel;
+class UILocalize;
+}  // namespace engine::ui
+
+namespace GameUI::TemplateWidgets {
+
+// A root built inactive: nothing in the template wakes before it is used.
+engine::GameObject* Root(const char* name);
+engine::GameObject* Child(engine::GameObject* parent, const char* name, glm::vec3 position);
+// A sprite of the size at the place.
+engine::ui::UISprite* Sprite(engine::GameObject* parent, const char* name, glm::vec3 position,
+                             int32_t width, int32_t height, const char* spriteName);
+engine::ui::UILabel* Label(engine::GameObject* parent, const char* name, glm::vec3 position,
+                           int32_t width, int32_t fontSize);
+engine::ui::UILocalize* Localized(engine::ui::UILabel* label);
+// A label with its localiser showing `term`.
+engine::ui::UILocalize* Term(engine::GameObject* parent, const char* name, glm::vec3 position,
+                             int32_t width, int32_t fontSize, const char* term);
+// A caption on a button, localised; its label through `label` when asked.
+engine::ui::UILocalize* Caption(engine::ui::UIButton* button,
+                                engine::ui::UILabel** label = nullptr);
+
+// A sprite button; a click calls `onClick` on `target` (a copy of the
+// template calls the copy's component).
+template <class P>
+engine::ui::UIButton* Button(engine::GameObject* parent, const char* name, glm::vec3 position,
+                             int32_t width, int32_t height, const char* sprite, P* target,
+                             void (P::*onClick)()) {
+    engine::ui::UISprite* back = Sprite(parent, name, position, width, height, sprite);
+    back->SetDepth(1);
+    engine::GameObject* go = back->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);  // the template is inactive
+    auto* button = go->AddComponent<engine::ui::UIButton>();
+    if (target)
+        button->onClick.emplace_back(target, onClick);
+    return button;
+}
+
+}  // namespace GameUI::TemplateWidgets
