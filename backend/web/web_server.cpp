@@ -364,6 +364,7 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
                                                                httplib::Response& res) {
                           s.ServeFile(folder, handler, req, res);
                       });
+    }
     for (const auto& [path, handler] : s.uploadRoutes) {
         s.server->Post(path, [&s, handler](const httplib::Request& req, httplib::Response& res) {
             s.Track(req);
@@ -472,6 +473,8 @@ std::string WebServer::FilesUrl(std::string_view folder) const {
     std::string url = BaseUrl();
     url.resize(url.size() - std::string_view("ajax.php?").size());
     return url + std::string(folder) + "/";
+}
+
 std::string WebServer::Origin() const {
     const std::string base = BaseUrl();
     return base.substr(0, base.size() - std::string_view("/ajax.php?").size());

@@ -160,6 +160,8 @@ void WebApi::Register(WebServer& server) {
     progression_.Register(server);
     rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     rewards_.SetClock([this] { return Now(); });
+    clans_.Attach(store_);
+    clans_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

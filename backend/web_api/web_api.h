@@ -36,6 +36,7 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/clans.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -84,6 +85,7 @@ public:
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    backend::Clans& Clans() { return clans_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -101,6 +103,7 @@ private:
     Store store_;
     ChestService chests_;
     Progression progression_;
+    backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
