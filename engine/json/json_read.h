@@ -175,6 +175,9 @@ J Parse(std::string_view text, const Context& ctx) {
     } catch (const nlohmann::json::parse_error& e) {
         // Only the place: the text around it may hold a secret.
         detail::FailParse(ctx, e.byte);
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number past what a double holds ("1e999").
+        ctx.Fail("holds a number too large to read");
     }
 }
 

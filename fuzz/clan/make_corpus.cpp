@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         {"p",
          R"([{"ID":123,"Level":7,"Name":"Ab","Trophies":0},{"ID":5,"Level":1,"Name":"\u00EB"}])"},
         {"r", R"({"5":100,"-3":638000000000000000})"},
+        {"r", R"({"5":573,"-3":83e6000})"},  // a number past a double
         {"w", "a[bc]d"},
         {"w", "жоп[ау]"},
     };

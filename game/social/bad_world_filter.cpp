@@ -4,6 +4,7 @@
 #include "engine/core/singleton.h"
 #include "engine/core/utf8.h"
 #include "engine/resources/resources.h"
+#include "game/foundation/options_manager.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ std::string BuildPattern(std::string_view line, std::string_view nonWord) {
     return pattern;
 }
 
-// The player's bad-word option: on by default, and nothing sets it.
-bool FilterOptionOn() {
-    return true;
-}
-
 }  // namespace
 
 BadWorldFilter* BadWorldFilter::Instance() {
@@ -62,7 +58,7 @@ BadWorldFilter* BadWorldFilter::Instance() {
 }
 
 std::string BadWorldFilter::Check(std::string_view text) {
-    if (!FilterOptionOn())
+    if (!OptionsManager::EnableBadWorldFilter())
         return std::string(text);
     return Instance()->Mask(text);
 }

@@ -6,6 +6,7 @@
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
+#include "game/ui/ui_sounds.h"
 #include "game/ui/waiting_popup.h"
 
 using ClansLogic::ClanRequestState;
@@ -33,6 +34,7 @@ void ShowStateError(ClanRequestState state) {
 
 void ClanManagerWrapper::LeaveClan(const Clan& clan,
                                    std::function<void(bool)> onLeaveRequestProcessed) {
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
     auto call = std::make_shared<Call<std::function<void(bool)>>>();
     call->clan = std::make_shared<Clan>(clan);
     call->callback = std::move(onLeaveRequestProcessed);
@@ -63,6 +65,7 @@ void ClanManagerWrapper::LeaveClan(const Clan& clan,
 
 void ClanManagerWrapper::SendEntranceRequest(
     const Clan& clan, std::function<void(ClanRequestState)> onEnterTheClanRequestProcessed) {
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
     auto call = std::make_shared<Call<std::function<void(ClanRequestState)>>>();
     call->clan = std::make_shared<Clan>(clan);
     call->callback = std::move(onEnterTheClanRequestProcessed);

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "seed.json: is not valid JSON (at byte 10)"},
         ReadCase{"NotAnObject", [] { json::ParseObject("[1]", ctx); },
                  "seed.json: is a list, not an object"},
+        ReadCase{"NumberPastADouble", [] { json::ParseObject("{\"a\": 83e6000}", ctx); },
+                 "seed.json: holds a number too large to read"},
         ReadCase{"WholeFloatsAreWhole", [] { json::Read<int16_t>(kDoc, "sci", ctx); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

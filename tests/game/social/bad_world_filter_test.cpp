@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "game/foundation/options_manager.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fresh_engine.h"
 
@@ -39,6 +40,14 @@ TEST_F(BadWorldFilterTest, ChecksMaskListedWords) {
     EXPECT_EQ(BadWorldFilter::Instance()->Patterns.size(), 2u);
     EXPECT_EQ(BadWorldFilter::Instance()->PatternsLite.size(), 1u);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "gives no pattern"));
+}
+
+TEST_F(BadWorldFilterTest, TheOptionTurnsTheFilterOff) {
+    data.Write("Languages/antimat.txt", "abc\n");
+    OptionsManager::SetEnableBadWorldFilter(false);
+    EXPECT_EQ(BadWorldFilter::Check("abc"), "abc");
+    OptionsManager::SetEnableBadWorldFilter(true);
+    EXPECT_EQ(BadWorldFilter::Check("abc"), "***");
 }
 
 TEST_F(BadWorldFilterTest, LiteCheckChangesNothing) {
