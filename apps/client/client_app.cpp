@@ -20,13 +20,16 @@
 #include "engine/http/config.h"
 #include "engine/http/pinned_key.h"
 #include "engine/http/transfer.h"
+#include "engine/platform/linux_provider.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/foundation/configuration.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/net/web_urls.h"
+#include "game/platform/wall_manager.h"
 #include "game/scenes/start_up_scenes.h"
 
 namespace client {
@@ -124,6 +127,31 @@ std::string Trimmed(std::string s) {
     return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
 
+// The backend's "https://host:port" from its base URL.
+std::string Origin(const std::string& baseUrl) {
+    const size_t scheme = baseUrl.find("://");
+    const size_t path = baseUrl.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return baseUrl.substr(0, path);
+}
+
+// The Linux provider of the platform services; the backend serves the
+// upload address.
+void InstallPlatform(const ClientOptions& opt, const BackendTarget& target) {
+    const std::string origin = Origin(target.baseUrl);
+    engine::platform::LinuxProviderOptions platform;
+    platform.desktopNotifications = opt.desktopNotifications;
+    platform.adVideoSeconds = opt.adSeconds;
+    platform.adOutcome = opt.adOutcome == "skipped"  ? engine::platform::AdShowResult::Skipped
+                         : opt.adOutcome == "failed" ? engine::platform::AdShowResult::Failed
+                                                     : engine::platform::AdShowResult::Finished;
+    platform.hostingPage = opt.hostingPage;
+    platform.wallUploadUrl = origin + "/upload.php";
+    platform.screenshotUploadUrl = origin + "/upload.php";
+    engine::platform::InstallLinuxProvider(platform);
+    Configuration::SetEnableExternal(opt.hostingPage);
+    WallManager::SetDefaultUploadHost(origin.substr(origin.find("://") + 3));
+}
+
 }  // namespace
 
 std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) {
@@ -153,6 +181,14 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--settings", opt.settingsFolder,
                    "Folder of stored settings (default: the user's data directory)");
     app.add_option("--platform", opt.platform, "android, ios, linux or editor");
+    app.add_flag("--hosting-page", opt.hostingPage,
+                 "Run as inside a hosting web page, which gives the upload addresses");
+    app.add_flag("!--no-desktop-notifications", opt.desktopNotifications,
+                 "Log reminders instead of showing them on the desktop");
+    app.add_option("--ad-outcome", opt.adOutcome, "How local videos end: finished, skipped, failed")
+        ->check(CLI::IsMember({"finished", "skipped", "failed"}));
+    app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
+        ->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
         // A negative or not-a-number stop would run no frame and report success.
@@ -232,6 +268,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     // one the client accepts.
     AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
     WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
+    InstallPlatform(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);

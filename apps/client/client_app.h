@@ -20,6 +20,11 @@ struct ClientOptions {
     std::string dataFolder;      // empty: the checkout's data/
     std::string settingsFolder;  // empty: the user's data directory
     std::string platform = "android";
+    // Platform services of the Linux provider.
+    bool hostingPage = false;            // play the hosting page of web builds
+    bool desktopNotifications = true;    // reminders on the desktop's notification service
+    std::string adOutcome = "finished";  // how the local videos end
+    double adSeconds = 5.0;              // how long a local video plays
 };
 
 // Where the client's web and realtime calls go.

@@ -60,6 +60,7 @@ struct LocalBackend::Impl {
     WebServer web;
     WebApi api;
     GameLogicServer gameLogic{web.Sessions(), &api.State()};
+    ClanServer clan{web.Sessions(), api.Clans()};
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
 
@@ -109,9 +110,12 @@ struct LocalBackend::Impl {
     }
 
     void DetachGameLogic() {
-        for (const Served& s : served)
+        for (const Served& s : served) {
             if (s.role == ServerRole::GameLogic)
                 gameLogic.Attach(s.index, s.kind, nullptr);
+            if (s.role == ServerRole::Clan)
+                clan.Attach(s.kind, nullptr);
+        }
     }
 
     void ServiceLoop() {
@@ -190,10 +194,12 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 auto it = m.handlers.find(role);
                 const bool given = it != m.handlers.end() && it->second;
                 const bool gameLogic = !given && role == ServerRole::GameLogic;
+                const bool clan = !given && role == ServerRole::Clan;
                 std::shared_ptr<HostListener> handler = given ? it->second
                                                         : gameLogic
                                                             ? m.gameLogic.Handler(index, kind)
-                                                            : std::make_shared<IdleHandler>();
+                                                        : clan ? m.clan.Handler(kind)
+                                                               : std::make_shared<IdleHandler>();
                 auto host = std::make_unique<Host>(*handler, transport, settings);
                 if (!host->Listen(options.realtimeHost + ":0", &why)) {
                     if (error)
@@ -205,6 +211,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 }
                 if (gameLogic)
                     m.gameLogic.Attach(index, kind, host.get());
+                if (clan)
+                    m.clan.Attach(kind, host.get());
                 std::string address = host->LocalEndpoint()->ToString();
                 m.served.push_back(
                     {role, index, kind, std::move(handler), std::move(host), std::move(address)});
@@ -255,6 +263,9 @@ WebApi& LocalBackend::Api() {
 }
 GameLogicServer& LocalBackend::GameLogic() {
     return impl_->gameLogic;
+}
+ClanServer& LocalBackend::Clan() {
+    return impl_->clan;
 }
 std::string LocalBackend::BaseUrl() const {
     return impl_->web.BaseUrl();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/clan/clan_server.h"
 #include "backend/game_logic/game_logic_server.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/web_api.h"
@@ -79,6 +80,8 @@ public:
     WebApi& Api();
     // The game-logic servers' state and test controls.
     GameLogicServer& GameLogic();
+    // The clan server (one, on each transport).
+    ClanServer& Clan();
     std::string BaseUrl() const;
     // Where the asset bundles are served: "https://host:port/bundles/".
     std::string BundlesUrl() const;

@@ -15,6 +15,8 @@ CREATE TABLE IF NOT EXISTS chests (
   user_id INTEGER NOT NULL, slot INTEGER NOT NULL, chest_id INTEGER NOT NULL,
   rolls_left INTEGER NOT NULL, open_time INTEGER NOT NULL, result TEXT NOT NULL,
   PRIMARY KEY (user_id, slot));
+CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS clan_players (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 )";
 
 // One prepared statement, finalised when it goes.
@@ -192,6 +194,52 @@ void Store::RemoveChest(uint32_t userId, int32_t slot) {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db, "DELETE FROM chests WHERE user_id = ? AND slot = ?");
     s.Bind(1, userId).Bind(2, slot).Step();
+}
+
+// [SECTION] clans
+
+namespace {
+
+std::vector<std::pair<int64_t, std::string>> Rows(sqlite3* db, const char* sql) {
+    Statement s(db, sql);
+    std::vector<std::pair<int64_t, std::string>> out;
+    while (s.Step())
+        out.emplace_back(s.Int(0), s.Text(1));
+    return out;
+}
+
+void Put(sqlite3* db, const char* sql, int64_t id, const std::string& body) {
+    Statement s(db, sql);
+    s.Bind(1, id).Bind(2, body).Step();
+}
+
+}  // namespace
+
+std::vector<std::pair<int64_t, std::string>> Store::Clans() const {
+    std::lock_guard lock(impl_->mutex);
+    return Rows(impl_->db, "SELECT id, body FROM clans ORDER BY id");
+}
+
+void Store::PutClan(int32_t clanId, const std::string& body) {
+    std::lock_guard lock(impl_->mutex);
+    Put(impl_->db, "INSERT OR REPLACE INTO clans (id, body) VALUES (?, ?)", clanId, body);
+}
+
+void Store::RemoveClan(int32_t clanId) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "DELETE FROM clans WHERE id = ?");
+    s.Bind(1, clanId).Step();
+}
+
+std::vector<std::pair<int64_t, std::string>> Store::ClanPlayers() const {
+    std::lock_guard lock(impl_->mutex);
+    return Rows(impl_->db, "SELECT user_id, body FROM clan_players ORDER BY user_id");
+}
+
+void Store::PutClanPlayer(uint32_t userId, const std::string& body) {
+    std::lock_guard lock(impl_->mutex);
+    Put(impl_->db, "INSERT OR REPLACE INTO clan_players (user_id, body) VALUES (?, ?)", userId,
+        body);
 }
 
 }  // namespace backend

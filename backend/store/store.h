@@ -1,6 +1,6 @@
 #pragma once
 // The local backend's state in SQLite: per account, its balances and the
-// chests it owns by slot. A file when the backend runs as a program or in
+// chests it owns by slot; and the clans. A file when the backend runs as a program or in
 // the client (a second run finds the same state), in memory for tests.
 // Every value reaches SQL through bound parameters. Safe from any thread.
 //
@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -61,6 +62,14 @@ public:
     std::optional<OwnedChest> ChestInSlot(uint32_t userId, int32_t slot) const;
     void PutChest(uint32_t userId, const OwnedChest& chest);
     void RemoveChest(uint32_t userId, int32_t slot);
+
+    // [SECTION] clans: each clan and each player's clan figures as a JSON
+    // text, written and read whole by the clan page.
+    std::vector<std::pair<int64_t, std::string>> Clans() const;
+    void PutClan(int32_t clanId, const std::string& body);
+    void RemoveClan(int32_t clanId);
+    std::vector<std::pair<int64_t, std::string>> ClanPlayers() const;
+    void PutClanPlayer(uint32_t userId, const std::string& body);
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,18 @@ struct RawAnswer {
     std::optional<std::string> body;
     int status = 200;
 };
+
+// One file of a multipart form post to a file route.
+struct UploadedFile {
+    std::string field;
+    std::string fileName;
+    std::string contentType;
+    std::string content;
+};
+
+// A route of its own path ("/upload.php") that takes multipart form posts;
+// it gets every file of the form.
+using FileRouteHandler = std::function<Json(const std::vector<UploadedFile>& files)>;
 
 // Consulted before every call's route; nothing lets the route answer.
 using Interceptor = std::function<std::optional<RawAnswer>(const WebRequest&)>;

@@ -64,6 +64,7 @@ struct WebServer::Impl {
 
     mutable std::shared_mutex routesMutex;
     std::map<RouteKey, Route> routes;
+    std::map<std::string, FileRouteHandler> uploadRoutes;
     Interceptor interceptor;
 
     // Ends the delays of intercepted calls when the server stops.
@@ -364,6 +365,25 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
                           s.ServeFile(folder, handler, req, res);
                       });
     }
+    for (const auto& [path, handler] : s.uploadRoutes) {
+        s.server->Post(path, [&s, handler](const httplib::Request& req, httplib::Response& res) {
+            s.Track(req);
+            std::vector<UploadedFile> files;
+            for (const auto& [field, file] : req.files)
+                files.push_back({field, file.filename, file.content_type, file.content});
+            Json answer;
+            try {
+                answer = req.is_multipart_form_data() ? handler(files)
+                                                      : Envelope(false, "", web_code::kSystemError);
+            } catch (const std::exception& e) {
+                engine::Log::Error("[WebServer] file route {} threw: {}", req.path, e.what());
+                answer = Envelope(false, "", web_code::kSystemError);
+            }
+            engine::Log::Info("[WebServer] POST {} -> {} files", req.path, files.size());
+            res.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace),
+                            "application/json; charset=utf-8");
+        });
+    }
     s.server->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         engine::Log::Info("[WebServer] {} {} -> {}", req.method, engine::http::MaskUrl(req.target),
                           res.status);
@@ -453,6 +473,19 @@ std::string WebServer::FilesUrl(std::string_view folder) const {
     std::string url = BaseUrl();
     url.resize(url.size() - std::string_view("ajax.php?").size());
     return url + std::string(folder) + "/";
+}
+
+std::string WebServer::Origin() const {
+    const std::string base = BaseUrl();
+    return base.substr(0, base.size() - std::string_view("/ajax.php?").size());
+}
+
+bool WebServer::RegisterFileRoute(std::string path, FileRouteHandler handler) {
+    if (impl_->running)
+        return false;
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->uploadRoutes[std::move(path)] = std::move(handler);
+    return true;
 }
 
 std::string WebServer::PinnedKeyHex() const {

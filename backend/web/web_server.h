@@ -58,6 +58,8 @@ public:
     std::string BaseUrl() const;
     // "https://<host>:<port>/<folder>/", where ServeFiles answers.
     std::string FilesUrl(std::string_view folder) const;
+    // "https://<host>:<port>", for the routes of their own paths.
+    std::string Origin() const;
     // The server key in the form the client pins (uppercase hex of the
     // PKCS#1 RSAPublicKey DER); empty while stopped.
     std::string PinnedKeyHex() const;
@@ -73,6 +75,9 @@ public:
     // Serves files under "/<folder>/<name>" (one path part), answered by the
     // handler; set before Start.
     void ServeFiles(std::string folder, FileHandler handler);
+    // Registers the handler of multipart posts to `path`; only before Start.
+    // False when the server runs already.
+    bool RegisterFileRoute(std::string path, FileRouteHandler handler);
 
     // Test controls: the interceptor sees every call first and may answer
     // in the route's place (RawAnswer). Null removes it.

@@ -130,8 +130,12 @@ Accounts::SignInResult Accounts::SignInWith(const DeviceFields& device) {
         return result;
     }
     Account& account = byId_[uid->second];
-    if (account.tokenHash.size() != hash.size() ||
-        CRYPTO_memcmp(account.tokenHash.data(), hash.data(), hash.size()) != 0)
+    auto extra = extraTokenHash_.find(device.reguid);
+    const std::string& expected = account.reguid == device.reguid || extra == extraTokenHash_.end()
+                                      ? account.tokenHash
+                                      : extra->second;
+    if (expected.size() != hash.size() ||
+        CRYPTO_memcmp(expected.data(), hash.data(), hash.size()) != 0)
         return result;
     if (account.playerId.empty() && !device.playerId.empty()) {
         account.playerId = device.playerId;
@@ -148,6 +152,43 @@ std::optional<Account> Accounts::Find(uint32_t userId) const {
     if (it == byId_.end())
         return std::nullopt;
     return it->second;
+}
+
+std::optional<Account> Accounts::FindByPlayerId(std::string_view playerId) const {
+    if (playerId.empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, account] : byId_)
+        if (account.playerId == playerId)
+            return account;
+    return std::nullopt;
+}
+
+bool Accounts::LinkPlayerId(uint32_t userId, const std::string& playerId) {
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(userId);
+    if (it == byId_.end() || playerId.empty())
+        return false;
+    if (!it->second.playerId.empty())
+        return it->second.playerId == playerId;
+    it->second.playerId = playerId;
+    it->second.guest = false;
+    return true;
+}
+
+std::optional<Accounts::Issued> Accounts::IssueCredentials(uint32_t userId) {
+    Issued issued;
+    issued.regtoken = RandomHex(32);
+    std::string reguid = RandomHex(16);
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(userId);
+    if (it == byId_.end())
+        return std::nullopt;
+    byUid_[reguid] = userId;
+    extraTokenHash_[reguid] = HashToken(issued.regtoken);
+    issued.account = it->second;
+    issued.account.reguid = std::move(reguid);
+    return issued;
 }
 
 size_t Accounts::Count() const {

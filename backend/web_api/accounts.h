@@ -61,7 +61,16 @@ public:
     SignInResult SignInWith(const DeviceFields& device);
 
     std::optional<Account> Find(uint32_t userId) const;
+    // The account linked to a platform player id.
+    std::optional<Account> FindByPlayerId(std::string_view playerId) const;
     size_t Count() const;
+
+    // Links a platform player id to a guest account; false when the account
+    // is unknown or linked to another id already.
+    bool LinkPlayerId(uint32_t userId, const std::string& playerId);
+    // Fresh device credentials for an account, beside the ones it has (a
+    // second device of the same player); nothing for an unknown account.
+    std::optional<Issued> IssueCredentials(uint32_t userId);
 
     static std::string HashToken(std::string_view token);
     // Lowercase hex of `bytes` random bytes.
@@ -73,6 +82,8 @@ private:
     mutable std::mutex mutex_;
     std::map<uint32_t, Account> byId_;
     std::map<std::string, uint32_t, std::less<>> byUid_;
+    // Token hashes of the further credentials IssueCredentials made.
+    std::map<std::string, std::string, std::less<>> extraTokenHash_;
     uint32_t nextId_ = 100000;
     bool adoptUnknown_ = true;
 };

@@ -52,6 +52,8 @@ public:
     const std::string& Secret() const { return secret_; }
     // The hard-currency price of buying off `secondsLeft` of a countdown.
     static int32_t ForceUnlockPrice(int64_t secondsLeft);
+    // Gives an account without state its starting wallet and chests.
+    void EnsureAccount(uint32_t userId);
 
 private:
     Json Buy(const WebRequest& r);
@@ -61,7 +63,6 @@ private:
     Json Roll(const WebRequest& r);
     Json Complete(const WebRequest& r, bool video);
 
-    void EnsureAccount(uint32_t userId);
     // The catalogue record of a chest id; null JSON when unknown.
     Json ChestRecord(int32_t chestId) const;
     Json VideoChestRecord() const;

@@ -44,6 +44,15 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         const bool ipv6 = json::ReadOr(settings, "ipv6", false, s);
         std::string ipv6Host = json::ReadOr(settings, "ipv6Host", "::1", s);
         std::string defaultRegion = json::ReadOr(regions, "default", "EU", r);
+        AdRewardSettings rewards;
+        if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
+            const json::Context a = s.Member("adRewards");
+            if (const Json* gold = json::ObjectOr(*ads, "freeGold", a)) {
+                const json::Context g = a.Member("freeGold");
+                rewards.freeGoldVcur = json::ReadOr(*gold, "vcur", rewards.freeGoldVcur, g);
+                rewards.freeGoldRcur = json::ReadOr(*gold, "rcur", rewards.freeGoldRcur, g);
+            }
+        }
         std::map<std::string, std::string, std::less<>> byCountry;
         if (const Json* countries = json::ObjectOr(regions, "countries", r)) {
             // Each country stands alone: a bad one is skipped.
@@ -62,6 +71,7 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         ipv6Host_ = std::move(ipv6Host);
         defaultRegion_ = std::move(defaultRegion);
         regionByCountry_ = std::move(byCountry);
+        rewards_.SetSettings(rewards);
     } catch (const json::Error& e) {
         return fail(e.what());
     }
@@ -131,6 +141,14 @@ void WebApi::Register(WebServer& server) {
         "auth", "reg", [this](const WebRequest& r) { return SignIn(r, true); }, open);
     server.RegisterRoute(
         "auth", "au", [this](const WebRequest& r) { return SignIn(r, false); }, open);
+    server.RegisterRoute("account", "cg", [this](const WebRequest& r) { return linking_.Link(r); });
+    server.RegisterRoute("ads", "fg", [this](const WebRequest& r) { return rewards_.FreeGold(r); });
+    server.RegisterRoute("ads", "ct",
+                         [this](const WebRequest& r) { return rewards_.ChestTime(r); });
+    server.RegisterRoute("ads", "sv",
+                         [this](const WebRequest& r) { return rewards_.LeaveBattle(r); });
+    server.RegisterFileRoute(
+        WallUploads::PATH, [this](const std::vector<UploadedFile>& f) { return uploads_.Take(f); });
     for (CatalogueKind kind : kCatalogueKinds) {
         server.RegisterRoute(
             "shop", std::string(CatalogueAct(kind)),
@@ -140,6 +158,10 @@ void WebApi::Register(WebServer& server) {
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     progression_.Register(server);
+    rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
+    rewards_.SetClock([this] { return Now(); });
+    clans_.Attach(store_);
+    clans_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

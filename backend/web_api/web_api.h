@@ -7,6 +7,7 @@
 //   web_api.json       {"version": required app version, "ipv6": flag, "ipv6Host": text}
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
+//   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
 // and the asset bundles it serves from the data folder's "bundles/"
@@ -28,11 +29,15 @@
 
 #include "backend/store/store.h"
 #include "backend/web/web_server.h"
+#include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/clans.h"
+#include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
 namespace backend {
@@ -74,9 +79,13 @@ public:
     BundleFiles& Bundles() { return bundles_; }
     Catalogues& Catalogue() { return catalogues_; }
     Accounts& Account() { return accounts_; }
+    AccountLinking& Linking() { return linking_; }
+    AdRewards& Rewards() { return rewards_; }
+    WallUploads& Uploads() { return uploads_; }
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    backend::Clans& Clans() { return clans_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -88,9 +97,13 @@ private:
     BundleFiles bundles_;
     Catalogues catalogues_;
     Accounts accounts_;
+    AccountLinking linking_{accounts_};
+    AdRewards rewards_;
+    WallUploads uploads_;
     Store store_;
     ChestService chests_;
     Progression progression_;
+    backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

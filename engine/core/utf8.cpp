@@ -63,6 +63,19 @@ size_t SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
+uint32_t DecodeAt(std::string_view text, size_t at) {
+    const size_t n = SequenceLength(text, at);
+    if (n == 0)
+        return 0xFFFD;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (n == 1)
+        return lead < 0x80 ? lead : 0xFFFD;
+    uint32_t cp = lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i)
+        cp = cp << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return cp;
+}
+
 size_t Count(std::string_view text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); i += SequenceLength(text, i))

@@ -19,6 +19,10 @@ void Append(std::string& out, uint32_t codePoint);
 // malformed byte, 0 at or past the end.
 size_t SequenceLength(std::string_view text, size_t at);
 
+// The character at `at`: its code point for a well-formed sequence, U+FFFD
+// for a malformed byte (which counts as a character of one byte).
+uint32_t DecodeAt(std::string_view text, size_t at);
+
 // Characters of the text.
 size_t Count(std::string_view text);
 

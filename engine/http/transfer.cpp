@@ -112,6 +112,7 @@ private:
         TransferPtr transfer;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
+        curl_mime* mime = nullptr;
         std::string body;  // the encoded form; curl reads it in place
         std::string pin;
         size_t maxBody = 0;
@@ -124,6 +125,7 @@ private:
         ~Job() {
             if (easy)
                 curl_easy_cleanup(easy);
+            curl_mime_free(mime);
             curl_slist_free_all(headers);
         }
     };
@@ -239,7 +241,17 @@ std::optional<std::string> Driver::Configure(Job& job, const Config& config) {
         curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
-    if (t.method_ == Transfer::Method::Post) {
+    if (t.file_) {
+        job.mime = curl_mime_init(e);
+        curl_mimepart* part = curl_mime_addpart(job.mime);
+        curl_mime_name(part, t.file_->field.c_str());
+        curl_mime_filename(part, t.file_->fileName.c_str());
+        curl_mime_type(part, t.file_->contentType.c_str());
+        curl_mime_data(part, t.file_->bytes.data(), t.file_->bytes.size());
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, job.mime);
+        job.headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, job.headers);
+    } else if (t.method_ == Transfer::Method::Post) {
         job.body = t.form_.Encode();
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, job.body.c_str());
@@ -261,7 +273,8 @@ void Driver::Start(const TransferPtr& transfer) {
     t.state_ = Transfer::State::Running;
     if (Log::Wants(LogLevel::Debug)) {
         Log::Debug("[Http] {} {}{}", MethodName(t.method_), MaskUrl(t.url_),
-                   t.method_ == Transfer::Method::Post
+                   t.file_ ? fmt::format(" (file of {} bytes)", t.file_->bytes.size())
+                   : t.method_ == Transfer::Method::Post
                        ? fmt::format(" (form of {} fields)", t.form_.size())
                        : std::string());
     }
@@ -388,6 +401,12 @@ TransferPtr Transfer::Get(std::string url) {
 
 TransferPtr Transfer::Post(std::string url, Form form) {
     return std::make_shared<Transfer>(Key{}, Method::Post, std::move(url), std::move(form));
+}
+
+TransferPtr Transfer::PostFile(std::string url, FilePart file) {
+    auto t = std::make_shared<Transfer>(Key{}, Method::Post, std::move(url), Form{});
+    t->file_ = std::move(file);
+    return t;
 }
 
 void Transfer::Send() {

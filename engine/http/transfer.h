@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ namespace detail {
 class Driver;
 }
 
+// The one file of a multipart form post.
+struct FilePart {
+    std::string field;  // the form field's name
+    std::string fileName;
+    std::string contentType;
+    std::string bytes;
+};
+
 class Transfer : public AsyncOperation, public std::enable_shared_from_this<Transfer> {
 public:
     enum class Method : uint8_t { Get, Post };
@@ -34,6 +43,8 @@ public:
 
     static std::shared_ptr<Transfer> Get(std::string url);
     static std::shared_ptr<Transfer> Post(std::string url, Form form);
+    // A multipart/form-data POST of one file; sent once, like every transfer.
+    static std::shared_ptr<Transfer> PostFile(std::string url, FilePart file);
 
     ~Transfer() override;
     Transfer(const Transfer&) = delete;
@@ -54,6 +65,7 @@ public:
     void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
     Method method() const { return method_; }
     const Form& form() const { return form_; }
+    const std::optional<FilePart>& file() const { return file_; }
     State state() const { return state_; }
 
     // [SECTION] result
@@ -76,6 +88,7 @@ private:
     Method method_;
     std::string url_;
     Form form_;
+    std::optional<FilePart> file_;
     State state_ = State::Created;
     long responseCode_ = 0;
     size_t maxBodyBytes_ = 0;

@@ -189,9 +189,11 @@ public:
     static bool EnableRuntimeTextures();
     static void SetEnableRuntimeTextures(bool value);
     static ServerType SType();
+    static void SetSType(ServerType value);
     // Battle maps from asset bundles; off unless a build or a test sets it.
     static bool LoadLevelFromStreamingAssets();
     static void SetLoadLevelFromStreamingAssets(bool value);
+    // Calls to a hosting web page are allowed (builds that run in a page).
     static bool EnableExternal();
     static void SetEnableExternal(bool value);
     static bool DebugVersion();

@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
 #include "engine/core/singleton.h"
+#include "engine/core/statics.h"
+#include "engine/localization/localization.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
@@ -404,6 +406,26 @@ GameErrorPopup* PopupManager::ShowErrorPopup(ErrorInfo::CODE code,
         return nullptr;
     popup->InitWithError(code, std::move(onOkBtnClicked), std::move(param));
     return popup;
+}
+
+std::function<bool()>& PopupManager::IsInBattleSlot() {
+    static std::function<bool()> slot;
+    static const engine::StaticReset reset{"PopupManager.IsInBattle", [] { slot = {}; }};
+    return slot;
+}
+
+void PopupManager::ShowExcludedFromClanWarningPopup(const std::optional<std::string>& clanName) {
+    if (IsInBattleSlot() && IsInBattleSlot()())
+        return;
+    auto* popup =
+        ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup, PopupPriority::Normal, true, false);
+    if (!popup)
+        return;
+    const std::string text =
+        engine::Localization::GetText("Popups/txtYouHaveBeenRemovedFromClanPopupText",
+                                      {{"CLAN_NAME", clanName.value_or("CLAN_IS_NULL_ERROR")}});
+    popup->InitWithPlayerText(
+        engine::Localization::GetText("Popups/txtYouHaveBeenRemovedFromClanPopupTitle"), text);
 }
 
 }  // namespace GameUI

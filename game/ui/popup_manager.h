@@ -16,6 +16,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,12 @@ public:
     PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan);
     // The error popup of a code in the critical queue (duplicates allowed);
     // OK calls the action with `param`. Code 0 shows nothing (null).
+    // Tells the player they were removed from the clan of that name (none:
+    // "CLAN_IS_NULL_ERROR"); the name shows as text. Nothing while the player
+    // is in a battle.
+    void ShowExcludedFromClanWarningPopup(const std::optional<std::string>& clanName);
+    // Whether the player is in a battle; the battle connection fills it.
+    static std::function<bool()>& IsInBattleSlot();
     GameErrorPopup* ShowErrorPopup(ErrorInfo::CODE code,
                                    std::function<void(const std::any&)> onOkBtnClicked = {},
                                    std::any param = {});

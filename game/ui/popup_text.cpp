@@ -9,19 +9,37 @@ namespace GameUI {
 void SetTerm(engine::ui::UILocalize* localize, const std::string& term) {
     if (!localize)
         return;
+    if (auto* label = localize->GetComponent<engine::ui::UILabel>())
+        label->SetSupportEncoding(true);
     localize->SetEnabled(true);
     localize->SetTerm(term);
 }
 
-void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
-                  const std::string& text) {
+namespace {
+
+void WriteText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
+               const std::string& text, bool markup) {
     if (localize) {
         localize->SetEnabled(false);
         if (!label)
             label = localize->GetComponent<engine::ui::UILabel>();
     }
-    if (label)
-        label->SetText(text);
+    if (!label)
+        return;
+    label->SetSupportEncoding(markup);
+    label->SetText(text);
+}
+
+}  // namespace
+
+void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
+                  const std::string& text) {
+    WriteText(localize, label, text, true);
+}
+
+void SetPlayerText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
+                   const std::string& text) {
+    WriteText(localize, label, text, false);
 }
 
 }  // namespace GameUI

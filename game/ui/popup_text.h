@@ -12,11 +12,16 @@ class UILocalize;
 
 namespace GameUI {
 
+// Both read the label's colour and style markup as markup.
 // Switches the localiser on and sets its term; nothing without one.
 void SetTerm(engine::ui::UILocalize* localize, const std::string& term);
 // Switches the localiser off (when given) and writes the text into the label
 // (when given; else into the localiser's own label).
 void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
                   const std::string& text);
+// The same for a text that holds what other players wrote (names, clan
+// names, chat): the label shows any markup in it as text.
+void SetPlayerText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
+                   const std::string& text);
 
 }  // namespace GameUI

@@ -215,6 +215,38 @@ TEST_F(StockPopupsTest, ErrorPopupWithPlainTexts) {
     EXPECT_EQ(driver.Text(kError + "BtnOk"), "OK");
 }
 
+TEST_F(StockPopupsTest, TheRemovedFromClanPopupShowsTheClanNameAsText) {
+    engine::Localization::SetText("English", "Popups/txtYouHaveBeenRemovedFromClanPopupTitle",
+                                  "[b]Removed[/b]");
+    engine::Localization::SetText("English", "Popups/txtYouHaveBeenRemovedFromClanPopupText",
+                                  "You were removed from {[CLAN_NAME]}.");
+    const std::string normal = "PopupManager/Normal/GameErrorPopup/";
+    menu.Popups()->ShowExcludedFromClanWarningPopup("[ff0000]Wolves[-] [b]X");
+    auto* text = driver.Find(normal + "Description")->GetComponent<engine::ui::UILabel>();
+    EXPECT_EQ(text->text(), "You were removed from [ff0000]Wolves[-] [b]X.");
+    EXPECT_FALSE(text->supportEncoding());
+    // The popup's own title keeps its markup.
+    EXPECT_TRUE(
+        driver.Find(normal + "Title")->GetComponent<engine::ui::UILabel>()->supportEncoding());
+    // A later popup of the same kind reads markup again.
+    driver.Tap(normal + "BtnOk");
+    runtime.RunFrames(1);
+    auto* error = menu.Popups()->ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup);
+    error->InitWithText("T", "[ff0000]red");
+    EXPECT_TRUE(driver.Find(normal + "Description")
+                    ->GetComponent<engine::ui::UILabel>()
+                    ->supportEncoding());
+    driver.Tap(normal + "BtnOk");
+    runtime.RunFrames(1);
+
+    GameUI::PopupManager::IsInBattleSlot() = [] { return true; };
+    menu.Popups()->ShowExcludedFromClanWarningPopup(std::nullopt);
+    EXPECT_EQ(driver.Find(normal + "Description"), nullptr);
+    GameUI::PopupManager::IsInBattleSlot() = nullptr;
+    menu.Popups()->ShowExcludedFromClanWarningPopup(std::nullopt);
+    EXPECT_EQ(driver.Text(normal + "Description"), "You were removed from CLAN_IS_NULL_ERROR.");
+}
+
 // [SECTION] Information popup
 
 TEST_F(StockPopupsTest, InformationPopupCallsBackBeforeItCloses) {

@@ -1,0 +1,42 @@
+#pragma once
+// The server auth code of the local games service, and how a game server
+// checks it. The service's player id is derived from the public half of the
+// install's signing key, so a code proves its player id without any secret
+// shared with the server:
+//
+//   "lgs1.<public key>.<nonce>.<issued at>.<signature>"
+//
+// with the 32-byte Ed25519 public key, a 16-byte nonce and the 64-byte
+// signature in lower-case hex, the issue time in unix seconds (decimal), and
+// the signature made over everything before its own dot.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine::platform {
+
+struct LocalAuthCode {
+    std::array<uint8_t, 32> publicKey{};
+    std::array<uint8_t, 16> nonce{};
+    int64_t issuedAt = 0;
+    std::array<uint8_t, 64> signature{};
+};
+
+// Reads a code's fields; nothing when it is not of this form (the signature
+// is not checked here).
+std::optional<LocalAuthCode> ParseLocalAuthCode(std::string_view text);
+// True when the signature is the key's over the code's text.
+bool VerifyLocalAuthCode(const LocalAuthCode& code);
+// "local:" and the first 32 hex digits of the public key's SHA-256.
+std::string LocalPlayerId(const std::array<uint8_t, 32>& publicKey);
+// The nonce as hex: what a server remembers to take each code once.
+std::string LocalAuthCodeNonce(const LocalAuthCode& code);
+
+// Makes a code with a 64-byte Ed25519 secret key (the form libsodium keeps,
+// public half included).
+std::string SignLocalAuthCode(const std::array<uint8_t, 64>& secretKey, int64_t issuedAt);
+
+}  // namespace engine::platform

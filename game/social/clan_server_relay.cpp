@@ -1,0 +1,46 @@
+#include "game/social/clan_server_relay.h"
+
+#include "engine/core/log.h"
+#include "engine/core/statics.h"
+
+namespace {
+
+struct Slots {
+    ClanServerRelay::Request request;
+    ClanServerRelay::SetClan setClan;
+};
+
+Slots& Current() {
+    static Slots slots;
+    return slots;
+}
+
+const engine::StaticReset kReset{"ClanServerRelay", [] { Current() = {}; }};
+
+}  // namespace
+
+ClanServerRelay::Request& ClanServerRelay::SendRequestSlot() {
+    return Current().request;
+}
+
+ClanServerRelay::SetClan& ClanServerRelay::SendSetClanSlot() {
+    return Current().setClan;
+}
+
+void ClanServerRelay::SendRequest(Torva::Network::Netlink::Clan::OperationCode code, int32_t clanId,
+                                  const std::string& req) {
+    if (!Current().request) {
+        engine::Log::Warning("[ClanServerRelay] no clan session for {} of clan {}",
+                             Torva::Network::Netlink::Clan::ToString(code), clanId);
+        return;
+    }
+    Current().request(code, clanId, req);
+}
+
+void ClanServerRelay::SendSetClan(const std::string& sig) {
+    if (!Current().setClan) {
+        engine::Log::Warning("[ClanServerRelay] no clan session for the game-logic clan signature");
+        return;
+    }
+    Current().setClan(sig);
+}

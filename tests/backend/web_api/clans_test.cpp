@@ -1,0 +1,174 @@
+#include "backend/web_api/clans.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/http/form.h"
+#include "engine/http/transfer.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/local_backend_fixture.h"
+#include "tests/support/poll_transfers.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using backend::Json;
+
+// Three signed-in players of the local backend and its clan page.
+class ClansTest : public ::testing::Test {
+protected:
+    struct Player {
+        uint32_t id;
+        std::string session;
+    };
+
+    ClansTest() {
+        for (Player* p : {&owner, &member, &stranger}) {
+            engine::http::Form form;
+            form.AddField("data[did]", "0123456789abcdef");
+            auto t = engine::http::Transfer::Post(
+                server.local.BaseUrl() + "page=auth&act=reg&v=1.0.0&type=android", std::move(form));
+            t->Send();
+            EXPECT_TRUE(test::PollUntilDone(t));
+            const Json auth = Json::parse(t->text());
+            p->id = auth["user_id"].get<uint32_t>();
+            p->session =
+                "kxid=" + std::to_string(p->id) + "&kxkey=" + auth["key"].get<std::string>() + "&";
+        }
+        clanId = Clans().Create(owner.id, "Wolves", "WLF", 1);
+        Clans().AddMember(clanId, member.id);
+    }
+
+    backend::Clans& Clans() { return server.local.Api().Clans(); }
+    Json Call(const Player& p, const std::string& act, const std::string& query = {}) {
+        auto t = engine::http::Transfer::Get(server.local.BaseUrl() + p.session +
+                                             "page=clan&act=" + act + query);
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t)) << act;
+        return Json::parse(t->text());
+    }
+    std::string Cid() const { return "&cid=" + std::to_string(clanId); }
+
+    test::FreshEngine fresh;
+    test::LocalBackendFixture server;
+    Player owner{}, member{}, stranger{};
+    int32_t clanId = 0;
+};
+
+TEST_F(ClansTest, SignedRequestsNameTheActionAndAreUsedOnce) {
+    const Json join = Call(member, "reqjoin", Cid());
+    ASSERT_TRUE(join["result"].get<bool>());
+    const std::string req = join["req"];
+    std::string tampered = req;
+    tampered[tampered.size() / 3] ^= 1;
+    EXPECT_FALSE(Clans().Verify(tampered));
+    EXPECT_FALSE(Clans().Verify(req.substr(0, req.find('.'))));
+
+    const auto action = Clans().Verify(req);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->op, 255);
+    EXPECT_EQ(action->clanId, clanId);
+    EXPECT_EQ(action->userId, member.id);
+    EXPECT_EQ(std::get<int32_t>(action->event.at(1)), clanId);
+    EXPECT_EQ(std::get<std::string>(action->event.at(98)), "Player" + std::to_string(member.id));
+    EXPECT_FALSE(Clans().Verify(req));  // replayed
+
+    // An old one is refused.
+    const std::string old = Call(member, "reqjoin", Cid())["req"];
+    Clans().SetNow(Clans().Now() + backend::Clans::kSignedLifetimeSeconds + 1);
+    EXPECT_FALSE(Clans().Verify(old));
+
+    // Only members get a signed join of the room.
+    const Json refused = Call(stranger, "reqjoin", Cid());
+    EXPECT_FALSE(refused["result"].get<bool>());
+    EXPECT_EQ(refused["code"], backend::Clans::kAccessDenied);
+    EXPECT_FALSE(refused.contains("req"));
+}
+
+TEST_F(ClansTest, EntranceRequestsNeedAModeratorToDecide) {
+    EXPECT_EQ(Call(stranger, "joinm", Cid())["code"], backend::Clans::kInviteOnly);
+    ASSERT_TRUE(Call(stranger, "addinvite", Cid())["result"].get<bool>());
+    const std::string who = "&uid=" + std::to_string(stranger.id);
+    EXPECT_EQ(Call(member, "accept", Cid() + who)["code"], backend::Clans::kAccessDenied);
+
+    const Json accepted = Call(owner, "accept", Cid() + who);
+    ASSERT_TRUE(accepted["result"].get<bool>());
+    const auto action = Clans().Verify(accepted["req"].get<std::string>());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->op, 253);
+    EXPECT_EQ(std::get<int32_t>(action->event.at(89)), static_cast<int32_t>(stranger.id));
+    EXPECT_EQ(Clans().ClanOf(stranger.id), clanId);
+
+    // The full clan answer: members, the owner's figures.
+    const Json info = Call(owner, "i", Cid());
+    EXPECT_EQ(info["i"]["mcnt"], 3);
+    EXPECT_EQ(info["m"].size(), 3u);
+    EXPECT_TRUE(info["inv"].empty());
+    EXPECT_EQ(info["ui"]["u"], 1);
+    EXPECT_EQ(Call(owner, "i", "&cid=999"), Json::object());
+}
+
+TEST_F(ClansTest, RanksDecideRemovalsAndLevels) {
+    const std::string target = "&uid=" + std::to_string(member.id);
+    EXPECT_EQ(Call(member, "remove", target + Cid())["code"], backend::Clans::kAccessDenied);
+    EXPECT_EQ(Call(owner, "cmaccess", target + Cid() + "&mlvl=5")["code"],
+              backend::Clans::kAccessDenied);  // nobody is made owner
+    ASSERT_TRUE(Call(owner, "cmaccess", target + Cid() + "&mlvl=4")["result"].get<bool>());
+    const std::string owners = "&uid=" + std::to_string(owner.id);
+    EXPECT_EQ(Call(member, "remove", owners + Cid())["code"], backend::Clans::kAccessDenied);
+    ASSERT_TRUE(Call(owner, "remove", target + Cid())["result"].get<bool>());
+    EXPECT_EQ(Clans().ClanOf(member.id), std::nullopt);
+}
+
+TEST_F(ClansTest, BlueprintRequestsAndDonations) {
+    const Json asked = Call(member, "rbp", Cid() + "&bid=11");
+    ASSERT_TRUE(asked["result"].get<bool>());
+    const int32_t id = asked["id"];
+    EXPECT_EQ(Call(member, "rbp", Cid() + "&bid=11")["code"], backend::Clans::kBlueprintTimeout);
+    const std::string rid = "&rid=" + std::to_string(id);
+    EXPECT_EQ(Call(member, "dbp", Cid() + rid + "&cnt=1")["code"],
+              backend::Clans::kAccessDenied);  // not to one's own request
+    EXPECT_EQ(Call(owner, "dbp", Cid() + rid + "&cnt=3")["code"], backend::Clans::kBlueprintCount);
+    ASSERT_TRUE(Call(owner, "dbp", Cid() + rid + "&cnt=2")["result"].get<bool>());
+    EXPECT_EQ(Call(owner, "dbp", Cid() + rid + "&cnt=1")["code"], backend::Clans::kBlueprintCount);
+    const Json info = Call(owner, "i", Cid());
+    ASSERT_EQ(info["br"].size(), 1u);
+    EXPECT_EQ(info["br"][0]["c"], 2);
+    EXPECT_EQ(info["br"][0]["uc"], 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClansStoreTest, ClansAndFiguresOutliveTheBackend) {
+    test::TempFolder folder;
+    const auto file = folder.path() / "state.sqlite";
+    backend::Accounts accounts;
+    int32_t id = 0;
+    {
+        backend::Store store;
+        ASSERT_TRUE(store.Open(file));
+        backend::Clans clans(accounts);
+        clans.Attach(store);
+        id = clans.Create(100, "Wolves", "WLF", 1);
+        clans.AddMember(id, 101, 3);
+        clans.SetPlayer(101, {.level = 7, .trophies = 40});
+    }
+    backend::Store store;
+    ASSERT_TRUE(store.Open(file));
+    backend::Clans clans(accounts);
+    clans.Attach(store);
+    const auto row = clans.Find(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, "Wolves");
+    EXPECT_EQ(row->access, 1);
+    ASSERT_EQ(row->members.size(), 2u);
+    EXPECT_EQ(row->members[1].rank, 3);
+    EXPECT_EQ(clans.Player(101).trophies, 40);
+    EXPECT_EQ(clans.ClanOf(101), id);
+    EXPECT_GT(clans.Create(102, "Bears", "BRS"), id);  // ids go on
+}
+
+}  // namespace
