@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/statics.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_progress_bar.h"
 #include "game/foundation/options_manager.h"
+#include "game/matchmaking/local_user_access.h"
 #include "game/menu/settings_window.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
@@ -19,6 +21,12 @@
 namespace GameUI {
 
 using Additional::UIToggle;
+
+engine::Event<> SettingsDebugTab::OnServersStatsRequested;
+namespace {
+engine::StaticReset g_reset("GameUI.SettingsDebugTab",
+                            [] { SettingsDebugTab::OnServersStatsRequested.Clear(); });
+}
 
 namespace {
 // Equal within the float's precision at their size.
@@ -68,6 +76,8 @@ void SettingsDebugTab::Start() {
 
 void SettingsDebugTab::OnEnable() {
     TabView::OnEnable();
+    if (engine::ui::UIButton* button = _statsBtn.Get())
+        button->gameObject()->SetActive(LocalUserAccess::IsAdmin());
     if (engine::ui::UIButton* button = _changeNameButton.Get())
         button->gameObject()->SetActive(SettingsWindow::InMenu());
 }
@@ -131,6 +141,13 @@ void SettingsDebugTab::OnFpsToggled(UIToggle* /*toggle*/, bool state) {
 
 void SettingsDebugTab::OnSensityToggled(UIToggle* /*toggle*/, bool state) {
     OptionsManager::SetEnableShotAssistSensityDepended(state);
+}
+
+void SettingsDebugTab::OnStatsBtnClicked() {
+    if (!LocalUserAccess::IsAdmin())
+        return;
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
+    OnServersStatsRequested();
 }
 
 void SettingsDebugTab::OnChangeNameBtnClicked() {

@@ -43,6 +43,12 @@ public:
     void OnRadiusSliderChanged();
     void OnPowerSliderChanged();
     void OnChangeNameBtnClicked();
+    // Administrators only.
+    void OnStatsBtnClicked();
+
+    // The staff tools, above the menu, subscribe to open the server
+    // statistics window.
+    static engine::Event<> OnServersStatsRequested;
     void RestoreValues();
 
 protected:

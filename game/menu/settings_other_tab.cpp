@@ -5,6 +5,7 @@
 #include "engine/core/statics.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/scenes_names.h"
+#include "game/matchmaking/local_user_access.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 
@@ -19,6 +20,12 @@ engine::StaticReset g_reset("GameUI.SettingsOtherTab",
 void SettingsOtherTab::Open(const std::string& url) {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
     engine::Application::OpenURL(url);
+}
+
+void SettingsOtherTab::Start() {
+    TabView::Start();
+    if (engine::GameObject* admin = _adminDebugObj.Get())
+        admin->SetActive(LocalUserAccess::IsAdmin());
 }
 
 void SettingsOtherTab::OnSocialBtnClicked() {

@@ -36,6 +36,7 @@ public:
     static engine::Event<> OnTutorialReplay;
 
 protected:
+    void Start() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

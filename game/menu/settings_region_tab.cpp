@@ -6,6 +6,7 @@
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_localize.h"
 #include "game/foundation/custom_scene_manager.h"
+#include "game/matchmaking/local_user_access.h"
 #include "game/net/auth.h"
 #include "game/net/web_urls.h"
 #include "game/ui/gui_helper.h"
@@ -44,8 +45,11 @@ void SettingsRegionItem::OnClicked() {
 
 void SettingsRegionTab::OnEnable() {
     TabView::OnEnable();
-    if (availRegions.empty())
+    if (availRegions.empty()) {
         availRegions = {"EU", "NA", "SA", "AS", "OC"};
+        if (LocalUserAccess::IsTester())
+            availRegions.emplace_back("DEV");
+    }
     engine::ui::UIGrid* grid = _grid.Get();
     if (!grid)
         return;

@@ -262,6 +262,8 @@ void BuildDebugTab(SettingsWindow* window, GameObject* bar, int column) {
         Toggle(content, "FpsDependent", {-600.0f, -120.0f, 0.0f}, "Settings/lblFpsDependent");
     tab->_sensityToggle =
         Toggle(content, "SensDependent", {100.0f, -120.0f, 0.0f}, "Settings/lblSensDependent");
+    tab->_statsBtn = TextButton(content, "BtnStats", {-420.0f, -300.0f, 0.0f}, "Settings/btnStats",
+                                tab, &SettingsDebugTab::OnStatsBtnClicked);
     tab->_changeNameButton =
         TextButton(content, "BtnChangeName", {0.0f, -300.0f, 0.0f}, "Settings/btnChangeName", tab,
                    &SettingsDebugTab::OnChangeNameBtnClicked);

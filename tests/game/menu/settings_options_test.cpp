@@ -22,6 +22,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/scenes_names.h"
+#include "game/matchmaking/local_user_access.h"
 #include "game/menu/settings_debug_tab.h"
 #include "game/menu/settings_game_tab.h"
 #include "game/menu/settings_media_tab.h"
@@ -55,6 +56,20 @@ protected:
         return Find(path)->GetComponent<engine::ui::UISlider>();
     }
     std::string Text(const std::string& path) const { return settings.driver.Text(Find(path)); }
+    // The region items top to bottom, as the grid shows them; "*" marks
+    // the selected one.
+    std::vector<std::string> Items() const {
+        std::vector<GameUI::SettingsRegionItem*> shown =
+            Find("ContentTabRegion/Grid")->GetComponentsInChildren<GameUI::SettingsRegionItem>();
+        std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
+            return a->transform()->localPosition().y > b->transform()->localPosition().y;
+        });
+        std::vector<std::string> items;
+        for (auto* item : shown)
+            items.push_back(item->gameObject()->name() + ":" + item->Region() +
+                            (item->_active->activeSelf() ? "*" : ""));
+        return items;
+    }
     static std::vector<std::string> StoredKeys() {
         std::vector<std::string> keys;
         for (const std::string& key : kOptionKeys)
@@ -235,6 +250,30 @@ TEST_F(SettingsOptionsTest, ChangeNameButtonOnlyInTheMenu) {
     EXPECT_FALSE(battle.Find("ContentTabDebug/BtnChangeName")->activeSelf());
 }
 
+TEST_F(SettingsOptionsTest, StaffSeeTheirControls) {
+    LocalUserAccess::SetSource({.isTester = [] { return true; }, .isAdmin = [] { return true; }});
+    settings.Open();
+    settings.ShowTab("TabRegion");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"Region_0:EU*", "Region_1:NA", "Region_2:SA",
+                                                 "Region_3:AS", "Region_4:OC", "Region_5:DEV"}));
+
+    EXPECT_TRUE(Find("ContentTabOther/AdminDebug")->activeSelf());
+    settings.ShowTab("TabDebug");
+    test::EventRecorder stats(GameUI::SettingsDebugTab::OnServersStatsRequested);
+    ASSERT_TRUE(Find("ContentTabDebug/BtnStats")->activeSelf());
+    settings.driver.Tap(Find("ContentTabDebug/BtnStats"));
+    EXPECT_EQ(stats.count(), 1u);
+}
+
+TEST_F(SettingsOptionsTest, PlayersSeeNoStaffControls) {
+    settings.Open();
+    EXPECT_FALSE(Find("ContentTabOther/AdminDebug")->activeSelf());
+    EXPECT_FALSE(Find("ContentTabDebug/BtnStats")->activeSelf());
+    test::EventRecorder stats(GameUI::SettingsDebugTab::OnServersStatsRequested);
+    settings.window->GetTab<GameUI::SettingsDebugTab>()->OnStatsBtnClicked();
+    EXPECT_TRUE(stats.empty());
+}
+
 // [SECTION] Region tab
 
 class RegionTest : public SettingsOptionsTest {
@@ -247,19 +286,6 @@ protected:
         engine::Settings::SetString("uReg", "EU");
         settings.Open();
         settings.ShowTab("TabRegion");
-    }
-    // Top to bottom, as the grid shows them.
-    std::vector<std::string> Items() const {
-        std::vector<GameUI::SettingsRegionItem*> shown =
-            Find("ContentTabRegion/Grid")->GetComponentsInChildren<GameUI::SettingsRegionItem>();
-        std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
-            return a->transform()->localPosition().y > b->transform()->localPosition().y;
-        });
-        std::vector<std::string> items;
-        for (auto* item : shown)
-            items.push_back(item->gameObject()->name() + ":" + item->Region() +
-                            (item->_active->activeSelf() ? "*" : ""));
-        return items;
     }
     int firstScenes = 0;
 };
