@@ -146,6 +146,11 @@ TEST_F(SettingsOptionsTest, GameTabShowsTheOptionsAndItsTogglesSetThem) {
     EXPECT_TRUE(OptionsManager::EnableAutoaim());
     EXPECT_FALSE(OptionsManager::EnableAutoshot());
 
+    // The factor in force is shown: rounded to one decimal place.
+    Slider("ContentTabGame/Resolution")->SetValue(0.75f);
+    EXPECT_FLOAT_EQ(OptionsManager::ResoulutionKoef(), 0.8f);
+    EXPECT_EQ(Text("ContentTabGame/Resolution/Value"), "0.8");
+
     settings.driver.Tap(Find("ContentTabGame/BtnDefault"));
     EXPECT_TRUE(OptionsManager::EnableAutoshot());
     EXPECT_TRUE(toggle("AutoShoot")->State());
