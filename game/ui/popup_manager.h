@@ -23,8 +23,8 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
-#include "game/foundation/error_info.h"
 #include "game/foundation/dont_destroy_on_load_object.h"
+#include "game/foundation/error_info.h"
 #include "game/ui/popup_info.h"
 #include "game/ui/popup_type.h"
 
