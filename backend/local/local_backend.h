@@ -37,7 +37,7 @@ struct RealtimeEndpoint {
 
 struct LocalBackendOptions {
     WebServerOptions web;
-    std::filesystem::path dataFolder;  // seed data; empty: <data folder>/backend
+    std::filesystem::path dataFolder;     // seed data; empty: <data folder>/backend
     std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
     // The state store's file (accounts' chests and balances); empty keeps
     // the state in memory, as tests do.

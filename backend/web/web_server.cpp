@@ -366,7 +366,8 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
                       });
     }
     for (const auto& [path, handler] : s.uploadRoutes) {
-        s.server->Post(path, [&s, handler](const httplib::Request& req, httplib::Response& res) {
+        s.server->Post(path, [&s, handler = handler](const httplib::Request& req,
+                                                     httplib::Response& res) {
             s.Track(req);
             std::vector<UploadedFile> files;
             for (const auto& [field, file] : req.files)

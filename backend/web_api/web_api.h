@@ -35,8 +35,8 @@
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
-#include "backend/web_api/progression.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 

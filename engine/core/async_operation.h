@@ -29,7 +29,8 @@ protected:
     // Marks the operation done (with an error text when it failed) and raises
     // `completed`. Later calls are ignored.
     void Complete(std::string error = {}) {
-        if (done_) return;
+        if (done_)
+            return;
         done_ = true;
         error_ = std::move(error);
         completed(*this);

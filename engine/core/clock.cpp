@@ -26,15 +26,21 @@ int32_t SystemClock::UtcOffsetSeconds(int64_t utcTicks) {
 }
 
 void SystemClock::SleepNanos(int64_t nanos) {
-    if (nanos > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanos));
+    if (nanos > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nanos));
 }
 
-ManualClock::ManualClock() { SetUnixSeconds(1767225600); }
+ManualClock::ManualClock() {
+    SetUnixSeconds(1767225600);
+}
 
-void ManualClock::Advance(double seconds) { AdvanceNanos(std::llround(seconds * 1e9)); }
+void ManualClock::Advance(double seconds) {
+    AdvanceNanos(std::llround(seconds * 1e9));
+}
 
 void ManualClock::AdvanceNanos(int64_t nanos) {
-    if (nanos <= 0) return;
+    if (nanos <= 0)
+        return;
     nanos_ += nanos;
     utcTicks_ += nanos / 100;
 }

@@ -41,7 +41,9 @@ public:
     void Advance(double seconds);
     void AdvanceNanos(int64_t nanos);
     void SetUtcTicks(int64_t ticks) { utcTicks_ = ticks; }
-    void SetUnixSeconds(int64_t seconds) { utcTicks_ = kUnixEpochTicks + seconds * kTicksPerSecond; }
+    void SetUnixSeconds(int64_t seconds) {
+        utcTicks_ = kUnixEpochTicks + seconds * kTicksPerSecond;
+    }
     void SetUtcOffsetSeconds(int32_t offset) { offset_ = offset; }
 
     int64_t MonotonicNanos() override { return nanos_; }

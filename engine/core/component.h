@@ -73,7 +73,7 @@ private:
     using Copier = Component* (*)(const Component&);
 
     GameObject* gameObject_ = nullptr;
-    Copier copier_ = nullptr;  // set by AddComponent<T>; null when T cannot be copied
+    Copier copier_ = nullptr;       // set by AddComponent<T>; null when T cannot be copied
     size_t worldIndex_ = SIZE_MAX;  // place in the runtime's creation-ordered list
     bool enabled_ = true;
     bool awake_ = false;    // Awake has run

@@ -43,7 +43,8 @@ FrameHookId FrameHooks::Add(FramePhase phase, std::function<void()> hook) {
 void FrameHooks::Remove(FrameHookId id) {
     State& s = S();
     for (size_t i = 0; i < s.hooks.size(); ++i) {
-        if (s.hooks[i]->id != id) continue;
+        if (s.hooks[i]->id != id)
+            continue;
         if (s.running > 0) {
             // The running loop indexes the vector; mark, compact afterwards.
             s.hooks[i]->id = 0;
@@ -62,7 +63,8 @@ void FrameHooks::Run(FramePhase phase) {
     const size_t n = s.hooks.size();
     for (size_t i = 0; i < n && i < s.hooks.size(); ++i) {
         std::shared_ptr<Hook> hook = s.hooks[i];
-        if (hook->id == 0 || hook->phase != phase) continue;
+        if (hook->id == 0 || hook->phase != phase)
+            continue;
         try {
             hook->fn();
         } catch (const std::exception& e) {
@@ -78,7 +80,8 @@ void FrameHooks::Run(FramePhase phase) {
 size_t FrameHooks::Count(FramePhase phase) {
     size_t n = 0;
     for (const auto& h : S().hooks)
-        if (h->id != 0 && h->phase == phase) ++n;
+        if (h->id != 0 && h->phase == phase)
+            ++n;
     return n;
 }
 

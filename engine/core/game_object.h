@@ -81,7 +81,8 @@ private:
                                 std::vector<Component*>& copies);
     Component* CopyComponent(const Component& c);
     Component* Attach(std::unique_ptr<Component> c, Component::Copier copier);
-    void ForEachInChildren(bool includeInactive, const std::function<bool(Component*)>& visit) const;
+    void ForEachInChildren(bool includeInactive,
+                           const std::function<bool(Component*)>& visit) const;
     void RecomputeActive(bool parentActive);
 
     std::string name_;
@@ -122,13 +123,14 @@ private:
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                         bool worldPositionStays = false);
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original,
+                                                        Transform* parent = nullptr) {
     GameObject* copy = Instantiate(original->gameObject(), parent);
     // The copied component sits at the same index as the original.
     const GameObject* from = original->gameObject();
     for (size_t i = 0; i < from->componentCount(); ++i)
-        if (from->GetComponentAt(i) == original) return static_cast<T*>(copy->GetComponentAt(i));
+        if (from->GetComponentAt(i) == original)
+            return static_cast<T*>(copy->GetComponentAt(i));
     return nullptr;
 }
 
@@ -173,10 +175,12 @@ T* GameObject::AddComponent(A&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     if constexpr (std::is_base_of_v<T, Transform>)
-        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_))) return t;
+        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_)))
+            return t;
     for (const auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
     return nullptr;
 }
 
@@ -184,10 +188,12 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     if constexpr (std::is_base_of_v<T, Transform>)
-        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_))) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_)))
+            out.push_back(t);
     for (const auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
     return out;
 }
 
@@ -205,7 +211,8 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     ForEachInChildren(includeInactive, [&](Component* c) {
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c))
+            out.push_back(t);
         return true;
     });
     return out;
@@ -214,7 +221,8 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
 template <class T>
 T* GameObject::GetComponentInParent() const {
     for (const Transform* t = &transform_; t; t = t->parent())
-        if (T* c = t->gameObject()->GetComponent<T>()) return c;
+        if (T* c = t->gameObject()->GetComponent<T>())
+            return c;
     return nullptr;
 }
 
@@ -227,9 +235,12 @@ template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (Component* c : detail::AllComponents()) {
-        if (!c || !c->IsAlive()) continue;
-        if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (!c || !c->IsAlive())
+            continue;
+        if (!includeInactive && !c->gameObject()->activeInHierarchy())
+            continue;
+        if (auto* t = dynamic_cast<T*>(c))
+            out.push_back(t);
     }
     return out;
 }

@@ -36,11 +36,16 @@ spdlog::logger& Console() {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return spdlog::level::debug;
-        case LogLevel::Info: return spdlog::level::info;
-        case LogLevel::Warning: return spdlog::level::warn;
-        case LogLevel::Error: return spdlog::level::err;
-        case LogLevel::Off: return spdlog::level::off;
+        case LogLevel::Debug:
+            return spdlog::level::debug;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
+        case LogLevel::Off:
+            return spdlog::level::off;
     }
     return spdlog::level::info;
 }
@@ -48,26 +53,37 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 }  // namespace
 
 bool Log::Wants(LogLevel level) {
-    if (!g_enabled.load(std::memory_order_relaxed)) return false;
+    if (!g_enabled.load(std::memory_order_relaxed))
+        return false;
     return g_captureCount.load(std::memory_order_relaxed) > 0 ||
            static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed);
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-    if (level == LogLevel::Off || !Wants(level)) return;
+    if (level == LogLevel::Off || !Wants(level))
+        return;
     if (static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed)) {
         Console().log(ToSpd(level), "{}", text);
     }
     if (g_captureCount.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(CapturesMutex());
-        for (LogCapture* c : Captures()) c->Append(level, text);
+        for (LogCapture* c : Captures())
+            c->Append(level, text);
     }
 }
 
-void Log::SetEnabled(bool enabled) { g_enabled = enabled; }
-bool Log::Enabled() { return g_enabled; }
-void Log::SetConsoleLevel(LogLevel level) { g_consoleLevel = static_cast<int>(level); }
-LogLevel Log::ConsoleLevel() { return static_cast<LogLevel>(g_consoleLevel.load()); }
+void Log::SetEnabled(bool enabled) {
+    g_enabled = enabled;
+}
+bool Log::Enabled() {
+    return g_enabled;
+}
+void Log::SetConsoleLevel(LogLevel level) {
+    g_consoleLevel = static_cast<int>(level);
+}
+LogLevel Log::ConsoleLevel() {
+    return static_cast<LogLevel>(g_consoleLevel.load());
+}
 
 struct LogCapture::Impl {
     mutable std::mutex mutex;
@@ -102,8 +118,9 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 bool LogCapture::Contains(std::string_view fragment) const {
     std::lock_guard lock(impl_->mutex);
-    return std::any_of(impl_->lines.begin(), impl_->lines.end(),
-                       [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
+    return std::any_of(impl_->lines.begin(), impl_->lines.end(), [&](const LogLine& l) {
+        return l.text.find(fragment) != std::string::npos;
+    });
 }
 
 bool LogCapture::Contains(LogLevel level, std::string_view fragment) const {

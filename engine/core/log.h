@@ -34,19 +34,23 @@ public:
 
     template <class... A>
     static void Debug(fmt::format_string<A...> f, A&&... a) {
-        if (Wants(LogLevel::Debug)) Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+        if (Wants(LogLevel::Debug))
+            Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
     }
     template <class... A>
     static void Info(fmt::format_string<A...> f, A&&... a) {
-        if (Wants(LogLevel::Info)) Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
+        if (Wants(LogLevel::Info))
+            Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
     }
     template <class... A>
     static void Warning(fmt::format_string<A...> f, A&&... a) {
-        if (Wants(LogLevel::Warning)) Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+        if (Wants(LogLevel::Warning))
+            Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
     }
     template <class... A>
     static void Error(fmt::format_string<A...> f, A&&... a) {
-        if (Wants(LogLevel::Error)) Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
+        if (Wants(LogLevel::Error))
+            Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
     }
 
     // The global switch: when off, nothing is logged at any level.

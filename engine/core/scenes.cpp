@@ -45,7 +45,8 @@ void Activate(const std::string& name) {
 
     std::vector<GameObject*> doomed;
     for (GameObject* o : world.LiveObjects())
-        if (!o->transform()->parent() && o->sceneHandle() != World::kPersistentScene) doomed.push_back(o);
+        if (!o->transform()->parent() && o->sceneHandle() != World::kPersistentScene)
+            doomed.push_back(o);
     world.DestroyMany(doomed);
     s.unloaded(old);
 
@@ -66,9 +67,13 @@ void Activate(const std::string& name) {
 
 }  // namespace
 
-void Scenes::Register(std::string name, Builder builder) { S().builders[std::move(name)] = std::move(builder); }
+void Scenes::Register(std::string name, Builder builder) {
+    S().builders[std::move(name)] = std::move(builder);
+}
 
-bool Scenes::CanLoad(std::string_view name) { return S().builders.find(name) != S().builders.end(); }
+bool Scenes::CanLoad(std::string_view name) {
+    return S().builders.find(name) != S().builders.end();
+}
 
 void Scenes::Load(std::string_view name) {
     if (!CanLoad(name)) {
@@ -88,33 +93,46 @@ std::shared_ptr<SceneLoadOperation> Scenes::LoadAsync(std::string_view name) {
     return op;
 }
 
-const Scene& Scenes::ActiveScene() { return S().active; }
+const Scene& Scenes::ActiveScene() {
+    return S().active;
+}
 
-std::vector<GameObject*> Scenes::RootObjects() { return World::Get().Roots(S().active.handle); }
+std::vector<GameObject*> Scenes::RootObjects() {
+    return World::Get().Roots(S().active.handle);
+}
 
-Event<const Scene&>& Scenes::sceneLoaded() { return S().loaded; }
-Event<const Scene&>& Scenes::sceneUnloaded() { return S().unloaded; }
+Event<const Scene&>& Scenes::sceneLoaded() {
+    return S().loaded;
+}
+Event<const Scene&>& Scenes::sceneUnloaded() {
+    return S().unloaded;
+}
 
 void Scenes::PollLoads() {
     // Building is instant here; what a background load shows is the engine's
     // "loaded, waiting for activation" point.
     for (Request& r : S().requests)
-        if (r.operation && r.operation->progress() < 0.9f) r.operation->SetProgress(0.9f);
+        if (r.operation && r.operation->progress() < 0.9f)
+            r.operation->SetProgress(0.9f);
 }
 
 void Scenes::ApplyPending() {
     SceneState& s = S();
-    if (s.requests.empty()) return;
+    if (s.requests.empty())
+        return;
     Request& front = s.requests.front();
-    if (front.operation && !front.operation->allowSceneActivation()) return;
+    if (front.operation && !front.operation->allowSceneActivation())
+        return;
     Request r = std::move(front);
     s.requests.pop_front();
     if (!CanLoad(r.name)) {
-        if (r.operation) r.operation->Complete("scene \"" + r.name + "\" is no longer registered");
+        if (r.operation)
+            r.operation->Complete("scene \"" + r.name + "\" is no longer registered");
         return;
     }
     Activate(r.name);
-    if (r.operation) r.operation->Complete();
+    if (r.operation)
+        r.operation->Complete();
 }
 
 }  // namespace engine

@@ -13,8 +13,10 @@ namespace engine {
 namespace detail {
 
 TaskState::~TaskState() {
-    if (child) child->parent = nullptr;
-    if (handle) handle.destroy();
+    if (child)
+        child->parent = nullptr;
+    if (handle)
+        handle.destroy();
 }
 
 }  // namespace detail
@@ -67,13 +69,15 @@ struct Scheduler {
         old.swap(slots);
         freeSlots.clear();
         running = 0;
-        for (auto* v : {&nextFrame, &endOfFrame, &fixedStep, &polled, &scratch}) v->clear();
+        for (auto* v : {&nextFrame, &endOfFrame, &fixedStep, &polled, &scratch})
+            v->clear();
         gameTimers.clear();
         realTimers.clear();
         timerScratch.clear();
         frame = gameNanos = realNanos = 0;
         for (Slot& s : old)
-            if (s.task) s.task->generation = 0;
+            if (s.task)
+                s.task->generation = 0;
     }
 };
 
@@ -86,12 +90,14 @@ Scheduler& S() {
 constexpr int kRunToEndLimit = 1'000'000;
 
 std::string Describe(const TaskState* root) {
-    if (root->host && root->host->IsAlive()) return DescribeComponent(*root->host);
+    if (root->host && root->host->IsAlive())
+        return DescribeComponent(*root->host);
     return "a task";
 }
 
 void Unschedule(TaskState* root) {
-    if (root->generation == 0) return;
+    if (root->generation == 0)
+        return;
     Scheduler& s = S();
     Slot& slot = s.slots[root->slot];
     root->generation = 0;
@@ -106,9 +112,15 @@ void Register(TaskState* root, TaskState* leaf) {
     Scheduler& s = S();
     Entry e{root->slot, root->generation, s.frame};
     switch (leaf->wait) {
-        case WaitKind::NextFrame: s.nextFrame.push_back(e); break;
-        case WaitKind::EndOfFrame: s.endOfFrame.push_back(e); break;
-        case WaitKind::FixedStep: s.fixedStep.push_back(e); break;
+        case WaitKind::NextFrame:
+            s.nextFrame.push_back(e);
+            break;
+        case WaitKind::EndOfFrame:
+            s.endOfFrame.push_back(e);
+            break;
+        case WaitKind::FixedStep:
+            s.fixedStep.push_back(e);
+            break;
         case WaitKind::Seconds:
             s.gameTimers.push_back({leaf->deadline, e.slot, e.generation, e.frame});
             std::push_heap(s.gameTimers.begin(), s.gameTimers.end(), std::greater<>{});
@@ -119,8 +131,11 @@ void Register(TaskState* root, TaskState* leaf) {
             break;
         case WaitKind::Until:
         case WaitKind::While:
-        case WaitKind::Operation: s.polled.push_back(e); break;
-        case WaitKind::None: break;
+        case WaitKind::Operation:
+            s.polled.push_back(e);
+            break;
+        case WaitKind::None:
+            break;
     }
 }
 
@@ -148,7 +163,8 @@ void Drive(TaskState* rootPtr) {
             return;
         }
         leaf->handle.resume();
-        if (root->generation != generation) return;  // stopped while running
+        if (root->generation != generation)
+            return;  // stopped while running
     }
 }
 
@@ -158,7 +174,8 @@ bool Ready(Entry e) {
 }
 
 void Resume(Entry e) {
-    if (!Ready(e)) return;
+    if (!Ready(e))
+        return;
     TaskState* root = S().slots[e.slot].task.get();
     TaskState* leaf = root->Leaf();
     leaf->wait = WaitKind::None;
@@ -172,10 +189,14 @@ void Resume(Entry e) {
 bool PolledDone(TaskState* leaf) {
     try {
         switch (leaf->wait) {
-            case WaitKind::Until: return !leaf->predicate || leaf->predicate();
-            case WaitKind::While: return !leaf->predicate || !leaf->predicate();
-            case WaitKind::Operation: return !leaf->operation || leaf->operation->isDone();
-            default: return true;
+            case WaitKind::Until:
+                return !leaf->predicate || leaf->predicate();
+            case WaitKind::While:
+                return !leaf->predicate || !leaf->predicate();
+            case WaitKind::Operation:
+                return !leaf->operation || leaf->operation->isDone();
+            default:
+                return true;
         }
     } catch (const std::exception& e) {
         Log::Error("Uncaught exception in a task's wait condition: {}", e.what());
@@ -190,11 +211,13 @@ void RunList(std::vector<Entry>& list, bool olderFramesOnly) {
     // Waits begun this frame stay for the next one, ahead of any re-waits.
     if (olderFramesOnly) {
         for (const Entry& e : s.scratch)
-            if (e.frame >= s.frame) list.push_back(e);
+            if (e.frame >= s.frame)
+                list.push_back(e);
     }
     for (size_t i = 0; i < s.scratch.size(); ++i) {
         Entry e = s.scratch[i];
-        if (olderFramesOnly && e.frame >= s.frame) continue;
+        if (olderFramesOnly && e.frame >= s.frame)
+            continue;
         Resume(e);
     }
     s.scratch.clear();
@@ -226,7 +249,8 @@ void RunPolled() {
     s.scratch.swap(s.polled);
     for (size_t i = 0; i < s.scratch.size(); ++i) {
         Entry e = s.scratch[i];
-        if (!Ready(e)) continue;
+        if (!Ready(e))
+            continue;
         TaskState* leaf = s.slots[e.slot].task->Leaf();
         if (e.frame < s.frame && PolledDone(leaf)) {
             Resume(e);
@@ -238,7 +262,8 @@ void RunPolled() {
 }
 
 int64_t ToNanos(double seconds) {
-    if (!(seconds > 0)) return 0;
+    if (!(seconds > 0))
+        return 0;
     return static_cast<int64_t>(std::ceil(seconds * 1e9));
 }
 
@@ -247,13 +272,15 @@ int64_t ToNanos(double seconds) {
 // [SECTION] Task handle, promise and awaiters.
 
 void Task::RunToEnd() {
-    if (!state_) return;
+    if (!state_)
+        return;
     std::shared_ptr<TaskState> root = state_;
     Unschedule(root.get());
     for (int steps = 0; steps < kRunToEndLimit; ++steps) {
         TaskState* leaf = root->Leaf();
         if (leaf->done) {
-            if (leaf == root.get()) return;
+            if (leaf == root.get())
+                return;
             TaskState* parent = leaf->parent;
             parent->child = nullptr;
             leaf->parent = nullptr;
@@ -278,7 +305,8 @@ Task TaskPromise::get_return_object() {
 
 void TaskPromise::unhandled_exception() noexcept {
     TaskState* root = state;
-    while (root->parent) root = root->parent;
+    while (root->parent)
+        root = root->parent;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -292,8 +320,10 @@ void TaskPromise::unhandled_exception() noexcept {
 void WaitAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
     TaskState* s = h.promise().state;
     s->wait = kind;
-    if (kind == WaitKind::Seconds) s->deadline = S().gameNanos + amount;
-    if (kind == WaitKind::RealSeconds) s->deadline = S().realNanos + amount;
+    if (kind == WaitKind::Seconds)
+        s->deadline = S().gameNanos + amount;
+    if (kind == WaitKind::RealSeconds)
+        s->deadline = S().realNanos + amount;
     s->predicate = std::move(predicate);
     s->operation = std::move(operation);
 }
@@ -313,11 +343,21 @@ bool NestedAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
 
 }  // namespace detail
 
-detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
-detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
-detail::WaitAwaiter FixedStep() { return {WaitKind::FixedStep}; }
-detail::WaitAwaiter Seconds(double seconds) { return {WaitKind::Seconds, ToNanos(seconds)}; }
-detail::WaitAwaiter RealSeconds(double seconds) { return {WaitKind::RealSeconds, ToNanos(seconds)}; }
+detail::WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame};
+}
+detail::WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
+detail::WaitAwaiter FixedStep() {
+    return {WaitKind::FixedStep};
+}
+detail::WaitAwaiter Seconds(double seconds) {
+    return {WaitKind::Seconds, ToNanos(seconds)};
+}
+detail::WaitAwaiter RealSeconds(double seconds) {
+    return {WaitKind::RealSeconds, ToNanos(seconds)};
+}
 detail::WaitAwaiter Until(std::function<bool()> predicate) {
     return {WaitKind::Until, 0, std::move(predicate)};
 }
@@ -332,12 +372,14 @@ detail::WaitAwaiter Operation(AsyncOperationPtr operation) {
 
 Task Tasks::Start(Task task, Component* host) {
     TaskState* root = task.State().get();
-    if (!root || root->done) return task;
+    if (!root || root->done)
+        return task;
     if (root->parent) {
         Log::Error("Cannot start a task that another task is awaiting");
         return task;
     }
-    if (root->generation != 0) return task;  // already running
+    if (root->generation != 0)
+        return task;  // already running
     Scheduler& s = S();
     uint32_t slot;
     if (!s.freeSlots.empty()) {
@@ -348,7 +390,8 @@ Task Tasks::Start(Task task, Component* host) {
         s.slots.emplace_back();
     }
     uint32_t generation = s.nextGeneration++;
-    if (generation == 0) generation = s.nextGeneration++;
+    if (generation == 0)
+        generation = s.nextGeneration++;
     s.slots[slot] = {task.State(), generation};
     ++s.running;
     root->slot = slot;
@@ -364,19 +407,26 @@ Task Tasks::Start(Task task, Component* host) {
 }
 
 void Tasks::Stop(const Task& task) {
-    if (task.State()) Unschedule(task.State().get());
+    if (task.State())
+        Unschedule(task.State().get());
 }
 
 void Tasks::StopAllOf(const Component* host) {
-    if (!host) return;
+    if (!host)
+        return;
     Scheduler& s = S();
     for (Slot& slot : s.slots)
-        if (slot.task && slot.task->host == host) Unschedule(slot.task.get());
+        if (slot.task && slot.task->host == host)
+            Unschedule(slot.task.get());
 }
 
-size_t Tasks::RunningCount() { return S().running; }
+size_t Tasks::RunningCount() {
+    return S().running;
+}
 
-void Tasks::RunFixedStep() { RunList(S().fixedStep, false); }
+void Tasks::RunFixedStep() {
+    RunList(S().fixedStep, false);
+}
 
 void Tasks::RunFrame() {
     Scheduler& s = S();
@@ -386,7 +436,9 @@ void Tasks::RunFrame() {
     RunPolled();
 }
 
-void Tasks::RunEndOfFrame() { RunList(S().endOfFrame, false); }
+void Tasks::RunEndOfFrame() {
+    RunList(S().endOfFrame, false);
+}
 
 void Tasks::SetClocks(int64_t frame, int64_t gameNanos, int64_t realNanos) {
     Scheduler& s = S();

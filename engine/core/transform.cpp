@@ -15,9 +15,11 @@ namespace {
 
 float Normalize360(float degrees) {
     float d = std::fmod(degrees, 360.0f);
-    if (d < 0) d += 360.0f;
+    if (d < 0)
+        d += 360.0f;
     // fmod of a value just below 0 can round up to exactly 360.
-    if (d >= 360.0f) d -= 360.0f;
+    if (d >= 360.0f)
+        d -= 360.0f;
     return d;
 }
 
@@ -45,28 +47,37 @@ glm::vec3 EulerFromQuaternion(const glm::quat& q) {
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
-    return {Normalize360(glm::degrees(x)), Normalize360(glm::degrees(y)), Normalize360(glm::degrees(z))};
+    return {Normalize360(glm::degrees(x)), Normalize360(glm::degrees(y)),
+            Normalize360(glm::degrees(z))};
 }
 
-Transform::Transform(GameObject* owner) { gameObject_ = owner; }
+Transform::Transform(GameObject* owner) {
+    gameObject_ = owner;
+}
 
 // [SECTION] Local and world values.
 
-void Transform::SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+}
 
-glm::vec3 Transform::localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
+glm::vec3 Transform::localEulerAngles() const {
+    return EulerFromQuaternion(localRotation_);
+}
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     localRotation_ = QuaternionFromEuler(degrees);
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1), localScale_);
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 glm::vec3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
@@ -84,9 +95,13 @@ void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
-glm::vec3 Transform::eulerAngles() const { return EulerFromQuaternion(rotation()); }
+glm::vec3 Transform::eulerAngles() const {
+    return EulerFromQuaternion(rotation());
+}
 
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuaternionFromEuler(degrees)); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(QuaternionFromEuler(degrees));
+}
 
 glm::vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -102,7 +117,9 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const {
+    return rotation() * d;
+}
 
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
     return glm::inverse(rotation()) * d;
@@ -132,7 +149,8 @@ void Transform::Rotate(const glm::vec3& eulerDegrees, Space space) {
 }
 
 void Transform::Rotate(const glm::vec3& axis, float degrees, Space space) {
-    if (glm::length(axis) == 0) return;
+    if (glm::length(axis) == 0)
+        return;
     const glm::quat r = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
     if (space == Space::Self) {
         SetLocalRotation(localRotation_ * r);
@@ -143,10 +161,12 @@ void Transform::Rotate(const glm::vec3& axis, float degrees, Space space) {
 
 void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
     const glm::vec3 dir = worldPoint - position();
-    if (glm::length(dir) < 1e-6f) return;
+    if (glm::length(dir) < 1e-6f)
+        return;
     glm::vec3 up = worldUp;
     // Looking along the up axis: any other up will do.
-    if (glm::length(glm::cross(glm::normalize(dir), glm::normalize(up))) < 1e-6f) up = {0, 0, 1};
+    if (glm::length(glm::cross(glm::normalize(dir), glm::normalize(up))) < 1e-6f)
+        up = {0, 0, 1};
     SetRotation(glm::quatLookAtLH(glm::normalize(dir), up));
 }
 
@@ -160,12 +180,14 @@ void Transform::AttachChild(Transform* child, size_t index) {
 
 void Transform::DetachChild(Transform* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    if (it != children_.end())
+        children_.erase(it);
     child->parent_ = nullptr;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_) return;
+    if (parent == parent_)
+        return;
     if (parent == this || (parent && parent->IsChildOf(this))) {
         Log::Error("Cannot parent \"{}\" under itself or its own child", name());
         return;
@@ -175,7 +197,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 worldScale = lossyScale();
     const int scene = gameObject()->sceneHandle();
 
-    if (parent_) parent_->DetachChild(this);
+    if (parent_)
+        parent_->DetachChild(this);
     if (parent) {
         parent->AttachChild(this, parent->children_.size());
     } else {
@@ -186,33 +209,38 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1);
-        localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
-                                ps.z != 0 ? worldScale.z / ps.z : 0);
+        localScale_ =
+            glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                      ps.z != 0 ? worldScale.z / ps.z : 0);
     }
     World::Get().RefreshActive(gameObject());
 }
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
 size_t Transform::GetSiblingIndex() const {
-    if (!parent_) return 0;
+    if (!parent_)
+        return 0;
     const auto& s = parent_->children_;
     return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
 void Transform::SetSiblingIndex(size_t index) {
-    if (!parent_) return;
+    if (!parent_)
+        return;
     Transform* p = parent_;
     p->DetachChild(this);
     p->AttachChild(this, index);
 }
 
 void Transform::SetAsLastSibling() {
-    if (parent_) SetSiblingIndex(parent_->children_.size());
+    if (parent_)
+        SetSiblingIndex(parent_->children_.size());
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -227,9 +255,11 @@ Transform* Transform::Find(std::string_view path) const {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         t = next;
-        if (slash == std::string_view::npos) break;
+        if (slash == std::string_view::npos)
+            break;
         path.remove_prefix(slash + 1);
     }
     return t == this ? nullptr : const_cast<Transform*>(t);
@@ -237,18 +267,21 @@ Transform* Transform::Find(std::string_view path) const {
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
     for (const Transform* t = this; t; t = t->parent_)
-        if (t == ancestor) return true;
+        if (t == ancestor)
+            return true;
     return false;
 }
 
 std::string Transform::GetPath() const {
     std::string path = name();
-    for (const Transform* t = parent_; t; t = t->parent_) path = t->name() + "/" + path;
+    for (const Transform* t = parent_; t; t = t->parent_)
+        path = t->name() + "/" + path;
     return path;
 }
 
 void Transform::DetachChildren() {
-    while (!children_.empty()) children_.back()->SetParent(nullptr, true);
+    while (!children_.empty())
+        children_.back()->SetParent(nullptr, true);
 }
 
 }  // namespace engine

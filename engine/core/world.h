@@ -65,7 +65,7 @@ private:
                   void (Component::*fn)());
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order, null holes
-    std::vector<Component*> components_;                 // creation order, null holes
+    std::vector<Component*> components_;                // creation order, null holes
     // Candidates for each per-frame hook, in creation order.
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
     bool holes_ = false;

@@ -46,9 +46,12 @@ struct FrameRateRule {
 
 // Every other scene (the battle tutorial, the battle maps) runs at 60.
 constexpr FrameRateRule kFrameRates[] = {
-    {ScenesNames::FirstLoadingAuth, 30}, {ScenesNames::FirstLoadingMain, 30},
-    {ScenesNames::Menu, 30},             {ScenesNames::LoadingBattle, 30},
-    {ScenesNames::UnloadBattle, 30},     {ScenesNames::FirstLoadingPerfomance, -1},
+    {ScenesNames::FirstLoadingAuth, 30},
+    {ScenesNames::FirstLoadingMain, 30},
+    {ScenesNames::Menu, 30},
+    {ScenesNames::LoadingBattle, 30},
+    {ScenesNames::UnloadBattle, 30},
+    {ScenesNames::FirstLoadingPerfomance, -1},
 };
 constexpr int32_t kOtherScenesFrameRate = 60;
 
@@ -65,9 +68,10 @@ CustomSceneManager* CustomSceneManager::Instance() {
 void CustomSceneManager::Awake() {
     // Subscribed at once rather than at Start: a scene asked for in the
     // frame the switcher was made must still get its frame rate.
-    loadedSub_ = engine::Scenes::sceneLoaded().Subscribe(engine::Bind(this, &CustomSceneManager::OnSceneLoaded));
-    unloadedSub_ =
-        engine::Scenes::sceneUnloaded().Subscribe(engine::Bind(this, &CustomSceneManager::OnSceneUnloaded));
+    loadedSub_ = engine::Scenes::sceneLoaded().Subscribe(
+        engine::Bind(this, &CustomSceneManager::OnSceneLoaded));
+    unloadedSub_ = engine::Scenes::sceneUnloaded().Subscribe(
+        engine::Bind(this, &CustomSceneManager::OnSceneUnloaded));
 }
 
 void CustomSceneManager::OnDestroy() {
@@ -131,7 +135,8 @@ void ReportRestartFailure(RestartStep step, const std::string& message) {
     ExceptionAnalytic::Instance()->AddException(
         "[CustomSceneManager.RestartGame()] KXM-904 Exception Msg={0}, StackTrace={1}.\n"
         "Debug.logger={2}, DurationManager.Instance={3}, LeagueManager.Instance={4}, "
-        "ConnectionManager.Instance={5}, GameHUD.Instance={6}BattleServerConnectionController.Instance={7}, "
+        "ConnectionManager.Instance={5}, "
+        "GameHUD.Instance={6}BattleServerConnectionController.Instance={7}, "
         "GameUIManager.Instance={8}, BankManager.Instance={9}",
         message, stack, LoggerText(), RestartSteps::Describe(RestartObject::DurationManager),
         RestartSteps::Describe(RestartObject::LeagueManager),
@@ -197,7 +202,8 @@ void CustomSceneManager::OnApplicationPause(bool paused) {
         OnResume();
         return;
     }
-    engine::Settings::SetInt(StaticAndConstItems::TimeOfPausePrefsKey, TimeUtils::CurrentDateInSeconds());
+    engine::Settings::SetInt(StaticAndConstItems::TimeOfPausePrefsKey,
+                             TimeUtils::CurrentDateInSeconds());
     if (storeComrades)
         storeComrades();
 }

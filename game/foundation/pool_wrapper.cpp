@@ -186,8 +186,8 @@ void PoolWrapper::Init() {
     if (_resourcesGroup)
         return;
     _resourcesGroup = std::make_unique<std::map<GroupKey, std::unique_ptr<ResourceGroup>>>();
-    for (GroupKey key : {GroupKey::Characters, GroupKey::MapItems, GroupKey::WeaponEffects,
-                         GroupKey::Tutorials}) {
+    for (GroupKey key :
+         {GroupKey::Characters, GroupKey::MapItems, GroupKey::WeaponEffects, GroupKey::Tutorials}) {
         const std::string name(GroupKeyName(key));
         engine::GameObject* holder = engine::GameObject::Create(name, transform());
         (*_resourcesGroup)[key] = std::make_unique<ResourceGroup>(name, holder);

@@ -16,8 +16,9 @@ Slots& S() {
 }
 
 constexpr std::string_view kNames[kRestartStepCount] = {
-    "EnableLog",  "Durations",   "Leagues",         "NewItemMarkers", "ConnectionHub", "Battle",
-    "PersistentObjects", "BankCatalogue", "LoadScene", "HubConnectAgain", "GameEvents", "Profile",
+    "EnableLog",     "Durations",       "Leagues",           "NewItemMarkers",
+    "ConnectionHub", "Battle",          "PersistentObjects", "BankCatalogue",
+    "LoadScene",     "HubConnectAgain", "GameEvents",        "Profile",
 };
 
 }  // namespace

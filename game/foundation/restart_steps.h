@@ -13,18 +13,18 @@
 #include <string_view>
 
 enum class RestartStep : uint8_t {
-    EnableLog = 0,        // the engine's log output back on
-    Durations,            // DurationManager.Clean
-    Leagues,              // LeagueManager.Clean
-    NewItemMarkers,       // NewlyAddedItemsManager.Clean
-    ConnectionHub,        // silence mode on, then disconnect every realtime connection
-    Battle,               // HUD state Load, the battle room left, the battle UI unsubscribed
-    PersistentObjects,    // NeedDestroy on every DontDestroyOnLoadObject
-    BankCatalogue,        // BankManager.Clear
-    LoadScene,            // "FirstLoadingPerfomance" (full) or "FirstLoadingMain"
-    HubConnectAgain,      // the hub connects its servers at the next menu start
-    GameEvents,           // GameEventsManager.Dispose
-    Profile,              // LocalUser.Clean
+    EnableLog = 0,      // the engine's log output back on
+    Durations,          // DurationManager.Clean
+    Leagues,            // LeagueManager.Clean
+    NewItemMarkers,     // NewlyAddedItemsManager.Clean
+    ConnectionHub,      // silence mode on, then disconnect every realtime connection
+    Battle,             // HUD state Load, the battle room left, the battle UI unsubscribed
+    PersistentObjects,  // NeedDestroy on every DontDestroyOnLoadObject
+    BankCatalogue,      // BankManager.Clear
+    LoadScene,          // "FirstLoadingPerfomance" (full) or "FirstLoadingMain"
+    HubConnectAgain,    // the hub connects its servers at the next menu start
+    GameEvents,         // GameEventsManager.Dispose
+    Profile,            // LocalUser.Clean
 };
 inline constexpr size_t kRestartStepCount = 12;
 std::string_view RestartStepName(RestartStep step);

@@ -50,7 +50,8 @@ void RuntimeTextureLoader::OnTextureLoaded(bool success,
                                            AssetLoaderParameters& /*parameters*/) {
     if (success && bundle && material) {
         if (auto first = bundle->FirstAsset())
-            material->SetTexture("_MainTex", std::dynamic_pointer_cast<const engine::Texture>(first));
+            material->SetTexture("_MainTex",
+                                 std::dynamic_pointer_cast<const engine::Texture>(first));
     }
     engine::Destroy(this);
 }

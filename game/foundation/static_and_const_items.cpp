@@ -31,6 +31,10 @@ void StaticAndConstItems::SetGoogleStoreGameLink(std::string link) {
     StoreLink() = std::move(link);
 }
 
-const std::string& StaticAndConstItems::AdvertisedGameIdentifier() { return AdvertisedId(); }
+const std::string& StaticAndConstItems::AdvertisedGameIdentifier() {
+    return AdvertisedId();
+}
 
-void StaticAndConstItems::SetAdvertisedGameIdentifier(std::string id) { AdvertisedId() = std::move(id); }
+void StaticAndConstItems::SetAdvertisedGameIdentifier(std::string id) {
+    AdvertisedId() = std::move(id);
+}

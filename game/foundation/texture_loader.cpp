@@ -39,9 +39,8 @@ std::shared_ptr<AssetLoader> TextureLoader::LoaderOf(const std::string& textureI
 
 std::shared_ptr<AssetLoaderCallback> TextureLoader::Callback(AssetLoaderParameters parameters) {
     return std::make_shared<AssetLoaderCallback>(
-        std::move(parameters),
-        [this](bool success, std::shared_ptr<engine::AssetBundle> bundle,
-               AssetLoaderParameters& p) { OnBundle(success, bundle, p); });
+        std::move(parameters), [this](bool success, std::shared_ptr<engine::AssetBundle> bundle,
+                                      AssetLoaderParameters& p) { OnBundle(success, bundle, p); });
 }
 
 void TextureLoader::LoadTexture(const std::string& textureID,
@@ -62,9 +61,11 @@ void TextureLoader::LoadTexture(const std::string& textureID,
     }
     // Both forms add the caller: replacing the first listener would leave an
     // earlier caller without its answer.
-    engine::Log::Info(replaceListeners
-                          ? "[LoadManger] LoadTexture(): Texture is currently being loaded! Adding callback!"
-                          : "[LoadManger] LoadTexture(): Texture is being loaded for another object! Adding callback!");
+    engine::Log::Info(
+        replaceListeners
+            ? "[LoadManger] LoadTexture(): Texture is currently being loaded! Adding callback!"
+            : "[LoadManger] LoadTexture(): Texture is being loaded for another object! Adding "
+              "callback!");
     loader->AddCallback(Callback(std::move(parameters)));
 }
 

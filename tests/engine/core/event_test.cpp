@@ -68,7 +68,8 @@ TEST(Event, AddAndRemoveFromManyThreads) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_TRUE(e.Empty());
     EXPECT_GE(sum.load(), 8 * 500);
 }

@@ -39,6 +39,10 @@ protected:
         config.connectTimeoutMs = 300;
         config.lowSpeedTimeSeconds = 1;
         config.totalTimeoutMs = 1500;
+        // A trickle must meet the overall limit, not the low-speed one: a
+        // loaded machine can slow the trickle below the low-speed rate.
+        if (GetParam().target == Target::Trickle)
+            config.lowSpeedTimeSeconds = 30;
         // Any valid key: the silent TLS server never shows one.
         config.pinnedKeyHex = "3006020105020103";
         engine::http::Configure(config);
