@@ -7,6 +7,7 @@
 #include "engine/resources/resources.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/options_manager.h"
+#include "game/ui/ui_sounds.h"
 
 // [SECTION] clips and checks
 
@@ -166,6 +167,10 @@ SoundManager* SoundManager::Instance() {
 void SoundManager::Awake() {
     BasicSoundManager::Awake();
     engine::SceneInstance<SoundManager>::Set(this);
+    _uiSounds = UISounds::SoundPlayer.Subscribe(
+        [this](engine::AudioSource* src, const std::string& clipPath) {
+            Play(src, clipPath, AudioPlayMode::Play);
+        });
 }
 
 void SoundManager::StopCurrentSound(engine::AudioSource* src, bool currClipToNull) {

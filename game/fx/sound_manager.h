@@ -17,6 +17,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/resources/asset.h"
 
 enum class AudioPlayMode : int32_t {
@@ -74,6 +75,10 @@ public:
     void Init() {}
     void Awake() override;
     void StopCurrentSound(engine::AudioSource* src, bool currClipToNull);
+
+private:
+    // The menu's UI sounds come through here while the player lives.
+    engine::Subscription _uiSounds;
 };
 
 class WeaponDataSoundManager final : public BasicSoundManager {

@@ -70,20 +70,20 @@ void SettingsBattleTab::OnContentEnabled() {
     if (UIToggle* toggle = _coldDLightToggle.Get()) {
         if (engine::GameObject* light = FindLight(COLD_LIGHT_NAME))
             toggle->SetState(light->activeSelf());
-        _controls += toggle->OnStateToggled.Subscribe(
-            engine::Bind(this, &SettingsBattleTab::OnColdLightToggled));
+        UIToggle::Follow(_controls, _coldDLightToggle, this,
+                         &SettingsBattleTab::OnColdLightToggled);
     }
     if (UIToggle* toggle = _warmDLightToggle.Get()) {
         if (engine::GameObject* light = FindLight(WARM_LIGHT_NAME))
             toggle->SetState(light->activeSelf());
-        _controls += toggle->OnStateToggled.Subscribe(
-            engine::Bind(this, &SettingsBattleTab::OnWarmLightToggled));
+        UIToggle::Follow(_controls, _warmDLightToggle, this,
+                         &SettingsBattleTab::OnWarmLightToggled);
     }
     if (UIToggle* toggle = _popupCameraToggle.Get()) {
         engine::GameObject* camera = PopupsCamera();
         toggle->SetState(camera && camera->activeSelf());
-        _controls += toggle->OnStateToggled.Subscribe(
-            engine::Bind(this, &SettingsBattleTab::OnPopupCameraToggled));
+        UIToggle::Follow(_controls, _popupCameraToggle, this,
+                         &SettingsBattleTab::OnPopupCameraToggled);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The settings window's tab of help links and the social button.
+// The settings window's tab of help links, the social button and the
+// tutorial replay.
 
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/ui/tab_view.h"
 
@@ -26,8 +28,15 @@ public:
     void OnConfidentialityBtnClicked() { Open(_confidentialityURL); }
     void OnTermsBtnClicked() { Open(_termsURL); }
     void OnSocialBtnClicked();
+    // Replays the battle tutorial at once, without the menu tutorial after it.
+    void OnTutorialBtnClicked();
+
+    // The tutorial, above the menu, subscribes to keep its menu tutorial
+    // from following this replay.
+    static engine::Event<> OnTutorialReplay;
 
 protected:
+    void Start() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

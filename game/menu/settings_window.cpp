@@ -3,12 +3,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
 #include "engine/ui/ui_widget.h"
+#include "game/foundation/options_manager.h"
+#include "game/foundation/scenes_names.h"
 #include "game/ui/ref_remap.h"
 
 namespace GameUI {
 
 bool SettingsWindow::InMenu() {
-    return engine::Scenes::ActiveSceneName() == "Menu";
+    return engine::Scenes::ActiveSceneName() == ScenesNames::Menu;
 }
 
 void SettingsWindow::Awake() {
@@ -25,6 +27,16 @@ void SettingsWindow::Prepare() {
     for (const auto& go : _onlyBattleObjects)
         if (go)
             go->SetActive(!menu);
+}
+
+void SettingsWindow::OnDisable() {
+    TabsWindowBase::OnDisable();
+    OptionsManager::Save();
+}
+
+void SettingsWindow::OnDestroy() {
+    TabsWindowBase::OnDestroy();
+    OptionsManager::Save();
 }
 
 void SettingsWindow::OnCloned(const engine::CloneMap& map) {

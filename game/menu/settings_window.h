@@ -31,6 +31,8 @@ public:
 
 protected:
     void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

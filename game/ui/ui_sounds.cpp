@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/statics.h"
 #include "engine/resources/resources.h"
@@ -43,7 +44,7 @@ const Paths& ClipPaths() {
 
 }  // namespace
 
-engine::Event<engine::GameObject*, const std::string&> UISounds::SoundPlayer;
+engine::Event<engine::AudioSource*, const std::string&> UISounds::SoundPlayer;
 namespace {
 engine::StaticReset g_reset("UISounds", [] { UISounds::SoundPlayer.Clear(); });
 }
@@ -67,5 +68,8 @@ void UISounds::PlaySoundByEvent(UIEventTypes type) {
     GameUI::WindowsManager* wm = GameUI::WindowsManager::Instance();
     if (!wm)
         return;
-    SoundPlayer(wm->gameObject(), GetSoundByType(type));
+    engine::AudioSource* source = wm->GetComponent<engine::AudioSource>();
+    if (!source)
+        return;
+    SoundPlayer(source, GetSoundByType(type));
 }

@@ -14,7 +14,7 @@
 #include "engine/core/event.h"
 
 namespace engine {
-class GameObject;
+class AudioSource;
 }
 
 enum class UIEventTypes : int32_t {
@@ -36,12 +36,12 @@ class UISounds {
 public:
     static constexpr std::string_view FOLDER = "UI Sounds/";
 
-    // The sound player's play: (the object carrying the audio source to play
-    // on, the clip path under "Sounds/"), always in the player's plain play
-    // mode.
-    static engine::Event<engine::GameObject*, const std::string&> SoundPlayer;
+    // The sound player's play: (the audio source to play on, the clip path
+    // under "Sounds/"), always in the player's plain play mode.
+    static engine::Event<engine::AudioSource*, const std::string&> SoundPlayer;
 
-    // Plays the event's clip on the current window manager's audio source.
+    // Plays the event's clip on the current window manager's audio source
+    // (the battle UI's during a battle).
     static void PlaySoundByEvent(UIEventTypes type);
     // "UI Sounds/" + the clip name; the folder alone for a value without a clip.
     static const std::string& GetSoundByType(UIEventTypes soundType);

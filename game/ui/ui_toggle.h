@@ -49,6 +49,15 @@ public:
 
     engine::GameObject* CachedGameObject();
 
+    // Adds `target`'s member to the toggle's OnStateToggled, kept in
+    // `subscriptions`; nothing for a missing toggle.
+    template <class T, class M>
+    static void Follow(engine::Subscriptions& subscriptions, const engine::Ref<UIToggle>& toggle,
+                       T* target, M member) {
+        if (UIToggle* t = toggle.Get())
+            subscriptions += t->OnStateToggled.Subscribe(engine::Bind(target, member));
+    }
+
 protected:
     void OnCloned(const engine::CloneMap& map) override;
 

@@ -34,7 +34,8 @@ TEST_P(IdleSettingsFrameTest, AllocatesNothingOnceWarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, IdleSettingsFrameTest,
-                         ::testing::Values("TabLanguage", "TabOther", "TabBattle"),
+                         ::testing::Values("TabGame", "TabMedia", "TabLanguage", "TabRegion",
+                                           "TabOther", "TabDebug", "TabBattle"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

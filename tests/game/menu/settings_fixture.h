@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -25,6 +26,7 @@ public:
     GameUI::SettingsWindow* Open(const std::string& sceneName = "Menu") {
         engine::Scenes::Register(sceneName, [this] {
             menu.Build({GameUI::WindowType::Home});
+            menu.root->AddComponent<engine::AudioSource>();  // where UI sounds play
             window = GameUI::BuildSettingsWindow(menu.root);
             menu.wm->AddWindow(window);
         });

@@ -11,10 +11,12 @@
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/scenes_names.h"
 #include "game/menu/settings_battle_tab.h"
 #include "game/menu/settings_language_tab.h"
 #include "game/menu/settings_other_tab.h"
@@ -112,6 +114,19 @@ TEST_F(SettingsWindowTest, HelpLinksOpenTheirAddressesWithASound) {
     EXPECT_EQ(urls[opened + 1], "https://terms.example.org/");
     EXPECT_EQ(urls[opened + 2], GameUI::SettingsOtherTab::DEFAULT_URL);
     EXPECT_EQ(played.count(), 4u);
+}
+
+TEST_F(SettingsWindowTest, TutorialButtonReplaysTheBattleTutorialAtOnce) {
+    int built = 0;
+    engine::Scenes::Register(std::string(ScenesNames::Training), [&] { ++built; });
+    settings.Open();
+    test::EventRecorder replays(GameUI::SettingsOtherTab::OnTutorialReplay);
+    settings.ShowTab("TabOther");
+    settings.driver.Tap(settings.Find("ContentTabOther/BtnTutorial"));
+    EXPECT_EQ(replays.count(), 1u);  // the menu tutorial will not follow
+    runtime.Step();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(engine::Scenes::ActiveSceneName(), ScenesNames::Training);
 }
 
 TEST_F(SettingsWindowTest, BattleTabOnlyOutsideTheMenu) {

@@ -1,8 +1,10 @@
-// The self-driven position tween's speed profiles and arrival, and the wait
-// for a widget tween.
+// The self-driven tweens' speed profiles and arrival, the alpha tween's
+// materials, and the wait for a widget tween.
 
 #include "game/ui/transform_tween.h"
 
+#include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -11,8 +13,11 @@
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/tweens.h"
 #include "engine/ui/ui_sprite.h"
+#include "game/ui/alpha_tween.h"
 #include "game/ui/wait_for_widget_tween.h"
 #include "tests/support/fresh_engine.h"
 
@@ -98,6 +103,33 @@ TEST_F(TweenTest, NoDistanceFinishesAtOnceOnTheEnd) {
     runtime.RunFor(1.0);
     EXPECT_EQ(go->transform()->localPosition(), held);
     EXPECT_TRUE(tween->IsAlive());
+}
+
+TEST_F(TweenTest, AlphaTweenFadesEveryRendererBelowKeepingTheColour) {
+    GameObject* model = GameObject::Create("Model");
+    auto* body = model->AddComponent<engine::MeshRenderer>();
+    body->SetMaterial(std::make_shared<engine::Material>("Body"));
+    body->material()->SetColor(AlphaTween::COLOR_PROPERTY, {0.2f, 0.4f, 0.6f, 1.0f});
+    GameObject* part = GameObject::Create("Part", model->transform());
+    part->SetActive(false);  // inactive parts fade too
+    auto* partRenderer = part->AddComponent<engine::MeshRenderer>();
+    partRenderer->SetMaterial(std::make_shared<engine::Material>("Part"));
+    auto* fade = model->AddComponent<AlphaTween>();
+
+    fade->Launch(1.0f, 0.0f, 0.5f, true);
+    EXPECT_EQ(fade->materials.size(), 2u);
+    runtime.RunFor(0.25);
+    const glm::vec4 half = body->material()->GetColor(AlphaTween::COLOR_PROPERTY);
+    EXPECT_NEAR(half.a, 0.5f, 0.05f);
+    EXPECT_EQ(glm::vec3(half), glm::vec3(0.2f, 0.4f, 0.6f));
+    EXPECT_TRUE(runtime.RunUntil([&] { return fade->Finished(); }, 1.0));
+    EXPECT_EQ(body->material()->GetColor(AlphaTween::COLOR_PROPERTY).a, 0.0f);
+    EXPECT_EQ(partRenderer->material()->GetColor(AlphaTween::COLOR_PROPERTY).a, 0.0f);
+
+    // Not a number: finished at once on the end value.
+    fade->Launch(std::nanf(""), 0.7f, 1.0f);
+    EXPECT_TRUE(fade->Finished());
+    EXPECT_FLOAT_EQ(body->material()->GetColor(AlphaTween::COLOR_PROPERTY).a, 0.7f);
 }
 
 // A host for the waiting task.

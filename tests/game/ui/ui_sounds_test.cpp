@@ -1,5 +1,6 @@
-// UI sounds reach the sound player's hook on the window manager's object,
-// from the buttons that play them; clip lengths come from the clip records.
+// UI sounds reach the sound player's hook with the window manager's audio
+// source, from the buttons that play them; clip lengths come from the clip
+// records.
 
 #include "game/ui/ui_sounds.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -33,12 +35,14 @@ protected:
     engine::Runtime runtime{&clock};
     test::SmallMenu menu{runtime};
     engine::ui::UITestDriver driver{&runtime};
-    test::EventRecorder<engine::GameObject*, const std::string&> played{UISounds::SoundPlayer};
+    test::EventRecorder<engine::AudioSource*, const std::string&> played{UISounds::SoundPlayer};
 
     void SetUp() override {
         menu.Build({WindowType::Home});
+        source = menu.root->AddComponent<engine::AudioSource>();
         menu.RunFade();
     }
+    engine::AudioSource* source = nullptr;
 
     std::string LastClip() const { return played.empty() ? "" : played.Last<1>(); }
 };
@@ -49,7 +53,7 @@ TEST_F(UISoundsTest, ButtonTapsPlayTheirClipOnTheWindowManager) {
     runtime.RunFrames(30);
     ASSERT_EQ(driver.Tap(prompt->_noBtn->gameObject()), prompt->_noBtn->gameObject());
     ASSERT_EQ(played.count(), 1u);
-    EXPECT_EQ(played.Last<0>(), menu.wm->gameObject());
+    EXPECT_EQ(played.Last<0>(), source);
     EXPECT_EQ(LastClip(), "UI Sounds/ui_btn_cancel");
 
     prompt = menu.Popups()->ShowPopup<GameUI::PromptPopup>(PopupType::PromptPopup);
@@ -72,7 +76,9 @@ TEST_F(UISoundsTest, ErrorPopupPlaysEachTimeItIsShown) {
     EXPECT_EQ(LastClip(), "UI Sounds/ui_popup_error");
 }
 
-TEST_F(UISoundsTest, NothingPlaysWithoutWindowManagerOrWithoutPlayer) {
+TEST_F(UISoundsTest, NothingPlaysWithoutWindowManagerOrItsAudioSource) {
+    engine::DestroyImmediate(source);
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnPlay);
     engine::DestroyImmediate(menu.root);
     UISounds::PlaySoundByEvent(UIEventTypes::BtnPlay);
     EXPECT_TRUE(played.empty());
@@ -80,13 +86,14 @@ TEST_F(UISoundsTest, NothingPlaysWithoutWindowManagerOrWithoutPlayer) {
     // A new manager; a player that left leaves nothing subscribed.
     test::SmallMenu again{runtime};
     again.Build({WindowType::Home});
+    auto* next = again.root->AddComponent<engine::AudioSource>();
     {
         engine::Subscription gone = UISounds::SoundPlayer.Subscribe(
-            [](engine::GameObject*, const std::string&) { FAIL() << "unsubscribed"; });
+            [](engine::AudioSource*, const std::string&) { FAIL() << "unsubscribed"; });
     }
     UISounds::PlaySoundByEvent(UIEventTypes::BtnPlay);
     ASSERT_EQ(played.count(), 1u);
-    EXPECT_EQ(played.Last<0>(), again.wm->gameObject());
+    EXPECT_EQ(played.Last<0>(), next);
     EXPECT_EQ(LastClip(), "UI Sounds/ui_btn_play");
 }
 
