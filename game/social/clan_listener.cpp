@@ -55,20 +55,31 @@ bool ClanListener::OperationGetStates() {
 
 // [SECTION] Events
 
+namespace {
+
+// Builds the record from the table and hands it over; a table the record
+// cannot be built from is dropped with the key named, never the values.
 template <class Record>
-void ClanListener::Deliver(const engine::Event<const Record&>& callback,
-                           const rt::EventData& event) {
-    if (callback.Empty())
-        return;
+void Hand(const engine::Event<const Record&>& callback, const rt::Table& table,
+          std::string_view where, uint8_t code) {
     std::optional<Record> record;
     try {
-        record.emplace(event.parameters);
+        record.emplace(table);
     } catch (const Clan::ClanProtocolError& e) {
-        engine::Log::Error("[ClanListener.OnEvent(...)] event={0} dropped: {1}",
-                           ToString(static_cast<OperationCode>(event.code)), e.what());
+        engine::Log::Error("{0}={1} dropped: {2}", where,
+                           ToString(static_cast<OperationCode>(code)), e.what());
         return;
     }
     callback(*record);
+}
+
+}  // namespace
+
+template <class Record>
+void ClanListener::Deliver(const engine::Event<const Record&>& callback,
+                           const rt::EventData& event) {
+    if (!callback.Empty())
+        Hand(callback, event.parameters, "[ClanListener.OnEvent(...)] event", event.code);
 }
 
 void ClanListener::OnEvent(const rt::EventData& event) {
@@ -112,30 +123,31 @@ void ClanListener::OnEvent(const rt::EventData& event) {
         ToString(static_cast<OperationCode>(event.code)), event.parameters.Size());
 }
 
+template <class Record>
+void ClanListener::Answer(const engine::Event<const Record&>& callback,
+                          const rt::OperationResponse& response) {
+    if (callback.Empty())
+        return;
+    // A refused operation's answer tells nothing about the clan.
+    if (response.returnCode != 0) {
+        engine::Log::Error(
+            "[ClanListener.OnOperationResponse(...)] operation={0} refused, return code {1}",
+            ToString(static_cast<OperationCode>(response.code)), response.returnCode);
+        return;
+    }
+    Hand(callback, response.parameters, "[ClanListener.OnOperationResponse(...)] operation",
+         response.code);
+}
+
 void ClanListener::OnOperationResponse(const rt::OperationResponse& response) {
     switch (static_cast<OperationCode>(response.code)) {
         case OperationCode::DebugStats:
             DebugStats = response.parameters;
             return;
         case OperationCode::AcceptInvite:
-            if (!OnLocalUserJoinRequestAcceptedEvent.Empty())
-                OnLocalUserJoinRequestAcceptedEvent(
-                    Op::LocalUserJoinRequestAcceptedResponse(response.parameters));
-            return;
-        case OperationCode::GetStates: {
-            if (OnGetStates.Empty())
-                return;
-            std::optional<Op::GetStatesResponse> states;
-            try {
-                states.emplace(response.parameters);
-            } catch (const Clan::ClanProtocolError& e) {
-                engine::Log::Error("[ClanListener.OnOperationResponse(...)] states dropped: {0}",
-                                   e.what());
-                return;
-            }
-            OnGetStates(*states);
-            return;
-        }
+            return Answer(OnLocalUserJoinRequestAcceptedEvent, response);
+        case OperationCode::GetStates:
+            return Answer(OnGetStates, response);
         default:
             engine::Log::Error(
                 "[ClanListener.OnOperationResponse(...)] Unprocessed operation={0}. fullData={1} "

@@ -6,7 +6,8 @@
 // and hands each to its owner, the clan session, through one event per
 // kind. An event no one listens to is dropped without decoding; one whose
 // table lacks a needed key or holds a wrong type is dropped with an error
-// line that names the key, never the values.
+// line that names the key, never the values. The two answers it uses count
+// only when their return code says the server took the operation.
 //
 // The connection's end is reported once per connection, whichever status
 // tells of it first: a drop, a time-out or one of the server's three
@@ -69,6 +70,11 @@ private:
     template <class Record>
     void Deliver(const engine::Event<const Record&>& callback,
                  const engine::realtime::EventData& event);
+    // An answer the session uses: built and handed over only when someone
+    // listens and the server took the operation.
+    template <class Record>
+    void Answer(const engine::Event<const Record&>& callback,
+                const engine::realtime::OperationResponse& response);
     bool Send(Clan::OperationCode code, const engine::realtime::Table& parameters);
 
     bool _endReported = false;  // for the connection now under way

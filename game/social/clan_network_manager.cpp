@@ -299,8 +299,9 @@ std::shared_ptr<ClanExtended> ClanNetworkManager::ClanFor(const char* handler,
                                                           const EventBase& data) {
     auto clan = ClanMembership::Clan();
     if (!clan)
-        engine::Log::Error("[ClanNetworkManager.{0}] Local user clan is null. data={1}", handler,
-                           data.BaseText());
+        engine::Log::Error("[ClanNetworkManager.{0}] Local user clan is null. {1}={2}", handler,
+                           std::string_view(handler) == "OnChatMessageReceived" ? "msg" : "data",
+                           data.ToString());
     return clan;
 }
 

@@ -122,7 +122,10 @@ ClanBlueprintRequest::ClanBlueprintRequest(const GameLogic::JSON::JSON_Blueprint
       CurrentCount(data.c),
       MaxCount(data.mc),
       RequestTime(data.d),
-      _bpID(data.bid) {}
+      _bpID(data.bid) {
+    if (_bpID != 0)
+        LookUpModel();
+}
 
 ClanBlueprintRequest::ClanBlueprintRequest(int32_t requestId, int32_t userId, int32_t blueprintId,
                                            int32_t donatedByLocalUser, int32_t currentCount,
@@ -143,7 +146,10 @@ ClanBlueprintRequest::ClanBlueprintRequest(const Ev::EvBlueprintRequest& data)
       RequestID(data.RequestId),
       MaxCount(data.MaxCount),
       RequestTime(data.Time),
-      _bpID(data.BlueprintId) {}
+      _bpID(data.BlueprintId) {
+    if (_bpID != 0)
+        LookUpModel();
+}
 
 bool ClanBlueprintRequest::IsLocalUserRequest() const {
     return UserID == ClanHooks::UserID();

@@ -137,9 +137,14 @@ TEST_F(ClanEventApplicationTest, WithoutAClan) {
     EXPECT_FALSE(log.Contains("ClanNetworkManager"));
     // Other events are dropped with their line.
     Raise(200, With(Of(kOther, 5), {{100, std::string("hi")}}));
-    EXPECT_TRUE(
-        log.Contains(engine::LogLevel::Error,
-                     "[ClanNetworkManager.OnChatMessageReceived] Local user clan is null."));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "[ClanNetworkManager.OnChatMessageReceived] Local user clan is null. "
+                             "msg=[EvChatResponse: Message=hi, base:[EventBase: UserID=6001 "
+                             "Time=5]]"));
+    Raise(247, With(Of(kOther, 6), {{99, std::string("new")}}));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "[ClanNetworkManager.OnChangeDescription] Local user clan is null. "
+                             "data=[EvChangeDescription: Description=new"));
     // An acceptance from a clan the player never asked to enter is not believed.
     Session()->Listener()->OnOperationResponse(
         rt::OperationResponse{253, 0, {}, Table{{uint8_t{1}, clanId}}});

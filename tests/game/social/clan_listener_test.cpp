@@ -106,8 +106,22 @@ TEST_F(ClanListenerTest, TheTwoAnswersTheSessionUses) {
     listener.OnOperationResponse(OperationResponse{253, 0, {}, Table{{uint8_t{1}, int32_t{9}}}});
     listener.OnOperationResponse(OperationResponse{202, 0, {}, Table{}});
     listener.OnOperationResponse(OperationResponse{202, 0, {}, Table{{uint8_t{8}, int32_t{1}}}});
+    // A refused operation's answer and a mistyped clan id are dropped, and
+    // the next answer is handled.
+    const Table players{{uint8_t{8}, rt::ObjectArray{Table{{uint8_t{92}, int32_t{4}}}}}};
+    listener.OnOperationResponse(OperationResponse{253, -1, {}, Table{{uint8_t{1}, int32_t{5}}}});
+    listener.OnOperationResponse(OperationResponse{202, 3, {}, players});
+    listener.OnOperationResponse(
+        OperationResponse{253, 0, {}, Table{{uint8_t{1}, std::string("5")}}});
+    listener.OnOperationResponse(OperationResponse{202, 0, {}, players});
     EXPECT_EQ(accepted, (std::vector<int32_t>{0, 9}));
-    EXPECT_EQ(states, std::vector<size_t>{0});  // the malformed one is dropped
+    EXPECT_EQ(states, (std::vector<size_t>{0, 1}));  // the malformed one is dropped
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error, "operation=AcceptInvite refused, return code -1"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error, "operation=GetStates refused, return code 3"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "operation=AcceptInvite dropped: key 1 must be int32"));
     const Table stats{{uint8_t{194}, int32_t{12}}};
     listener.OnOperationResponse(OperationResponse{10, 0, {}, stats});
     EXPECT_EQ(listener.DebugStats, stats);

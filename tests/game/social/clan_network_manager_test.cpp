@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_object.h"
 #include "engine/core/utf8.h"
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/foundation/configuration.h"
+#include "game/net/auth.h"
 #include "tests/game/social/clan_session_fixture.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/problem_reports.h"
@@ -88,10 +91,14 @@ TEST_F(ClanNetworkManagerTest, ChatLinesAreCheckedBeforeTheyGo) {
 TEST_F(ClanNetworkManagerTest, AKickedMemberLosesTheClan) {
     RemoteClanPlayer owner = Remote(6001);
     remotes.push_back(&owner);
-    const int32_t cid = SharedClan(owner);
+    // A clan name is another player's text: its markup shows as written.
+    const int32_t cid = Clans().Create(owner.id, "[ff0000]Wolves[-]", "WLF", 1);
+    Clans().AddMember(cid, kMe);
     LoadClan(cid);
     ConnectInClan(cid);
     EnterRoom(owner, cid);
+    engine::Localization::SetText("English", "Popups/txtYouHaveBeenRemovedFromClanPopupText",
+                                  "Removed from {[CLAN_NAME]}.");
     test::EventRecorder removed(Session()->OnClanMemberRemovedEvent);
     test::EventRecorder gone(ClanMembership::OnClanHasBeenRemovedEvent());
 
@@ -104,7 +111,11 @@ TEST_F(ClanNetworkManagerTest, AKickedMemberLosesTheClan) {
     EXPECT_EQ(Session()->NotificationManager().NewClanChatEventsCount(), 0);
     // The popup names the clan; the game-logic server hears the player has none.
     const engine::ui::UITestDriver driver(&runtime);
-    EXPECT_NE(driver.Find("PopupManager/Normal/GameErrorPopup"), nullptr);
+    const auto* popupText = driver.Find("PopupManager/Normal/GameErrorPopup/Description");
+    ASSERT_NE(popupText, nullptr);
+    const auto* label = popupText->GetComponent<engine::ui::UILabel>();
+    EXPECT_EQ(label->text(), "Removed from [ff0000]Wolves[-].");
+    EXPECT_FALSE(label->supportEncoding());
     ASSERT_TRUE(DriveAll([&] { return !web.Calls("clan", "gmreqsc").empty(); }));
     EXPECT_NE(web.Calls("clan", "gmreqsc")[0].target.find("&cid=0"), std::string::npos);
     // Out of the room: the clan's chat no longer reaches the player.
@@ -193,6 +204,46 @@ TEST_F(ClanNetworkManagerTest, AnAcceptedRequestOfThePlayerBringsItsClan) {
     EXPECT_FALSE(owner.Events(253).empty());
 }
 
+TEST_F(ClanNetworkManagerTest, AnAcceptanceCountsOnlyForAnOpenRequestWhileInNoClan) {
+    const int32_t cid = Clans().Create(6001, "Wolves", "WLF", 1);
+    const int32_t own = Clans().Create(6002, "Bears", "BRS", 1);
+    ConnectionManager::Instance()->Restart();
+    ASSERT_TRUE(DriveAll([&] { return Session()->Connected(); }));
+    // The answer as the clan server would send it, then time for any fetch.
+    auto accept = [&](int32_t clanId, int16_t returnCode) {
+        Session()->Listener()->OnOperationResponse(
+            rt::OperationResponse{253, returnCode, {}, rt::Table{{uint8_t{1}, clanId}}});
+        Advance(1.0);
+    };
+    auto fetches = [&] { return web.Calls("clan", "i").size(); };
+
+    accept(cid, 0);  // the player asked no clan to enter
+    EXPECT_EQ(fetches(), 0u);
+    EXPECT_TRUE(
+        log.Contains("[ClanNetworkManager.OnLocalUserJoinRequestAccepted] ignored for clan"));
+
+    std::shared_ptr<ClanExtended> target;
+    ClansAjaxManager::Instance()->GetClanInfo(cid, [&](auto c) { target = c; });
+    ASSERT_TRUE(DriveAll([&] { return target != nullptr; }));
+    bool sent = false;
+    ASSERT_EQ(
+        ClansAjaxManager::Instance()->SendEnterRequest(target.get(), [&](auto) { sent = true; }),
+        ClansLogic::ClanRequestState::OK);
+    ASSERT_TRUE(DriveAll([&] { return sent; }));
+    const size_t before = fetches();
+    accept(cid, -1);     // the server refused the operation
+    accept(cid + 9, 0);  // a clan the player did not ask
+    EXPECT_EQ(fetches(), before);
+
+    // Already in a clan: an acceptance changes nothing.
+    Clans().AddMember(own, kMe);
+    LoadClan(own);
+    const size_t inClan = fetches();
+    accept(cid, 0);
+    EXPECT_EQ(fetches(), inClan);
+    EXPECT_EQ(ClanMembership::Clan()->ClanID, own);
+}
+
 TEST_F(ClanNetworkManagerTest, ReconnectsAfterADropAndAfterATimeOut) {
     RemoteClanPlayer other = Remote(6001);
     remotes.push_back(&other);
@@ -222,6 +273,10 @@ TEST_F(ClanNetworkManagerTest, ReconnectsAfterADropAndAfterATimeOut) {
         [&] { return Session()->Connected() && web.Calls("clan", "reqjoin").size() == 3; }));
     EXPECT_EQ(Session()->CurrentServerInfo()->Type,
               Torva::Network::Config::ServerConf::ServerNetworkType::Clan);
+    // Three connects and joins, and the session key never reached the log.
+    ASSERT_FALSE(Auth::Key().empty());
+    for (const auto& l : log.Lines())
+        EXPECT_EQ(l.text.find(Auth::Key()), std::string::npos) << l.text;
 }
 
 // Clan servers that take no connects: every attempt fails and counts as a drop.

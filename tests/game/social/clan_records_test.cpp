@@ -130,6 +130,26 @@ TEST_F(ClanRecordsTest, ReplaceFollowsTheNewBlueprintsCount) {
     EXPECT_EQ(raised, 2);
 }
 
+TEST_F(ClanRecordsTest, RequestsFromTheAnswerAndFromEventsFollowTheCountAtOnce) {
+    GameLogic::JSON::JSON_BlueprintRequests entry;
+    entry.i = 4;
+    entry.uid = 7;
+    entry.bid = 1;
+    entry.mc = 5;
+    Torva::Network::Netlink::Clan::Event::EvBlueprintRequest event(8, 100);
+    event.RequestId = 5;
+    event.BlueprintId = 2;
+    event.MaxCount = 3;
+    ClanBlueprintRequest fromAnswer(entry);
+    ClanBlueprintRequest fromEvent(event);
+    int raised = 0;
+    fromAnswer.OnBlueprintCountChangedEvent += [&] { ++raised; };
+    fromEvent.OnBlueprintCountChangedEvent += [&] { raised += 10; };
+    Bp(1)->SetCurrentCount(2);
+    Bp(2)->SetCurrentCount(2);
+    EXPECT_EQ(raised, 11);
+}
+
 TEST_F(ClanRecordsTest, AMissingBlueprintIsLookedUpAgainEachTime) {
     ClanBlueprintRequest request(9, 7, 99, 0, 0, 5, 100);
     EXPECT_EQ(request.BlueprintModel(), nullptr);

@@ -15,6 +15,7 @@
 #include "game/social/clan_hooks.h"
 #include "game/social/clan_membership.h"
 #include "game/social/clan_network_manager.h"
+#include "game/social/clan_start_up_step.h"
 #include "game/social/clans_ajax_manager.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
@@ -128,12 +129,11 @@ protected:
     }
     // The player's clan as the start-up clan step loads it.
     void LoadClan(int32_t clanId) {
+        GameLogic::JSON::JSON_Clan summary;
+        summary.cid = clanId;
+        ClanMembership::SetClan(std::make_shared<ClanExtended>(summary), false);
         bool done = false;
-        ClansAjaxManager::Instance()->GetClanInfo(clanId, [&](auto clan) {
-            if (clan)
-                ClanMembership::SetClan(clan, false);
-            done = true;
-        });
+        ClanStartUpStep::Run([&] { done = true; });
         ASSERT_TRUE(Drive([&] { return done; }));
         ASSERT_TRUE(ClanMembership::Clan());
     }

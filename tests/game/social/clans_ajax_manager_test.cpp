@@ -8,9 +8,11 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/net/ajax.h"
 #include "game/net/auth.h"
 #include "game/social/clan_membership.h"
 #include "game/social/clan_server_relay.h"
+#include "game/social/clan_start_up_step.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/game/social/clan_web_fixture.h"
@@ -33,36 +35,64 @@ using test::Relay;
 
 // [SECTION] the loading chain's clan step
 
-TEST_F(ClansAjaxManagerTest, TheClanStepLoadsThePlayersClanOrClearsIt) {
-    const int32_t cid = Clans().Create(me, "Wolves", "WLF");
-    Clans().AddMember(cid, 9);
-    // The profile's summary, then the full clan merged into it.
+// The profile's summary of the player's clan, as the start-up answer sets it.
+void SetSummary(int32_t cid) {
     GameLogic::JSON::JSON_Clan summary;
     summary.cid = cid;
     summary.n = "Wolves";
     ClanMembership::SetClan(std::make_shared<ClanExtended>(summary), false);
+}
+
+TEST_F(ClansAjaxManagerTest, TheClanStepLoadsThePlayersClanOrClearsIt) {
+    const int32_t cid = Clans().Create(me, "Wolves", "WLF");
+    Clans().AddMember(cid, 9);
+    int goneOn = 0;
+    auto step = [&] {
+        goneOn = 0;
+        ClanStartUpStep::Run([&] { ++goneOn; });
+    };
+
+    // In a clan: the full clan is merged into the summary.
+    SetSummary(cid);
     const auto summaryModel = ClanMembership::Clan();
-    auto full = Load(cid);
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->GetMembers().size(), 2u);
-    EXPECT_EQ(full->GetMember(static_cast<int32_t>(me))->MemberAccess,
-              ClansLogic::MemberAccessLevel::Owner);
-    EXPECT_EQ(full->FounderName, "Player" + std::to_string(me));
-    ClanMembership::SetClan(full, false);
+    step();
+    ASSERT_TRUE(web.Drive([&] { return goneOn > 0; }));
     EXPECT_EQ(ClanMembership::Clan(), summaryModel);  // merged, not replaced
     EXPECT_EQ(ClanMembership::Clan()->GetMembers().size(), 2u);
+    EXPECT_EQ(ClanMembership::Clan()->FounderName, "Player" + std::to_string(me));
     ASSERT_TRUE(ClanMembership::ClanMember());
+    EXPECT_EQ(ClanMembership::ClanMember()->MemberAccess, ClansLogic::MemberAccessLevel::Owner);
+    EXPECT_EQ(web.Calls("clan", "i").size(), 1u);
 
-    // An unknown clan gives no model, without a popup.
-    EXPECT_EQ(Load(cid + 100), nullptr);
+    // In no clan: no request, and the road goes on at once.
+    ClanMembership::RemoveClan(false);
+    step();
+    EXPECT_EQ(goneOn, 1);
+    runtime.RunFrames(3);
+    EXPECT_EQ(web.Calls("clan", "i").size(), 1u);
+    EXPECT_EQ(ClanMembership::Clan(), nullptr);
+
+    // A clan the web API does not know: cleared, without a popup.
+    SetSummary(cid + 100);
+    step();
+    ASSERT_TRUE(web.Drive([&] { return goneOn > 0; }));
+    EXPECT_EQ(ClanMembership::Clan(), nullptr);
     EXPECT_FALSE(Shows("Clan error!"));
 
-    // A failing request gives none either (at its first failed attempt): the
-    // step clears the clan.
+    // A failing request: cleared, and the road goes on once although every
+    // failed attempt answers.
     Faults().Add("clan", "i", WebFault::Drop(), backend::WebFaults::kAlways);
-    EXPECT_EQ(Load(cid), nullptr);
-    ClanMembership::RemoveClan(false);
+    SetSummary(cid);
+    step();
+    ASSERT_TRUE(web.Drive([&] { return goneOn > 0; }));
     EXPECT_EQ(ClanMembership::Clan(), nullptr);
+    web.Advance(30.0);
+    EXPECT_EQ(goneOn, 1);
+    // The earlier two calls, then the first attempt and every retry.
+    EXPECT_EQ(web.Calls("clan", "i").size(), 2u + 1u + Ajax::ERROR_ATTEMPT);
+
+    // The game-logic server is told of none of this.
+    EXPECT_TRUE(web.Calls("clan", "gmreqsc").empty());
 }
 
 TEST_F(ClansAjaxManagerTest, TwoInfoCallsInFlightBothReachTheLaterCallback) {
