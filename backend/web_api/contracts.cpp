@@ -227,8 +227,8 @@ Json Contracts::ClaimAll(const WebRequest& request) {
         return Envelope(false, request.page, kIncorrectSlot);
     today.completed = 0;
     store_->PutContracts(request.userId, today);
+    // A plain true: the client resets its own count.
     Json answer = Envelope(true, request.page);
-    answer["result"] = Record(today);
     answer["rD"] = {{"sl", chest.slot}, {"i", chest.chestId}};
     return answer;
 }
