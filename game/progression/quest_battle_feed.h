@@ -41,6 +41,8 @@ public:
 
     // The roster exists and the room is set up; false while a slot is empty.
     std::function<bool()> IsRosterReady;
+    // The local player in the battle; the signed-in user while empty.
+    std::function<int32_t()> LocalUserId;
     std::function<int16_t()> RoomMapId;
     // The room's game-mode flags.
     std::function<uint8_t()> RoomGameMode;
@@ -49,6 +51,7 @@ public:
     engine::Event<const QuestScoreRow&> OnUserGameScoreUpdated;
 
     bool RosterReady() const { return IsRosterReady && IsRosterReady(); }
+    int32_t LocalUser() const;
     int16_t MapId() const { return RoomMapId ? RoomMapId() : 0; }
     uint8_t GameMode() const { return RoomGameMode ? RoomGameMode() : 0; }
 };

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/core/statics.h"
+#include "game/net/auth.h"
 
 namespace Quests {
 
@@ -22,6 +23,10 @@ engine::Ref<QuestGameEventsObserver>& CurrentRef() {
 
 QuestBattleFeed* QuestBattleFeed::Instance() {
     return engine::LazyInstance<QuestBattleFeed>();
+}
+
+int32_t QuestBattleFeed::LocalUser() const {
+    return LocalUserId ? LocalUserId() : static_cast<int32_t>(Auth::UserID());
 }
 
 QuestGameEventsObserver* QuestGameEventsObserver::Current() {

@@ -19,7 +19,6 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
-#include "game/net/auth.h"
 #include "game/net/json_response.h"
 #include "game/net/web_urls.h"
 #include "game/profile/enhancer.h"
@@ -234,17 +233,17 @@ void QuestsManager::CreateQuestGameEventsObserver() {
 
 void QuestsManager::OnQuestEvent(QuestType type, const std::any& data) {
     const auto* feed = QuestBattleFeed::Instance();
-    const uint32_t me = Auth::UserID();
+    const int32_t me = feed->LocalUser();
     if (type == QuestType::Kill) {
         const auto* frag = std::any_cast<QuestFrag>(&data);
         // The assist line of an assisted kill is the same kill again.
-        if (!frag || frag->IsAssist || static_cast<uint32_t>(frag->KillerID) != me)
+        if (!frag || frag->IsAssist || frag->KillerID != me)
             return;
         ProcessKill(frag->WeaponType, static_cast<int16_t>(frag->WeaponID), feed->MapId(),
                     frag->PlayerHitZone, feed->GameMode());
     } else if (type == QuestType::GameMode) {
         const auto* row = std::any_cast<QuestScoreRow>(&data);
-        if (!row || static_cast<uint32_t>(row->UserID) != me)
+        if (!row || row->UserID != me)
             return;
         const uint8_t mode = feed->GameMode();
         const QuestGameType gameType = mode == kCaptureTheFlag  ? QuestGameType::CatchFlag
