@@ -78,6 +78,25 @@ void QuestsManager::InitBaseList(const std::vector<GameLogic::JSON::JSON_QuestBa
     LoadComplete();
 }
 
+void QuestsManager::InitBaseList(const nlohmann::json& dquest) {
+    std::vector<GameLogic::JSON::JSON_QuestBase> records;
+    if (dquest.is_array()) {
+        const json::Context ctx("dquest");
+        for (size_t i = 0; i < dquest.size(); ++i) {
+            try {
+                records.push_back(GameLogic::JSON::JSON_QuestBase::Read(dquest[i], ctx.Element(i)));
+            } catch (const json::Error& e) {
+                ExceptionAnalytic::Instance()->AddException(
+                    "[QuestsManager.InitBaseList(...)] template skipped: {0}", e.what());
+            }
+        }
+    }
+    // Nothing readable at all fails the step as an empty list does.
+    if (records.empty())
+        throw std::invalid_argument("[QuestManager] InitBaseList jsonQuests is null or empty");
+    InitBaseList(records);
+}
+
 void QuestsManager::OnCodedQuestsDataUpdated(const QuestsCodedData& coded) {
     ApplyRecord(coded);
 }

@@ -78,6 +78,9 @@ public:
     // Throws std::invalid_argument for an absent or empty list, or a code id
     // that does not decode; the base-lists loader fails its step on it.
     void InitBaseList(const std::vector<GameLogic::JSON::JSON_QuestBase>& jsonQuests);
+    // The same from the base lists' "dquest" array; an element that does not
+    // read is skipped and reported like a code id that does not decode.
+    void InitBaseList(const nlohmann::json& dquest);
     // A new record of the profile (LocalUser.OnCodedQuestsDataUpdated).
     void OnCodedQuestsDataUpdated(const QuestsCodedData& coded);
     const std::vector<Quest>& GetTodayQuests() const { return _todayQuests; }

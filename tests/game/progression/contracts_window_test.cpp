@@ -47,10 +47,10 @@ protected:
         GameUI::RegisterContractReplacementPopup();
         // As the seed has them: kills (5), flag points (20), a taunt played
         // (3), the tutorial.
-        manager->InitBaseList({{1, "1000000000000", 5, 1, 100},
-                               {4, "2000004000004", 20, 1, 100},
-                               {7, "5040000000000", 3, 1, 100},
-                               {250, "0", 1, 1, 100}});
+        manager->InitBaseList(std::vector<JSON_QuestBase>{{1, "1000000000000", 5, 1, 100},
+                                                          {4, "2000004000004", 20, 1, 100},
+                                                          {7, "5040000000000", 3, 1, 100},
+                                                          {250, "0", 1, 1, 100}});
     }
 
     // Today's record on the backend and on the device.

@@ -114,7 +114,17 @@ TEST_F(QuestsManagerTest, TemplatesAndTodaysPlacesFromTheRecord) {
     EXPECT_EQ(manager->CompletedQuestsCount(), 2);
     EXPECT_TRUE(log.Contains("Can`t find quest template with id = 77"));
 
-    EXPECT_THROW(manager->InitBaseList({}), std::invalid_argument);
+    EXPECT_THROW(manager->InitBaseList(std::vector<JSON_QuestBase>{}), std::invalid_argument);
+
+    // The base lists' array: a mistyped element is skipped like a bad code.
+    manager->InitBaseList(nlohmann::json::parse(
+        R"([{"i":5,"c":"1000000000000","v":3},{"i":"six","c":"1"},{"i":7,"c":"-1"}])"));
+    ASSERT_EQ(manager->Templates().size(), 1u);
+    EXPECT_EQ(manager->Templates()[0].ID, 5);
+    EXPECT_EQ(manager->Templates()[0].Type, Quests::QuestType::Kill);
+    for (const char* bad : {"null", "[]", R"({"i":1})", R"([{"i":"x"}])"})
+        EXPECT_THROW(manager->InitBaseList(nlohmann::json::parse(bad)), std::invalid_argument)
+            << bad;
 }
 
 TEST_F(QuestsManagerTest, ThreeContractsCountedFromBattleEventsWithPositiveDeltasOnly) {
