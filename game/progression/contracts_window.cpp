@@ -188,6 +188,7 @@ void ContractsWindowDailyTab::Fill(const std::vector<Quests::Quest>& quests) {
     }
     const bool allowCancel = QuestsManager::Instance()->AllowCancel();
     _updateTimer = !allowCancel;
+    _shownSeconds = INT64_MIN;
     if (auto* timer = _timerItem.Get()) {
         // An empty place waits for a new contract: show when it comes.
         timer->SetState(!allowCancel && static_cast<int32_t>(_quests.size()) < MAX_TASTS_COUNT);
@@ -201,8 +202,12 @@ void ContractsWindowDailyTab::Update() {
     if (!_updateTimer)
         return;
     const TimeUtils::TimeSpan left = QuestsManager::Instance()->GetNextContractTime();
-    if (auto* timer = _timerItem.Get())
+    // The text changes once a second at most: the frames between write nothing.
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
+    if (auto* timer = _timerItem.Get(); timer && seconds != _shownSeconds) {
+        _shownSeconds = seconds;
         timer->Fill(left);
+    }
     if (left.count() <= 0) {
         const std::vector<Quests::Quest> own = _quests;
         Fill(own);

@@ -5,6 +5,7 @@
 // a player whose chest slots are full makes room. Every decision is the
 // contracts manager's; the window shows its state and calls it.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -152,6 +153,7 @@ protected:
 
 private:
     bool _updateTimer = false;
+    int64_t _shownSeconds = INT64_MIN;
     std::vector<Quests::Quest> _quests;
     std::vector<engine::Ref<ContractWindowDailyTabTaskItem>> _items;
 };

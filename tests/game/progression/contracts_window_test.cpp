@@ -180,6 +180,12 @@ TEST_F(ContractsWindowTest, AnEmptyPlaceShowsTheTimerUntilTheNextContract) {
     for (auto* row : Rows())
         EXPECT_FALSE(Shown(row, "BtnCancel"));  // replacing not allowed yet
 
+    f.clock.SetUnixSeconds(kNow + 45);
+    f.runtime.RunFrames(1);
+    EXPECT_EQ(timer->_label->term(), "Timers/txtDurationInSec");  // counts down
+    ASSERT_EQ(timer->_params->count(), 1);
+    EXPECT_EQ(timer->_params->parameters()[0].value, "45");
+
     f.clock.SetUnixSeconds(kNow + 90);
     f.runtime.RunFrames(2);
     EXPECT_FALSE(Daily()->UpdatesTimer());
