@@ -8,6 +8,7 @@
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
+//   and "contracts": {"tutorialOpen": flag, "period": seconds} (contracts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
 // and the asset bundles it serves from the data folder's "bundles/"
@@ -36,6 +37,7 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/contracts.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -85,6 +87,7 @@ public:
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }
 
 private:
@@ -103,6 +106,7 @@ private:
     Store store_;
     ChestService chests_;
     Progression progression_;
+    backend::Contracts contracts_;
     backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;
