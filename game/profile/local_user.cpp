@@ -9,6 +9,7 @@
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
+#include "game/net/profile_changes.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/local_user_load_manager.h"
 #include "game/profile/profile_hooks.h"
@@ -94,6 +95,16 @@ LocalUser* LocalUser::Instance() {
 
 LocalUser::LocalUser() : _loadManager(std::make_unique<LocalUserLoadManager>()) {
     ProfileHooks::LocalUserLevelSlot() = [] { return static_cast<int32_t>(LocalUser::Level()); };
+    _serverChanges += ProfileChanges::OnLevelAdded().Subscribe(
+        [](int16_t gain) { SetLevel(static_cast<int16_t>(Level() + gain)); });
+    _serverChanges +=
+        ProfileChanges::OnExpAdded().Subscribe([](int32_t gain) { SetExp(Exp() + gain); });
+    _serverChanges +=
+        ProfileChanges::OnMoneyAdded().Subscribe([](int32_t gain) { SetMoney(Money() + gain); });
+    _serverChanges +=
+        ProfileChanges::OnGemsAdded().Subscribe([](int32_t gain) { SetGems(Gems() + gain); });
+    _serverChanges +=
+        ProfileChanges::OnRefreshLiteRequested().Subscribe([this] { _loadManager->RefreshLite(); });
 }
 
 LocalUser::~LocalUser() = default;

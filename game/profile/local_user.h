@@ -220,4 +220,6 @@ private:
     bool _needLiteRefresh = false;
     Permission _permission;
     std::optional<std::vector<int32_t>> _chestsToBuy;
+    // The game-logic session's changes (a post-battle save, the refresh it asks for).
+    engine::Subscriptions _serverChanges;
 };
