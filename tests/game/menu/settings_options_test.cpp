@@ -267,7 +267,13 @@ TEST_F(SettingsOptionsTest, DebugFactorsRoundToOneDecimalAndReopenAtTheFirstOnNo
 
 TEST_F(SettingsOptionsTest, ChangeNameButtonOnlyInTheMenu) {
     settings.Open("Menu");
-    EXPECT_TRUE(Find("ContentTabDebug/BtnChangeName")->activeSelf());
+    settings.ShowTab("TabDebug");
+    ASSERT_TRUE(Find("ContentTabDebug/BtnChangeName")->activeSelf());
+    test::EventRecorder played(UISounds::SoundPlayer);
+    settings.driver.Tap(Find("ContentTabDebug/BtnChangeName"));
+    runtime.Step();
+    EXPECT_TRUE(settings.menu.Popups()->IsContained(PopupType::ChangeNamePopup));
+    EXPECT_EQ(played.Last<1>(), "UI Sounds/ui_btn_secondary");
     test::SettingsFixture battle{runtime};
     battle.Open("Battle");
     EXPECT_FALSE(battle.Find("ContentTabDebug/BtnChangeName")->activeSelf());
