@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_input.h"
@@ -43,6 +44,7 @@ constexpr glm::vec4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 class ChangeNamePopupTest : public ::testing::Test {
 protected:
     test::FreshEngine fresh;
+    engine::LogCapture log;
     engine::ManualClock clock;
     engine::Runtime runtime{&clock};
     test::LocalBackendFixture server;
@@ -239,6 +241,7 @@ TEST_F(ChangeNamePopupTest, FieldTakesPlainTextCutAtACharacterBoundary) {
     driver.Type(Find("NameInput"), "[ff0000]Red[-]");
     EXPECT_EQ(driver.Text(Find("NameInput")), "[ff0000]Red[-]");
     EXPECT_FALSE(Input()->label->supportEncoding());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Debug, "New Name is   [ff0000]Red[-]"));
 }
 
 }  // namespace
