@@ -11,6 +11,7 @@
 //   and "contracts": {"tutorialOpen": flag, "period": seconds} (contracts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//   start_inventory.json  what a new account owns (inventory.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -38,6 +39,8 @@
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
 #include "backend/web_api/contracts.h"
+#include "backend/web_api/inventory.h"
+#include "backend/web_api/name_changes.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -89,6 +92,9 @@ public:
     Progression& Progress() { return progression_; }
     backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }
+    // [SECTION] inventory and names
+    InventoryService& Inventory() { return inventory_; }
+    NameChanges& Names() { return names_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -108,6 +114,8 @@ private:
     Progression progression_;
     backend::Contracts contracts_;
     backend::Clans clans_{accounts_};
+    InventoryService inventory_;
+    NameChanges names_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

@@ -15,3 +15,9 @@ std::optional<std::string_view> ErrorInfoHelper::GetLocalizationTerm(int32_t cod
     // Every int32 is a valid value of the enumeration's underlying type.
     return GetLocalizationTerm(static_cast<ErrorInfo::CODE>(code));
 }
+
+std::string ErrorInfoHelper::Name(ErrorInfo::CODE code) {
+    if (auto name = GetLocalizationTerm(code))
+        return std::string(*name);
+    return std::to_string(static_cast<int32_t>(code));
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // <netdb.h> defines TRY_AGAIN as a macro, and libcurl and socket code pull
@@ -152,4 +153,7 @@ public:
     // callers use their bare term prefix.
     static std::optional<std::string_view> GetLocalizationTerm(ErrorInfo::CODE code);
     static std::optional<std::string_view> GetLocalizationTerm(int32_t code);
+    // The member's name, or the number as text when no member has it (the
+    // way an enumeration value prints).
+    static std::string Name(ErrorInfo::CODE code);
 };

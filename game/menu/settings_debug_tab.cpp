@@ -12,8 +12,8 @@
 #include "engine/ui/ui_progress_bar.h"
 #include "game/foundation/options_manager.h"
 #include "game/matchmaking/local_user_access.h"
+#include "game/menu/change_name_popup.h"
 #include "game/menu/settings_window.h"
-#include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/ui_toggle.h"
@@ -152,7 +152,7 @@ void SettingsDebugTab::OnStatsBtnClicked() {
 
 void SettingsDebugTab::OnChangeNameBtnClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
-    PopupManager::Instance()->ShowPopup(PopupType::ChangeNamePopup);
+    ChangeNamePopup::Show();
 }
 
 }  // namespace GameUI

@@ -38,12 +38,6 @@ void Guarded(const char* where, F&& f) {
     }
 }
 
-std::string CodeName(ErrorInfo::CODE code) {
-    if (auto name = ErrorInfoHelper::GetLocalizationTerm(code))
-        return std::string(*name);
-    return std::to_string(static_cast<int32_t>(code));
-}
-
 }  // namespace
 
 // [SECTION] Instance and life cycle
@@ -397,7 +391,7 @@ PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool isClan) {
 GameErrorPopup* PopupManager::ShowErrorPopup(ErrorInfo::CODE code,
                                              std::function<void(const std::any&)> onOkBtnClicked,
                                              std::any param) {
-    engine::Log::Info("[ShowErrorPopup] Error info code: {}", CodeName(code));
+    engine::Log::Info("[ShowErrorPopup] Error info code: {}", ErrorInfoHelper::Name(code));
     if (code == ErrorInfo::CODE::NONE)
         return nullptr;
     auto* popup =

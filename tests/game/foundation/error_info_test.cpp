@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "game/foundation/error_info.h"
@@ -24,6 +25,9 @@ TEST_P(ErrorInfoTermTest, NameIsTheExactMemberNameOrNothing) {
     const TermCase& c = GetParam();
     EXPECT_EQ(ErrorInfoHelper::GetLocalizationTerm(c.code), c.name);
     EXPECT_EQ(ErrorInfoHelper::GetLocalizationTerm(static_cast<ErrorInfo::CODE>(c.code)), c.name);
+    // Printed, a code without a member is its number.
+    EXPECT_EQ(ErrorInfoHelper::Name(static_cast<ErrorInfo::CODE>(c.code)),
+              c.name ? std::string(*c.name) : std::to_string(c.code));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -79,13 +79,31 @@ protected:
     }
 };
 
-TEST_F(SettingsOptionsTest, LeavingTheWindowStoresEveryOption) {
+struct LeaveCase {
+    const char* name;
+    void (*leave)(GameUI::WindowsManager* wm);
+    friend void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LeaveTest : public SettingsOptionsTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveTest, LeavingTheWindowStoresEveryOption) {
     settings.Open();
     EXPECT_TRUE(StoredKeys().empty());
-    settings.menu.wm->FadeOutShow(GameUI::WindowType::Home);
+    GetParam().leave(settings.menu.wm);
     settings.menu.RunFade();
+    EXPECT_NE(settings.menu.wm->ActiveWindow(), settings.window);
     EXPECT_EQ(StoredKeys(), kOptionKeys);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeaveTest,
+    ::testing::Values(LeaveCase{"AnotherWindow",
+                                [](GameUI::WindowsManager* wm) {
+                                    wm->FadeOutShow(GameUI::WindowType::Home);
+                                }},
+                      LeaveCase{"Back", [](GameUI::WindowsManager* wm) { wm->ShowPrevWindow(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsOptionsTest, DestroyingTheWindowStoresEveryOption) {
     settings.Open();
@@ -249,7 +267,13 @@ TEST_F(SettingsOptionsTest, DebugFactorsRoundToOneDecimalAndReopenAtTheFirstOnNo
 
 TEST_F(SettingsOptionsTest, ChangeNameButtonOnlyInTheMenu) {
     settings.Open("Menu");
-    EXPECT_TRUE(Find("ContentTabDebug/BtnChangeName")->activeSelf());
+    settings.ShowTab("TabDebug");
+    ASSERT_TRUE(Find("ContentTabDebug/BtnChangeName")->activeSelf());
+    test::EventRecorder played(UISounds::SoundPlayer);
+    settings.driver.Tap(Find("ContentTabDebug/BtnChangeName"));
+    runtime.Step();
+    EXPECT_TRUE(settings.menu.Popups()->IsContained(PopupType::ChangeNamePopup));
+    EXPECT_EQ(played.Last<1>(), "UI Sounds/ui_btn_secondary");
     test::SettingsFixture battle{runtime};
     battle.Open("Battle");
     EXPECT_FALSE(battle.Find("ContentTabDebug/BtnChangeName")->activeSelf());
