@@ -282,6 +282,8 @@ void Store::PutContracts(uint32_t userId, const StoredContracts& c) {
         .Bind(6, c.allowCancel ? 1 : 0)
         .Bind(7, c.completed);
     s.Step();
+}
+
 // [SECTION] inventory
 
 namespace {

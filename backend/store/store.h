@@ -46,6 +46,8 @@ struct StoredContracts {
     int64_t nextTime = 0;
     bool allowCancel = false;
     int32_t completed = 0;
+};
+
 // One owned thing of an account's inventory, by kind ("we" weapons, "wr"
 // wears, "ta" taunts, "en" enhancers, "wep" weapon parts, "gr" grenades,
 // "bo" boosters, "bp" blueprints: the inventory answer's keys).
