@@ -12,6 +12,7 @@
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/profile/weapon_part_slot.h"
+#include "tests/game/profile/fake_catalogue.h"
 #include "tests/game/profile/record_parse.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/fresh_engine.h"
@@ -21,49 +22,28 @@ namespace {
 namespace JSON = GameLogic::JSON;
 using test::ParseRecord;
 
+template <class T, class R>
+std::shared_ptr<T> Make(const std::string& json) {
+    return std::make_shared<T>(ParseRecord<R>(json));
+}
+
 // A catalogue of a few items of each kind.
-class SmallCatalogue final : public IInventoryCatalogue {
-public:
-    SmallCatalogue() {
-        weapons = {Make<Weapon, JSON::JSON_Weapon>(R"({"w_id":22,"wt":1,"ws":1,"ena":1})"),
-                   Make<Weapon, JSON::JSON_Weapon>(R"({"w_id":23,"wt":1,"ws":1,"ena":1})")};
-        wears = {Make<Wear, JSON::JSON_Wear>(R"({"w_id":5,"wt":1,"ena":1})")};
-        taunts = {Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":1,"ena":1})"),
-                  Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":2,"ena":1})"),
-                  Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":3,"ena":1})")};
-        enhancers = {Make<Enhancer, JSON::JSON_Enhancer>(R"({"e_id":4,"ena":1})")};
-        grenades = {Make<Grenade, JSON::JSON_Grenade>(R"({"id":1,"ws":1,"ena":1})"),
-                    Make<Grenade, JSON::JSON_Grenade>(R"({"id":2,"ws":1,"ena":1})")};
-        boosters = {Make<Booster, JSON::JSON_Booster>(R"({"id":1,"ena":1})")};
-        parts = {std::make_shared<WeaponPart>(
-            ParseRecord<JSON::JSON_WeaponPart>(R"({"id":6,"wpt":1,"wids":["22"]})"), weapons)};
-    }
-    template <class T, class R>
-    static std::shared_ptr<T> Make(const std::string& json) {
-        return std::make_shared<T>(ParseRecord<R>(json));
-    }
-
-    const std::vector<std::shared_ptr<Weapon>>& Weapons() const override { return weapons; }
-    const std::vector<std::shared_ptr<Wear>>& Wears() const override { return wears; }
-    const std::vector<std::shared_ptr<Taunt>>& Taunts() const override { return taunts; }
-    const std::vector<std::shared_ptr<Enhancer>>& Enhancers() const override { return enhancers; }
-    const std::vector<std::shared_ptr<WeaponPart>>& WeaponParts() const override { return parts; }
-    const std::vector<std::shared_ptr<Grenade>>& Grenades() const override { return grenades; }
-    const std::vector<std::shared_ptr<Booster>>& Boosters() const override { return boosters; }
-    std::shared_ptr<Blueprint> GetBlueprintByID(int32_t) const override { return nullptr; }
-    void DisablePassedWeaponUpgrades() override {}
-    void DisablePassedWearUpgrades() override {}
-    void FillChestsList(Inventory&, const std::vector<JSON::JSON_InventoryChest>&) override {}
-    void SubscribePurchases(Inventory&) override {}
-
-    std::vector<std::shared_ptr<Weapon>> weapons;
-    std::vector<std::shared_ptr<Wear>> wears;
-    std::vector<std::shared_ptr<Taunt>> taunts;
-    std::vector<std::shared_ptr<Enhancer>> enhancers;
-    std::vector<std::shared_ptr<WeaponPart>> parts;
-    std::vector<std::shared_ptr<Grenade>> grenades;
-    std::vector<std::shared_ptr<Booster>> boosters;
-};
+std::shared_ptr<test::FakeCatalogue> SmallCatalogue() {
+    auto shop = std::make_shared<test::FakeCatalogue>();
+    shop->weapons = {Make<Weapon, JSON::JSON_Weapon>(R"({"w_id":22,"wt":1,"ws":1,"ena":1})"),
+                     Make<Weapon, JSON::JSON_Weapon>(R"({"w_id":23,"wt":1,"ws":1,"ena":1})")};
+    shop->wears = {Make<Wear, JSON::JSON_Wear>(R"({"w_id":5,"wt":1,"ena":1})")};
+    shop->taunts = {Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":1,"ena":1})"),
+                    Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":2,"ena":1})"),
+                    Make<Taunt, JSON::JSON_Taunt>(R"({"t_id":3,"ena":1})")};
+    shop->enhancers = {Make<Enhancer, JSON::JSON_Enhancer>(R"({"e_id":4,"ena":1})")};
+    shop->grenades = {Make<Grenade, JSON::JSON_Grenade>(R"({"id":1,"ws":1,"ena":1})"),
+                      Make<Grenade, JSON::JSON_Grenade>(R"({"id":2,"ws":1,"ena":1})")};
+    shop->boosters = {Make<Booster, JSON::JSON_Booster>(R"({"id":1,"ena":1})")};
+    shop->parts = {std::make_shared<WeaponPart>(
+        ParseRecord<JSON::JSON_WeaponPart>(R"({"id":6,"wpt":1,"wids":["22"]})"), shop->weapons)};
+    return shop;
+}
 
 class InventoryTest : public ::testing::Test {
 protected:
@@ -72,7 +52,7 @@ protected:
 
     test::FreshEngine fresh;
     engine::LogCapture log;
-    std::shared_ptr<SmallCatalogue> shop = std::make_shared<SmallCatalogue>();
+    std::shared_ptr<test::FakeCatalogue> shop = SmallCatalogue();
     Inventory* inv = Inventory::Instance();
 };
 
@@ -136,7 +116,7 @@ TEST_F(InventoryTest, ExpiredItemLeavesItsListAndItsCatalogueObject) {
     EXPECT_EQ(ended.Last<0>(), enhancer);
 
     // One the catalogue lacks still leaves the list, with no item in the event.
-    auto stray = SmallCatalogue::Make<Enhancer, JSON::JSON_Enhancer>(R"({"e_id":99})");
+    auto stray = Make<Enhancer, JSON::JSON_Enhancer>(R"({"e_id":99})");
     inv->Enhancers().push_back(stray);
     inv->OnDurationEnd(stray);
     EXPECT_TRUE(inv->Enhancers().empty());
