@@ -378,11 +378,16 @@ void Inventory::Init() {
     Ajax::Request(
         WebUrls::USER_INVENTORY(),
         [this](const AjaxResult& answer, AjaxRequest& request) { OnLoading(answer, request); });
-    if (!_handlersSubscribed) {
-        _handlersSubscribed = true;
-        if (IInventoryCatalogue* shop = Catalogue())
-            shop->SubscribePurchases(*this);
+    // Once for the life of the inventory; the shop's events once it is there.
+    if (!_tickerSubscribed) {
+        _tickerSubscribed = true;
         DurationManager::OnEnd += engine::Bind(this, &Inventory::OnDurationEnd);
+    }
+    if (!_handlersSubscribed) {
+        if (IInventoryCatalogue* shop = Catalogue()) {
+            _handlersSubscribed = true;
+            shop->SubscribePurchases(*this);
+        }
     }
 }
 
@@ -566,6 +571,8 @@ void Inventory::FillGrenadeList(
         }
         grenade->ChangeCount(r.cnt, false);
         AddItemIfDoesNotExist(Grenades(), grenade, false);
+        // None left is not owned, though the list keeps it for a later purchase.
+        grenade->IsBuyed = grenade->Count() > 0;
     }
 }
 
@@ -582,6 +589,7 @@ void Inventory::FillBoostersList(
         }
         booster->ChangeCount(r.cnt, false);
         AddItemIfDoesNotExist(Boosters(), booster, false);
+        booster->IsBuyed = booster->Count() > 0;
     }
 }
 

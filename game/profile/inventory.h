@@ -182,6 +182,7 @@ private:
     bool _initialized = false;
     uint32_t _serverTime = 0;
     bool _loading = false;
+    bool _tickerSubscribed = false;
     bool _handlersSubscribed = false;
 
     std::recursive_mutex _lockWeapons;

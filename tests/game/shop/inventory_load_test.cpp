@@ -163,7 +163,7 @@ TEST_F(InventoryLoadTest, TimedRecordsAgainstTheServerTime) {
     ASSERT_TRUE(LoadAnswer(R"({"result":true,"st":200,"data":{
         "we":[{"id":11,"eD":100,"u_id":0,"s1":2},{"id":12,"eD":200},{"id":14,"eD":50,"u_id":3}],
         "ta":[{"id":3,"eD":0},{"id":4,"eD":260}],
-        "gr":[{"id":4,"cnt":0}]}})"));
+        "gr":[{"id":4,"cnt":0},{"id":5,"cnt":1}],"bo":[{"id":2,"cnt":0}]}})"));
     EXPECT_EQ(Ids(inv->Weapons()), (std::vector<int32_t>{12, 14}));
     const auto& shop = ShopManager::Instance()->Weapons();
     const auto expired = Inventory::FindItemByID(shop, 11);
@@ -178,9 +178,12 @@ TEST_F(InventoryLoadTest, TimedRecordsAgainstTheServerTime) {
 
     EXPECT_EQ(Ids(inv->Taunts()), std::vector<int32_t>{4});
     EXPECT_EQ(inv->Taunts()[0]->GetDuration()->TotalSec(), 60);
-    ASSERT_EQ(Ids(inv->Grenades()), std::vector<int32_t>{4});
+    ASSERT_EQ(Ids(inv->Grenades()), (std::vector<int32_t>{4, 5}));
     EXPECT_EQ(inv->Grenades()[0]->Count(), 0);
-    EXPECT_TRUE(inv->Grenades()[0]->IsBuyed);
+    EXPECT_FALSE(inv->Grenades()[0]->IsBuyed);  // none left is not owned
+    EXPECT_TRUE(inv->Grenades()[1]->IsBuyed);
+    ASSERT_EQ(Ids(inv->Boosters()), std::vector<int32_t>{2});
+    EXPECT_FALSE(inv->Boosters()[0]->IsBuyed);
 }
 
 TEST_F(InventoryLoadTest, RunOutWeaponGivesTheSlotItsStoredPreviousWeapon) {
