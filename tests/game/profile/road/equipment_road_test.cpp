@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/realtime/value.h"
+#include "game/net/ajax.h"
 #include "game/profile/equipment_report.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/inventory.h"
@@ -180,6 +181,28 @@ TEST_F(EquipmentRoadTest, AReportAppliedByTheServerShowsInTheNextProfile) {
     ASSERT_TRUE(FullLoad());
     EXPECT_EQ(LocalUser::WeaponSlot()->WeaponID(4), 40);
     EXPECT_EQ(LocalUser::WeaponSlot()->WeaponID(5), 0);  // 77 is not owned
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EquipmentRoadTest, PartRequestThatFailsForGoodRestoresThePreviousPart) {
+    ASSERT_TRUE(Start());
+    LocalWeaponPartSlot& parts = rifle->PartSlot();
+    ASSERT_TRUE(parts.SetSlot(optic));
+    std::vector<bool> answered;
+    auto sub = parts.OnSet.Subscribe(
+        [&](const Weapon*, const auto&, const auto&, bool ok) { answered.push_back(ok); });
+    local.Api().Faults().Add("pl", "swepart", backend::WebFault::EmptyBody(),
+                             backend::WebFaults::kAlways);
+    parts.Set(strangeOptic);
+    EXPECT_TRUE(parts.RequestPending());
+    // Every retry fails; the window waiting for the answer still hears of it.
+    Advance(Ajax::ERROR_WAIT_SEC * (Ajax::ERROR_ATTEMPT + 2));
+    ASSERT_EQ(answered, (std::vector<bool>{false}));
+    EXPECT_EQ(parts.GetWeaponPart(1), optic);
+    EXPECT_FALSE(parts.RequestPending());
 }
 
 }  // namespace
