@@ -33,15 +33,6 @@ std::shared_ptr<IInventoryCatalogue>& CatalogueSlot() {
     return catalogue;
 }
 
-// The item model reads the server time of the last answer through this.
-const bool kServerTimeWired = [] {
-    ProfileHooks::InventoryServerTimeSlot() = [] {
-        Inventory* inv = engine::LazyInstanceIfExists<Inventory>();
-        return inv ? inv->ServerTime() : 0u;
-    };
-    return true;
-}();
-
 template <class T>
 std::shared_ptr<KXItem> AsItem(const std::any& sender) {
     if (const auto* p = std::any_cast<std::shared_ptr<T>>(&sender))
@@ -61,6 +52,14 @@ std::shared_ptr<Duration> ParseDuration(int64_t endTime, uint32_t serverTime) {
 
 Inventory* Inventory::Instance() {
     return engine::LazyInstance<Inventory>();
+}
+
+Inventory::Inventory() {
+    // The item model reads the server time of the last answer through this.
+    ProfileHooks::InventoryServerTimeSlot() = [] {
+        Inventory* inv = engine::LazyInstanceIfExists<Inventory>();
+        return inv ? inv->ServerTime() : 0u;
+    };
 }
 
 void Inventory::SetCatalogue(std::shared_ptr<IInventoryCatalogue> catalogue) {

@@ -80,6 +80,7 @@ public:
 
     // Created on first use.
     static Inventory* Instance();
+    Inventory();
 
     // The shop's side; held for the process.
     static void SetCatalogue(std::shared_ptr<IInventoryCatalogue> catalogue);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "game/net/ajax_request.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
@@ -173,6 +174,20 @@ TEST_F(InventoryTest, PrepareStartEmptiesEveryListButKeepsTheItems) {
     EXPECT_TRUE(inv->Taunts().empty());
     EXPECT_TRUE(inv->Weapons().empty());
     EXPECT_TRUE(taunt->GetDuration());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InventoryTest, CatalogueEndTimesCountFromTheLastAnswersServerTime) {
+    AjaxRequest request("inventory");
+    inv->OnLoading(AjaxResult::Text(R"({"result":true,"st":1000,"data":{}})"), request);
+    ASSERT_TRUE(inv->Initialized());
+    EXPECT_EQ(inv->ServerTime(), 1000u);
+    const auto timed = Make<Weapon, JSON::JSON_Weapon>(R"({"w_id":30,"ws":1,"eD":1100})");
+    ASSERT_TRUE(timed->GetDuration());
+    EXPECT_EQ(timed->GetDuration()->TotalSec(), 100);
 }
 
 }  // namespace
