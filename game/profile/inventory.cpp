@@ -33,15 +33,6 @@ std::shared_ptr<IInventoryCatalogue>& CatalogueSlot() {
     return catalogue;
 }
 
-// The item model reads the server time of the last answer through this.
-const bool kServerTimeWired = [] {
-    ProfileHooks::InventoryServerTimeSlot() = [] {
-        Inventory* inv = engine::LazyInstanceIfExists<Inventory>();
-        return inv ? inv->ServerTime() : 0u;
-    };
-    return true;
-}();
-
 template <class T>
 std::shared_ptr<KXItem> AsItem(const std::any& sender) {
     if (const auto* p = std::any_cast<std::shared_ptr<T>>(&sender))
@@ -61,6 +52,14 @@ std::shared_ptr<Duration> ParseDuration(int64_t endTime, uint32_t serverTime) {
 
 Inventory* Inventory::Instance() {
     return engine::LazyInstance<Inventory>();
+}
+
+Inventory::Inventory() {
+    // The item model reads the server time of the last answer through this.
+    ProfileHooks::InventoryServerTimeSlot() = [] {
+        Inventory* inv = engine::LazyInstanceIfExists<Inventory>();
+        return inv ? inv->ServerTime() : 0u;
+    };
 }
 
 void Inventory::SetCatalogue(std::shared_ptr<IInventoryCatalogue> catalogue) {
@@ -378,11 +377,16 @@ void Inventory::Init() {
     Ajax::Request(
         WebUrls::USER_INVENTORY(),
         [this](const AjaxResult& answer, AjaxRequest& request) { OnLoading(answer, request); });
-    if (!_handlersSubscribed) {
-        _handlersSubscribed = true;
-        if (IInventoryCatalogue* shop = Catalogue())
-            shop->SubscribePurchases(*this);
+    // Once for the life of the inventory; the shop's events once it is there.
+    if (!_tickerSubscribed) {
+        _tickerSubscribed = true;
         DurationManager::OnEnd += engine::Bind(this, &Inventory::OnDurationEnd);
+    }
+    if (!_handlersSubscribed) {
+        if (IInventoryCatalogue* shop = Catalogue()) {
+            _handlersSubscribed = true;
+            shop->SubscribePurchases(*this);
+        }
     }
 }
 
@@ -566,6 +570,8 @@ void Inventory::FillGrenadeList(
         }
         grenade->ChangeCount(r.cnt, false);
         AddItemIfDoesNotExist(Grenades(), grenade, false);
+        // None left is not owned, though the list keeps it for a later purchase.
+        grenade->IsBuyed = grenade->Count() > 0;
     }
 }
 
@@ -582,6 +588,7 @@ void Inventory::FillBoostersList(
         }
         booster->ChangeCount(r.cnt, false);
         AddItemIfDoesNotExist(Boosters(), booster, false);
+        booster->IsBuyed = booster->Count() > 0;
     }
 }
 

@@ -80,6 +80,7 @@ public:
 
     // Created on first use.
     static Inventory* Instance();
+    Inventory();
 
     // The shop's side; held for the process.
     static void SetCatalogue(std::shared_ptr<IInventoryCatalogue> catalogue);
@@ -182,6 +183,7 @@ private:
     bool _initialized = false;
     uint32_t _serverTime = 0;
     bool _loading = false;
+    bool _tickerSubscribed = false;
     bool _handlersSubscribed = false;
 
     std::recursive_mutex _lockWeapons;
