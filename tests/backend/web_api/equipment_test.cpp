@@ -83,6 +83,13 @@ TEST_F(EquipmentRoutesTest, NewAccountAnswersItsStartingProfile) {
     EXPECT_TRUE(full.contains("dcont"));
     EXPECT_TRUE(full["evs"].is_array());
 
+    EXPECT_FALSE(full.contains("cl"));
+    const int32_t clanId = run.server.local.Api().Clans().Create(run.userId, "Wolves", "WLF", 1);
+    const Json inClan = run.Profile();
+    EXPECT_EQ(inClan["cl"]["cid"], clanId);
+    EXPECT_EQ(inClan["cl"]["t"], "WLF");
+    EXPECT_EQ(inClan["cl"]["fid"], run.userId);
+
     // The lite answer has the base values only.
     const Json lite = run.Get("page=pl&act=i&ai=1");
     EXPECT_TRUE(lite.contains("info"));

@@ -11,6 +11,7 @@
 #include "game/net/ajax_request.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
 #include "tests/game/profile/fake_catalogue.h"
@@ -242,6 +243,20 @@ TEST_F(EquipmentSlotsTest, PartsFromTheInventoryGoBySlotKey) {
     EXPECT_EQ(slot.ToString(), "[WeaponPartSlot] 1=4, 2=0, 3=5, 4=0, 5=0, 6=0");
     EXPECT_TRUE(slot.IsSet(under.get()));
     EXPECT_FALSE(slot.IsSet(optic.get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EquipmentSlotsTest, WeaponEquipsIntoThePlayersSlots) {
+    EXPECT_FALSE(rifle->IsUsedByLocalUser());  // no slots before the profile loads
+    rifle->EquipToLocalUser();
+    LocalUser::WeaponSlot() = std::make_shared<LocalWeaponSlot>(json::parse("{}"));
+    rifle->EquipToLocalUser();
+    EXPECT_EQ(LocalUser::WeaponSlot()->GetWpn(1), rifle);
+    EXPECT_TRUE(rifle->IsUsedByLocalUser());
+    EXPECT_FALSE(sniper->IsUsedByLocalUser());
 }
 
 }  // namespace
