@@ -44,6 +44,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         const bool ipv6 = json::ReadOr(settings, "ipv6", false, s);
         std::string ipv6Host = json::ReadOr(settings, "ipv6Host", "::1", s);
         std::string defaultRegion = json::ReadOr(regions, "default", "EU", r);
+        const int32_t clearStatsCost = json::ReadOr<int32_t>(
+            settings, "clearStatsCost", StatisticsService::kDefaultResetCost, s);
         AdRewardSettings rewards;
         if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
             const json::Context a = s.Member("adRewards");
@@ -72,12 +74,15 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         defaultRegion_ = std::move(defaultRegion);
         regionByCountry_ = std::move(byCountry);
         rewards_.SetSettings(rewards);
+        statistics_.SetResetCost(clearStatsCost);
     } catch (const json::Error& e) {
         return fail(e.what());
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
-           chests_.Load(dataFolder / "chest_drops.json", error);
+           chests_.Load(dataFolder / "chest_drops.json", error) &&
+           achievements_.Load(dataFolder / "achievements.json", error) &&
+           leagues_.Load(dataFolder / "leagues.json", error);
 }
 
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
@@ -162,6 +167,15 @@ void WebApi::Register(WebServer& server) {
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
     clans_.Register(server);
+
+    // Achievements, statistics and leagues: per account in the store.
+    auto level = [this](uint32_t userId) { return progression_.Player(userId).level; };
+    achievements_.Attach(store_, chests_, level);
+    achievements_.Register(server);
+    statistics_.Attach(store_, accounts_, chests_, level);
+    statistics_.Register(server);
+    leagues_.Attach(accounts_, statistics_, level);
+    leagues_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

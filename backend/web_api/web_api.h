@@ -10,6 +10,9 @@
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//   achievements.json  the achievement levels (achievements.h)
+//   leagues.json       the leagues' top lists, yesterday's best, the rating (leagues.h)
+//   web_api.json may also hold "clearStatsCost": the statistics reset's price
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -31,12 +34,15 @@
 #include "backend/web/web_server.h"
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/achievements.h"
 #include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/leagues.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/statistics.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -86,6 +92,9 @@ public:
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
     backend::Clans& Clans() { return clans_; }
+    AchievementService& Achievements() { return achievements_; }
+    StatisticsService& Statistics() { return statistics_; }
+    LeagueService& Leagues() { return leagues_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -104,6 +113,9 @@ private:
     ChestService chests_;
     Progression progression_;
     backend::Clans clans_{accounts_};
+    AchievementService achievements_;
+    StatisticsService statistics_;
+    LeagueService leagues_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
