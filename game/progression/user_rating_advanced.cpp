@@ -426,8 +426,8 @@ void UserRatingAdvanced::AddPlayerStat(const Table& t) {
     _headShot += SaveNum<int64_t>(t, "hs");
     _nutsShot += SaveNum<int64_t>(t, "ns");
     _playedTime += SaveNum<int64_t>(t, "pt");
-    _win += SaveNum<uint32_t>(t, "w");
-    _lose += SaveNum<uint32_t>(t, "l");
+    _win += static_cast<uint32_t>(SaveNum<int64_t>(t, "w"));
+    _lose += static_cast<uint32_t>(SaveNum<int64_t>(t, "l"));
     _deathHeadShot += SaveNum<int64_t>(t, "dhs");
     _deathNutsShot += SaveNum<int64_t>(t, "dns");
     _domination += SaveNum<int64_t>(t, "do");
