@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
+#include "game/foundation/restart_steps.h"
 #include "game/net/ajax.h"
 #include "game/net/json_helper.h"
 #include "game/net/profile_changes.h"
@@ -305,6 +306,10 @@ LeagueManager* LeagueManager::Instance() {
 LeagueManager::LeagueManager() {
     _saveUpdates = ProfileChanges::OnRatingAdded().Subscribe(
         [this](const engine::realtime::Table& t) { AddLocalData(t); });
+    RestartSteps::Set(RestartStep::Leagues, [] {
+        if (auto* manager = engine::LazyInstanceIfExists<LeagueManager>())
+            manager->Clean();
+    });
 }
 
 int32_t LeagueManager::LocalUserID() {

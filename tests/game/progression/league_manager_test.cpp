@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings.h"
+#include "game/foundation/restart_steps.h"
 #include "game/net/ajax.h"
 #include "game/net/profile_changes.h"
 #include "game/platform/platform_hooks.h"
@@ -106,8 +107,8 @@ TEST_F(LeagueManagerTest, ThePlaceIsComparedWithTheStoredOne) {
     ASSERT_TRUE(user->Delta);
     EXPECT_EQ(user->Delta->Delta, 40 - user->Place());
 
-    // Another league last time: no delta.
-    manager->Clean();
+    // Another league last time: no delta. The game restart forgets the load.
+    RestartSteps::Get(RestartStep::Leagues)();
     EXPECT_EQ(manager->CurrentUser(), nullptr);
     SetTrophies(2000);
     ASSERT_TRUE(Load());
