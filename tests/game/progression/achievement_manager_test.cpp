@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/net/ajax.h"
@@ -229,6 +230,20 @@ TEST_F(AchievementManagerTest, UnreadableProgressIsTheLoadersError) {
     EXPECT_THROW(model->InitBaseList(&twice), std::runtime_error);
     const auto badId = nlohmann::json::parse(R"([{"id":1,"i":"10x","v":1}])");
     EXPECT_THROW(model->InitBaseList(&badId), engine::json::Error);
+}
+
+TEST_F(AchievementManagerTest, IconNamesFromTranslationsStayInTheIconFolder) {
+    const Achievement level(GameLogic::JSON::JSON_AchievementBase{.id = 1, .i = "10101"});
+    const std::pair<const char*, const char*> cases[] = {
+        {"kills_1.png", "GUI/Icons/Achievement/kills_1.png"},
+        {"../../settings", ""},
+        {"a/b", ""},
+        {"", ""},
+        {".hidden", ""}};
+    for (const auto& [text, path] : cases) {
+        engine::Localization::SetText("English", "Achivements/ach10101img", text);
+        EXPECT_EQ(level.IconFileName(), path) << text;
+    }
 }
 
 TEST_F(AchievementManagerTest, LastBattleCompletionsAccumulateUntilTaken) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/net/ajax.h"
@@ -66,6 +67,29 @@ TEST(UserRatingRecordTest, UnknownListElementsStopTheFill) {
     EXPECT_EQ(record.KillAssist(), 0);
     EXPECT_EQ(record.Kill(), 4);
 }
+
+struct PlayedTimeCase {
+    int64_t minutes;
+    const char* total;
+};
+
+class PlayedTimeTest : public ::testing::TestWithParam<PlayedTimeCase> {
+protected:
+    void SetUp() override {
+        engine::Localization::SetText("English", "Gui/txtTimeM", "{minutes} min");
+        engine::Localization::SetText("English", "Gui/txtTimeHM", "{hours} h {minutes} min");
+    }
+    test::FreshEngine fresh;
+};
+
+TEST_P(PlayedTimeTest, TotalsSwitchToHoursAboveAnHour) {
+    EXPECT_EQ(UserRatingAdvanced::TotalPlayedTimeText(GetParam().minutes), GetParam().total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minutes, PlayedTimeTest,
+                         ::testing::Values(PlayedTimeCase{0, "0 min"}, PlayedTimeCase{60, "60 min"},
+                                           PlayedTimeCase{61, "1 h 1 min"},
+                                           PlayedTimeCase{125, "2 h 5 min"}));
 
 // [SECTION] the manager against the local backend
 
