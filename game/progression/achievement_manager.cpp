@@ -275,11 +275,13 @@ void AchievementManager::GetAchievementReward(Achievement* level, RewardHandler 
     // Failed attempts are retried by the runner; the claim's one outcome is
     // its answer, or a refusal once the runner gives up.
     request->OnComplete += [this, keep, handler](const AjaxResult& answer, AjaxRequest&) {
-        if (Instance() == this && _claiming.erase(keep->ID()))
+        if (engine::LazyInstanceIfExists<AchievementManager>() == this &&
+            _claiming.erase(keep->ID()))
             OnAchievementsRewardTaken(keep.get(), answer.ToString(), handler);
     };
     request->OnFail += [this, keep, handler](const AjaxResult&, AjaxRequest&) {
-        if (Instance() == this && _claiming.erase(keep->ID())) {
+        if (engine::LazyInstanceIfExists<AchievementManager>() == this &&
+            _claiming.erase(keep->ID())) {
             engine::Log::Warning("[AchievementManager] claim of {} failed for good", keep->ID());
             if (handler)
                 handler(false);

@@ -342,12 +342,12 @@ void LeagueManager::Init() {
     _isInit = true;
     auto request = std::make_shared<AjaxRequest>(WebUrls::TOP_RATING_LEAGUE_URL());
     request->OnComplete += [this](const AjaxResult& answer, AjaxRequest&) {
-        if (Instance() == this)
+        if (engine::LazyInstanceIfExists<LeagueManager>() == this)
             OnInit(answer.ToString());
     };
     // Given up after the runner's retries: the next Init loads again.
     request->OnFail += [this](const AjaxResult&, AjaxRequest&) {
-        if (Instance() != this)
+        if (engine::LazyInstanceIfExists<LeagueManager>() != this)
             return;
         engine::Log::Warning("[LeagueManager] the leagues did not load");
         _isInit = false;
@@ -448,7 +448,7 @@ YesterDayBest::YesterDayBest(const nlohmann::json* rows)
 void LeagueManager::InitYesterdayBest() {
     Ajax::Request(WebUrls::TOP_YESTERDAY_BEST_URL(),
                   [this](const AjaxResult& answer, AjaxRequest&) {
-                      if (Instance() != this)
+                      if (engine::LazyInstanceIfExists<LeagueManager>() != this)
                           return;
                       const auto doc = json::TryParseObject(answer.ToString());
                       if (!doc || !doc->contains("result"))

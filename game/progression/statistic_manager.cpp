@@ -137,7 +137,7 @@ void StatisticManager::View(const std::string& socialUid, ServerType serverType)
 void StatisticManager::Load(const std::string& url, Tag tag, std::function<void()> callback) {
     auto request = std::make_shared<AjaxRequest>(url);
     request->OnComplete += [this, tag, callback](const AjaxResult& answer, AjaxRequest&) {
-        if (Instance() != this)
+        if (engine::LazyInstanceIfExists<StatisticManager>() != this)
             return;
         OnAnswer(answer.ToString(), tag);
         if (callback)
@@ -146,7 +146,7 @@ void StatisticManager::Load(const std::string& url, Tag tag, std::function<void(
     // Given up after the runner's retries: an entry never filled is dropped,
     // so the next look at that player loads it again.
     request->OnFail += [this, tag](const AjaxResult&, AjaxRequest&) {
-        if (Instance() != this)
+        if (engine::LazyInstanceIfExists<StatisticManager>() != this)
             return;
         if (const auto* id = std::get_if<int32_t>(&tag)) {
             const auto it = _userList.find(*id);
@@ -260,7 +260,7 @@ void StatisticManager::ClearStatistic(int32_t kind) {
     prompt->FillWithLocalization("Popups/txtClearStatisticTitle", "Popups/txtClearStatisticMsg");
     _clearing = true;
     prompt->AddDestroyEventListener([this, kind](const std::string& result) {
-        if (Instance() != this)
+        if (engine::LazyInstanceIfExists<StatisticManager>() != this)
             return;
         if (result == GameUI::PromptPopup::YES_BTN_CLICKED)
             SendClear(kind);
@@ -273,11 +273,11 @@ void StatisticManager::SendClear(int32_t kind) {
     auto request = std::make_shared<AjaxRequest>(WebUrls::STATISTIC_CLEAR_URL() +
                                                  RequestKeys::Param("&t=", kind));
     request->OnComplete += [this, kind](const AjaxResult& answer, AjaxRequest&) {
-        if (Instance() == this)
+        if (engine::LazyInstanceIfExists<StatisticManager>() == this)
             OnClearStatistic(answer.ToString(), kind);
     };
     request->OnFail += [this](const AjaxResult&, AjaxRequest&) {
-        if (Instance() == this)
+        if (engine::LazyInstanceIfExists<StatisticManager>() == this)
             _clearing = false;
     };
     Ajax::Request(request);
