@@ -172,6 +172,29 @@ TEST_F(StatisticManagerTest, AFailedLoadIsDroppedNotCachedEmpty) {
     EXPECT_EQ(f.web.Calls("pl", "i").size(), calls);
 }
 
+TEST_F(StatisticManagerTest, APlayerOpenedBySocialUidIsResolvedOnce) {
+    const auto other = f.Api().Account().Register({.playerId = "g-777"}).account.userId;
+    f.Api().Statistics().PutRecord(other, {{"ud", {{"k", 8}}}});
+    manager->View(std::string("g-777"), ServerType::VK);
+    ASSERT_TRUE(f.web.Drive([&] { return changes == 1; }));
+    EXPECT_EQ(manager->CurrentUser()->UserID(), int32_t(other));
+    EXPECT_EQ(manager->CurrentUser()->Kill(), 8);
+    const auto calls = f.web.Calls("pl", "i");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].target.find("&uid=g-777&st=VK"), std::string::npos) << calls[0].target;
+
+    manager->View(std::string("g-777"), ServerType::VK);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(f.web.Calls("pl", "i").size(), 1u);
+
+    // A uid cannot add parameters of its own.
+    manager->View(std::string("x&ui=") + std::to_string(other), ServerType::VK);
+    ASSERT_TRUE(f.web.Drive([&] { return f.web.Calls("pl", "i").size() == 2; }));
+    f.web.Advance(0.5);
+    EXPECT_EQ(changes, 2);
+    EXPECT_NE(f.web.Calls("pl", "i")[1].target.find("uid=x%26ui%3D"), std::string::npos);
+}
+
 TEST_F(StatisticManagerTest, AnUnknownPlayerRunsTheCallbackButChangesNothing) {
     int callbacks = 0;
     manager->View(424242, [&] { ++callbacks; });
