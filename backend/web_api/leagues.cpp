@@ -52,11 +52,13 @@ bool LeagueService::Load(const std::filesystem::path& file, std::string* error) 
 }
 
 void LeagueService::Attach(Accounts& accounts, StatisticsService& statistics,
-                           std::function<int32_t(uint32_t)> level) {
+                           std::function<int32_t(uint32_t)> level,
+                           std::function<int32_t(uint32_t)> trophies) {
     std::lock_guard lock(mutex_);
     accounts_ = &accounts;
     statistics_ = &statistics;
     level_ = std::move(level);
+    trophies_ = std::move(trophies);
 }
 
 void LeagueService::Register(WebServer& server) {
@@ -77,7 +79,7 @@ Json LeagueService::OwnRow(uint32_t userId) const {
                 {"n", account ? account->name : std::string()},
                 {"l", level_ ? level_(userId) : 1},
                 {"kd", kd},
-                {"tr", record.value("tr", 0)}};
+                {"tr", trophies_ ? trophies_(userId) : 0}};
     if (const auto cl = record.find("cl"); cl != record.end() && cl->is_object()) {
         row["cid"] = cl->value("cid", 0);
         row["ct"] = cl->value("t", "");

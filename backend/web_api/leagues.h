@@ -4,7 +4,7 @@
 // ("stats"/"league"), yesterday's best players ("stats"/"ybest") and the
 // paged global rating ("stats"/"rat", sort key "t", 0-based page "p"). The
 // lists come from the seed file leagues.json; the player's own row from the
-// account and its statistics record:
+// account, its profile (level, trophies) and its statistics record:
 //
 //   {"leagues": [{"min", "max", "count", "top": [{"i", "n", "l", "kd", "tr", "cid", "ct"}]}],
 //    "yesterday": [rows], "rating": [rows]}
@@ -31,8 +31,9 @@ public:
     static constexpr size_t kPageRows = 100;
 
     bool Load(const std::filesystem::path& file, std::string* error);
+    // The player's level and trophies come from the profile.
     void Attach(Accounts& accounts, StatisticsService& statistics,
-                std::function<int32_t(uint32_t)> level);
+                std::function<int32_t(uint32_t)> level, std::function<int32_t(uint32_t)> trophies);
     void Register(WebServer& server);
 
     // The player's own league row.
@@ -53,6 +54,7 @@ private:
     Accounts* accounts_ = nullptr;
     StatisticsService* statistics_ = nullptr;
     std::function<int32_t(uint32_t)> level_;
+    std::function<int32_t(uint32_t)> trophies_;
     mutable std::mutex mutex_;
     std::vector<LeagueSeed> leagues_;
     Json yesterday_ = Json::array();

@@ -39,7 +39,6 @@ int32_t StatisticsService::ResetCost() const {
 }
 
 void StatisticsService::Register(WebServer& server) {
-    server.RegisterRoute("pl", "i", [this](const WebRequest& r) { return View(r); });
     server.RegisterRoute("stats", "reset", [this](const WebRequest& r) { return Reset(r); });
 }
 

@@ -3,8 +3,8 @@
 // with "ui", or with a social uid "uid" and its network "st"), kept per
 // account in the store as one JSON text:
 //
-//   {"tr": trophies, "ud": {totals}, "wd": [weapons], "md": [modes],
-//    "mad": [maps], "weap": {"id1".."id7"}, "view": {wear ids}, "vk": text}
+//   {"ud": {totals}, "wd": [weapons], "md": [modes], "mad": [maps],
+//    "weap": {"id1".."id7"}, "view": {wear ids}, "cl": {clan}, "vk": text}
 //
 // and the paid reset of the weapon records ("stats"/"reset", "t=1") or the
 // totals ("t=2"), charged to the account's hard currency here; its answer
@@ -37,9 +37,11 @@ public:
 
     // The statistics answer of a user; a false envelope for an unknown one.
     Json Answer(uint32_t userId, std::string_view page) const;
+    // "pl"/"i" naming the player by "ui" or by a social "uid". The profile
+    // load shares the page and act (web_api.cpp sends each call its way).
+    Json View(const WebRequest& request) const;
 
 private:
-    Json View(const WebRequest& request) const;
     Json Reset(const WebRequest& request);
 
     Store* store_ = nullptr;

@@ -13,6 +13,7 @@
 //   achievements.json  the achievement levels (achievements.h)
 //   leagues.json       the leagues' top lists, yesterday's best, the rating (leagues.h)
 //   web_api.json may also hold "clearStatsCost": the statistics reset's price
+//   start_inventory.json  what a new account owns (inventory.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -40,7 +41,11 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/equipment.h"
+#include "backend/web_api/inventory.h"
 #include "backend/web_api/leagues.h"
+#include "backend/web_api/name_changes.h"
+#include "backend/web_api/profile.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/statistics.h"
 #include "backend/web_api/wall_uploads.h"
@@ -95,11 +100,19 @@ public:
     AchievementService& Achievements() { return achievements_; }
     StatisticsService& Statistics() { return statistics_; }
     LeagueService& Leagues() { return leagues_; }
+    // [SECTION] inventory and names
+    InventoryService& Inventory() { return inventory_; }
+    NameChanges& Names() { return names_; }
+    // [SECTION] profile and equipment
+    EquipmentService& Equipment() { return equipment_; }
+    ProfileService& Profile() { return profile_; }
 
 private:
     Json Region(const WebRequest& request) const;
     Json SignIn(const WebRequest& request, bool registering);
     Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
+    void RegisterProfile(WebServer& server);
+    void RegisterRatings(WebServer& server);
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
@@ -116,6 +129,11 @@ private:
     AchievementService achievements_;
     StatisticsService statistics_;
     LeagueService leagues_;
+    InventoryService inventory_;
+    NameChanges names_;
+    // [SECTION] profile and equipment
+    EquipmentService equipment_;
+    ProfileService profile_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

@@ -73,10 +73,14 @@ TEST_F(RatingsRoutesTest, TheResetChargesWhatItClearsAndRefusesWithoutTheGems) {
 }
 
 TEST_F(RatingsRoutesTest, TheStatisticsAnswerCarriesItsListsAsTexts) {
-    api().Statistics().PutRecord(user, {{"ud", {{"k", 4}, {"d", 2}}}, {"tr", 800}});
+    api().Statistics().PutRecord(user, {{"ud", {{"k", 4}, {"d", 2}}}});
+    api().State().SetProfile(user, {.level = 9, .trophies = 800});
     const Json answer = Call("page=pl&act=i&v=1&w=1&ui=" + std::to_string(user));
     EXPECT_EQ(answer["result"], true);
     EXPECT_EQ(answer["info"]["u_id"], user);
+    EXPECT_EQ(answer["info"]["lvl"], 9);
+    // The profile load shares the page and act.
+    EXPECT_TRUE(Call("page=pl&act=i&ai=1")["info"].contains("vcur"));
     EXPECT_EQ(Json::parse(answer["sA"]["ud"].get<std::string>())["k"], 4);
     EXPECT_EQ(answer["sA"]["wd"], "");
     EXPECT_EQ(Call("page=pl&act=i&v=1&w=1&ui=77777")["result"], false);

@@ -21,8 +21,8 @@ protected:
         PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
     }
     void SetTrophies(int32_t trophies) {
-        f.Api().Statistics().PutRecord(f.userId,
-                                       {{"ud", {{"k", 30}, {"d", 20}}}, {"tr", trophies}});
+        f.Api().Statistics().PutRecord(f.userId, {{"ud", {{"k", 30}, {"d", 20}}}});
+        f.Api().State().SetProfile(f.userId, {.level = 7, .trophies = trophies});
     }
     bool Load() {
         const int before = loads;

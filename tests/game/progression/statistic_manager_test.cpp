@@ -101,7 +101,7 @@ protected:
         f.Api().Chests().EnsureAccount(f.userId);
     }
     void PutTotals(const backend::Json& totals) {
-        f.Api().Statistics().PutRecord(f.userId, {{"ud", totals}, {"tr", 700}});
+        f.Api().Statistics().PutRecord(f.userId, {{"ud", totals}});
     }
     bool LoadLocal() {
         const int before = changes;
