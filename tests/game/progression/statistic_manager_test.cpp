@@ -9,6 +9,8 @@
 #include "game/net/ajax.h"
 #include "game/net/profile_changes.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/local_user.h"
+#include "game/progression/local_user_progression.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/game/progression/progression_fixture.h"
@@ -279,6 +281,26 @@ TEST_F(StatisticManagerTest, LocalUpdatesNeedTheCachedRecord) {
     PutTotals({{"k", 1}});
     ASSERT_TRUE(LoadLocal());
     EXPECT_EQ(manager->GetLocalUser()->Kill(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalUserProgressionTest, TheStatisticsReadTheSignedInPlayer) {
+    test::FreshEngine fresh;
+    LocalUserProgression::Install();
+    LocalUser::SetUserID(41);
+    LocalUser::SetGems(250);
+    LocalUser::SetExp(900);
+    const auto& hooks = *ProfileHooks::Instance();
+    EXPECT_EQ(hooks.GemsBalance(), std::optional<int64_t>(250));
+    const auto user = hooks.LocalUser();
+    EXPECT_EQ(user.userId, 41);
+    EXPECT_EQ(user.exp, 900);
+    hooks.SetChestsToBuy({3, 5});
+    ASSERT_TRUE(LocalUser::Instance()->ChestsToBuy());
+    EXPECT_EQ(*LocalUser::Instance()->ChestsToBuy(), (std::vector<int32_t>{3, 5}));
 }
 
 }  // namespace
