@@ -52,6 +52,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
             contracts.tutorialOpen = json::ReadOr(*c, "tutorialOpen", contracts.tutorialOpen, cc);
             contracts.period = json::ReadOr(*c, "period", contracts.period, cc);
         }
+        const int32_t clearStatsCost = json::ReadOr<int32_t>(
+            settings, "clearStatsCost", StatisticsService::kDefaultResetCost, s);
         AdRewardSettings rewards;
         if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
             const json::Context a = s.Member("adRewards");
@@ -81,12 +83,15 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         regionByCountry_ = std::move(byCountry);
         rewards_.SetSettings(rewards);
         contracts_.SetSettings(contracts);
+        statistics_.SetResetCost(clearStatsCost);
     } catch (const json::Error& e) {
         return fail(e.what());
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
            chests_.Load(dataFolder / "chest_drops.json", error) &&
+           achievements_.Load(dataFolder / "achievements.json", error) &&
+           leagues_.Load(dataFolder / "leagues.json", error) &&
            inventory_.Load(dataFolder / "start_inventory.json", error);
 }
 
@@ -177,10 +182,32 @@ void WebApi::Register(WebServer& server) {
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
     clans_.Register(server);
+
     // [SECTION] inventory and names
     inventory_.Register(server, store_, chests_, [this] { return Now(); });
     names_.Register(server, store_, catalogues_, chests_, [this] { return Now(); });
     RegisterProfile(server);
+    RegisterRatings(server);
+}
+
+// [SECTION] achievements, statistics and leagues
+
+void WebApi::RegisterRatings(WebServer& server) {
+    auto level = [this](uint32_t userId) { return store_.Profile(userId).level; };
+    achievements_.Attach(store_, chests_, level);
+    achievements_.Register(server);
+    statistics_.Attach(store_, accounts_, chests_, level);
+    statistics_.Register(server);
+    leagues_.Attach(accounts_, statistics_, level,
+                    [this](uint32_t userId) { return store_.Profile(userId).trophies; });
+    leagues_.Register(server);
+    // One page and act for two answers: another player's statistics name
+    // the player ("ui", or a social "uid"); the profile load names nobody.
+    server.RegisterRoute("pl", "i", [this](const WebRequest& r) {
+        if (!r.Query("ui").empty() || !r.Query("uid").empty())
+            return statistics_.View(r);
+        return profile_.Answer(r);
+    });
 }
 
 // [SECTION] profile and equipment

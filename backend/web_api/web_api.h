@@ -11,6 +11,9 @@
 //   and "contracts": {"tutorialOpen": flag, "period": seconds} (contracts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//   achievements.json  the achievement levels (achievements.h)
+//   leagues.json       the leagues' top lists, yesterday's best, the rating (leagues.h)
+//   web_api.json may also hold "clearStatsCost": the statistics reset's price
 //   start_inventory.json  what a new account owns (inventory.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
@@ -33,6 +36,7 @@
 #include "backend/web/web_server.h"
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/achievements.h"
 #include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
@@ -41,9 +45,11 @@
 #include "backend/web_api/contracts.h"
 #include "backend/web_api/equipment.h"
 #include "backend/web_api/inventory.h"
+#include "backend/web_api/leagues.h"
 #include "backend/web_api/name_changes.h"
 #include "backend/web_api/profile.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/statistics.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -94,6 +100,9 @@ public:
     Progression& Progress() { return progression_; }
     backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }
+    AchievementService& Achievements() { return achievements_; }
+    StatisticsService& Statistics() { return statistics_; }
+    LeagueService& Leagues() { return leagues_; }
     // [SECTION] inventory and names
     InventoryService& Inventory() { return inventory_; }
     NameChanges& Names() { return names_; }
@@ -106,6 +115,7 @@ private:
     Json SignIn(const WebRequest& request, bool registering);
     Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
     void RegisterProfile(WebServer& server);
+    void RegisterRatings(WebServer& server);
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
@@ -120,6 +130,9 @@ private:
     Progression progression_;
     backend::Contracts contracts_;
     backend::Clans clans_{accounts_};
+    AchievementService achievements_;
+    StatisticsService statistics_;
+    LeagueService leagues_;
     InventoryService inventory_;
     NameChanges names_;
     // [SECTION] profile and equipment

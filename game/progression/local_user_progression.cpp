@@ -7,6 +7,7 @@
 #include "game/profile/local_user.h"
 #include "game/profile/local_user_load_manager.h"
 #include "game/progression/game_events.h"
+#include "game/progression/profile_hooks.h"
 #include "game/progression/quests_data.h"
 
 void LocalUserProgression::Install() {
@@ -30,5 +31,17 @@ void LocalUserProgression::Install() {
             ExceptionAnalytic::Instance()->AddException(
                 std::string("[LocalUserLoadManager.ParseQuestsData(string json)] ") + e.what());
         }
+    };
+    // What the achievements and statistics read of the signed-in player.
+    auto* hooks = ProfileHooks::Instance();
+    hooks->Gems = [] { return int64_t{LocalUser::Gems()}; };
+    hooks->LocalUser = [] {
+        return ProfileHooks::LocalUserInfo{LocalUser::UserID(), LocalUser::Name().value_or(""),
+                                           LocalUser::Level(),  LocalUser::Exp(),
+                                           LocalUser::MinExp(), LocalUser::MaxExp()};
+    };
+    hooks->SetChestsToBuy = [](const std::vector<int32_t>& ids) {
+        const nlohmann::json shop = {{"ch", ids}};
+        LocalUser::ParseChestsToBuy(&shop);
     };
 }
