@@ -315,7 +315,7 @@ void AchievementManager::OnAchievementsRewardTaken(Achievement* level, const std
 
 void AchievementManager::ProcessAndAddReward(
     Achievement& level, const GameLogic::JSON::JSON_AchievementReward& answer) {
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     switch (level.RType()) {
         case Achievement::RewardType::ACHIEVEMENT_REWARD_VCUR:
             hooks.Currency(level.Reward(), 0);
@@ -345,7 +345,7 @@ void AchievementManager::ProcessAndAddReward(
 }
 
 bool AchievementManager::CheckEmptyChestSlot() {
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     if (!hooks.FirstEmptyChestSlot || hooks.FirstEmptyChestSlot() != -1)
         return true;
     if (auto* popup = GameUI::PopupManager::Instance()->ShowPopup<GameUI::PromptPopup>(

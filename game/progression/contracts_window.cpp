@@ -222,7 +222,7 @@ ContractWindowDailyTabTaskItem* ContractsWindowDailyTab::GetQuestItemByQuestID(i
 }
 
 void ContractsWindowDailyTab::ClaimOrPrompt(const std::function<void()>& claim) {
-    if (ProfileHooks::Instance()->FirstEmptySlotForChest() != -1) {
+    if (ProgressionProfileHooks::Instance()->FirstEmptySlotForChest() != -1) {
         claim();
         return;
     }

@@ -313,7 +313,7 @@ LeagueManager::LeagueManager() {
 }
 
 int32_t LeagueManager::LocalUserID() {
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     if (hooks.LocalUser)
         return hooks.LocalUser().userId;
     return PlatformHooks::LocalUserID();

@@ -33,10 +33,10 @@ void LocalUserProgression::Install() {
         }
     };
     // What the achievements and statistics read of the signed-in player.
-    auto* hooks = ProfileHooks::Instance();
+    auto* hooks = ProgressionProfileHooks::Instance();
     hooks->Gems = [] { return int64_t{LocalUser::Gems()}; };
     hooks->LocalUser = [] {
-        return ProfileHooks::LocalUserInfo{LocalUser::UserID(), LocalUser::Name().value_or(""),
+        return ProgressionProfileHooks::LocalUserInfo{LocalUser::UserID(), LocalUser::Name().value_or(""),
                                            LocalUser::Level(),  LocalUser::Exp(),
                                            LocalUser::MinExp(), LocalUser::MaxExp()};
     };

@@ -2,6 +2,6 @@
 
 #include "engine/core/singleton.h"
 
-ProfileHooks* ProfileHooks::Instance() {
-    return engine::LazyInstance<ProfileHooks>();
+ProgressionProfileHooks* ProgressionProfileHooks::Instance() {
+    return engine::LazyInstance<ProgressionProfileHooks>();
 }

@@ -3,7 +3,7 @@
 // profile fills when it is built. An empty slot changes nothing; the server
 // has credited the rewards already, so the profile may as well refresh.
 //
-//   ProfileHooks::Instance()->AddCurrency = [](int64_t money, int64_t gems) { ... };
+//   ProgressionProfileHooks::Instance()->AddCurrency = [](int64_t money, int64_t gems) { ... };
 
 #include <cstdint>
 #include <functional>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-class ProfileHooks {
+class ProgressionProfileHooks {
 public:
-    static ProfileHooks* Instance();
+    static ProgressionProfileHooks* Instance();
 
     std::function<void(int32_t level)> SetLevel;
     std::function<void(int64_t money, int64_t gems)> AddCurrency;
@@ -25,8 +25,6 @@ public:
     // [SECTION] what the achievements and statistics read of the profile
     // The hard currency balance; none until the profile fills the slot.
     std::function<int64_t()> Gems;
-    // The first free chest slot, -1 when all are taken; empty: not known.
-    std::function<int32_t()> FirstEmptyChestSlot;
     // Replaces the chests offered for purchase by these catalogue ids.
     std::function<void(const std::vector<int32_t>&)> SetChestsToBuy;
     // The signed-in player's id, name, level and experience with the

@@ -386,7 +386,7 @@ void QuestsManager::OnTotalCompleteAnswer(const std::string& answer) {
 }
 
 void QuestsManager::AddContractReward(const GameLogic::JSON::JSON_QuestsResultData& data) const {
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     if (!hooks.AddChest || !hooks.AddChest(data.i, data.sl))
         ExceptionAnalytic::Instance()->AddException(
             "[QuestsManager.AddContractReward(JSON_QuestsResultData)] Cant find chest with in "

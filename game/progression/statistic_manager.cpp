@@ -86,7 +86,7 @@ StatisticManager::StatisticManager() {
 }
 
 int32_t StatisticManager::LocalUserID() {
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     if (hooks.LocalUser)
         return hooks.LocalUser().userId;
     return PlatformHooks::LocalUserID();
@@ -243,7 +243,7 @@ bool StatisticManager::CanClear(int32_t kind) const {
 
 void StatisticManager::ClearStatistic(int32_t kind) {
     const int32_t cost = Configuration::CLEAR_STATS_COST();
-    const auto gems = ProfileHooks::Instance()->GemsBalance();
+    const auto gems = ProgressionProfileHooks::Instance()->GemsBalance();
     if (gems && *gems < cost) {
         GameUI::PopupManager::Instance()->ShowNoMoneyPopup(false, false);
         return;
@@ -293,7 +293,7 @@ void StatisticManager::OnClearStatistic(const std::string& answer, int32_t kind)
             "LocalUser not init: " + std::to_string(answer.size()) + " bytes");
         return;
     }
-    ProfileHooks::Instance()->Currency(0, -int64_t{Configuration::CLEAR_STATS_COST()});
+    ProgressionProfileHooks::Instance()->Currency(0, -int64_t{Configuration::CLEAR_STATS_COST()});
     Refresh();
     std::string req;
     if (const auto it = doc->find("req"); it != doc->end() && it->is_string())

@@ -256,7 +256,7 @@ void UserRatingAdvanced::Reset() {
 
 void UserRatingAdvanced::ReadProfile(const nlohmann::json& answer, bool isLocal) {
     const json::Context ctx("the statistics answer");
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     if (isLocal && hooks.LocalUser) {
         const auto user = hooks.LocalUser();
         SetPlayer(user.userId, user.level, user.name);

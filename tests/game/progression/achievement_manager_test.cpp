@@ -192,7 +192,7 @@ TEST_F(AchievementManagerTest, ChestRewardsNeedAFreeSlot) {
     f.Api().Achievements().Count(f.userId, 24, 10);  // 10802: a chest of type 2
     LoadFromBackend();
     int32_t freeSlot = -1;
-    ProfileHooks::Instance()->FirstEmptyChestSlot = [&] { return freeSlot; };
+    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [&] { return freeSlot; };
 
     model->GetAchievementReward(10802, 108, Record());
     EXPECT_EQ(outcomes, std::vector<bool>{false});

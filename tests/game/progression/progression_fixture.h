@@ -23,7 +23,7 @@ public:
         userId = server.local.Api().Account().Register({}).account.userId;
         server.local.Web().Sessions().Open(userId, "session-key");
         WebUrls::SetSessionKey(WebUrls::SessionFragment(userId, "session-key"));
-        auto* hooks = ProfileHooks::Instance();
+        auto* hooks = ProgressionProfileHooks::Instance();
         hooks->SetLevel = [this](int32_t level) { levels.push_back(level); };
         hooks->AddCurrency = [this](int64_t m, int64_t g) {
             money += m;

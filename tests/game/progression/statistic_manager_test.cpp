@@ -99,7 +99,7 @@ class StatisticManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
-        ProfileHooks::Instance()->Gems = [this] { return gems; };
+        ProgressionProfileHooks::Instance()->Gems = [this] { return gems; };
         f.Api().Chests().EnsureAccount(f.userId);
     }
     void PutTotals(const backend::Json& totals) {
@@ -293,7 +293,7 @@ TEST(LocalUserProgressionTest, TheStatisticsReadTheSignedInPlayer) {
     LocalUser::SetUserID(41);
     LocalUser::SetGems(250);
     LocalUser::SetExp(900);
-    const auto& hooks = *ProfileHooks::Instance();
+    const auto& hooks = *ProgressionProfileHooks::Instance();
     EXPECT_EQ(hooks.GemsBalance(), std::optional<int64_t>(250));
     const auto user = hooks.LocalUser();
     EXPECT_EQ(user.userId, 41);
