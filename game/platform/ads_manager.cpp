@@ -8,6 +8,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/platform/ads_setting.h"
+#include "game/shop/shop_chests_manager.h"
 
 using Torva::ADS::ADSSource;
 using Torva::ADS::ADSType;
@@ -29,6 +30,8 @@ ADSManager::~ADSManager() {
 }
 
 void ADSManager::Initialize() {
+    // The chest screens sit below the ads service and ask through their slot.
+    ShopChestsManager::Services().HaveAds = &ADSManager::HaveAds;
     auto& ads = engine::platform::Services::Ads();
     const std::string& gameId = Torva::ADS::ADSSetting::GameId();
     if (!ads.IsInitialized() && !gameId.empty())

@@ -64,6 +64,8 @@ struct ChestServices {
     std::function<void(const std::shared_ptr<KXItem>& item)> AddItem;
     std::function<void(const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp)>
         AddBlueprints;
+    // Whether a rewarded video of the place can be shown now (the ads service).
+    std::function<bool(Torva::ADS::ADSType place)> HaveAds;
 };
 
 class ShopChestsManager {
