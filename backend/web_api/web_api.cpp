@@ -77,7 +77,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
-           chests_.Load(dataFolder / "chest_drops.json", error);
+           chests_.Load(dataFolder / "chest_drops.json", error) &&
+           inventory_.Load(dataFolder / "start_inventory.json", error);
 }
 
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
@@ -162,6 +163,9 @@ void WebApi::Register(WebServer& server) {
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
     clans_.Register(server);
+    // [SECTION] inventory and names
+    inventory_.Register(server, store_, chests_, [this] { return Now(); });
+    names_.Register(server, store_, catalogues_, chests_, [this] { return Now(); });
 }
 
 Json WebApi::Region(const WebRequest& request) const {

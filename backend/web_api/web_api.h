@@ -10,6 +10,7 @@
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//   start_inventory.json  what a new account owns (inventory.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -36,6 +37,8 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/inventory.h"
+#include "backend/web_api/name_changes.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -86,6 +89,9 @@ public:
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
     backend::Clans& Clans() { return clans_; }
+    // [SECTION] inventory and names
+    InventoryService& Inventory() { return inventory_; }
+    NameChanges& Names() { return names_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -104,6 +110,8 @@ private:
     ChestService chests_;
     Progression progression_;
     backend::Clans clans_{accounts_};
+    InventoryService inventory_;
+    NameChanges names_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
