@@ -96,6 +96,10 @@ DailyBonusPopup::DailyBonusPopup(const DailyBonusPopup& other)
       adsButton(other.adsButton),
       takeButton(other.takeButton) {}
 
+engine::ui::UIButton* DailyBonusPopup::AdsUIButton() const {
+    return adsUIButton.Get();
+}
+
 void DailyBonusPopup::Start() {
     if (engine::GameObject* ads = adsButton.Get()) {
         adsUIButton = ads->GetComponent<engine::ui::UIButton>();

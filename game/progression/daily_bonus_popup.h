@@ -93,7 +93,7 @@ public:
     void HideDailyBonusPopup();
 
     const std::shared_ptr<GameDailyBonusEvent>& CurrentBonus() const { return _currentBonus; }
-    engine::ui::UIButton* AdsUIButton() const { return adsUIButton.Get(); }
+    engine::ui::UIButton* AdsUIButton() const;
 
     static void RegisterTemplate();
 
