@@ -1,7 +1,10 @@
 #include "game/menu/home_screen_template.h"
 
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_anchor.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
@@ -9,6 +12,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
+#include "game/shop/chest_slot_views.h"
 #include "game/ui/small_notification_view.h"
 #include "game/ui/template_widgets.h"
 #include "game/ui/ui_hover.h"
@@ -58,6 +62,80 @@ void NewItemsMarker(engine::ui::UIButton* button, WindowType opens) {
     marker->_notificationObj =
         W::Sprite(button->gameObject(), "New", {100, 45, 0}, 36, 36, "NewItemMark")->gameObject();
     marker->_notificationObj->SetActive(false);
+}
+
+SimpleChestSlotView* ChestSlot(engine::GameObject* parent, int32_t slot) {
+    const std::string name = "Slot" + std::to_string(slot);
+    engine::GameObject* go =
+        W::Child(parent, name.c_str(), {-330.0f + 220.0f * static_cast<float>(slot - 1), 0, 0});
+    auto* view = go->AddComponent<SimpleChestSlotView>();
+    view->SetSlot(slot);
+    engine::GameObject* empty =
+        W::Sprite(go, "Empty", {0, 0, 0}, 200, 200, "ChestSlotEmpty")->gameObject();
+    view->_emptyState = empty->AddComponent<ChestItemViewEmptyState>();
+    engine::GameObject* active = W::Child(go, "Active", {0, 0, 0});
+    auto* face = active->AddComponent<ChestItemViewActiveState>();
+    view->_activeState = face;
+    view->_chestSprite = W::Sprite(active, "Chest", {0, 20, 0}, 160, 160, "");
+    view->_nameLabel = W::Term(active, "Name", {0, 90, 0}, 200, 20, "");
+    engine::GameObject* time = W::Child(active, "Time", {0, -40, 0});
+    face->_timePanelObj = time;
+    view->_timePanelObj = time;
+    engine::ui::UILocalize* timerLoc = W::Term(time, "Timer", {0, 0, 0}, 200, 24, "");
+    auto* timer = timerLoc->gameObject()->AddComponent<Additional::ChestTimerPanel>();
+    timer->_timerLocLabel = timerLoc;
+    timer->_timerParams = timerLoc->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
+    view->_timerPanel = timer;
+    engine::ui::UIButton* unlock = W::Button(active, "BtnUnlock", {0, -80, 0}, 190, 60, "BtnGreen",
+                                             view, &SimpleChestSlotView::OnUnlockBtnClicked);
+    face->_unlockBtnObj = unlock->gameObject();
+    engine::ui::UILabel* unlockTime = nullptr;
+    // Code writes the unlock time there, so the caption has no term.
+    W::Caption(unlock, &unlockTime)->SetEnabled(false);
+    face->_unlockBtnLabel = unlockTime;
+    engine::ui::UIButton* force =
+        W::Button(active, "BtnForceUnlock", {0, -80, 0}, 190, 60, "BtnGreenBuy", view,
+                  &SimpleChestSlotView::OnForceUnlockBtnClicked);
+    face->_forceUnlockBtnObj = force->gameObject();
+    face->_forceUnlockBtnLabel = W::Label(force->gameObject(), "Price", {20, 0, 0}, 100, 24);
+    face->_forceUnlockBtnLabel->SetDepth(3);
+    engine::ui::UIButton* open = W::Button(active, "BtnOpen", {0, -80, 0}, 190, 60, "BtnYellow",
+                                           view, &SimpleChestSlotView::OnOpenBtnClicked);
+    W::Caption(open)->SetTerm("Chests/btnOpen");
+    face->_openBtnObj = open->gameObject();
+    view->_openBtn = open;
+    engine::ui::UIButton* ads = W::Button(active, "BtnVideo", {80, 60, 0}, 60, 60, "BtnVideo", view,
+                                          &SimpleChestSlotView::ShowChestAds);
+    face->_adsBtnObj = ads->gameObject();
+    view->_adsButton = ads->gameObject();
+    ads->gameObject()->SetActive(false);
+    face->_lockLabel = W::Label(active, "Lock", {0, -40, 0}, 200, 22);
+    return view;
+}
+
+HomeChestsPanel* BuildChestPanel(engine::GameObject* parent) {
+    engine::GameObject* go = W::Child(parent, "ChestPanel", {0, -200, 0});
+    auto* panel = go->AddComponent<HomeChestsPanel>();
+    for (int32_t slot = 1; slot <= 4; ++slot)
+        ChestSlot(go, slot);
+    engine::ui::UIButton* chests = W::Button(go, "BtnChests", {560, 0, 0}, 200, 90, "BtnMenu",
+                                             panel, &HomeChestsPanel::OnChestBtnClicked);
+    W::Caption(chests)->SetTerm("Gui/btnChests");
+    panel->_progressLabel = W::Label(chests->gameObject(), "Progress", {0, -60, 0}, 160, 24);
+    panel->_progressLabel->SetSupportEncoding(true);
+    panel->_freeChestBtn = W::Button(go, "BtnFreeChest", {-560, 0, 0}, 200, 200, "ChestVideo",
+                                     panel, &HomeChestsPanel::OnFreeChestBtnClicked);
+    engine::GameObject* freeGo = panel->_freeChestBtn->gameObject();
+    panel->_infoPanel =
+        W::Term(freeGo, "Info", {0, -80, 0}, 200, 22, "Chests/txtFreeChest")->gameObject();
+    engine::GameObject* time = W::Child(freeGo, "Time", {0, -80, 0});
+    panel->_timePanel = time;
+    panel->_timeLocLabel = W::Term(time, "Timer", {0, 0, 0}, 200, 22, "");
+    panel->_timeParams =
+        panel->_timeLocLabel->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
+    time->SetActive(false);
+    freeGo->SetActive(false);  // until a video is found
+    return panel;
 }
 
 }  // namespace
@@ -143,6 +221,7 @@ HomeWindow* BuildHomeWindow(engine::GameObject* parent) {
                                &HomeWindow::OnOpenFreeGoldChestBtnClicked)
             ->gameObject();
     home->_freeGoldBtn->SetActive(false);
+    BuildChestPanel(root);
     return home;
 }
 

@@ -5,16 +5,22 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scenes.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/ui/ui_test_driver.h"
 #include "game/foundation/configuration.h"
+#include "game/foundation/scenes_names.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 #include "game/progression/game_events.h"
 #include "game/progression/new_level_popup.h"
 #include "game/scenes/menu_scene_manager.h"
+#include "game/scenes/start_up_scenes.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/ui/windows_manager.h"
 #include "tests/game/progression/progression_fixture.h"
 #include "tests/support/small_menu.h"
 
@@ -177,6 +183,27 @@ TEST_F(PreHomeChainTest, AGuestIsOfferedTheSignUpOncePerProcess) {
     f.runtime.RunFrames(2);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PopupType::SignUpForGooglePlayPopup), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreHomeChainTest, TheMenuSceneShowsTheHomeWindowUnderTheHeadBar) {
+    LocalUser::SetLevel(12);
+    LocalUser::SetMoney(2500);
+    game::scenes::RegisterStartUpScenes();
+    engine::Scenes::Load(ScenesNames::Menu);
+    f.runtime.RunFrames(30);
+    GameUI::WindowsManager* wm = GameUI::WindowsManager::Instance();
+    ASSERT_NE(wm, nullptr);
+    ASSERT_NE(wm->ActiveWindow(), nullptr);
+    EXPECT_EQ(wm->ActiveWindow()->Type(), GameUI::WindowType::Home);
+    engine::ui::UITestDriver driver{&f.runtime};
+    EXPECT_TRUE(driver.IsShown(driver.Find("Menu/MainMenuHead")));
+    EXPECT_EQ(driver.Text("Menu/MainMenuHead/LeftPanel/Level"), "12");
+    EXPECT_EQ(driver.Text("Menu/MainMenuHead/Gold/Value"), "2 500");
+    EXPECT_NE(driver.Find("Menu/Home/ChestPanel/Slot4"), nullptr);
 }
 
 }  // namespace
