@@ -28,6 +28,16 @@ CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS clan_players (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 )";
 
+// [SECTION] equipment / profile: their tables.
+constexpr const char* kEquipmentSchema = R"(
+CREATE TABLE IF NOT EXISTS equipment (
+  user_id INTEGER NOT NULL, family TEXT NOT NULL, slot INTEGER NOT NULL, item_id INTEGER NOT NULL,
+  PRIMARY KEY (user_id, family, slot));
+CREATE TABLE IF NOT EXISTS profiles (
+  user_id INTEGER PRIMARY KEY, level INTEGER NOT NULL, trophies INTEGER NOT NULL,
+  premium_end INTEGER NOT NULL);
+)";
+
 // One prepared statement, finalised when it goes.
 class Statement {
 public:
@@ -117,6 +127,8 @@ bool Store::Open(const std::filesystem::path& file, std::string* error) {
     // Two programs may share the file (a backend and a client's own).
     sqlite3_busy_timeout(impl_->db, 5000);
     if (sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
+    if (sqlite3_exec(impl_->db, kEquipmentSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
     return true;
 }
@@ -389,6 +401,71 @@ void Store::PutClanPlayer(uint32_t userId, const std::string& body) {
     std::lock_guard lock(impl_->mutex);
     Put(impl_->db, "INSERT OR REPLACE INTO clan_players (user_id, body) VALUES (?, ?)", userId,
         body);
+}
+
+// [SECTION] equipment
+
+bool Store::HasEquipment(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT 1 FROM equipment WHERE user_id = ? LIMIT 1");
+    return s.Bind(1, userId).Step();
+}
+
+std::vector<EquippedItem> Store::Equipment(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT family, slot, item_id FROM equipment WHERE user_id = ? "
+                "ORDER BY family, slot");
+    s.Bind(1, userId);
+    std::vector<EquippedItem> out;
+    while (s.Step())
+        out.push_back({s.Text(0), static_cast<int32_t>(s.Int(1)), static_cast<int32_t>(s.Int(2))});
+    return out;
+}
+
+void Store::SetEquipment(uint32_t userId, const std::string& family,
+                         const std::vector<std::pair<int32_t, int32_t>>& slotsAndIds) {
+    std::lock_guard lock(impl_->mutex);
+    Statement begin(impl_->db, "BEGIN IMMEDIATE");
+    begin.Step();
+    try {
+        for (const auto& [slot, itemId] : slotsAndIds) {
+            Statement s(
+                impl_->db,
+                "INSERT INTO equipment (user_id, family, slot, item_id) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(user_id, family, slot) DO UPDATE SET item_id = excluded.item_id");
+            s.Bind(1, userId).Bind(2, family).Bind(3, slot).Bind(4, itemId).Step();
+        }
+    } catch (...) {
+        Statement rollback(impl_->db, "ROLLBACK");
+        rollback.Step();
+        throw;
+    }
+    Statement commit(impl_->db, "COMMIT");
+    commit.Step();
+}
+
+// [SECTION] profile
+
+ProfileRecord Store::Profile(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT level, trophies, premium_end FROM profiles WHERE user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return {};
+    return {static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)};
+}
+
+void Store::SetProfile(uint32_t userId, const ProfileRecord& profile) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT INTO profiles (user_id, level, trophies, premium_end) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(user_id) DO UPDATE SET level = excluded.level, "
+                "trophies = excluded.trophies, premium_end = excluded.premium_end");
+    s.Bind(1, userId)
+        .Bind(2, profile.level)
+        .Bind(3, profile.trophies)
+        .Bind(4, profile.premiumEnd)
+        .Step();
 }
 
 }  // namespace backend

@@ -39,6 +39,21 @@ struct OwnedItem {
     int32_t parts[6] = {};  // a weapon's part ids in its six part slots
 };
 
+// One worn or equipped thing of an account: the family ("view", "weap",
+// "taun", "gr", "bo"), the slot within it and the item id (0: empty).
+struct EquippedItem {
+    std::string family;
+    int32_t slot = 0;
+    int32_t itemId = 0;
+};
+
+// The profile figures an account has beside its wallet.
+struct ProfileRecord {
+    int32_t level = 1;
+    int32_t trophies = 0;
+    int64_t premiumEnd = 0;  // unix seconds; 0: never had premium
+};
+
 struct Wallet {
     int64_t money = 0;
     int64_t gems = 0;
@@ -102,6 +117,17 @@ public:
     void RemoveClan(int32_t clanId);
     std::vector<std::pair<int64_t, std::string>> ClanPlayers() const;
     void PutClanPlayer(uint32_t userId, const std::string& body);
+
+    // [SECTION] equipment: what each account wears and has in its slots.
+    bool HasEquipment(uint32_t userId) const;
+    std::vector<EquippedItem> Equipment(uint32_t userId) const;
+    // Replaces the given slots of one family together (one transaction).
+    void SetEquipment(uint32_t userId, const std::string& family,
+                      const std::vector<std::pair<int32_t, int32_t>>& slotsAndIds);
+
+    // [SECTION] profile: level, trophies and premium; defaults before any write.
+    ProfileRecord Profile(uint32_t userId) const;
+    void SetProfile(uint32_t userId, const ProfileRecord& profile);
 
 private:
     struct Impl;

@@ -37,8 +37,10 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/equipment.h"
 #include "backend/web_api/inventory.h"
 #include "backend/web_api/name_changes.h"
+#include "backend/web_api/profile.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -92,11 +94,15 @@ public:
     // [SECTION] inventory and names
     InventoryService& Inventory() { return inventory_; }
     NameChanges& Names() { return names_; }
+    // [SECTION] profile and equipment
+    EquipmentService& Equipment() { return equipment_; }
+    ProfileService& Profile() { return profile_; }
 
 private:
     Json Region(const WebRequest& request) const;
     Json SignIn(const WebRequest& request, bool registering);
     Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
+    void RegisterProfile(WebServer& server);
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
@@ -112,6 +118,9 @@ private:
     backend::Clans clans_{accounts_};
     InventoryService inventory_;
     NameChanges names_;
+    // [SECTION] profile and equipment
+    EquipmentService equipment_;
+    ProfileService profile_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;
