@@ -37,6 +37,7 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/abilities.h"
 #include "backend/web_api/equipment.h"
 #include "backend/web_api/inventory.h"
 #include "backend/web_api/name_changes.h"
@@ -96,6 +97,8 @@ public:
     NameChanges& Names() { return names_; }
     // [SECTION] profile and equipment
     EquipmentService& Equipment() { return equipment_; }
+    // [SECTION] abilities
+    AbilityService& Abilities() { return abilities_; }
     ProfileService& Profile() { return profile_; }
 
 private:
@@ -120,6 +123,8 @@ private:
     NameChanges names_;
     // [SECTION] profile and equipment
     EquipmentService equipment_;
+    // [SECTION] abilities
+    AbilityService abilities_;
     ProfileService profile_;
 
     mutable std::mutex mutex_;
