@@ -119,12 +119,13 @@ Json EquipmentService::SetWeapons(const WebRequest& request) {
         const auto id = Number(request.Query("i" + std::to_string(n)));
         if (!id)
             return Refused(request, web_code::kSystemError);
-        slots.emplace_back(n, *id);
+        // A default weapon is kept as 0, the form the client resolves.
+        slots.emplace_back(n, *id < 10 ? 0 : *id);
     }
     EnsureAccount(request.userId);
     std::lock_guard lock(mutex_);
     for (const auto& [slot, id] : slots)
-        if (id >= 10 && !Owns(request.userId, "we", id))
+        if (id != 0 && !Owns(request.userId, "we", id))
             return Refused(request, kNotOwned);
     if (store_)
         store_->SetEquipment(request.userId, "weap", slots);

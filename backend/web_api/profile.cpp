@@ -52,6 +52,9 @@ Json ProfileService::Answer(const WebRequest& request) {
         const Json members = equipment_->Members(userId);
         for (auto it = members.begin(); it != members.end(); ++it)
             answer[it.key()] = it.value();
+        if (sources.clan)
+            if (Json cl = sources.clan(userId); !cl.is_null())
+                answer["cl"] = std::move(cl);
     }
     answer["dcont"] = {{"c", 0}, {"nT", now + 24 * 3600}, {"l", 0}, {"cqNum", 0}, {"ac", false}};
     answer["evs"] = sources.events ? sources.events(userId) : Json::array();

@@ -2,7 +2,7 @@
 // The profile answer of the web API ("pl"/"i"): the account's base values
 // ("info": id, name, level, trophies, balances, premium end, experience),
 // its pending game events and contract data, and with "v=1" (the full
-// load) the worn items and the four equipment slots. Figures come from the
+// load) the worn items, the four equipment slots and the player's clan. Figures come from the
 // store, so a second run of the backend answers what the first one left.
 // Safe from any thread.
 
@@ -22,6 +22,8 @@ public:
     struct Sources {
         std::function<std::string(uint32_t userId)> name;
         std::function<Json(uint32_t userId)> events;  // the "evs" array
+        // The "cl" record of the player's clan; null when in none.
+        std::function<Json(uint32_t userId)> clan;
         std::function<void(uint32_t userId)> ensureAccount;
         std::function<int64_t()> now;
     };

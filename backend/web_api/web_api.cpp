@@ -207,6 +207,17 @@ void WebApi::RegisterProfile(WebServer& server) {
         return account ? account->name : std::string();
     };
     sources.events = [this](uint32_t userId) { return progression_.EventsJson(userId); };
+    sources.clan = [this](uint32_t userId) -> Json {
+        const auto clanId = clans_.ClanOf(userId);
+        const auto clan = clanId ? clans_.Find(*clanId) : std::nullopt;
+        if (!clan)
+            return nullptr;
+        return {{"cid", clan->id},
+                {"n", clan->name},
+                {"t", clan->tag},
+                {"tc", clan->tagColor},
+                {"fid", clan->founder}};
+    };
     sources.ensureAccount = [this](uint32_t userId) {
         chests_.EnsureAccount(userId);
         inventory_.EnsureInventory(userId);

@@ -1,30 +1,18 @@
 #include "game/profile/weapon_slot.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/settings/settings.h"
 #include "game/profile/equipment_report.h"
+#include "game/profile/equipment_slots.h"
 #include "game/profile/inventory.h"
 
 namespace {
 
 bool InRange(int32_t slot) {
     return slot >= 1 && slot <= WeaponSlot::SLOTS_COUNT;
-}
-
-// A profile id: a JSON number rounded to the nearest int32; anything else 0.
-int32_t ReadId(const nlohmann::json& json, const std::string& key) {
-    auto it = json.is_object() ? json.find(key) : json.end();
-    if (it == json.end() || !it->is_number())
-        return 0;
-    const double v = std::round(it->get<double>());
-    if (v < INT32_MIN || v > INT32_MAX)
-        return 0;
-    return static_cast<int32_t>(v);
 }
 
 bool IsTimed(const Weapon& w) {
@@ -53,7 +41,7 @@ WeaponSlot::WeaponSlot(const std::vector<WeaponPtr>& weapons) {
 WeaponSlot::WeaponSlot(const nlohmann::json& json) {
     FollowInventory();
     for (int32_t n = 1; n <= SLOTS_COUNT; ++n)
-        _ids[n - 1] = ReadId(json, fmt::format("id{}", n));
+        _ids[n - 1] = ReadProfileSlotId(json, fmt::format("id{}", n));
 }
 
 void WeaponSlot::FollowInventory() {
