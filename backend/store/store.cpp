@@ -49,6 +49,13 @@ CREATE TABLE IF NOT EXISTS profiles (
   premium_end INTEGER NOT NULL);
 )";
 
+// [SECTION] abilities: their table.
+constexpr const char* kAbilitySchema = R"(
+CREATE TABLE IF NOT EXISTS abilities (
+  user_id INTEGER NOT NULL, ability_id INTEGER NOT NULL, level INTEGER NOT NULL,
+  PRIMARY KEY (user_id, ability_id));
+)";
+
 // One prepared statement, finalised when it goes.
 class Statement {
 public:
@@ -140,6 +147,8 @@ bool Store::Open(const std::filesystem::path& file, std::string* error) {
     if (sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
     if (sqlite3_exec(impl_->db, kEquipmentSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
+    if (sqlite3_exec(impl_->db, kAbilitySchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
     return true;
 }
@@ -611,6 +620,34 @@ void Store::SetProfile(uint32_t userId, const ProfileRecord& profile) {
         .Bind(3, profile.trophies)
         .Bind(4, profile.premiumEnd)
         .Step();
+}
+
+// [SECTION] abilities
+
+std::map<int32_t, int32_t> Store::AbilityLevels(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT ability_id, level FROM abilities WHERE user_id = ?");
+    s.Bind(1, userId);
+    std::map<int32_t, int32_t> levels;
+    while (s.Step())
+        levels[static_cast<int32_t>(s.Int(0))] = static_cast<int32_t>(s.Int(1));
+    return levels;
+}
+
+void Store::SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t level,
+                                     const Wallet& wallet) {
+    std::lock_guard lock(impl_->mutex);
+    InTransaction(impl_->db, [&] {
+        Statement a(impl_->db,
+                    "INSERT INTO abilities (user_id, ability_id, level) VALUES (?, ?, ?) "
+                    "ON CONFLICT(user_id, ability_id) DO UPDATE SET level = excluded.level");
+        a.Bind(1, userId).Bind(2, abilityId).Bind(3, level).Step();
+        Statement w(impl_->db,
+                    "INSERT INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?) "
+                    "ON CONFLICT(user_id) DO UPDATE SET money = excluded.money, "
+                    "gems = excluded.gems, exp = excluded.exp");
+        w.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
+    });
 }
 
 }  // namespace backend

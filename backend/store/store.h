@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -174,6 +175,12 @@ public:
     // [SECTION] profile: level, trophies and premium; defaults before any write.
     ProfileRecord Profile(uint32_t userId) const;
     void SetProfile(uint32_t userId, const ProfileRecord& profile);
+
+    // [SECTION] abilities: the owned level of each ability.
+    std::map<int32_t, int32_t> AbilityLevels(uint32_t userId) const;
+    // A bought level and the balances after its price, together.
+    void SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t level,
+                                  const Wallet& wallet);
 
 private:
     struct Impl;

@@ -187,6 +187,9 @@ void WebApi::Register(WebServer& server) {
     inventory_.Register(server, store_, chests_, [this] { return Now(); });
     names_.Register(server, store_, catalogues_, chests_, [this] { return Now(); });
     RegisterProfile(server);
+    // [SECTION] abilities
+    abilities_.Register(server, store_, catalogues_,
+                        [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     RegisterRatings(server);
 }
 

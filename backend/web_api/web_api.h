@@ -34,6 +34,7 @@
 
 #include "backend/store/store.h"
 #include "backend/web/web_server.h"
+#include "backend/web_api/abilities.h"
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/achievements.h"
@@ -108,6 +109,8 @@ public:
     NameChanges& Names() { return names_; }
     // [SECTION] profile and equipment
     EquipmentService& Equipment() { return equipment_; }
+    // [SECTION] abilities
+    AbilityService& Abilities() { return abilities_; }
     ProfileService& Profile() { return profile_; }
 
 private:
@@ -137,6 +140,8 @@ private:
     NameChanges names_;
     // [SECTION] profile and equipment
     EquipmentService equipment_;
+    // [SECTION] abilities
+    AbilityService abilities_;
     ProfileService profile_;
 
     mutable std::mutex mutex_;

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<char, std::string>> inputs = {
         {0, Answer(seeds / "shop.json")},
         {1, Answer(seeds / "bank.json")},
+        {5, Answer(seeds / "assemblage.json")},
+        {6, Answer(seeds / "base.json")},
         {2, R"([{"vt":2,"t":21,"v":10},{"vt":1,"t":1,"v":25,"wt":4,"wid":12,"it":0}])"},
         {2,
          R"([{"type":"2","t":"1","sdam":"15","wt":"4"},{"type":"-1","vt":"1","t":"3","v":"8"}])"},

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the shop's readers of outside input. The first
 // byte picks the reader, the rest is the text: 0 the shop catalogue answer,
 // 1 the bank answer, 2 an item's "val" text, 3 a chest answer, 4 a bank
-// date. Besides the sanitizers' checks it holds the readers to their
+// date, 5 the item-set catalogue answer, 6 the base lists' ability levels. Besides the sanitizers' checks it holds the readers to their
 // promises: a failure is a ReadError (a runtime_error for "val", a typed
 // reader's Error for chest answers), never anything else, and what reads
 // twice reads the same.
@@ -15,7 +15,9 @@
 #include "engine/json/json_read.h"
 #include "fuzz/fuzz_check.h"
 #include "game/foundation/catalogue_reader.h"
+#include "game/profile/ability_manager.h"
 #include "game/profile/additional_values.h"
+#include "game/shop/assemblage_manager.h"
 #include "game/shop/bank_offers.h"
 #include "game/shop/chest.h"
 #include "game/shop/shop_manager.h"
@@ -66,13 +68,43 @@ void ChestAnswer(std::string_view text) {
     }
 }
 
+// The set catalogue refuses what it cannot use (OnInit false), never throws.
+void SetsAnswer(std::string_view text) {
+    AssemblageManager sets;
+    const bool accepted = sets.OnInit(std::string(text));
+    FUZZ_CHECK(accepted || sets.Assemblages().empty());
+    for (const auto& set : sets.Assemblages()) {
+        (void)set->ToString();
+        FUZZ_CHECK(set->LeftVCost() == 0 && set->IsBuyed());  // not linked: no items
+    }
+}
+
+// Ability levels: a reading failure throws a runtime_error and leaves the
+// catalogue as it was; the rebuilt lists hold catalogue records only.
+void AbilityLevels(std::string_view text) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded())
+        return;
+    AbilityManager abilities;
+    try {
+        abilities.InitBaseList(doc.is_object() ? doc.value("abil", nlohmann::json()) : doc);
+    } catch (const std::runtime_error&) {
+        FUZZ_CHECK(abilities.BaseList().empty());
+        return;
+    }
+    abilities.Init(doc.is_object() ? doc.value("abi", nlohmann::json()) : nlohmann::json());
+    FUZZ_CHECK(abilities.ShowedList().size() <= abilities.BaseList().size());
+    for (const auto& shown : abilities.ShowedList())
+        FUZZ_CHECK(!shown->NextLevel || shown->NextLevel->AbilityID() == shown->AbilityID());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
         case 0:
             ShopAnswer(text);
             break;
@@ -85,8 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3:
             ChestAnswer(text);
             break;
-        default:
+        case 4:
             (void)ParseBankDate(text);
+            break;
+        case 5:
+            SetsAnswer(text);
+            break;
+        default:
+            AbilityLevels(text);
             break;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "game/profile/local_user.h"
 
+#include "game/profile/player_view.h"
+
 #include <mutex>
 
 #include <fmt/format.h>
@@ -77,6 +79,7 @@ struct LocalUser::ClassState {
     engine::Event<> moneyAmountChanged, gemsAmountChanged, onCodedQuestsDataUpdated, userExpChanged,
         userLevelChanged, userTrophiesChanged, userNameChanged, onClanHasBeenSetEvent,
         onClanHasBeenRemovedEvent;
+    std::shared_ptr<LocalPlayerView> view;
     std::shared_ptr<LocalWeaponSlot> weaponSlot;
     std::shared_ptr<LocalTauntSlot> tauntSlot;
     std::shared_ptr<LocalGrenadeSlot> grenadeSlot;
@@ -260,6 +263,9 @@ void LocalUser::SetHaveUserCreatedClan(bool created) {
 
 // [SECTION] Equipment and clan
 
+std::shared_ptr<LocalPlayerView>& LocalUser::View() {
+    return State().view;
+}
 std::shared_ptr<LocalWeaponSlot>& LocalUser::WeaponSlot() {
     return State().weaponSlot;
 }

@@ -28,6 +28,7 @@ namespace Quests {
 class QuestsCodedData;
 }
 class LocalUserLoadManager;
+class LocalPlayerView;
 class LocalWeaponSlot;
 class LocalTauntSlot;
 class LocalGrenadeSlot;
@@ -165,6 +166,8 @@ public:
     static void SetHaveUserCreatedClan(bool created);
 
     // [SECTION] Equipment and clan (class level).
+    // The worn items; made by the full profile load from its "view".
+    static std::shared_ptr<LocalPlayerView>& View();
     static std::shared_ptr<LocalWeaponSlot>& WeaponSlot();
     static std::shared_ptr<LocalTauntSlot>& TauntSlot();
     static std::shared_ptr<LocalGrenadeSlot>& GrenadeSlot();

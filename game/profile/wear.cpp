@@ -1,5 +1,8 @@
 #include "game/profile/wear.h"
 
+#include "game/profile/local_user.h"
+#include "game/profile/player_view.h"
+
 #include "game/profile/base_upgrade.h"
 
 namespace GameLogic::JSON {
@@ -46,4 +49,14 @@ bool Wear::CanBeUpgradedToNextLevel() const {
         return false;
     auto next = upgrade->NextLevel();
     return next && next->IsEnabled();
+}
+
+bool Wear::IsUsedByLocalUser() const {
+    const auto& view = LocalUser::View();
+    return view && view->IsDressed(this);
+}
+
+void Wear::EquipToLocalUser() {
+    if (const auto& view = LocalUser::View())
+        view->DressUp(std::static_pointer_cast<Wear>(shared_from_this()));
 }

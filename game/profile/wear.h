@@ -36,6 +36,10 @@ public:
     std::shared_ptr<Assemblage> AssemblageRel() const override { return _assemblageRel.lock(); }
     void SetAssemblageRel(const std::shared_ptr<Assemblage>& set) override { _assemblageRel = set; }
 
+    // Dressed on the local player's view.
+    bool IsUsedByLocalUser() const override;
+    void EquipToLocalUser() override;
+
     bool Equals(const Wear* other) const { return other && other->itemID == itemID; }
 
 private:

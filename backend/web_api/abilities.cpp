@@ -1,0 +1,85 @@
+#include "backend/web_api/abilities.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace backend {
+namespace {
+
+std::optional<int32_t> Number(std::string_view text) {
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// The catalogue record of one level, or nothing.
+const Json* FindLevel(const Json& base, int32_t abilityId, int32_t level) {
+    const auto list = base.find("abil");
+    if (list == base.end() || !list->is_array())
+        return nullptr;
+    for (const Json& record : *list)
+        if (record.is_object() && record.value("i", -1) == abilityId &&
+            record.value("l", -1) == level)
+            return &record;
+    return nullptr;
+}
+
+int64_t Price(const Json& record, const char* key) {
+    const auto sc = record.find("sc");
+    if (sc == record.end() || !sc->is_object())
+        return 0;
+    const auto v = sc->find(key);
+    return v != sc->end() && v->is_number_integer() ? v->get<int64_t>() : 0;
+}
+
+}  // namespace
+
+void AbilityService::Register(WebServer& server, Store& store, Catalogues& catalogues,
+                              std::function<void(uint32_t)> ensureAccount) {
+    {
+        std::lock_guard lock(mutex_);
+        store_ = &store;
+        catalogues_ = &catalogues;
+        ensureAccount_ = std::move(ensureAccount);
+    }
+    server.RegisterRoute("buy", "babil", [this](const WebRequest& r) { return Buy(r); });
+}
+
+Json AbilityService::Buy(const WebRequest& request) {
+    const std::optional<int32_t> id = Number(request.Query("id"));
+    if (!id)
+        return Envelope(false, request.page, kNoSuchLevel);
+    if (ensureAccount_)
+        ensureAccount_(request.userId);
+    std::lock_guard lock(mutex_);
+    const auto levels = store_->AbilityLevels(request.userId);
+    const auto owned = levels.find(*id);
+    const int32_t next = owned == levels.end() ? 1 : owned->second + 1;
+    const Json base = catalogues_->Get(CatalogueKind::Base);
+    const Json* record = FindLevel(base, *id, next);
+    if (!record)
+        return Envelope(false, request.page, kNoSuchLevel);
+    Wallet wallet = store_->GetWallet(request.userId);
+    const int64_t money = Price(*record, "tPv");
+    const int64_t gems = Price(*record, "tPr");
+    if (wallet.money < money || wallet.gems < gems)
+        return Envelope(false, request.page, kNotEnoughCurrency);
+    wallet.money -= money;
+    wallet.gems -= gems;
+    store_->SetAbilityLevelAndWallet(request.userId, *id, next, wallet);
+    return Envelope(true, request.page);
+}
+
+Json AbilityService::Owned(uint32_t userId) const {
+    Json list = Json::array();
+    if (!store_)
+        return list;
+    for (const auto& [id, level] : store_->AbilityLevels(userId))
+        list.push_back({{"i", id}, {"l", level}});
+    return list;
+}
+
+}  // namespace backend
