@@ -158,6 +158,7 @@ void WebApi::Register(WebServer& server) {
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     progression_.Register(server);
+    baseData_.Register(server);
     rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);

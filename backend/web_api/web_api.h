@@ -32,6 +32,7 @@
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/ad_rewards.h"
+#include "backend/web_api/base_data.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
@@ -85,6 +86,7 @@ public:
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    backend::BaseData& BaseData() { return baseData_; }
     backend::Clans& Clans() { return clans_; }
 
 private:
@@ -103,6 +105,7 @@ private:
     Store store_;
     ChestService chests_;
     Progression progression_;
+    backend::BaseData baseData_;
     backend::Clans clans_{accounts_};
 
     mutable std::mutex mutex_;
