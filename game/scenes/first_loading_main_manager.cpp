@@ -159,8 +159,12 @@ void FirstLoadingMainManager::SignIn() {
         const auto* code = std::any_cast<ErrorInfo::CODE>(&error);
         OnAuthError(code ? *code : ErrorInfo::CODE::NO_NETWORK_CONNECTION);
     });
-    // A sign-in that never answers fails as one whose transfers all failed.
+    // A sign-in that never answers fails as one whose transfers all failed;
+    // one that asked for an update keeps the start-up at its popup.
     StartLimit(SIGN_IN_TIMEOUT_SEC, [this] {
+        const PopupManager* popups = PopupManager::InstanceIfExists();
+        if (popups && popups->GetPopupIfItContained(PopupType::UpdateGamePopup))
+            return;
         engine::Log::Warning("[FirstLoadingMain] the sign-in took longer than {} s",
                              SIGN_IN_TIMEOUT_SEC);
         OnAuthError(ErrorInfo::CODE::NO_NETWORK_CONNECTION);
@@ -224,9 +228,10 @@ void FirstLoadingMainManager::CheckIPType() {
                              IP_CHECK_TIMEOUT_SEC);
         onChosen(NetworkTypeChecker::IPType::None);
     });
-    NetworkTypeChecker::Checker::Instance()->Init(server->HostV4(), server->HostV6,
-                                                  std::to_string(server->UdpPort),
-                                                  "ZarvoApplication", onChosen);
+    NetworkTypeChecker::Checker* checker = NetworkTypeChecker::Checker::Instance();
+    checker->Init(server->HostV4(), server->HostV6, std::to_string(server->UdpPort),
+                  "ZarvoApplication", onChosen);
+    checker->Try();
 }
 
 void FirstLoadingMainManager::OnIPTypeChosen(NetworkTypeChecker::IPType type) {
@@ -448,8 +453,10 @@ void FirstLoadingMainManager::StopLimit() {
 
 engine::Task FirstLoadingMainManager::RunLimit(float seconds, std::function<void()> onExpired) {
     co_await engine::Seconds(seconds);
+    // The handle is this task: keep the action out of the frame it frees.
+    std::function<void()> expired = std::move(onExpired);
     limitTask_ = {};
-    onExpired();
+    expired();
 }
 
 // [SECTION] clean-up
