@@ -2,6 +2,8 @@
 
 #include "backend/game_logic/game_logic_server.h"
 
+#include <chrono>
+
 #include "engine/core/log.h"
 
 namespace backend {
@@ -229,8 +231,101 @@ void GameLogicServer::OnRaisedEvent(uint32_t userId,
         return;
     }
     const Value* data = report->Find(kKeyData);
-    std::lock_guard lock(mutex_);
-    changes_[userId].push_back(GameLogicChange{*kind, data ? *data : Value()});
+    {
+        std::lock_guard lock(mutex_);
+        changes_[userId].push_back(GameLogicChange{*kind, data ? *data : Value()});
+    }
+    if (data)
+        ApplyEquipment(userId, *kind, *data);
+}
+
+// [SECTION] Equipment reports
+
+namespace {
+
+constexpr uint8_t kChangeWeapon = 2;
+constexpr uint8_t kChangeTaunt = 5;
+constexpr uint8_t kChangeGrenade = 16;  // boosters report under it as well
+constexpr uint8_t kChangeWeaponPart = 18;
+
+std::optional<int32_t> Int(const Value& v) {
+    return v.IsNumber() ? v.TryNumber<int32_t>() : std::nullopt;
+}
+
+}  // namespace
+
+bool GameLogicServer::Owns(uint32_t userId, const std::string& kind, int32_t id, bool counted,
+                           int64_t now) const {
+    auto item = accounts_->FindOwnedItem(userId, kind, id);
+    if (!item || (item->endTime != 0 && item->endTime <= now))
+        return false;
+    return !counted || item->count > 0;
+}
+
+void GameLogicServer::ApplyEquipment(uint32_t userId, uint8_t kind, const Value& data) {
+    const auto* array = data.If<engine::realtime::ObjectArray>();
+    if (!accounts_ || !array || array->size() < 2)
+        return;
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const Value& first = (*array)[0];
+    const auto second = Int((*array)[1]);
+    const std::optional<int32_t> id = first.IsNull() ? std::optional<int32_t>(0) : Int(first);
+    if (!id || !second)
+        return;
+    try {
+        switch (kind) {
+            case kChangeWeapon:
+                // Default weapons (ids below 10) are stored as 0.
+                if (*second < 1 || *second > 7 ||
+                    (*id >= 10 && !Owns(userId, "we", *id, false, now)))
+                    return;
+                accounts_->SetEquipment(userId, "weap", {{*second, *id >= 10 ? *id : 0}});
+                return;
+            case kChangeTaunt:
+                if (*second < 0 || *second > 2 || (*id > 1 && !Owns(userId, "ta", *id, false, now)))
+                    return;
+                accounts_->SetEquipment(userId, "taun", {{*second, *id}});
+                return;
+            case kChangeGrenade: {
+                // A grenade and a booster share the kind: only an id owned as
+                // exactly one of them is applied.
+                if (*id == 0)
+                    return;
+                const bool grenade = *second <= 3 && Owns(userId, "gr", *id, true, now);
+                const bool booster = *second <= 2 && Owns(userId, "bo", *id, true, now);
+                if (*second >= 1 && grenade != booster)
+                    accounts_->SetEquipment(userId, grenade ? "gr" : "bo", {{*second, *id}});
+                return;
+            }
+            case kChangeWeaponPart: {
+                if (array->size() < 3)
+                    return;
+                const auto type = Int((*array)[1]);
+                const auto partId = Int((*array)[2]);
+                const auto weaponSlot = Int(first);
+                if (!type || !partId || !weaponSlot || *type < 1 || *type > 6)
+                    return;
+                int32_t weaponId = 0;
+                for (const EquippedItem& e : accounts_->Equipment(userId))
+                    if (e.family == "weap" && e.slot == *weaponSlot)
+                        weaponId = e.itemId;
+                auto weapon =
+                    weaponId ? accounts_->FindOwnedItem(userId, "we", weaponId) : std::nullopt;
+                if (!weapon || (*partId != 0 && !Owns(userId, "wep", *partId, false, now)))
+                    return;
+                weapon->parts[*type - 1] = *partId;
+                accounts_->PutOwnedItem(userId, *weapon);
+                return;
+            }
+            default:
+                return;
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Warning("[GameLogic] user {}: change {} not applied: {}", userId, kind,
+                             e.what());
+    }
 }
 
 // [SECTION] Events

@@ -7,10 +7,12 @@
 // events (204 errors, 205 saves, 210 statistics) to a player when a test or
 // a battle server asks it to.
 //
-// Change reports are recorded per player, in order. The account store holds
-// none of the fields they change yet (equipment, inventory, statistics; a
-// name change carries no data, and the web API applied what its signed
-// requests stand for itself), so none is applied to it. A save's experience
+// Change reports are recorded per player, in order. The equipment reports
+// (weapon, taunt, grenade or booster, weapon part) are applied to the
+// account's equipment in the store when the account owns what they name,
+// so the web API's next profile answer shows them. Statistics, a name
+// change (no data) and the signed inventory requests (the web API applied
+// them itself) are only recorded. A save's experience
 // and soft-currency gains go into the account's wallet before the save
 // event leaves, so the web API's next answers show them.
 //
@@ -128,6 +130,11 @@ private:
     engine::realtime::Table StatsTable() const;
 
     void ApplyGains(uint32_t userId, const engine::realtime::Table& save);
+    // A weapon, taunt, grenade or booster, or weapon-part report written to
+    // the account's equipment, when the account owns what it names.
+    void ApplyEquipment(uint32_t userId, uint8_t kind, const engine::realtime::Value& data);
+    bool Owns(uint32_t userId, const std::string& kind, int32_t id, bool counted,
+              int64_t now) const;
 
     const SessionRegistry& sessions_;
     Store* accounts_;

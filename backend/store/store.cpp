@@ -15,8 +15,27 @@ CREATE TABLE IF NOT EXISTS chests (
   user_id INTEGER NOT NULL, slot INTEGER NOT NULL, chest_id INTEGER NOT NULL,
   rolls_left INTEGER NOT NULL, open_time INTEGER NOT NULL, result TEXT NOT NULL,
   PRIMARY KEY (user_id, slot));
+CREATE TABLE IF NOT EXISTS inventories (user_id INTEGER PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS owned_items (
+  user_id INTEGER NOT NULL, kind TEXT NOT NULL, item_id INTEGER NOT NULL,
+  count INTEGER NOT NULL, end_time INTEGER NOT NULL, upgrade_id INTEGER NOT NULL,
+  s1 INTEGER NOT NULL, s2 INTEGER NOT NULL, s3 INTEGER NOT NULL,
+  s4 INTEGER NOT NULL, s5 INTEGER NOT NULL, s6 INTEGER NOT NULL,
+  PRIMARY KEY (user_id, kind, item_id));
+CREATE TABLE IF NOT EXISTS player_names (user_id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS player_names_by_name ON player_names (name);
 CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS clan_players (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
+)";
+
+// [SECTION] equipment / profile: their tables.
+constexpr const char* kEquipmentSchema = R"(
+CREATE TABLE IF NOT EXISTS equipment (
+  user_id INTEGER NOT NULL, family TEXT NOT NULL, slot INTEGER NOT NULL, item_id INTEGER NOT NULL,
+  PRIMARY KEY (user_id, family, slot));
+CREATE TABLE IF NOT EXISTS profiles (
+  user_id INTEGER PRIMARY KEY, level INTEGER NOT NULL, trophies INTEGER NOT NULL,
+  premium_end INTEGER NOT NULL);
 )";
 
 // One prepared statement, finalised when it goes.
@@ -109,6 +128,8 @@ bool Store::Open(const std::filesystem::path& file, std::string* error) {
     sqlite3_busy_timeout(impl_->db, 5000);
     if (sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
+    if (sqlite3_exec(impl_->db, kEquipmentSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
     return true;
 }
 
@@ -196,6 +217,146 @@ void Store::RemoveChest(uint32_t userId, int32_t slot) {
     s.Bind(1, userId).Bind(2, slot).Step();
 }
 
+// [SECTION] inventory
+
+namespace {
+
+constexpr const char* kOwnedColumns =
+    "kind, item_id, count, end_time, upgrade_id, s1, s2, s3, s4, s5, s6";
+
+OwnedItem OwnedFromRow(const Statement& s) {
+    OwnedItem item;
+    item.kind = s.Text(0);
+    item.itemId = static_cast<int32_t>(s.Int(1));
+    item.count = static_cast<int32_t>(s.Int(2));
+    item.endTime = s.Int(3);
+    item.upgradeId = static_cast<int32_t>(s.Int(4));
+    for (int i = 0; i < 6; ++i)
+        item.parts[i] = static_cast<int32_t>(s.Int(5 + i));
+    return item;
+}
+
+void InsertOwned(sqlite3* db, uint32_t userId, const OwnedItem& item) {
+    Statement s(db,
+                "INSERT OR REPLACE INTO owned_items (user_id, kind, item_id, count, end_time, "
+                "upgrade_id, s1, s2, s3, s4, s5, s6) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, item.kind)
+        .Bind(3, item.itemId)
+        .Bind(4, item.count)
+        .Bind(5, item.endTime)
+        .Bind(6, item.upgradeId);
+    for (int i = 0; i < 6; ++i)
+        s.Bind(7 + i, item.parts[i]);
+    s.Step();
+}
+
+// Runs `body` inside one transaction, rolled back when it throws.
+template <class F>
+void InTransaction(sqlite3* db, F body) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    try {
+        body();
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("[Store] ") + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+bool Store::HasInventory(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT 1 FROM inventories WHERE user_id = ?");
+    return s.Bind(1, userId).Step();
+}
+
+void Store::CreateInventory(uint32_t userId, const std::vector<OwnedItem>& items) {
+    std::lock_guard lock(impl_->mutex);
+    InTransaction(impl_->db, [&] {
+        Statement mark(impl_->db, "INSERT OR IGNORE INTO inventories (user_id) VALUES (?)");
+        mark.Bind(1, userId).Step();
+        if (sqlite3_changes(impl_->db) == 0)
+            return;  // seeded before
+        for (const OwnedItem& item : items)
+            InsertOwned(impl_->db, userId, item);
+    });
+}
+
+std::vector<OwnedItem> Store::OwnedItems(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, (std::string("SELECT ") + kOwnedColumns +
+                            " FROM owned_items WHERE user_id = ? ORDER BY rowid")
+                               .c_str());
+    s.Bind(1, userId);
+    std::vector<OwnedItem> out;
+    while (s.Step())
+        out.push_back(OwnedFromRow(s));
+    return out;
+}
+
+std::optional<OwnedItem> Store::FindOwnedItem(uint32_t userId, const std::string& kind,
+                                              int32_t itemId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, (std::string("SELECT ") + kOwnedColumns +
+                            " FROM owned_items WHERE user_id = ? AND kind = ? AND item_id = ?")
+                               .c_str());
+    if (!s.Bind(1, userId).Bind(2, kind).Bind(3, itemId).Step())
+        return std::nullopt;
+    return OwnedFromRow(s);
+}
+
+void Store::PutOwnedItem(uint32_t userId, const OwnedItem& item) {
+    std::lock_guard lock(impl_->mutex);
+    InsertOwned(impl_->db, userId, item);
+}
+
+void Store::RemoveOwnedItem(uint32_t userId, const std::string& kind, int32_t itemId) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "DELETE FROM owned_items WHERE user_id = ? AND kind = ? AND item_id = ?");
+    s.Bind(1, userId).Bind(2, kind).Bind(3, itemId).Step();
+}
+
+// [SECTION] player names
+
+std::optional<std::string> Store::PlayerName(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT name FROM player_names WHERE user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return std::nullopt;
+    return s.Text(0);
+}
+
+std::optional<uint32_t> Store::FindPlayerByName(const std::string& name) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT user_id FROM player_names WHERE name = ?");
+    if (!s.Bind(1, name).Step())
+        return std::nullopt;
+    return static_cast<uint32_t>(s.Int(0));
+}
+
+void Store::SetPlayerName(uint32_t userId, const std::string& name) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "INSERT OR REPLACE INTO player_names (user_id, name) VALUES (?, ?)");
+    s.Bind(1, userId).Bind(2, name).Step();
+}
+
+void Store::SetPlayerNameAndWallet(uint32_t userId, const std::string& name, const Wallet& wallet) {
+    std::lock_guard lock(impl_->mutex);
+    InTransaction(impl_->db, [&] {
+        Statement n(impl_->db, "INSERT OR REPLACE INTO player_names (user_id, name) VALUES (?, ?)");
+        n.Bind(1, userId).Bind(2, name).Step();
+        Statement w(impl_->db,
+                    "INSERT INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?) "
+                    "ON CONFLICT(user_id) DO UPDATE SET money = excluded.money, "
+                    "gems = excluded.gems, exp = excluded.exp");
+        w.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
+    });
+}
+
 // [SECTION] clans
 
 namespace {
@@ -240,6 +401,71 @@ void Store::PutClanPlayer(uint32_t userId, const std::string& body) {
     std::lock_guard lock(impl_->mutex);
     Put(impl_->db, "INSERT OR REPLACE INTO clan_players (user_id, body) VALUES (?, ?)", userId,
         body);
+}
+
+// [SECTION] equipment
+
+bool Store::HasEquipment(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT 1 FROM equipment WHERE user_id = ? LIMIT 1");
+    return s.Bind(1, userId).Step();
+}
+
+std::vector<EquippedItem> Store::Equipment(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT family, slot, item_id FROM equipment WHERE user_id = ? "
+                "ORDER BY family, slot");
+    s.Bind(1, userId);
+    std::vector<EquippedItem> out;
+    while (s.Step())
+        out.push_back({s.Text(0), static_cast<int32_t>(s.Int(1)), static_cast<int32_t>(s.Int(2))});
+    return out;
+}
+
+void Store::SetEquipment(uint32_t userId, const std::string& family,
+                         const std::vector<std::pair<int32_t, int32_t>>& slotsAndIds) {
+    std::lock_guard lock(impl_->mutex);
+    Statement begin(impl_->db, "BEGIN IMMEDIATE");
+    begin.Step();
+    try {
+        for (const auto& [slot, itemId] : slotsAndIds) {
+            Statement s(
+                impl_->db,
+                "INSERT INTO equipment (user_id, family, slot, item_id) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(user_id, family, slot) DO UPDATE SET item_id = excluded.item_id");
+            s.Bind(1, userId).Bind(2, family).Bind(3, slot).Bind(4, itemId).Step();
+        }
+    } catch (...) {
+        Statement rollback(impl_->db, "ROLLBACK");
+        rollback.Step();
+        throw;
+    }
+    Statement commit(impl_->db, "COMMIT");
+    commit.Step();
+}
+
+// [SECTION] profile
+
+ProfileRecord Store::Profile(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT level, trophies, premium_end FROM profiles WHERE user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return {};
+    return {static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)};
+}
+
+void Store::SetProfile(uint32_t userId, const ProfileRecord& profile) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT INTO profiles (user_id, level, trophies, premium_end) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(user_id) DO UPDATE SET level = excluded.level, "
+                "trophies = excluded.trophies, premium_end = excluded.premium_end");
+    s.Bind(1, userId)
+        .Bind(2, profile.level)
+        .Bind(3, profile.trophies)
+        .Bind(4, profile.premiumEnd)
+        .Step();
 }
 
 }  // namespace backend

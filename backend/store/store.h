@@ -27,6 +27,33 @@ struct OwnedChest {
     std::string result;    // the drop list as a JSON array text; empty: not drawn
 };
 
+// One owned thing of an account's inventory, by kind ("we" weapons, "wr"
+// wears, "ta" taunts, "en" enhancers, "wep" weapon parts, "gr" grenades,
+// "bo" boosters, "bp" blueprints: the inventory answer's keys).
+struct OwnedItem {
+    std::string kind;
+    int32_t itemId = 0;
+    int32_t count = 0;    // grenades, boosters, blueprints
+    int64_t endTime = 0;  // unix seconds a timed item runs out; 0: permanent
+    int32_t upgradeId = 0;
+    int32_t parts[6] = {};  // a weapon's part ids in its six part slots
+};
+
+// One worn or equipped thing of an account: the family ("view", "weap",
+// "taun", "gr", "bo"), the slot within it and the item id (0: empty).
+struct EquippedItem {
+    std::string family;
+    int32_t slot = 0;
+    int32_t itemId = 0;
+};
+
+// The profile figures an account has beside its wallet.
+struct ProfileRecord {
+    int32_t level = 1;
+    int32_t trophies = 0;
+    int64_t premiumEnd = 0;  // unix seconds; 0: never had premium
+};
+
 struct Wallet {
     int64_t money = 0;
     int64_t gems = 0;
@@ -63,6 +90,26 @@ public:
     void PutChest(uint32_t userId, const OwnedChest& chest);
     void RemoveChest(uint32_t userId, int32_t slot);
 
+    // [SECTION] inventory: the owned items of each account; the first
+    // call of CreateInventory for an account seeds it, later ones do nothing.
+    bool HasInventory(uint32_t userId) const;
+    void CreateInventory(uint32_t userId, const std::vector<OwnedItem>& items);
+    std::vector<OwnedItem> OwnedItems(uint32_t userId) const;
+    std::optional<OwnedItem> FindOwnedItem(uint32_t userId, const std::string& kind,
+                                           int32_t itemId) const;
+    // Adds the item or replaces the account's one of that kind and id.
+    void PutOwnedItem(uint32_t userId, const OwnedItem& item);
+    void RemoveOwnedItem(uint32_t userId, const std::string& kind, int32_t itemId);
+
+    // [SECTION] player names: the name an account chose; nothing before one.
+    std::optional<std::string> PlayerName(uint32_t userId) const;
+    // The account holding that exact name, if any.
+    std::optional<uint32_t> FindPlayerByName(const std::string& name) const;
+    // Both throw std::runtime_error when another account holds the name.
+    void SetPlayerName(uint32_t userId, const std::string& name);
+    // A paid rename: the name and the charged wallet in one transaction.
+    void SetPlayerNameAndWallet(uint32_t userId, const std::string& name, const Wallet& wallet);
+
     // [SECTION] clans: each clan and each player's clan figures as a JSON
     // text, written and read whole by the clan page.
     std::vector<std::pair<int64_t, std::string>> Clans() const;
@@ -70,6 +117,17 @@ public:
     void RemoveClan(int32_t clanId);
     std::vector<std::pair<int64_t, std::string>> ClanPlayers() const;
     void PutClanPlayer(uint32_t userId, const std::string& body);
+
+    // [SECTION] equipment: what each account wears and has in its slots.
+    bool HasEquipment(uint32_t userId) const;
+    std::vector<EquippedItem> Equipment(uint32_t userId) const;
+    // Replaces the given slots of one family together (one transaction).
+    void SetEquipment(uint32_t userId, const std::string& family,
+                      const std::vector<std::pair<int32_t, int32_t>>& slotsAndIds);
+
+    // [SECTION] profile: level, trophies and premium; defaults before any write.
+    ProfileRecord Profile(uint32_t userId) const;
+    void SetProfile(uint32_t userId, const ProfileRecord& profile);
 
 private:
     struct Impl;

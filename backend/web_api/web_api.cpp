@@ -3,6 +3,8 @@
 
 #include "backend/web_api/web_api.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "engine/core/log.h"
@@ -77,7 +79,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
-           chests_.Load(dataFolder / "chest_drops.json", error);
+           chests_.Load(dataFolder / "chest_drops.json", error) &&
+           inventory_.Load(dataFolder / "start_inventory.json", error);
 }
 
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
@@ -163,6 +166,51 @@ void WebApi::Register(WebServer& server) {
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
     clans_.Register(server);
+    // [SECTION] inventory and names
+    inventory_.Register(server, store_, chests_, [this] { return Now(); });
+    names_.Register(server, store_, catalogues_, chests_, [this] { return Now(); });
+    RegisterProfile(server);
+}
+
+// [SECTION] profile and equipment
+
+void WebApi::RegisterProfile(WebServer& server) {
+    equipment_.Attach(
+        store_,
+        [this](uint32_t userId, std::string_view kind, int32_t id) -> std::optional<int32_t> {
+            inventory_.EnsureInventory(userId);
+            auto item = store_.FindOwnedItem(userId, std::string(kind), id);
+            // A timed item that ran out is owned no longer.
+            if (!item || (item->endTime != 0 && item->endTime <= Now()))
+                return std::nullopt;
+            const bool counted = kind == "gr" || kind == "bo";
+            return counted ? item->count : 1;
+        },
+        [this](uint32_t userId, int32_t weaponId, const std::array<int32_t, 6>& parts) {
+            inventory_.EnsureInventory(userId);
+            auto weapon = store_.FindOwnedItem(userId, "we", weaponId);
+            if (!weapon)
+                return false;
+            std::copy(parts.begin(), parts.end(), weapon->parts);
+            store_.PutOwnedItem(userId, *weapon);
+            return true;
+        });
+    equipment_.Register(server);
+    ProfileService::Sources sources;
+    sources.name = [this](uint32_t userId) {
+        if (auto chosen = store_.PlayerName(userId))
+            return *chosen;
+        auto account = accounts_.Find(userId);
+        return account ? account->name : std::string();
+    };
+    sources.events = [this](uint32_t userId) { return progression_.EventsJson(userId); };
+    sources.ensureAccount = [this](uint32_t userId) {
+        chests_.EnsureAccount(userId);
+        inventory_.EnsureInventory(userId);
+    };
+    sources.now = [this] { return Now(); };
+    profile_.Attach(store_, equipment_, std::move(sources));
+    profile_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

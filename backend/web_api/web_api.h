@@ -10,6 +10,7 @@
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
+//   start_inventory.json  what a new account owns (inventory.h)
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -37,6 +38,10 @@
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
 #include "backend/web_api/clans.h"
+#include "backend/web_api/equipment.h"
+#include "backend/web_api/inventory.h"
+#include "backend/web_api/name_changes.h"
+#include "backend/web_api/profile.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -88,11 +93,18 @@ public:
     Progression& Progress() { return progression_; }
     backend::BaseData& BaseData() { return baseData_; }
     backend::Clans& Clans() { return clans_; }
+    // [SECTION] inventory and names
+    InventoryService& Inventory() { return inventory_; }
+    NameChanges& Names() { return names_; }
+    // [SECTION] profile and equipment
+    EquipmentService& Equipment() { return equipment_; }
+    ProfileService& Profile() { return profile_; }
 
 private:
     Json Region(const WebRequest& request) const;
     Json SignIn(const WebRequest& request, bool registering);
     Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
+    void RegisterProfile(WebServer& server);
 
     WebServer* server_ = nullptr;
     WebFaults faults_;
@@ -107,6 +119,11 @@ private:
     Progression progression_;
     backend::BaseData baseData_;
     backend::Clans clans_{accounts_};
+    InventoryService inventory_;
+    NameChanges names_;
+    // [SECTION] profile and equipment
+    EquipmentService equipment_;
+    ProfileService profile_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

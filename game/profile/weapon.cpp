@@ -5,8 +5,11 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/rounding.h"
 #include "game/profile/base_upgrade.h"
+#include "game/profile/local_user.h"
 #include "game/profile/profile_hooks.h"
 #include "game/profile/weapon_part.h"
+#include "game/profile/weapon_part_slot.h"
+#include "game/profile/weapon_slot.h"
 
 namespace GameLogic::JSON {
 
@@ -91,7 +94,8 @@ std::string Weapon::ToString() const {
         "NextUpgrade={6}, PartSlot={7}",
         itemID, WeaponTypeName(wt), _isDefault, IsBuyed, ItemStateTypeName(state),
         upgrade ? upgrade->ToString() : std::string("null"),
-        next ? next->ToString() : std::string("null"), "null");
+        next ? next->ToString() : std::string("null"),
+        _partSlot ? _partSlot->ToString() : std::string("null"));
 }
 
 std::string Weapon::ResourcesModelPath() const {
@@ -167,4 +171,20 @@ void Weapon::GetWpnAmmo(uint32_t& magazine, uint32_t& reserve) const {
         total = AmmoTotalWithAbility(ammo_tot, *v);
     magazine = ammo;
     reserve = total - ammo;
+}
+
+LocalWeaponPartSlot& Weapon::PartSlot() {
+    if (!_partSlot)
+        _partSlot = std::make_shared<LocalWeaponPartSlot>(*this);
+    return *_partSlot;
+}
+
+void Weapon::EquipToLocalUser() {
+    if (const auto& slot = LocalUser::WeaponSlot())
+        slot->Set(std::static_pointer_cast<Weapon>(shared_from_this()));
+}
+
+bool Weapon::IsUsedByLocalUser() const {
+    const auto& slot = LocalUser::WeaponSlot();
+    return slot && slot->IsEquip(*this);
 }

@@ -11,6 +11,7 @@
 #include "game/profile/kx_item.h"
 
 class WeaponPart;
+class LocalWeaponPartSlot;
 struct WeekItem;
 
 namespace GameLogic::JSON {
@@ -89,6 +90,12 @@ public:
 
     bool Equals(const Weapon* other) const { return other && other->itemID == itemID; }
 
+    // The player's parts on this weapon, made on first use and kept.
+    LocalWeaponPartSlot& PartSlot();
+    // Into the signed-in player's weapon slots; in them?
+    void EquipToLocalUser() override;
+    bool IsUsedByLocalUser() const override;
+
 private:
     ::WeaponType wt = ::WeaponType::NONE;
     int32_t ws = 0;
@@ -101,4 +108,5 @@ private:
     std::shared_ptr<BaseUpgrade> upgrade;
     // Parts hold their weapons; weapons know their parts weakly.
     std::vector<std::weak_ptr<WeaponPart>> _possibleWeaponParts;
+    std::shared_ptr<LocalWeaponPartSlot> _partSlot;
 };

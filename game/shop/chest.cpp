@@ -159,16 +159,6 @@ JSON::JSON_Chest JSON::JSON_Chest::Read(catalogue::Value value, const catalogue:
     return r;
 }
 
-JSON::JSON_InventoryChest JSON::JSON_InventoryChest::FromNode(const nlohmann::json& node) {
-    JSON_InventoryChest r;
-    r.id = chest_answer::Int(node, "id");
-    r.slot = chest_answer::Int(node, "slot");
-    r.roolCnt = chest_answer::Int(node, "roolCnt");
-    r.opTime = chest_answer::UInt(node, "opTime");
-    r.res = chest_answer::Text(node, "res");
-    return r;
-}
-
 std::string JSON::JSON_ChestPurchaseResult::ToString() const {
     std::string ids = "null";
     if (shopChests)

@@ -18,6 +18,7 @@
 #include "game/foundation/shop_cost.h"
 #include "game/net/json_response.h"
 #include "game/profile/duration.h"
+#include "game/profile/json_inventory.h"
 #include "game/shop/i_bank_item_offer.h"
 
 namespace engine {
@@ -88,16 +89,6 @@ struct JSON_Chest {
     std::optional<JSON_ShopCost> psc;
     int32_t iS = 0;
     static JSON_Chest Read(catalogue::Value value, const catalogue::KeyPath& at);
-};
-
-// An owned chest of the inventory answer.
-struct JSON_InventoryChest {
-    int32_t id = 0;
-    int32_t slot = 0;
-    int32_t roolCnt = 0;
-    uint32_t opTime = 0;
-    std::string res;
-    static JSON_InventoryChest FromNode(const nlohmann::json& node);
 };
 
 // The chest answers' own members beside the envelope.

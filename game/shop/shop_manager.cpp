@@ -14,6 +14,7 @@
 #include "engine/core/singleton.h"
 #include "game/foundation/composite_format.h"
 #include "game/net/data_cache_manager.h"
+#include "game/shop/inventory_chests.h"
 #include "game/shop/shop_chests_manager.h"
 
 namespace JSON = GameLogic::JSON;
@@ -108,7 +109,10 @@ ShopManager* ShopManager::Instance() {
     return engine::LazyInstance<ShopManager>();
 }
 
-ShopManager::ShopManager() = default;
+ShopManager::ShopManager() {
+    // The inventory reads this catalogue and leaves its chests to the shop.
+    ShopInventoryCatalogue::Install();
+}
 ShopManager::~ShopManager() = default;
 
 void ShopManager::Init() {

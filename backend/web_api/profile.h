@@ -1,0 +1,43 @@
+#pragma once
+// The profile answer of the web API ("pl"/"i"): the account's base values
+// ("info": id, name, level, trophies, balances, premium end, experience),
+// its pending game events and contract data, and with "v=1" (the full
+// load) the worn items and the four equipment slots. Figures come from the
+// store, so a second run of the backend answers what the first one left.
+// Safe from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "backend/store/store.h"
+#include "backend/web/web_route.h"
+#include "backend/web/web_server.h"
+#include "backend/web_api/equipment.h"
+
+namespace backend {
+
+class ProfileService {
+public:
+    struct Sources {
+        std::function<std::string(uint32_t userId)> name;
+        std::function<Json(uint32_t userId)> events;  // the "evs" array
+        std::function<void(uint32_t userId)> ensureAccount;
+        std::function<int64_t()> now;
+    };
+    void Attach(Store& store, EquipmentService& equipment, Sources sources);
+    void Register(WebServer& server);
+
+    Json Answer(const WebRequest& request);
+
+    // The experience at which a level begins (level 1 at 0).
+    static int32_t LevelStartExp(int32_t level);
+
+private:
+    std::mutex mutex_;
+    Store* store_ = nullptr;
+    EquipmentService* equipment_ = nullptr;
+    Sources sources_;
+};
+
+}  // namespace backend
