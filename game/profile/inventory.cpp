@@ -14,8 +14,12 @@
 #include "game/net/web_urls.h"
 #include "game/profile/boosters_notifications_controller.h"
 #include "game/profile/duration_manager.h"
+#include "game/profile/equipment_slots.h"
+#include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
 #include "game/profile/profile_hooks.h"
+#include "game/profile/weapon_part_slot.h"
+#include "game/profile/weapon_slot.h"
 
 Inventory::InventoryEventHandler Inventory::OnLoad;
 
@@ -243,9 +247,15 @@ void Inventory::OnDurationEnd(const std::shared_ptr<IItemWithDuration>& expiredI
     static const std::vector<std::shared_ptr<Weapon>> kNoWeapons;
     static const std::vector<std::shared_ptr<Taunt>> kNoTaunts;
     static const std::vector<std::shared_ptr<Enhancer>> kNoEnhancers;
-    if (auto* weapon = dynamic_cast<const Weapon*>(expiredItem.get())) {
+    if (auto weapon = std::dynamic_pointer_cast<Weapon>(expiredItem)) {
+        // A slot the profile has not made yet holds nothing.
+        if (const auto& slot = LocalUser::WeaponSlot(); slot && slot->IsEquip(*weapon))
+            slot->Unset(weapon, true);
         ProcessExpiredItem(*weapon, shop ? shop->Weapons() : kNoWeapons, Weapons(), _lockWeapons);
-    } else if (auto* taunt = dynamic_cast<const Taunt*>(expiredItem.get())) {
+    } else if (auto taunt = std::dynamic_pointer_cast<Taunt>(expiredItem)) {
+        if (const auto& slot = LocalUser::TauntSlot(); slot && slot->IsSet(taunt))
+            if (auto fallback = DefaultTaunt())
+                slot->Set(fallback, 0);
         ProcessExpiredItem(*taunt, shop ? shop->Taunts() : kNoTaunts, Taunts(), _lockTaunts);
     } else if (auto* enhancer = dynamic_cast<const Enhancer*>(expiredItem.get())) {
         ProcessExpiredItem(*enhancer, shop ? shop->Enhancers() : kNoEnhancers, Enhancers(),
@@ -272,16 +282,91 @@ void Inventory::ProcessExpiredItem(const KXItem& item,
 }
 
 std::shared_ptr<Grenade> Inventory::GetNotEmptyGrenade(int32_t grSlot) {
-    for (const auto& grenade : Grenades())
-        if (grenade && grenade->Count() >= 1 && grenade->Slot() == grSlot)
-            return grenade;
+    const auto& slots = LocalUser::GrenadeSlot();
+    for (const auto& grenade : Grenades()) {
+        if (!grenade || grenade->Count() < 1 || grenade->Slot() != grSlot)
+            continue;
+        if (slots && slots->IsSet(grenade.get()))
+            continue;
+        return grenade;
+    }
     return nullptr;
+}
+
+std::shared_ptr<Taunt> Inventory::DefaultTaunt() {
+    IInventoryCatalogue* shop = Catalogue();
+    if (!shop)
+        return nullptr;
+    for (const auto& taunt : shop->Taunts())
+        if (taunt && taunt->IsDefault())
+            return taunt;
+    return nullptr;
+}
+
+// [SECTION] Weapon-part requests
+
+void Inventory::SetWeaponPart(const std::shared_ptr<Weapon>& wpn,
+                              const std::shared_ptr<WeaponPart>& part) {
+    if (!wpn || !part)
+        return;
+    engine::Log::Info(game::FormatComposite(
+        "[Inventory.SetWeaponPart(...)] wpn={0}, PartID={1}, PartType={2}", wpn->WeaponID(),
+        part->PartID(), static_cast<int32_t>(part->PartType)));
+    LocalWeaponPartSlot& slot = wpn->PartSlot();
+    const auto handler = engine::Bind(this, &Inventory::OnWeaponPartHasBeenSet);
+    // One answer per request: a second call while one is out waits for the same answer.
+    if (!slot.OnSet.Contains(handler))
+        slot.OnSet += handler;
+    slot.Set(part);
+}
+
+void Inventory::OnWeaponPartHasBeenSet(const Weapon* wpn,
+                                       const std::shared_ptr<WeaponPart>& newPart,
+                                       const std::shared_ptr<WeaponPart>& prevPart, bool success) {
+    engine::Log::Info(game::FormatComposite(
+        "[Inventory.OnWeaponPartHasBeenSet(...)] wpn={0}, newPart={1}, prevPart={2}, success={3}",
+        wpn ? wpn->WeaponID() : 0, newPart ? newPart->PartID() : 0,
+        prevPart ? prevPart->PartID() : 0, success));
+    if (!wpn)
+        return;
+    auto& self = const_cast<Weapon&>(*wpn);
+    self.PartSlot().OnSet -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenSet);
+    OnWeaponPartHasBeenSetEvent(std::static_pointer_cast<Weapon>(self.shared_from_this()), newPart,
+                                success);
+}
+
+void Inventory::UnsetWeaponPart(const std::shared_ptr<Weapon>& wpn,
+                                const std::shared_ptr<WeaponPart>& part) {
+    if (!wpn || !part)
+        return;
+    engine::Log::Info(game::FormatComposite(
+        "[Inventory.UnsetWeaponPart(...)] wpn={0}, PartID={1}, PartType={2}", wpn->WeaponID(),
+        part->PartID(), static_cast<int32_t>(part->PartType)));
+    LocalWeaponPartSlot& slot = wpn->PartSlot();
+    const auto handler = engine::Bind(this, &Inventory::OnWeaponPartHasBeenUnset);
+    if (!slot.OnUnset.Contains(handler))
+        slot.OnUnset += handler;
+    slot.Unset(part);
+}
+
+void Inventory::OnWeaponPartHasBeenUnset(const Weapon* wpn,
+                                         const std::shared_ptr<WeaponPart>& unsetPart,
+                                         bool success) {
+    engine::Log::Info(game::FormatComposite(
+        "[Inventory.OnWeaponPartHasBeenUnset(...)] wpn={0}, unsetPart={1}, success={2}",
+        wpn ? wpn->WeaponID() : 0, unsetPart ? unsetPart->PartID() : 0, success));
+    if (!wpn)
+        return;
+    auto& self = const_cast<Weapon&>(*wpn);
+    self.PartSlot().OnUnset -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenUnset);
+    OnWeaponPartHasBeenUnsetEvent(std::static_pointer_cast<Weapon>(self.shared_from_this()),
+                                  unsetPart, success);
 }
 
 // [SECTION] Loading
 
 uint32_t Inventory::UserID() {
-    return 0;
+    return static_cast<uint32_t>(LocalUser::UserID());
 }
 
 void Inventory::Init() {
@@ -327,8 +412,13 @@ void Inventory::Apply(const GameLogic::JSON::JSON_Inventory& answer) {
         IInventoryCatalogue* shop = Catalogue();
         if (data.bp)
             FillBlueprintsList(*data.bp);
-        if (data.ta && shop)
+        if (data.ta && shop) {
             FillItemWithDurationList(*data.ta, shop->Taunts(), Taunts());
+            const auto& slot = LocalUser::TauntSlot();
+            if (slot && slot->TauntID(0) == 0)
+                if (auto fallback = DefaultTaunt())
+                    slot->Set(fallback, 0);
+        }
         if (data.en && shop)
             FillItemWithDurationList(*data.en, shop->Enhancers(), Enhancers());
         if (data.ch && shop)
@@ -433,6 +523,8 @@ std::vector<std::shared_ptr<Weapon>> Inventory::FillWeaponsList(
             else
                 expired.push_back(weapon);
         }
+        // Also for a weapon whose time has run out: its parts stay known.
+        weapon->PartSlot().Parse(r);
     }
     if (shop)
         shop->DisablePassedWeaponUpgrades();
@@ -500,4 +592,10 @@ void Inventory::CollectExpiringItemsHashes() {
     BoostersNotificationsController::CollectExpiringItems(KXItemType::ENHANCER, Enhancers());
 }
 
-void Inventory::ProcessExpiredWeapons(const std::vector<std::shared_ptr<Weapon>>&) {}
+void Inventory::ProcessExpiredWeapons(const std::vector<std::shared_ptr<Weapon>>& weapons) {
+    const auto& slot = LocalUser::WeaponSlot();
+    if (!slot)
+        return;
+    for (const auto& weapon : weapons)
+        slot->TryToEquipPrevWpn(weapon->WeaponSlot());
+}

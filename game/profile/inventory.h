@@ -135,6 +135,12 @@ public:
     // has at least one left.
     std::shared_ptr<Grenade> GetNotEmptyGrenade(int32_t grSlot);
 
+    // Part requests of the weapon-part window: the weapon's part slot asks
+    // the web API and the answer raises OnWeaponPartHasBeen(Un)setEvent.
+    void SetWeaponPart(const std::shared_ptr<Weapon>& wpn, const std::shared_ptr<WeaponPart>& part);
+    void UnsetWeaponPart(const std::shared_ptr<Weapon>& wpn,
+                         const std::shared_ptr<WeaponPart>& part);
+
     // [SECTION] Loading.
     // Starts a load unless one is running.
     void Init();
@@ -164,6 +170,12 @@ private:
     void ProcessExpiredItem(const KXItem& item, const std::vector<std::shared_ptr<T>>& catalogue,
                             std::vector<std::shared_ptr<T>>& owned, std::recursive_mutex& lock);
     void MarkNew(const ItemPtr& item);
+    // The catalogue's first default taunt.
+    static std::shared_ptr<Taunt> DefaultTaunt();
+    void OnWeaponPartHasBeenSet(const Weapon* wpn, const std::shared_ptr<WeaponPart>& newPart,
+                                const std::shared_ptr<WeaponPart>& prevPart, bool success);
+    void OnWeaponPartHasBeenUnset(const Weapon* wpn, const std::shared_ptr<WeaponPart>& unsetPart,
+                                  bool success);
     // The user id for reports; 0 before the profile is made.
     static uint32_t UserID();
 
