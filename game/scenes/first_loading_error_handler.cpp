@@ -2,6 +2,9 @@
 
 #include "engine/core/log.h"
 #include "game/foundation/custom_scene_manager.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
+#include "game/profile/local_user_load_manager.h"
 #include "game/shop/shop_manager.h"
 
 FirstLoadingErrorHandler::FirstLoadingErrorHandler(Restart restart) : restart_(std::move(restart)) {
@@ -42,6 +45,12 @@ void FirstLoadingErrorHandler::StartFromBeginning(ErrorLauncherTypes errorType) 
             break;
         case ErrorLauncherTypes::BaseDataJsonLoadManager:
             BaseDataError();
+            break;
+        case ErrorLauncherTypes::LocalUser:
+            LocalUser::LoadManager().Refresh();
+            break;
+        case ErrorLauncherTypes::Inventory:
+            Inventory::Instance()->Init();
             break;
         case ErrorLauncherTypes::ShopManager:
             ShopManager::Instance()->Init();

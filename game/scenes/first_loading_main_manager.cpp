@@ -24,11 +24,15 @@
 #include "game/platform/analytic.h"
 #include "game/platform/leaderboards_helper.h"
 #include "game/platform/local_notification_wrapper.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
+#include "game/profile/local_user_load_manager.h"
 #include "game/scenes/base_data_json_load_manager.h"
 #include "game/scenes/base_json_load_manager.h"
 #include "game/scenes/first_loading_error_handler.h"
 #include "game/shop/bank_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/social/clan.h"
 #include "game/social/clans_ajax_manager.h"
 #include "game/social/comrades_manager.h"
 #include "game/ui/no_connection_popup.h"
@@ -263,8 +267,19 @@ void FirstLoadingMainManager::OnBaseListsLoaded() {
     loaderError_.Reset();
     baseListRestart_.Reset();
     _baseJsonLoadManager.reset();
-    // The profile loads here once it is built.
+    EnterStep("Profile");
+    LocalUserLoadManager& profile = LocalUser::LoadManager();
+    loaderData_ = profile.OnLoadData.Subscribe(
+        engine::Bind(this, &FirstLoadingMainManager::OnProfileLoaded));
+    loaderError_ = profile.OnLoadError.Subscribe(
+        engine::Bind(_errorHandler.get(), &FirstLoadingErrorHandler::OnError));
+    profile.Refresh();
+}
+
+void FirstLoadingMainManager::OnProfileLoaded() {
     AddProgress(7);
+    loaderData_.Reset();
+    loaderError_.Reset();
     LoadShop();
 }
 
@@ -321,18 +336,43 @@ void FirstLoadingMainManager::OnBankLoaded() {
     loaderData_.Reset();
     loaderError_.Reset();
     loaderProgress_.Reset();
-    // The inventory loads here once it is built, and the player's view is
-    // dressed from it.
+    EnterStep("Inventory");
+    Inventory* inventory = Inventory::Instance();
+    loaderData_ = inventory->OnLoadData.Subscribe(
+        engine::Bind(this, &FirstLoadingMainManager::OnInventoryLoaded));
+    loaderError_ = inventory->OnLoadError.Subscribe(
+        engine::Bind(_errorHandler.get(), &FirstLoadingErrorHandler::OnError));
+    inventory->PrepareStart();
+    inventory->DropReloadAttempts();
+    inventory->Init();
+}
+
+void FirstLoadingMainManager::OnInventoryLoaded() {
     AddProgress(9);
+    loaderData_.Reset();
+    loaderError_.Reset();
     SettleClan();
 }
 
 void FirstLoadingMainManager::SettleClan() {
     EnterStep("Clan");
     ClansAjaxManager::Instance()->Init();
-    // Only a profile that names a clan asks for it; none is known without
-    // the profile.
-    OnClanSettled();
+    const std::shared_ptr<ClanExtended>& clan = LocalUser::Clan();
+    if (!clan) {
+        LocalUser::RemoveClan(false);
+        OnClanSettled();
+        return;
+    }
+    engine::Ref<FirstLoadingMainManager> self(this);
+    ClansAjaxManager::Instance()->GetClanInfo(
+        clan->ClanID, [self](const std::shared_ptr<ClanExtended>& info) {
+            if (info)
+                LocalUser::SetClan(info, false);
+            else
+                LocalUser::RemoveClan(false);
+            if (self)
+                self->OnClanSettled();
+        });
 }
 
 void FirstLoadingMainManager::OnClanSettled() {

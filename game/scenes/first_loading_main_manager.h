@@ -87,10 +87,12 @@ private:
     void OnIPTypeChosen(NetworkTypeChecker::IPType type);
     void LoadBaseLists();
     void OnBaseListsLoaded();
+    void OnProfileLoaded();
     void LoadShop();
     void OnShopLoaded();
     void OnBaseDataLoaded();
     void OnBankLoaded();
+    void OnInventoryLoaded();
     void SettleClan();
     void OnClanSettled();
     void LoadCharacters();

@@ -84,14 +84,19 @@ TEST_F(ChainTest, BackgroundAndBackWithoutInternetResetsTheBar) {
 
 TEST_F(ChainTest, ALoaderFailingFourTimesIsRetriedAndTheFifthFailureRestarts) {
     const std::string refused = R"({"result":false,"page":"pl"})";
-    for (int failures : {4, 5}) {
-        Faults().Add("pl", "bd", backend::WebFault::Body(refused), failures);
-        scenes.clear();
-        server.local.Web().Requests().Clear();
-        Start();
-        ASSERT_TRUE(DriveToScene("Menu")) << failures;
-        EXPECT_EQ(web.Calls("pl", "bd").size(), static_cast<size_t>(failures + 1)) << failures;
-        EXPECT_EQ(Count("FirstLoadingMain"), failures == 5 ? 2u : 1u) << failures;
+    // The base data, the inventory and the profile.
+    for (const char* act : {"bd", "inv", "i"}) {
+        for (int failures : {4, 5}) {
+            Faults().Add("pl", act, backend::WebFault::Body(refused), failures);
+            scenes.clear();
+            server.local.Web().Requests().Clear();
+            Start();
+            ASSERT_TRUE(DriveToScene("Menu")) << act << " " << failures;
+            EXPECT_EQ(web.Calls("pl", act).size(), static_cast<size_t>(failures + 1))
+                << act << " " << failures;
+            EXPECT_EQ(Count("FirstLoadingMain"), failures == 5 ? 2u : 1u)
+                << act << " " << failures;
+        }
     }
 }
 
