@@ -24,6 +24,13 @@ CREATE TABLE IF NOT EXISTS owned_items (
   PRIMARY KEY (user_id, kind, item_id));
 CREATE TABLE IF NOT EXISTS player_names (user_id INTEGER PRIMARY KEY, name TEXT NOT NULL);
 CREATE UNIQUE INDEX IF NOT EXISTS player_names_by_name ON player_names (name);
+CREATE TABLE IF NOT EXISTS game_events (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, id INTEGER NOT NULL,
+  type INTEGER NOT NULL, level INTEGER NOT NULL, vcur INTEGER NOT NULL, rcur INTEGER NOT NULL,
+  day INTEGER NOT NULL, chest_id INTEGER NOT NULL, chest_slot INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS contracts (
+  user_id INTEGER PRIMARY KEY, id1 INTEGER NOT NULL, id2 INTEGER NOT NULL, id3 INTEGER NOT NULL,
+  next_time INTEGER NOT NULL, allow_cancel INTEGER NOT NULL, completed INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS clan_players (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 )";
@@ -355,6 +362,78 @@ void Store::SetPlayerNameAndWallet(uint32_t userId, const std::string& name, con
                     "gems = excluded.gems, exp = excluded.exp");
         w.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
     });
+}
+
+// [SECTION] game events
+
+std::vector<StoredGameEvent> Store::GameEvents(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT id, type, level, vcur, rcur, day, chest_id, chest_slot FROM game_events "
+                "WHERE user_id = ? ORDER BY seq");
+    s.Bind(1, userId);
+    std::vector<StoredGameEvent> out;
+    while (s.Step()) {
+        auto at = [&s](int col) { return static_cast<int32_t>(s.Int(col)); };
+        out.push_back({at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)});
+    }
+    return out;
+}
+
+void Store::AddGameEvent(uint32_t userId, const StoredGameEvent& e) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT INTO game_events (user_id, id, type, level, vcur, rcur, day, chest_id, "
+                "chest_slot) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, e.id)
+        .Bind(3, e.type)
+        .Bind(4, e.level)
+        .Bind(5, e.vcur)
+        .Bind(6, e.rcur)
+        .Bind(7, e.day)
+        .Bind(8, e.chestId)
+        .Bind(9, e.chestSlot);
+    s.Step();
+}
+
+void Store::RemoveGameEvent(uint32_t userId, int32_t id, int32_t type) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "DELETE FROM game_events WHERE user_id = ? AND id = ? AND type = ?");
+    s.Bind(1, userId).Bind(2, id).Bind(3, type).Step();
+}
+
+// [SECTION] contracts
+
+std::optional<StoredContracts> Store::Contracts(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT id1, id2, id3, next_time, allow_cancel, completed FROM contracts WHERE "
+                "user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return std::nullopt;
+    StoredContracts c;
+    for (int i = 0; i < 3; ++i)
+        c.ids[i] = static_cast<int32_t>(s.Int(i));
+    c.nextTime = s.Int(3);
+    c.allowCancel = s.Int(4) != 0;
+    c.completed = static_cast<int32_t>(s.Int(5));
+    return c;
+}
+
+void Store::PutContracts(uint32_t userId, const StoredContracts& c) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT OR REPLACE INTO contracts (user_id, id1, id2, id3, next_time, "
+                "allow_cancel, completed) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, c.ids[0])
+        .Bind(3, c.ids[1])
+        .Bind(4, c.ids[2])
+        .Bind(5, c.nextTime)
+        .Bind(6, c.allowCancel ? 1 : 0)
+        .Bind(7, c.completed);
+    s.Step();
 }
 
 // [SECTION] clans

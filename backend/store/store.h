@@ -1,6 +1,7 @@
 #pragma once
-// The local backend's state in SQLite: per account, its balances and the
-// chests it owns by slot; and the clans. A file when the backend runs as a program or in
+// The local backend's state in SQLite: per account, its balances, the
+// chests it owns by slot, its pending game events and today's contracts;
+// and the clans. A file when the backend runs as a program or in
 // the client (a second run finds the same state), in memory for tests.
 // Every value reaches SQL through bound parameters. Safe from any thread.
 //
@@ -52,6 +53,26 @@ struct ProfileRecord {
     int32_t level = 1;
     int32_t trophies = 0;
     int64_t premiumEnd = 0;  // unix seconds; 0: never had premium
+};
+
+struct StoredGameEvent {
+    int32_t id = 0;
+    int32_t type = 0;
+    int32_t level = 0;
+    int32_t vcur = 0;
+    int32_t rcur = 0;
+    int32_t day = 0;
+    int32_t chestId = 0;
+    int32_t chestSlot = 0;
+};
+
+// Today's three contract places (0: empty), the time from which they may be
+// replaced or new ones come, the replace-now flag and today's claims.
+struct StoredContracts {
+    int32_t ids[3] = {0, 0, 0};
+    int64_t nextTime = 0;
+    bool allowCancel = false;
+    int32_t completed = 0;
 };
 
 struct Wallet {
@@ -109,6 +130,14 @@ public:
     void SetPlayerName(uint32_t userId, const std::string& name);
     // A paid rename: the name and the charged wallet in one transaction.
     void SetPlayerNameAndWallet(uint32_t userId, const std::string& name, const Wallet& wallet);
+    // [SECTION] game events, oldest first
+    std::vector<StoredGameEvent> GameEvents(uint32_t userId) const;
+    void AddGameEvent(uint32_t userId, const StoredGameEvent& event);
+    void RemoveGameEvent(uint32_t userId, int32_t id, int32_t type);
+
+    // [SECTION] contracts
+    std::optional<StoredContracts> Contracts(uint32_t userId) const;
+    void PutContracts(uint32_t userId, const StoredContracts& contracts);
 
     // [SECTION] clans: each clan and each player's clan figures as a JSON
     // text, written and read whole by the clan page.

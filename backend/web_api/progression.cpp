@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 namespace backend {
 
@@ -22,19 +23,34 @@ constexpr int32_t kDoubleAdPlace = 7;
 
 }  // namespace
 
+void Progression::Attach(Store& store, std::function<void(uint32_t)> ensureAccount) {
+    std::lock_guard lock(mutex_);
+    store_ = &store;
+    ensureAccount_ = std::move(ensureAccount);
+}
+
 void Progression::Register(WebServer& server) {
     server.RegisterRoute("pl", "cev", [this](const WebRequest& r) { return ConfirmEvent(r); });
 }
 
 void Progression::AddEvent(uint32_t userId, PendingGameEvent event) {
     std::lock_guard lock(mutex_);
-    players_[userId].events.push_back(event);
+    ensureAccount_(userId);
+    store_->AddGameEvent(userId, event);
 }
 
 PlayerProgress Progression::Player(uint32_t userId) const {
     std::lock_guard lock(mutex_);
-    const auto it = players_.find(userId);
-    return it == players_.end() ? PlayerProgress{} : it->second;
+    PlayerProgress player;
+    if (const auto it = levels_.find(userId); it != levels_.end())
+        player.level = it->second;
+    const Wallet wallet = store_->GetWallet(userId);
+    player.money = wallet.money;
+    player.gems = wallet.gems;
+    player.events = store_->GameEvents(userId);
+    for (const OwnedChest& c : store_->Chests(userId))
+        player.chests.push_back({c.chestId, c.slot});
+    return player;
 }
 
 Json Progression::EventsJson(uint32_t userId) const {
@@ -54,30 +70,35 @@ Json Progression::ConfirmEvent(const WebRequest& request) {
     const auto id = Number(request.Query("ei"));
     const auto type = Number(request.Query("et"));
     std::lock_guard lock(mutex_);
-    auto& player = players_[request.userId];
-    auto it = player.events.begin();
-    while (it != player.events.end() && !(id && type && it->id == *id && it->type == *type))
+    const uint32_t user = request.userId;
+    ensureAccount_(user);
+    const auto events = store_->GameEvents(user);
+    auto it = events.begin();
+    while (it != events.end() && !(id && type && it->id == *id && it->type == *type))
         ++it;
-    if (it == player.events.end())
+    if (it == events.end())
         return Envelope(false, request.page, web_code::kNone);
     const PendingGameEvent event = *it;
-    player.events.erase(it);
+    store_->RemoveGameEvent(user, event.id, event.type);
     Json answer = Envelope(true, request.page);
+    Wallet wallet = store_->GetWallet(user);
     if (event.type == kNewLevel) {
-        player.level = std::max(player.level, event.level);
-        player.money += event.vcur;
-        answer["lvl"] = player.level;
+        auto& level = levels_.try_emplace(user, PlayerProgress{}.level).first->second;
+        level = std::max(level, event.level);
+        wallet.money += event.vcur;
+        answer["lvl"] = level;
         answer["vcur"] = event.vcur;
     } else if (event.type == kDailyBonus) {
         const int32_t times = Number(request.Query("ads")) == kDoubleAdPlace ? 2 : 1;
-        player.money += int64_t{event.vcur} * times;
-        player.gems += int64_t{event.rcur} * times;
+        wallet.money += int64_t{event.vcur} * times;
+        wallet.gems += int64_t{event.rcur} * times;
         answer["vcur"] = int64_t{event.vcur} * times;
         answer["rcur"] = int64_t{event.rcur} * times;
     } else if (event.type == kBattleChest) {
-        player.chests.push_back({event.chestId, event.chestSlot});
+        store_->PutChest(user, {event.chestSlot, event.chestId, 0, 0, ""});
         answer["rD"] = {{"sl", event.chestSlot}, {"i", event.chestId}};
     }
+    store_->SetWallet(user, wallet);
     return answer;
 }
 

@@ -1,31 +1,28 @@
 #pragma once
 // The player's progression as the web API keeps it, per account: level and
 // currencies, pending game events and their confirmation ("pl"/"cev").
-// Rewards are credited here, and the answers say what was credited. State
-// lives in memory with the accounts. Safe from any thread.
+// Rewards are credited here, and the answers say what was credited. The
+// currencies are the store's wallet, the events and granted chests are kept
+// in the store; the level is kept here until the store has a profile
+// section. Safe from any thread.
 //
 //   progression.AddEvent(userId, {.id = 3, .type = 16, .chestId = 4, .chestSlot = 0});
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web/web_server.h"
 
 namespace backend {
 
-struct PendingGameEvent {
-    int32_t id = 0;
-    int32_t type = 0;  // new level 10, daily bonus 11, battle chest 16
-    int32_t level = 0;
-    int32_t vcur = 0;  // a bonus's soft currency, or a level's reward
-    int32_t rcur = 0;
-    int32_t day = 0;
-    int32_t chestId = 0;
-    int32_t chestSlot = 0;
-};
+// type: new level 10, daily bonus 11, battle chest 16; vcur: a bonus's soft
+// currency, or a level's reward.
+using PendingGameEvent = StoredGameEvent;
 
 struct GrantedChest {
     int32_t chestId = 0;
@@ -42,6 +39,9 @@ struct PlayerProgress {
 
 class Progression {
 public:
+    // The store the state lives in, and what gives a new account its
+    // starting state before anything is credited to it.
+    void Attach(Store& store, std::function<void(uint32_t)> ensureAccount);
     void Register(WebServer& server);
 
     void AddEvent(uint32_t userId, PendingGameEvent event);
@@ -53,7 +53,9 @@ private:
     Json ConfirmEvent(const WebRequest& request);
 
     mutable std::mutex mutex_;
-    std::map<uint32_t, PlayerProgress> players_;
+    Store* store_ = nullptr;
+    std::function<void(uint32_t)> ensureAccount_;
+    std::map<uint32_t, int32_t> levels_;
 };
 
 }  // namespace backend

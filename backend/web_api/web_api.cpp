@@ -46,6 +46,12 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         const bool ipv6 = json::ReadOr(settings, "ipv6", false, s);
         std::string ipv6Host = json::ReadOr(settings, "ipv6Host", "::1", s);
         std::string defaultRegion = json::ReadOr(regions, "default", "EU", r);
+        ContractSettings contracts;
+        if (const Json* c = json::ObjectOr(settings, "contracts", s)) {
+            const json::Context cc = s.Member("contracts");
+            contracts.tutorialOpen = json::ReadOr(*c, "tutorialOpen", contracts.tutorialOpen, cc);
+            contracts.period = json::ReadOr(*c, "period", contracts.period, cc);
+        }
         AdRewardSettings rewards;
         if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
             const json::Context a = s.Member("adRewards");
@@ -74,6 +80,7 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         defaultRegion_ = std::move(defaultRegion);
         regionByCountry_ = std::move(byCountry);
         rewards_.SetSettings(rewards);
+        contracts_.SetSettings(contracts);
     } catch (const json::Error& e) {
         return fail(e.what());
     }
@@ -160,8 +167,13 @@ void WebApi::Register(WebServer& server) {
     if (!store_.IsOpen())
         store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
+    progression_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     progression_.Register(server);
     baseData_.Register(server);
+    contracts_.Attach(
+        store_, catalogues_, [this](uint32_t userId) { chests_.EnsureAccount(userId); },
+        [this] { return Now(); });
+    contracts_.Register(server);
     rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);

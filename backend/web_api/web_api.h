@@ -8,6 +8,7 @@
 //   regions.json       {"default": region, "countries": {country code: region}}
 //   accounts.json      seed accounts (accounts.h)
 //   web_api.json may also hold "adRewards": {"freeGold": {"vcur": n, "rcur": n}}
+//   and "contracts": {"tutorialOpen": flag, "period": seconds} (contracts.h)
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
 //   start_inventory.json  what a new account owns (inventory.h)
@@ -42,6 +43,7 @@
 #include "backend/web_api/inventory.h"
 #include "backend/web_api/name_changes.h"
 #include "backend/web_api/profile.h"
+#include "backend/web_api/contracts.h"
 #include "backend/web_api/progression.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -92,6 +94,7 @@ public:
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
     backend::BaseData& BaseData() { return baseData_; }
+    backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }
     // [SECTION] inventory and names
     InventoryService& Inventory() { return inventory_; }
@@ -118,6 +121,7 @@ private:
     ChestService chests_;
     Progression progression_;
     backend::BaseData baseData_;
+    backend::Contracts contracts_;
     backend::Clans clans_{accounts_};
     InventoryService inventory_;
     NameChanges names_;

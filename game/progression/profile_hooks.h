@@ -16,10 +16,17 @@ public:
     std::function<void(int64_t money, int64_t gems)> AddCurrency;
     // False when the catalogue has no chest with that id.
     std::function<bool(int32_t chestId, int32_t slot)> AddChest;
+    // The lowest chest slot no owned chest holds, -1 when all are taken.
+    std::function<int32_t()> FirstEmptyChestSlot;
 
     void Level(int32_t level) const {
         if (SetLevel)
             SetLevel(level);
+    }
+    // Without an inventory a slot counts as free: the server refuses a
+    // reward it has no slot for.
+    int32_t FirstEmptySlotForChest() const {
+        return FirstEmptyChestSlot ? FirstEmptyChestSlot() : 0;
     }
     void Currency(int64_t money, int64_t gems) const {
         if (AddCurrency && (money != 0 || gems != 0))

@@ -308,8 +308,22 @@ for tid in range(1, 16):
                              "v": 10 * level ** 2, "r": 100 * level, "ul": 0, "rT": 1,
                              "ena": True})
 quests = [{"i": 250, "c": "250", "v": 1, "t": "", "nl": 0, "rT": 1, "rV": 500}]
-quests += [{"i": i, "c": str(100 + i), "v": rng.choice([5, 10, 20]), "t": "", "nl": 0,
-            "rT": rng.choice([1, 2]), "rV": rng.choice([200, 300, 500])} for i in range(1, 31)]
+# Code ids TT WW NNNN MM BB GG (type, weapon or item kind, number, map or extra, hit zone,
+# game mode) with their targets: kills (any, in flag battles, to the cabin, in team battles,
+# to the engine), flag and control-point points, a weapon bought, a taunt played.
+QUEST_CODES = [(1000000000000, 5), (1000000000004, 5), (1000000003200, 5), (2000004000004, 20),
+               (2000005000008, 20), (3010000000000, 1), (5040000000000, 3), (1000000000002, 10),
+               (2000005000000, 20), (1000000001600, 5)]
+
+
+def quest(i):
+    code, target = QUEST_CODES[(i - 1) % len(QUEST_CODES)]
+    rng.choice([5, 10, 20])  # the former target's draw: the later draws stay as they were
+    return {"i": i, "c": str(code), "v": target, "t": "", "nl": 0, "rT": rng.choice([1, 2]),
+            "rV": rng.choice([200, 300, 500])}
+
+
+quests += [quest(i) for i in range(1, 31)]
 # Modes are MapMode flags: DM 1, TDM 2, CTF 4, CP 8, ZOMBIE 64 (zombie opens at level 10
 # on the client). "TestRange" is disabled: only testers see it.
 # (system name, modes, player counts, default count index, enabled, level)

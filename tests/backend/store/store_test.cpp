@@ -36,6 +36,41 @@ TEST(StoreTest, AFileKeepsChestsAndBalancesForTheNextRun) {
     EXPECT_TRUE(again.Chests(8).empty());
 }
 
+TEST(StoreTest, AFileKeepsGameEventsAndContractsForTheNextRun) {
+    test::TempFolder folder;
+    const auto file = folder.path() / "state.sqlite";
+    {
+        backend::Store store;
+        ASSERT_TRUE(store.Open(file));
+        store.AddGameEvent(7, {.id = 3, .type = 16, .chestId = 4, .chestSlot = 0});
+        store.AddGameEvent(7, {.id = 1, .type = 10, .level = 5, .vcur = 50});
+        store.AddGameEvent(8, {.id = 3, .type = 16});
+        store.PutContracts(7, {{4, 0, 250}, 1700000000, true, 2});
+    }
+    backend::Store again;
+    ASSERT_TRUE(again.Open(file));
+    auto events = again.GameEvents(7);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].id, 3);  // oldest first, not by id
+    EXPECT_EQ(events[0].chestId, 4);
+    EXPECT_EQ(events[1].level, 5);
+    again.RemoveGameEvent(7, 3, 16);
+    events = again.GameEvents(7);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, 1);
+    EXPECT_EQ(again.GameEvents(8).size(), 1u);  // another account's stays
+
+    const auto contracts = again.Contracts(7);
+    ASSERT_TRUE(contracts.has_value());
+    EXPECT_EQ(contracts->ids[0], 4);
+    EXPECT_EQ(contracts->ids[1], 0);
+    EXPECT_EQ(contracts->ids[2], 250);
+    EXPECT_EQ(contracts->nextTime, 1700000000);
+    EXPECT_TRUE(contracts->allowCancel);
+    EXPECT_EQ(contracts->completed, 2);
+    EXPECT_FALSE(again.Contracts(8).has_value());
+}
+
 TEST(StoreTest, TextsAreStoredAsTheyAreNeverAsSql) {
     backend::Store store;
     ASSERT_TRUE(store.Open({}));

@@ -30,6 +30,8 @@ protected:
 TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
     auto& progress = f.Api().Progress();
     progress.AddEvent(f.userId, {.id = 1, .type = 10, .level = 5, .vcur = 50});
+    // The account's starting wallet, which the rewards are credited to.
+    const auto start = progress.Player(f.userId);
     progress.AddEvent(f.userId, {.id = 2, .type = 10, .level = 6, .vcur = 60});
     progress.AddEvent(f.userId, {.id = 3, .type = 11, .vcur = 100, .rcur = 2, .day = 4});
     progress.AddEvent(f.userId, {.id = 4, .type = 16, .chestId = 9, .chestSlot = 0});
@@ -66,9 +68,10 @@ TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
     EXPECT_EQ(manager->GetCount(GameEventType::DailyBonus), 0);
 
     const auto player = progress.Player(f.userId);
-    EXPECT_EQ(player.money, 250);
-    EXPECT_EQ(player.gems, 4);
+    EXPECT_EQ(player.money, start.money + 250);
+    EXPECT_EQ(player.gems, start.gems + 4);
     EXPECT_EQ(player.level, 5);
+    EXPECT_EQ(f.Api().State().ChestInSlot(f.userId, 0)->chestId, 9);
 }
 
 TEST_F(GameEventsTest, RefusedAndFailedConfirmationsLetTheQueueGoOn) {
