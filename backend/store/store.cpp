@@ -33,6 +33,10 @@ CREATE TABLE IF NOT EXISTS contracts (
   next_time INTEGER NOT NULL, allow_cancel INTEGER NOT NULL, completed INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS clan_players (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS achievements (
+  user_id INTEGER NOT NULL, template_id INTEGER NOT NULL, value INTEGER NOT NULL,
+  complete INTEGER NOT NULL, taken INTEGER NOT NULL, PRIMARY KEY (user_id, template_id));
+CREATE TABLE IF NOT EXISTS statistics (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
 )";
 
 // [SECTION] equipment / profile: their tables.
@@ -545,6 +549,64 @@ void Store::SetProfile(uint32_t userId, const ProfileRecord& profile) {
         .Bind(3, profile.trophies)
         .Bind(4, profile.premiumEnd)
         .Step();
+}
+
+// [SECTION] achievements
+
+std::vector<AchievementProgress> Store::Achievements(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT template_id, value, complete, taken FROM achievements WHERE user_id = ? "
+                "ORDER BY template_id");
+    s.Bind(1, userId);
+    std::vector<AchievementProgress> out;
+    while (s.Step())
+        out.push_back({static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)),
+                       s.Int(2) != 0, s.Int(3) != 0});
+    return out;
+}
+
+std::optional<AchievementProgress> Store::Achievement(uint32_t userId, int32_t templateId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT template_id, value, complete, taken FROM achievements WHERE user_id = ? "
+                "AND template_id = ?");
+    s.Bind(1, userId).Bind(2, templateId);
+    if (!s.Step())
+        return std::nullopt;
+    return AchievementProgress{static_cast<int32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)),
+                               s.Int(2) != 0, s.Int(3) != 0};
+}
+
+void Store::PutAchievement(uint32_t userId, const AchievementProgress& progress) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(
+        impl_->db,
+        "INSERT OR REPLACE INTO achievements (user_id, template_id, value, complete, taken) "
+        "VALUES (?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, progress.templateId)
+        .Bind(3, progress.value)
+        .Bind(4, progress.complete ? 1 : 0)
+        .Bind(5, progress.taken ? 1 : 0)
+        .Step();
+}
+
+// [SECTION] statistics
+
+std::optional<std::string> Store::Statistics(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT body FROM statistics WHERE user_id = ?");
+    s.Bind(1, userId);
+    if (!s.Step())
+        return std::nullopt;
+    return s.Text(0);
+}
+
+void Store::PutStatistics(uint32_t userId, const std::string& body) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "INSERT OR REPLACE INTO statistics (user_id, body) VALUES (?, ?)");
+    s.Bind(1, userId).Bind(2, body).Step();
 }
 
 }  // namespace backend

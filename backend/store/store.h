@@ -81,6 +81,14 @@ struct Wallet {
     int64_t exp = 0;
 };
 
+// One achievement level's progress as the servers count it.
+struct AchievementProgress {
+    int32_t templateId = 0;
+    int32_t value = 0;
+    bool complete = false;
+    bool taken = false;  // the reward was claimed
+};
+
 class Store {
 public:
     Store();
@@ -157,6 +165,15 @@ public:
     // [SECTION] profile: level, trophies and premium; defaults before any write.
     ProfileRecord Profile(uint32_t userId) const;
     void SetProfile(uint32_t userId, const ProfileRecord& profile);
+    // [SECTION] achievements: each level's progress, by template id
+    std::vector<AchievementProgress> Achievements(uint32_t userId) const;
+    std::optional<AchievementProgress> Achievement(uint32_t userId, int32_t templateId) const;
+    void PutAchievement(uint32_t userId, const AchievementProgress& progress);
+
+    // [SECTION] statistics: each player's statistics and rating figures as a
+    // JSON text, written and read whole by the statistics page.
+    std::optional<std::string> Statistics(uint32_t userId) const;
+    void PutStatistics(uint32_t userId, const std::string& body);
 
 private:
     struct Impl;

@@ -51,4 +51,12 @@ std::optional<uint32_t> ParseUserId(std::string_view text) {
     return id;
 }
 
+std::optional<int32_t> ParseInt(std::string_view text) {
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace backend

@@ -20,5 +20,7 @@ Params ParseParams(std::string_view text);
 // A user id in decimal digits only; nothing for anything else or one that
 // does not fit.
 std::optional<uint32_t> ParseUserId(std::string_view text);
+// A signed 32-bit number in decimal digits only (a leading '-' allowed).
+std::optional<int32_t> ParseInt(std::string_view text);
 
 }  // namespace backend

@@ -142,10 +142,14 @@ Json ChestService::ChestRecord(int32_t chestId) const {
 }
 
 Json ChestService::VideoChestRecord() const {
+    return ChestOfType(1);
+}
+
+Json ChestService::ChestOfType(int32_t type) const {
     const Json shop = catalogues_->Get(CatalogueKind::Shop);
     if (auto ch = shop.find("ch"); ch != shop.end() && ch->contains("items"))
         for (const Json& c : (*ch)["items"])
-            if (c.value("t", 0) == 1)
+            if (c.value("t", 0) == type)
                 return c;
     return nullptr;
 }

@@ -54,6 +54,17 @@ public:
     static int32_t ForceUnlockPrice(int64_t secondsLeft);
     // Gives an account without state its starting wallet and chests.
     void EnsureAccount(uint32_t userId);
+    // The first catalogue chest of a chest type ("t"); null JSON when none.
+    Json ChestOfType(int32_t type) const;
+    // The chest ids the shop offers, as "sh"."ch" lists them.
+    std::vector<int32_t> Offered() const {
+        std::lock_guard lock(mutex_);
+        return offered_;
+    }
+    // A text signed like the chest answers' "req", for another page's answer.
+    std::string SignedText(uint32_t userId, const std::string& what) const {
+        return Sign(userId, what);
+    }
 
 private:
     Json Buy(const WebRequest& r);

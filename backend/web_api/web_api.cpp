@@ -52,6 +52,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
             contracts.tutorialOpen = json::ReadOr(*c, "tutorialOpen", contracts.tutorialOpen, cc);
             contracts.period = json::ReadOr(*c, "period", contracts.period, cc);
         }
+        const int32_t clearStatsCost = json::ReadOr<int32_t>(
+            settings, "clearStatsCost", StatisticsService::kDefaultResetCost, s);
         AdRewardSettings rewards;
         if (const Json* ads = json::ObjectOr(settings, "adRewards", s)) {
             const json::Context a = s.Member("adRewards");
@@ -81,13 +83,16 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         regionByCountry_ = std::move(byCountry);
         rewards_.SetSettings(rewards);
         contracts_.SetSettings(contracts);
+        statistics_.SetResetCost(clearStatsCost);
     } catch (const json::Error& e) {
         return fail(e.what());
     }
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
            chests_.Load(dataFolder / "chest_drops.json", error) &&
-           inventory_.Load(dataFolder / "start_inventory.json", error);
+           inventory_.Load(dataFolder / "start_inventory.json", error) &&
+           achievements_.Load(dataFolder / "achievements.json", error) &&
+           leagues_.Load(dataFolder / "leagues.json", error);
 }
 
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
@@ -223,6 +228,15 @@ void WebApi::RegisterProfile(WebServer& server) {
     sources.now = [this] { return Now(); };
     profile_.Attach(store_, equipment_, std::move(sources));
     profile_.Register(server);
+
+    // Achievements, statistics and leagues: per account in the store.
+    auto level = [this](uint32_t userId) { return progression_.Player(userId).level; };
+    achievements_.Attach(store_, chests_, level);
+    achievements_.Register(server);
+    statistics_.Attach(store_, accounts_, chests_, level);
+    statistics_.Register(server);
+    leagues_.Attach(accounts_, statistics_, level);
+    leagues_.Register(server);
 }
 
 Json WebApi::Region(const WebRequest& request) const {

@@ -12,6 +12,9 @@
 //   catalogues/*.json  the catalogues (catalogues.h)
 //   chest_drops.json   what chests draw, new accounts' wallet and chests (chests.h)
 //   start_inventory.json  what a new account owns (inventory.h)
+//   achievements.json  the achievement levels (achievements.h)
+//   leagues.json       the leagues' top lists, yesterday's best, the rating (leagues.h)
+//   web_api.json may also hold "clearStatsCost": the statistics reset's price
 // and the asset bundles it serves from the data folder's "bundles/"
 // (bundle_files.h).
 //
@@ -33,6 +36,7 @@
 #include "backend/web/web_server.h"
 #include "backend/web_api/account_linking.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/achievements.h"
 #include "backend/web_api/ad_rewards.h"
 #include "backend/web_api/base_data.h"
 #include "backend/web_api/bundle_files.h"
@@ -44,7 +48,9 @@
 #include "backend/web_api/name_changes.h"
 #include "backend/web_api/profile.h"
 #include "backend/web_api/contracts.h"
+#include "backend/web_api/leagues.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/statistics.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -102,6 +108,9 @@ public:
     // [SECTION] profile and equipment
     EquipmentService& Equipment() { return equipment_; }
     ProfileService& Profile() { return profile_; }
+    AchievementService& Achievements() { return achievements_; }
+    StatisticsService& Statistics() { return statistics_; }
+    LeagueService& Leagues() { return leagues_; }
 
 private:
     Json Region(const WebRequest& request) const;
@@ -128,6 +137,9 @@ private:
     // [SECTION] profile and equipment
     EquipmentService equipment_;
     ProfileService profile_;
+    AchievementService achievements_;
+    StatisticsService statistics_;
+    LeagueService leagues_;
 
     mutable std::mutex mutex_;
     std::string requiredVersion_;

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class ProfileHooks {
 public:
@@ -18,6 +21,29 @@ public:
     std::function<bool(int32_t chestId, int32_t slot)> AddChest;
     // The lowest chest slot no owned chest holds, -1 when all are taken.
     std::function<int32_t()> FirstEmptyChestSlot;
+
+    // [SECTION] what the achievements and statistics read of the profile
+    // The hard currency balance; none until the profile fills the slot.
+    std::function<int64_t()> Gems;
+    // The first free chest slot, -1 when all are taken; empty: not known.
+    std::function<int32_t()> FirstEmptyChestSlot;
+    // Replaces the chests offered for purchase by these catalogue ids.
+    std::function<void(const std::vector<int32_t>&)> SetChestsToBuy;
+    // The signed-in player's id, name, level and experience with the
+    // level's bounds.
+    struct LocalUserInfo {
+        int32_t userId = 0;
+        std::string name;
+        int16_t level = 0;
+        int32_t exp = 0;
+        int32_t minExp = 0;
+        int32_t maxExp = 0;
+    };
+    std::function<LocalUserInfo()> LocalUser;
+
+    std::optional<int64_t> GemsBalance() const {
+        return Gems ? std::optional<int64_t>(Gems()) : std::nullopt;
+    }
 
     void Level(int32_t level) const {
         if (SetLevel)

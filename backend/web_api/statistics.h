@@ -1,0 +1,53 @@
+#pragma once
+// The statistics of the web API: a player's statistics record ("pl"/"i"
+// with "ui", or with a social uid "uid" and its network "st"), kept per
+// account in the store as one JSON text:
+//
+//   {"tr": trophies, "ud": {totals}, "wd": [weapons], "md": [modes],
+//    "mad": [maps], "weap": {"id1".."id7"}, "view": {wear ids}, "vk": text}
+//
+// and the paid reset of the weapon records ("stats"/"reset", "t=1") or the
+// totals ("t=2"), charged to the account's hard currency here; its answer
+// carries a signed "req" text for the game-logic server.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "backend/store/store.h"
+#include "backend/web/web_server.h"
+#include "backend/web_api/accounts.h"
+#include "backend/web_api/chests.h"
+
+namespace backend {
+
+class StatisticsService {
+public:
+    static constexpr int32_t kDefaultResetCost = 100;
+
+    void Attach(Store& store, Accounts& accounts, ChestService& chests,
+                std::function<int32_t(uint32_t)> level);
+    void SetResetCost(int32_t gems);
+    int32_t ResetCost() const;
+    void Register(WebServer& server);
+
+    // An account's stored figures ({} when none) and their replacement.
+    Json Record(uint32_t userId) const;
+    void PutRecord(uint32_t userId, const Json& record);
+
+    // The statistics answer of a user; a false envelope for an unknown one.
+    Json Answer(uint32_t userId, std::string_view page) const;
+
+private:
+    Json View(const WebRequest& request) const;
+    Json Reset(const WebRequest& request);
+
+    Store* store_ = nullptr;
+    Accounts* accounts_ = nullptr;
+    ChestService* chests_ = nullptr;
+    std::function<int32_t(uint32_t)> level_;
+    mutable std::mutex mutex_;
+    int32_t resetCost_ = kDefaultResetCost;
+};
+
+}  // namespace backend
