@@ -25,8 +25,6 @@ public:
     // [SECTION] what the achievements and statistics read of the profile
     // The hard currency balance; none until the profile fills the slot.
     std::function<int64_t()> Gems;
-    // The first free chest slot, -1 when all are taken; empty: not known.
-    std::function<int32_t()> FirstEmptyChestSlot;
     // Replaces the chests offered for purchase by these catalogue ids.
     std::function<void(const std::vector<int32_t>&)> SetChestsToBuy;
     // The signed-in player's id, name, level and experience with the

@@ -5,6 +5,8 @@
 #include "engine/json/json_read.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/map_list.h"
+#include "game/progression/achievement_manager.h"
+#include "game/progression/quests_manager.h"
 #include "game/net/data_cache_manager.h"
 
 namespace GameLogic::JSON {
@@ -56,8 +58,9 @@ bool BaseJsonLoadManager::OnBaseLists(const std::string& json) {
         const auto lists = GameLogic::JSON::JSON_ShopBase::FromText(json);
         if (!lists || !lists->result)
             throw std::runtime_error("[BaseJsonLoadManager] OnBaseLists response is null or false");
-        // The achievement, ability and daily-contract catalogues are applied
-        // here, before the maps, by their owners.
+        AchievementManager::Instance()->InitBaseList(&lists->ach);
+        // The ability catalogue ("abil") is read here once it is built.
+        Quests::QuestsManager::Instance()->InitBaseList(lists->dquest);
         MapList::Instance()->InitBaseList(lists->maps);
         if (lists->cnf)
             Configuration::Update(*lists->cnf);

@@ -25,6 +25,9 @@
 #include "game/platform/leaderboards_helper.h"
 #include "game/platform/local_notification_wrapper.h"
 #include "game/profile/inventory.h"
+#include "game/progression/achievement_manager.h"
+#include "game/progression/quests_manager.h"
+#include "game/progression/statistic_manager.h"
 #include "game/profile/local_user.h"
 #include "game/profile/local_user_load_manager.h"
 #include "game/scenes/base_data_json_load_manager.h"
@@ -376,8 +379,27 @@ void FirstLoadingMainManager::SettleClan() {
 }
 
 void FirstLoadingMainManager::OnClanSettled() {
-    // The achievements load here once they are built.
+    EnterStep("Achievements");
+    AchievementManager* achievements = AchievementManager::Instance();
+    loaderData_ = achievements->OnLoadData.Subscribe(
+        engine::Bind(this, &FirstLoadingMainManager::OnAchievementsLoaded));
+    // Retried by its own loader: the kind alone would leave it waiting.
+    std::weak_ptr<BaseDataJsonLoadManager> data = _baseDataJsonLoadManager;
+    loaderError_ = _errorHandler->Watch(*achievements, [data] {
+        AchievementManager* model = AchievementManager::Instance();
+        model->Init();
+        if (auto d = data.lock())
+            model->ParseUserAchievements(&d->UserAchievements());
+    });
+    achievements->DropReloadAttempts();
+    achievements->Init();
+    achievements->ParseUserAchievements(&_baseDataJsonLoadManager->UserAchievements());
+}
+
+void FirstLoadingMainManager::OnAchievementsLoaded() {
     AddProgress(9);
+    loaderData_.Reset();
+    loaderError_.Reset();
     LoadCharacters();
 }
 
@@ -421,6 +443,7 @@ void FirstLoadingMainManager::OnAbilitiesLoaded() {
     AddProgress(10);
     // Not awaited: their failures do not touch the chain.
     ComradesManager::Instance()->RestoreData();
+    StatisticManager::Instance()->Init();
     LeaderboardsHelper::Init();
     LastStep();
 }
@@ -428,9 +451,10 @@ void FirstLoadingMainManager::OnAbilitiesLoaded() {
 void FirstLoadingMainManager::LastStep() {
     EnterStep("Last step");
     Analytic::AddFirstEntranceEvent(Step::FirstLoading, "LastStep");
-    // Today's contracts decide on the tutorial once they are built: until
-    // then the open tutorial contract is never found.
-    const bool tutorialOpen = false;
+    bool tutorialOpen = false;
+    for (const Quests::Quest& quest : Quests::QuestsManager::Instance()->GetTodayQuests())
+        if (quest.ID == TUTORIAL_QUEST_ID)
+            tutorialOpen = !quest.IsCompleted();
     CustomSceneManager* scenes = CustomSceneManager::Instance();
     if (tutorialOpen) {
         Analytic::AddFirstEntranceEvent(Step::FirstLoading, "LastStep ShowTutorialScene");

@@ -95,6 +95,7 @@ private:
     void OnInventoryLoaded();
     void SettleClan();
     void OnClanSettled();
+    void OnAchievementsLoaded();
     void LoadCharacters();
     void OnCharacterProgress(float percent);
     void OnCharactersLoaded();
