@@ -351,14 +351,18 @@ std::optional<uint32_t> Store::FindPlayerByName(const std::string& name) const {
 
 void Store::SetPlayerName(uint32_t userId, const std::string& name) {
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->db, "INSERT OR REPLACE INTO player_names (user_id, name) VALUES (?, ?)");
+    Statement s(impl_->db,
+                "INSERT INTO player_names (user_id, name) VALUES (?, ?) "
+                "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name");
     s.Bind(1, userId).Bind(2, name).Step();
 }
 
 void Store::SetPlayerNameAndWallet(uint32_t userId, const std::string& name, const Wallet& wallet) {
     std::lock_guard lock(impl_->mutex);
     InTransaction(impl_->db, [&] {
-        Statement n(impl_->db, "INSERT OR REPLACE INTO player_names (user_id, name) VALUES (?, ?)");
+        Statement n(impl_->db,
+                    "INSERT INTO player_names (user_id, name) VALUES (?, ?) "
+                    "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name");
         n.Bind(1, userId).Bind(2, name).Step();
         Statement w(impl_->db,
                     "INSERT INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?) "

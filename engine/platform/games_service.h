@@ -58,6 +58,9 @@ public:
                                           std::function<void(std::string)> done) = 0;
 
     virtual void SignOut() = 0;
+    // The account service forgets the account it signs in with by default,
+    // so the next sign-in lets the player choose again.
+    virtual void ClearDefaultAccount() = 0;
     // Where the service's own pop-ups appear (Android gravity values).
     virtual void SetGravityForPopups(int32_t gravity) = 0;
 };

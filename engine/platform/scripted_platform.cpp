@@ -68,7 +68,13 @@ void ScriptedGamesService::GetAnotherServerAuthCode(bool reauthenticate,
 
 void ScriptedGamesService::SignOut() {
     ++signOuts;
+    accountCalls.emplace_back("signOut");
     authenticated = false;
+}
+
+void ScriptedGamesService::ClearDefaultAccount() {
+    ++defaultAccountClears;
+    accountCalls.emplace_back("clearDefaultAccount");
 }
 
 // [SECTION] Games bridge

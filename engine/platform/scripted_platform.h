@@ -61,6 +61,9 @@ public:
     int32_t serverAuthCodeCalls = 0;
     std::vector<bool> anotherCodeCalls;  // the reauthenticate flag of each
     int32_t signOuts = 0;
+    int32_t defaultAccountClears = 0;
+    // What was asked, in order: "signOut", "clearDefaultAccount".
+    std::vector<std::string> accountCalls;
     std::vector<int32_t> gravities;
 
     void Configure(const GamesServiceConfig& config) override;
@@ -73,6 +76,7 @@ public:
     void GetAnotherServerAuthCode(bool reauthenticate,
                                   std::function<void(std::string)> done) override;
     void SignOut() override;
+    void ClearDefaultAccount() override;
     void SetGravityForPopups(int32_t gravity) override { gravities.push_back(gravity); }
 };
 

@@ -7,7 +7,9 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
+#include "game/platform/ads_reward_manager.h"
 #include "game/platform/ads_setting.h"
+#include "game/shop/shop_chests_manager.h"
 
 using Torva::ADS::ADSSource;
 using Torva::ADS::ADSType;
@@ -29,6 +31,18 @@ ADSManager::~ADSManager() {
 }
 
 void ADSManager::Initialize() {
+    // The chest screens sit below the ads service and ask through their slot.
+    ChestServices& chests = ShopChestsManager::Services();
+    chests.HaveAds = &ADSManager::HaveAds;
+    chests.ShowAds = [](Torva::ADS::ADSType place, std::function<void(bool)> done) {
+        return Show(place, [done = std::move(done)](Torva::ADS::ShowResult r, const std::string&) {
+            if (done)
+                done(r == Torva::ADS::ShowResult::Finished);
+        });
+    };
+    chests.OpenChestTimeReward = [](int32_t chestId, int32_t slot) {
+        AdsReward::AdsRewardManager::GetInstance()->OpenChestTime(chestId, slot);
+    };
     auto& ads = engine::platform::Services::Ads();
     const std::string& gameId = Torva::ADS::ADSSetting::GameId();
     if (!ads.IsInitialized() && !gameId.empty())

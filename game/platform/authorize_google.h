@@ -59,6 +59,9 @@ public:
     bool InProgress() const { return _inProgress; }
     bool IsTimeToShowWaitPopup() const { return isTimeToShowWaitPopup; }
     const std::string& GetDebugAction() const { return debug; }
+    // The switch offer was closed without an answer (by the system): the
+    // next attempt shows its waiting popup again.
+    void OnSwitchOfferDropped() { isTimeToShowWaitPopup = true; }
 
     void Update() override;
 

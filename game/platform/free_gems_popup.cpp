@@ -3,7 +3,6 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/game_object.h"
-#include "engine/resources/resources.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
@@ -11,6 +10,7 @@
 #include "game/platform/json_ads_rewards.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/stock_popup_templates.h"
 
 namespace GameUI {
 namespace {
@@ -76,10 +76,7 @@ void FreeGemsPopup::CloseButtonClicked() {
 }
 
 void FreeGemsPopup::RegisterTemplate() {
-    const std::string path =
-        std::string(PopupManager::POPUP_PATH) + PopupTypeName(PopupType::FreeGemsPopup);
-    if (!engine::Resources::HasPrefab(path))
-        engine::Resources::RegisterPrefab(path, &BuildFreeGemsPopup);
+    RegisterPopupTemplate(PopupType::FreeGemsPopup, &BuildFreeGemsPopup);
 }
 
 void FreeGemsPopup::OnCloned(const engine::CloneMap& map) {

@@ -65,9 +65,9 @@ LocalUserHooks::Clan& LocalUserHooks::ClanSlot() {
     return slot;
 }
 
-std::function<bool(const QuestsCodedData&, const QuestsCodedData&)>&
+std::function<bool(const Quests::QuestsCodedData&, const Quests::QuestsCodedData&)>&
 LocalUserHooks::QuestsEqualSlot() {
-    static std::function<bool(const QuestsCodedData&, const QuestsCodedData&)> slot;
+    static std::function<bool(const Quests::QuestsCodedData&, const Quests::QuestsCodedData&)> slot;
     return slot;
 }
 
@@ -215,10 +215,10 @@ bool LocalUser::NeedLiteRefresh() {
 void LocalUser::SetNeedLiteRefresh(bool need) {
     Instance()->_needLiteRefresh = need;
 }
-const std::shared_ptr<const QuestsCodedData>& LocalUser::GetQuestsCodedData() {
+const std::shared_ptr<const Quests::QuestsCodedData>& LocalUser::GetQuestsCodedData() {
     return Instance()->_questsCodedData;
 }
-void LocalUser::SetQuestsCodedData(std::shared_ptr<const QuestsCodedData> data) {
+void LocalUser::SetQuestsCodedData(std::shared_ptr<const Quests::QuestsCodedData> data) {
     auto& held = Instance()->_questsCodedData;
     const auto& equal = LocalUserHooks::QuestsEqualSlot();
     if (held && data && equal && equal(*held, *data))

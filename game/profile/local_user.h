@@ -24,7 +24,9 @@
 #include "game/profile/duration.h"
 
 class ClanExtended;
+namespace Quests {
 class QuestsCodedData;
+}
 class LocalUserLoadManager;
 class LocalWeaponSlot;
 class LocalTauntSlot;
@@ -85,17 +87,17 @@ public:
     struct Clan {
         std::function<int32_t(const ClanExtended&)> clanId;
         // Refreshes the held clan from a new record in place.
-        std::function<void(ClanExtended& held, const ClanExtended& from)> updateInfo;
+        std::function<void(ClanExtended& held, ClanExtended& from)> updateInfo;
         std::function<std::shared_ptr<IItemWithDuration>(const std::shared_ptr<ClanExtended>&)>
             asDuration;
         // Tells the game-logic server the player's clan (none: no clan).
         std::function<void(const ClanExtended*)> sendSetClanToGM;
-        std::function<std::shared_ptr<ClansLogic::ClanMember>(const ClanExtended&, int32_t)>
-            memberOf;
+        std::function<std::shared_ptr<ClansLogic::ClanMember>(ClanExtended&, int32_t)> memberOf;
     };
     static Clan& ClanSlot();
     // The contract record's own equality.
-    static std::function<bool(const QuestsCodedData&, const QuestsCodedData&)>& QuestsEqualSlot();
+    static std::function<bool(const Quests::QuestsCodedData&, const Quests::QuestsCodedData&)>&
+    QuestsEqualSlot();
 };
 
 class LocalUser {
@@ -144,9 +146,9 @@ public:
     static void SetMaxExp(int32_t exp);
     static bool NeedLiteRefresh();
     static void SetNeedLiteRefresh(bool need);
-    static const std::shared_ptr<const QuestsCodedData>& GetQuestsCodedData();
+    static const std::shared_ptr<const Quests::QuestsCodedData>& GetQuestsCodedData();
     // Raises unless a held record equals the new one.
-    static void SetQuestsCodedData(std::shared_ptr<const QuestsCodedData> data);
+    static void SetQuestsCodedData(std::shared_ptr<const Quests::QuestsCodedData> data);
 
     static LocalUserLoadManager& LoadManager();
     static const std::shared_ptr<LocalUserPremiumData>& PremiumData();
@@ -216,7 +218,7 @@ private:
     int32_t _minExp = 0;
     int32_t _maxExp = 0;
     std::shared_ptr<LocalUserPremiumData> _premiumData = std::make_shared<LocalUserPremiumData>();
-    std::shared_ptr<const QuestsCodedData> _questsCodedData;
+    std::shared_ptr<const Quests::QuestsCodedData> _questsCodedData;
     bool _needLiteRefresh = false;
     Permission _permission;
     std::optional<std::vector<int32_t>> _chestsToBuy;

@@ -111,8 +111,14 @@ void LocalUserLoadManager::OnRefresh(const std::string& answer, std::string_view
         if (const auto& apply = LocalUserLoadHooks::AdsSettingsSlot())
             apply(*ads);
     if (const nlohmann::json* cl = Find(parsed, "cl")) {
-        if (const auto& make = LocalUserLoadHooks::MakeClanSlot())
-            LocalUser::SetClan(make(*cl), false);
+        if (const auto& make = LocalUserLoadHooks::MakeClanSlot()) {
+            try {
+                LocalUser::SetClan(make(*cl), false);
+            } catch (const json::Error& e) {
+                engine::Log::Error("[LocalUserLoadManager.OnRefresh(...)] clan not read: {}",
+                                   e.what());
+            }
+        }
     } else {
         LocalUser::RemoveClan(true);
     }

@@ -18,6 +18,7 @@
 #include "game/scenes/first_loading_auth_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/first_loading_perfomance_manager.h"
+#include "game/scenes/menu_scene.h"
 #include "game/scenes/quality_test_manager.h"
 #include "game/scenes/unload_battle_scene.h"
 
@@ -132,6 +133,7 @@ void RegisterStartUpScenes(bool keepRegistered) {
         {ScenesNames::FirstLoadingAuth, BuildFirstLoadingAuth},
         {ScenesNames::FirstLoadingMain, BuildFirstLoadingMain},
         {ScenesNames::UnloadBattle, BuildUnloadBattleScene},
+        {ScenesNames::Menu, BuildMenuScene},
     };
     for (const auto& [name, builder] : scenes) {
         if (keepRegistered && engine::Scenes::CanLoad(name))

@@ -64,6 +64,13 @@ struct ChestServices {
     std::function<void(const std::shared_ptr<KXItem>& item)> AddItem;
     std::function<void(const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp)>
         AddBlueprints;
+    // Whether a rewarded video of the place can be shown now (the ads service).
+    std::function<bool(Torva::ADS::ADSType place)> HaveAds;
+    // Shows a video of the place; false when none can start. `done` gets
+    // whether it was watched to its end.
+    std::function<bool(Torva::ADS::ADSType place, std::function<void(bool finished)> done)> ShowAds;
+    // Asks the backend to shorten a chest's countdown for a watched video.
+    std::function<void(int32_t chestId, int32_t slot)> OpenChestTimeReward;
 };
 
 class ShopChestsManager {

@@ -166,24 +166,24 @@ GameObject* BuildBannerVarnPopup() {
                                             &BannerVarnPopup::OnOkBtnClicked);
 }
 
+}  // namespace
+
 // [SECTION] Registration
 
-void Register(PopupType type, GameObject* (*builder)()) {
+void RegisterPopupTemplate(PopupType type, engine::GameObject* (*builder)()) {
     const std::string path = std::string(PopupManager::POPUP_PATH) + PopupTypeName(type);
     if (!engine::Resources::HasPrefab(path))
         engine::Resources::RegisterPrefab(path, builder);
 }
 
-}  // namespace
-
 void RegisterStockPopupTemplates() {
-    Register(PopupType::PromptPopup, BuildPromptPopup);
-    Register(PopupType::GameErrorPopup, BuildGameErrorPopup);
-    Register(PopupType::WaitingPopup, BuildWaitingPopup);
-    Register(PopupType::NoConnectionPopup, BuildNoConnectionPopup);
-    Register(PopupType::InformationPopup, BuildInformationPopup);
-    Register(PopupType::UpdateGamePopup, BuildUpdateGamePopup);
-    Register(PopupType::BannerVarnPopup, BuildBannerVarnPopup);
+    RegisterPopupTemplate(PopupType::PromptPopup, BuildPromptPopup);
+    RegisterPopupTemplate(PopupType::GameErrorPopup, BuildGameErrorPopup);
+    RegisterPopupTemplate(PopupType::WaitingPopup, BuildWaitingPopup);
+    RegisterPopupTemplate(PopupType::NoConnectionPopup, BuildNoConnectionPopup);
+    RegisterPopupTemplate(PopupType::InformationPopup, BuildInformationPopup);
+    RegisterPopupTemplate(PopupType::UpdateGamePopup, BuildUpdateGamePopup);
+    RegisterPopupTemplate(PopupType::BannerVarnPopup, BuildBannerVarnPopup);
 }
 
 }  // namespace GameUI

@@ -8,8 +8,16 @@
 // Every template's root is built inactive: nothing in it wakes before the
 // manager has queued the popup.
 
+#include "game/ui/popup_type.h"
+
+namespace engine {
+class GameObject;
+}
+
 namespace GameUI {
 
 void RegisterStockPopupTemplates();
+// Registers a popup template at its kind's prefab path unless one is there.
+void RegisterPopupTemplate(PopupType type, engine::GameObject* (*builder)());
 
 }  // namespace GameUI

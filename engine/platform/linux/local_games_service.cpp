@@ -349,6 +349,13 @@ void LocalGamesService::SignOut() {
     Debug("signed out");
 }
 
+void LocalGamesService::ClearDefaultAccount() {
+    // The install has one account: forgetting it as the default means the
+    // next sign-in is asked for again.
+    store_->SignOut();
+    Debug("default account forgotten");
+}
+
 void LocalGamesService::SetGravityForPopups(int32_t gravity) {
     Debug("pop-ups at gravity " + std::to_string(gravity));
 }

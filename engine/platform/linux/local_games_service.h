@@ -76,6 +76,7 @@ public:
     void GetAnotherServerAuthCode(bool reauthenticate,
                                   std::function<void(std::string)> done) override;
     void SignOut() override;
+    void ClearDefaultAccount() override;
     void SetGravityForPopups(int32_t gravity) override;
 
     // [SECTION] GamesBridge

@@ -103,3 +103,55 @@ TEST(ChestServiceTest, DrawsReachEveryEntryOfTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoreInventoryTest, OwnedItemsAndNamesOutliveTheStore) {
+    test::TempFolder folder;
+    const auto file = folder.path() / "state.sqlite";
+    backend::OwnedItem weapon{.kind = "we", .itemId = 22, .endTime = 5000, .upgradeId = 3};
+    weapon.parts[0] = 7;
+    weapon.parts[5] = 40000;  // part ids keep 32 bits
+    {
+        backend::Store store;
+        ASSERT_TRUE(store.Open(file));
+        EXPECT_FALSE(store.HasInventory(7));
+        store.CreateInventory(7, {weapon, {.kind = "gr", .itemId = 1, .count = 3}});
+        // A second seeding of the same account changes nothing.
+        store.CreateInventory(7, {{.kind = "wr", .itemId = 9}});
+        store.PutOwnedItem(7, {.kind = "gr", .itemId = 1, .count = 5});
+        store.SetPlayerName(7, "Ann's \"quoted\"; DROP TABLE player_names;--");
+    }
+    backend::Store again;
+    ASSERT_TRUE(again.Open(file));
+    EXPECT_TRUE(again.HasInventory(7));
+    const auto items = again.OwnedItems(7);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, "we");
+    EXPECT_EQ(items[0].endTime, 5000);
+    EXPECT_EQ(items[0].upgradeId, 3);
+    EXPECT_EQ(items[0].parts[0], 7);
+    EXPECT_EQ(items[0].parts[5], 40000);
+    EXPECT_EQ(items[1].count, 5);
+    EXPECT_FALSE(again.FindOwnedItem(7, "wr", 9));
+    EXPECT_EQ(again.PlayerName(7), "Ann's \"quoted\"; DROP TABLE player_names;--");
+    EXPECT_EQ(again.FindPlayerByName("Ann's \"quoted\"; DROP TABLE player_names;--"), 7u);
+    again.RemoveOwnedItem(7, "we", 22);
+    EXPECT_FALSE(again.FindOwnedItem(7, "we", 22));
+    EXPECT_TRUE(again.OwnedItems(8).empty());
+}
+
+TEST(StoreInventoryTest, ANameBelongsToOneAccount) {
+    backend::Store store;
+    ASSERT_TRUE(store.Open({}));
+    store.SetPlayerName(1, "Solo");
+    EXPECT_THROW(store.SetPlayerName(2, "Solo"), std::runtime_error);
+    EXPECT_THROW(store.SetPlayerNameAndWallet(2, "Solo", {1, 2, 3}), std::runtime_error);
+    // The failed paid rename charged nothing.
+    EXPECT_EQ(store.GetWallet(2).money, 0);
+    EXPECT_FALSE(store.PlayerName(2));
+    store.SetPlayerName(1, "Solo");  // the holder may set it again
+    EXPECT_EQ(store.FindPlayerByName("Solo"), 1u);
+}
+
+}  // namespace

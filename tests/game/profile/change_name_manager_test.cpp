@@ -107,7 +107,10 @@ TEST_F(ChangeNameManagerTest, RefusalsKeepTheNameAndTheBalance) {
 }
 
 TEST_F(ChangeNameManagerTest, PaidRenameChargesOnceOnBothSides) {
+    server.local.Api().Chests().EnsureAccount(user);  // the starting wallet
     const int64_t backendMoney = store().GetWallet(user).money;
+    ASSERT_GE(backendMoney, 15000);
+    ASSERT_LT(backendMoney, 30000);
     test::EventRecorder money(LocalUser::MoneyAmountChanged());
     ASSERT_TRUE(Rename("Paid Name", true));
     EXPECT_EQ(verdicts.Last<0>(), NameState::Valid);

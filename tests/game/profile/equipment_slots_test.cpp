@@ -13,6 +13,7 @@
 #include "game/profile/inventory.h"
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
+#include "tests/game/profile/fake_catalogue.h"
 #include "tests/game/profile/record_parse.h"
 #include "tests/support/fresh_engine.h"
 
@@ -20,55 +21,7 @@ namespace {
 
 namespace JSON = GameLogic::JSON;
 using nlohmann::json;
-
-// The catalogue lists the slots search; the rest is not used here.
-class FakeCatalogue final : public IInventoryCatalogue {
-public:
-    std::vector<std::shared_ptr<Weapon>> weapons;
-    std::vector<std::shared_ptr<Wear>> wears;
-    std::vector<std::shared_ptr<Taunt>> taunts;
-    std::vector<std::shared_ptr<Enhancer>> enhancers;
-    std::vector<std::shared_ptr<WeaponPart>> parts;
-    std::vector<std::shared_ptr<Grenade>> grenades;
-    std::vector<std::shared_ptr<Booster>> boosters;
-
-    const std::vector<std::shared_ptr<Weapon>>& Weapons() const override { return weapons; }
-    const std::vector<std::shared_ptr<Wear>>& Wears() const override { return wears; }
-    const std::vector<std::shared_ptr<Taunt>>& Taunts() const override { return taunts; }
-    const std::vector<std::shared_ptr<Enhancer>>& Enhancers() const override { return enhancers; }
-    const std::vector<std::shared_ptr<WeaponPart>>& WeaponParts() const override { return parts; }
-    const std::vector<std::shared_ptr<Grenade>>& Grenades() const override { return grenades; }
-    const std::vector<std::shared_ptr<Booster>>& Boosters() const override { return boosters; }
-    std::shared_ptr<Blueprint> GetBlueprintByID(int32_t) const override { return nullptr; }
-    void DisablePassedWeaponUpgrades() override {}
-    void DisablePassedWearUpgrades() override {}
-    void FillChestsList(Inventory&, const std::vector<JSON::JSON_InventoryChest>&) override {}
-    void SubscribePurchases(Inventory&) override {}
-};
-
-std::shared_ptr<Weapon> MakeWeapon(int32_t id, int32_t slot) {
-    return std::make_shared<Weapon>(test::ParseRecord<JSON::JSON_Weapon>(
-        "{\"w_id\":" + std::to_string(id) + ",\"ws\":" + std::to_string(slot) + "}"));
-}
-
-std::shared_ptr<Grenade> MakeGrenade(int32_t id, int32_t slot, int16_t count) {
-    auto g = std::make_shared<Grenade>(test::ParseRecord<JSON::JSON_Grenade>(
-        "{\"id\":" + std::to_string(id) + ",\"ws\":" + std::to_string(slot) + "}"));
-    g->ChangeCount(count, false);
-    return g;
-}
-
-std::shared_ptr<Booster> MakeBooster(int32_t id, int32_t slot) {
-    auto b = std::make_shared<Booster>(test::ParseRecord<JSON::JSON_Booster>(
-        "{\"id\":" + std::to_string(id) + ",\"bs\":" + std::to_string(slot) + "}"));
-    b->ChangeCount(1, false);
-    return b;
-}
-
-std::shared_ptr<Taunt> MakeTaunt(int32_t id) {
-    return std::make_shared<Taunt>(
-        test::ParseRecord<JSON::JSON_Taunt>("{\"t_id\":" + std::to_string(id) + "}"));
-}
+using namespace test::items;
 
 class EquipmentSlotsTest : public ::testing::Test {
 protected:
@@ -83,8 +36,8 @@ protected:
         json we = json::array();
         for (const auto& w : owned)
             we.push_back({{"id", w->WeaponID()}});
-        const json answer = {{"result", true}, {"page", "pl"}, {"code", 0}, {"st", 0},
-                             {"data", {{"we", we}}}};
+        const json answer = {
+            {"result", true}, {"page", "pl"}, {"code", 0}, {"st", 0}, {"data", {{"we", we}}}};
         AjaxRequest request("inventory");
         Inventory::Instance()->OnLoading(AjaxResult::Text(answer.dump()), request);
         ASSERT_TRUE(Inventory::Instance()->Initialized());
@@ -92,7 +45,7 @@ protected:
 
     test::FreshEngine fresh;
     engine::LogCapture log;
-    std::shared_ptr<FakeCatalogue> catalogue = std::make_shared<FakeCatalogue>();
+    std::shared_ptr<test::FakeCatalogue> catalogue = std::make_shared<test::FakeCatalogue>();
     std::shared_ptr<Weapon> default1 = MakeWeapon(1, 1);
     std::shared_ptr<Weapon> default2 = MakeWeapon(2, 2);
     std::shared_ptr<Weapon> rifle = MakeWeapon(22, 1);

@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/local_user.h"
 #include "game/profile/weapon_part_slot.h"
+#include "game/profile/weapon_slot.h"
 #include "game/shop/inventory_chests.h"
 #include "tests/game/shop/shop_fixture.h"
 
@@ -178,6 +181,17 @@ TEST_F(InventoryLoadTest, TimedRecordsAgainstTheServerTime) {
     ASSERT_EQ(Ids(inv->Grenades()), std::vector<int32_t>{4});
     EXPECT_EQ(inv->Grenades()[0]->Count(), 0);
     EXPECT_TRUE(inv->Grenades()[0]->IsBuyed);
+}
+
+TEST_F(InventoryLoadTest, RunOutWeaponGivesTheSlotItsStoredPreviousWeapon) {
+    // Slot 2 held timed weapon 11, which had replaced weapon 10.
+    engine::Settings::SetInt(LocalWeaponSlot::FormPrevWpnPrefsKey(2), 10);
+    LocalUser::WeaponSlot() = std::make_shared<LocalWeaponSlot>(nlohmann::json{{"id2", 11}});
+    ASSERT_TRUE(LoadAnswer(R"({"result":true,"st":200,"data":{
+        "we":[{"id":10},{"id":11,"eD":100}]}})"));
+    EXPECT_EQ(Ids(inv->Weapons()), std::vector<int32_t>{10});
+    ASSERT_TRUE(LocalUser::WeaponSlot()->GetWpn(2));
+    EXPECT_EQ(LocalUser::WeaponSlot()->GetWpn(2)->WeaponID(), 10);
 }
 
 TEST_F(InventoryLoadTest, MissingCatalogueItemIsReportedAndSkipped) {

@@ -1,0 +1,53 @@
+#include "game/scenes/menu_scene.h"
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_tools.h"
+#include "game/menu/home_screen_template.h"
+#include "game/menu/home_window.h"
+#include "game/menu/main_menu_head.h"
+#include "game/menu/settings_window.h"
+#include "game/menu/settings_window_template.h"
+#include "game/scenes/menu_scene_manager.h"
+#include "game/ui/windows_manager.h"
+
+namespace game::scenes {
+
+void BuildMenuScene() {
+    using engine::GameObject;
+    using engine::ui::UITools;
+    GameObject* root = GameObject::Create("Menu");
+    root->SetActive(false);  // wakes once the scene is complete
+    root->AddComponent<engine::ui::UIRoot>();
+    root->AddComponent<engine::ui::UIPanel>();
+    root->AddComponent<engine::AudioSource>();
+    GameUI::MainMenuHead* head = GameUI::BuildMainMenuHead(root);
+    GameUI::HomeWindow* home = GameUI::BuildHomeWindow(root);
+    GameUI::SettingsWindow* settings = GameUI::BuildSettingsWindow(root);
+
+    GameObject* blocker = UITools::AddChild(root, "Blocker");
+    blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
+    blocker->AddComponent<engine::ui::UISprite>()->SetDimensions(4000, 4000);
+    UITools::AddWidgetCollider(blocker, true);
+    blocker->AddComponent<MainMenuBlocker>();
+    blocker->SetActive(false);
+    GameObject* fader = UITools::AddChild(root, "Fader");
+    fader->AddComponent<engine::ui::UIPanel>()->SetDepth(60);
+    auto* shade = fader->AddComponent<engine::ui::UISprite>();
+    shade->SetSpriteName("Black");
+    shade->SetDimensions(4000, 4000);
+
+    auto* wm = root->AddComponent<GameUI::WindowsManager>();
+    wm->SetBlocker(blocker);
+    wm->SetFader(fader);
+    wm->SetHead(head);
+    wm->AddWindow(home);
+    wm->AddWindow(settings);
+    root->AddComponent<MenuSceneManager>();
+    root->SetActive(true);
+}
+
+}  // namespace game::scenes
