@@ -37,9 +37,10 @@ public:
 
     // The statistics answer of a user; a false envelope for an unknown one.
     Json Answer(uint32_t userId, std::string_view page) const;
+    // Another player's statistics, named by "ui" (user id) or "uid" (platform id).
+    Json View(const WebRequest& request) const;
 
 private:
-    Json View(const WebRequest& request) const;
     Json Reset(const WebRequest& request);
 
     Store* store_ = nullptr;

@@ -237,6 +237,13 @@ void WebApi::RegisterProfile(WebServer& server) {
     statistics_.Register(server);
     leagues_.Attach(accounts_, statistics_, level);
     leagues_.Register(server);
+    // "pl"/"i" is both the player's own profile and, with "ui" or "uid",
+    // another player's statistics: one route tells them apart.
+    server.RegisterRoute("pl", "i", [this](const WebRequest& r) {
+        if (!r.Query("ui").empty() || !r.Query("uid").empty())
+            return statistics_.View(r);
+        return profile_.Answer(r);
+    });
 }
 
 Json WebApi::Region(const WebRequest& request) const {

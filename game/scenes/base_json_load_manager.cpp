@@ -5,9 +5,9 @@
 #include "engine/json/json_read.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/map_list.h"
+#include "game/net/data_cache_manager.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/quests_manager.h"
-#include "game/net/data_cache_manager.h"
 
 namespace GameLogic::JSON {
 

@@ -25,11 +25,11 @@
 #include "game/platform/leaderboards_helper.h"
 #include "game/platform/local_notification_wrapper.h"
 #include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
+#include "game/profile/local_user_load_manager.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/quests_manager.h"
 #include "game/progression/statistic_manager.h"
-#include "game/profile/local_user.h"
-#include "game/profile/local_user_load_manager.h"
 #include "game/scenes/base_data_json_load_manager.h"
 #include "game/scenes/base_json_load_manager.h"
 #include "game/scenes/first_loading_error_handler.h"
@@ -272,8 +272,8 @@ void FirstLoadingMainManager::OnBaseListsLoaded() {
     _baseJsonLoadManager.reset();
     EnterStep("Profile");
     LocalUserLoadManager& profile = LocalUser::LoadManager();
-    loaderData_ = profile.OnLoadData.Subscribe(
-        engine::Bind(this, &FirstLoadingMainManager::OnProfileLoaded));
+    loaderData_ =
+        profile.OnLoadData.Subscribe(engine::Bind(this, &FirstLoadingMainManager::OnProfileLoaded));
     loaderError_ = profile.OnLoadError.Subscribe(
         engine::Bind(_errorHandler.get(), &FirstLoadingErrorHandler::OnError));
     profile.Refresh();
@@ -367,15 +367,15 @@ void FirstLoadingMainManager::SettleClan() {
         return;
     }
     engine::Ref<FirstLoadingMainManager> self(this);
-    ClansAjaxManager::Instance()->GetClanInfo(
-        clan->ClanID, [self](const std::shared_ptr<ClanExtended>& info) {
-            if (info)
-                LocalUser::SetClan(info, false);
-            else
-                LocalUser::RemoveClan(false);
-            if (self)
-                self->OnClanSettled();
-        });
+    ClansAjaxManager::Instance()->GetClanInfo(clan->ClanID,
+                                              [self](const std::shared_ptr<ClanExtended>& info) {
+                                                  if (info)
+                                                      LocalUser::SetClan(info, false);
+                                                  else
+                                                      LocalUser::RemoveClan(false);
+                                                  if (self)
+                                                      self->OnClanSettled();
+                                              });
 }
 
 void FirstLoadingMainManager::OnClanSettled() {

@@ -43,8 +43,7 @@ void StartToMenu(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         engine::Scenes::Load("FirstLoadingMain");
-        const bool reached =
-            web.Drive([] { return engine::Scenes::ActiveSceneName() == "Menu"; });
+        const bool reached = web.Drive([] { return engine::Scenes::ActiveSceneName() == "Menu"; });
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!reached) {
             state.SkipWithError("the menu was not reached");
