@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/http/config.h"
+#include "engine/http/transfer.h"
 #include "engine/settings/settings.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "tests/game/scenes/main_loading_chain_fixture.h"
@@ -87,15 +88,20 @@ TEST_F(ChainTest, ALoaderFailingFourTimesIsRetriedAndTheFifthFailureRestarts) {
     // The base data, the inventory and the profile.
     for (const char* act : {"bd", "inv", "i"}) {
         for (int failures : {4, 5}) {
+            // The last pass's statistics request ends first: it shares "pl"/"i".
+            ASSERT_TRUE(web.Drive([] { return engine::http::RunningCount() == 0; }));
             Faults().Add("pl", act, backend::WebFault::Body(refused), failures);
             scenes.clear();
             server.local.Web().Requests().Clear();
             Start();
             ASSERT_TRUE(DriveToScene("Menu")) << act << " " << failures;
-            EXPECT_EQ(web.Calls("pl", act).size(), static_cast<size_t>(failures + 1))
-                << act << " " << failures;
-            EXPECT_EQ(Count("FirstLoadingMain"), failures == 5 ? 2u : 1u)
-                << act << " " << failures;
+            // Another player's statistics share the profile's action.
+            auto calls = web.Calls("pl", act);
+            const auto own = std::count_if(calls.begin(), calls.end(), [](const auto& e) {
+                return e.target.find("ui=") == std::string::npos;
+            });
+            EXPECT_EQ(own, failures + 1) << act << " " << failures;
+            EXPECT_EQ(Count("FirstLoadingMain"), failures == 5 ? 2u : 1u) << act << " " << failures;
         }
     }
 }

@@ -210,6 +210,10 @@ TEST_F(StartUpLoadersTest, BaseListsComeThroughTheCatalogueCacheAndApplyTheFront
 TEST(BaseListsTest, EachAnswerCompletesOrFailsWithTheBaseListsKind) {
     test::FreshEngine fresh;
     engine::LogCapture log;
+    // Achievements and contracts come before the maps, each list of one record.
+    const std::string head =
+        R"({"result":true,"ach":[{"id":11,"i":"1001","v":10,"r":100,"ul":0,"rT":1,"ena":true}],)"
+        R"("dquest":[{"i":3,"c":"3","v":1,"t":"","nl":0,"rT":1,"rV":500}],)";
     const std::string map = R"({"i":7,"n":"Harbour","m":3,"p":"4,6","dp":2,"ena":true,"nlvl":0})";
     struct Case {
         std::string answer;
@@ -217,12 +221,13 @@ TEST(BaseListsTest, EachAnswerCompletesOrFailsWithTheBaseListsKind) {
         int32_t minClanLevel;  // after the answer; 99 before each
     };
     const Case cases[] = {
-        {R"({"result":true,"maps":[)" + map + R"(],"cnf":[{"i":112,"v":"7"}]})", true, 7},
-        {R"({"result":true,"maps":[)" + map + "]}", true, 99},
-        {R"({"result":true,"maps":[],"cnf":[{"i":112,"v":"7"}]})", false, 99},
+        {head + R"("maps":[)" + map + R"(],"cnf":[{"i":112,"v":"7"}]})", true, 7},
+        {head + R"("maps":[)" + map + "]}", true, 99},
+        {head + R"("maps":[],"cnf":[{"i":112,"v":"7"}]})", false, 99},
+        {R"({"result":true,"maps":[)" + map + R"(],"cnf":[{"i":112,"v":"7"}]})", false, 99},
         {R"({"result":false,"maps":[)" + map + "]}", false, 99},
         {"not json", false, 99},
-        {R"({"result":true,"maps":"none"})", false, 99},
+        {head + R"("maps":"none"})", false, 99},
     };
     for (const Case& c : cases) {
         Configuration::SetMinLevelToCreateClan(99);
