@@ -15,7 +15,9 @@
 #include "game/profile/duration_manager.h"
 #include "game/profile/newly_added_items_manager.h"
 #include "game/progression/game_events.h"
+#include "game/progression/local_user_progression.h"
 #include "game/shop/bank_manager.h"
+#include "game/social/local_user_clan.h"
 
 namespace game::scenes {
 namespace {
@@ -72,6 +74,10 @@ ConnectionManager* ExistingHub() {
 }  // namespace
 
 void InstallStartUpServices() {
+    // What the profile takes from the layers above it.
+    LocalUserProgression::Install();
+    LocalUserClan::Install();
+
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
         return ADSManager::HaveAds(Torva::ADS::ADSType::LeaveBattle);

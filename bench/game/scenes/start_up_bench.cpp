@@ -17,6 +17,7 @@
 #include "engine/device/device.h"
 #include "engine/realtime/transport.h"
 #include "game/scenes/start_up_scenes.h"
+#include "game/scenes/start_up_services.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/web_client_driver.h"
 
@@ -37,6 +38,7 @@ void StartToMenu(benchmark::State& state) {
     engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
     engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
     game::scenes::RegisterStartUpScenes();
+    game::scenes::InstallStartUpServices();
     engine::Scenes::Register("Menu", [] { engine::GameObject::Create("Menu"); });
 
     double total = 0;

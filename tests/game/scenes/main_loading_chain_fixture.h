@@ -21,6 +21,7 @@
 #include "engine/render/screen.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/start_up_scenes.h"
+#include "game/scenes/start_up_services.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/no_connection_popup.h"
 #include "game/ui/popup_manager.h"
@@ -44,6 +45,7 @@ protected:
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
         game::scenes::RegisterStartUpScenes();
+        game::scenes::InstallStartUpServices();
         engine::Scenes::Register("Menu", [] { engine::GameObject::Create("Menu"); });
         engine::Scenes::Register("Training_camp",
                                  [] { engine::GameObject::Create("Training_camp"); });
