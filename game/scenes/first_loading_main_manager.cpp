@@ -79,14 +79,14 @@ void FirstLoadingMainManager::SetProgress(int32_t value) {
     _progress = value;
     if (_progressBar)
         _progressBar->SetValue(static_cast<float>(_progress) / 100.0f);
-    try {
-        if (!_progressPercent)
-            throw std::runtime_error("no label");
-        _progressPercent->SetText(std::to_string(_progress) + "%");
-    } catch (const std::exception&) {
-        throw std::runtime_error("KXM-559 UI Label exception.  _progressPercent label is   " +
-                                 std::string(_progressPercent ? "set" : "null") + "  this   " +
-                                 gameObject()->ToString());
+    if (_progressPercent) {
+        try {
+            _progressPercent->SetText(std::to_string(_progress) + "%");
+        } catch (const std::exception&) {
+            throw std::runtime_error("KXM-559 UI Label exception.  _progressPercent label is   " +
+                                     _progressPercent->gameObject()->ToString() + "  this   " +
+                                     gameObject()->ToString());
+        }
     }
     OnProgress()(step_, _progress);
 }
