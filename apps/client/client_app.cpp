@@ -328,9 +328,9 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             reached = true;
             return false;
         }
-        // Nobody can confirm an error of the start-up here: it ends the run.
+        // Nobody can confirm an error of the loading chain here: it ends the run.
         if (!opt.untilScene.empty() && errors.Shown() > 0 &&
-            engine::Scenes::ActiveSceneName().starts_with("FirstLoading")) {
+            engine::Scenes::ActiveSceneName() == "FirstLoadingMain") {
             startUpError = true;
             return false;
         }
