@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "apps/client/client_console.h"
@@ -30,7 +31,9 @@
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
 #include "game/net/web_urls.h"
 #include "game/platform/wall_manager.h"
+#include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/start_up_scenes.h"
+#include "game/scenes/start_up_services.h"
 
 namespace client {
 namespace {
@@ -275,14 +278,31 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
 
     // Scenes a caller registered first (tests) are kept.
     game::scenes::RegisterStartUpScenes(true);
+    game::scenes::InstallStartUpServices();
     engine::AssetBundles::SetPackagedAssetsUrl(target.embedded ? local.BundlesUrl()
                                                                : BundlesUrlOf(target.baseUrl));
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;
     }
-    const engine::Subscription sceneNotice = engine::Scenes::sceneLoaded().Subscribe(
-        [&](const engine::Scene& s) { console.SceneChanged(s.name); });
+    // The road's end: the menu, or the battle tutorial of a new player.
+    std::optional<double> arrivedAt;
+    const engine::Subscription sceneNotice =
+        engine::Scenes::sceneLoaded().Subscribe([&](const engine::Scene& s) {
+            console.SceneChanged(s.name);
+            if (!arrivedAt && (s.name == "Menu" || s.name == "Training_camp")) {
+                arrivedAt = engine::Time::realtimeSinceStartup();
+                char line[120];
+                std::snprintf(line, sizeof line, "start-up: \"%s\" reached in %.2f s",
+                              s.name.c_str(), *arrivedAt);
+                console.Summary(line);
+            }
+        });
+    const engine::Subscription progressNotice =
+        GameUI::FirstLoadingMainManager::OnProgress().Subscribe(
+            [&](const std::string& step, int32_t percent) {
+                console.Progress(step, static_cast<float>(percent) / 100.0f);
+            });
     PlayerErrorReporter errors(console);
     TermsAgreement terms(console);
     if (engine::Scenes::CanLoad(kFirstScene)) {
@@ -299,12 +319,19 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     auto oldTstp = std::signal(SIGTSTP, OnSuspend);
     auto oldCont = std::signal(SIGCONT, OnContinue);
     bool reached = false;
+    bool startUpError = false;
     runtime.RunRealTime([&] {
         if (g_stop)
             return false;
         FollowSuspend(runtime);
         if (!opt.untilScene.empty() && engine::Scenes::ActiveSceneName() == opt.untilScene) {
             reached = true;
+            return false;
+        }
+        // Nobody can confirm an error of the loading chain here: it ends the run.
+        if (!opt.untilScene.empty() && errors.Shown() > 0 &&
+            engine::Scenes::ActiveSceneName() == "FirstLoadingMain") {
+            startUpError = true;
             return false;
         }
         return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;
@@ -322,6 +349,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
                   static_cast<long long>(engine::Time::frameCount()),
                   engine::Time::realtimeSinceStartup(), scene.empty() ? "none" : scene.c_str());
     console.Summary(line);
+    if (startUpError)
+        console.Summary("client: the start-up ended in an error");
     if (!opt.untilScene.empty() && !reached)
         return 1;
     return 0;

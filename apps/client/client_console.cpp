@@ -28,7 +28,9 @@ void ClientConsole::SceneChanged(std::string_view scene) {
 void ClientConsole::Progress(std::string_view label, float fraction) {
     if (quiet_)
         return;
-    const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0f, 1.0f) * 100.0f));
+    // The small epsilon keeps a whole percent given as a fraction (0.53) whole.
+    const int percent =
+        static_cast<int>(std::floor(std::clamp(fraction, 0.0f, 1.0f) * 100.0f + 1e-3f));
     if (percent == lastPercent_ && label == lastLabel_)
         return;
     lastPercent_ = percent;

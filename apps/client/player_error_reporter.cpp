@@ -51,6 +51,7 @@ void PlayerErrorReporter::Poll() {
         std::string title, text;
         ReadTexts(popup, title, text);
         console_.PlayerError(title, text);
+        ++shown_;
     }
     pending_.clear();
 

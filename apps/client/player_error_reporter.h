@@ -26,12 +26,16 @@ public:
     PlayerErrorReporter(const PlayerErrorReporter&) = delete;
     PlayerErrorReporter& operator=(const PlayerErrorReporter&) = delete;
 
+    // The error popups printed so far.
+    size_t Shown() const { return shown_; }
+
 private:
     void Poll();
 
     ClientConsole& console_;
     engine::FrameHookId hook_ = 0;
     std::unordered_set<int64_t> seen_;
+    size_t shown_ = 0;
     std::vector<engine::Ref<GameUI::PopupInfo>> pending_;
 };
 

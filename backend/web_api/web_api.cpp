@@ -174,6 +174,7 @@ void WebApi::Register(WebServer& server) {
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     progression_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     progression_.Register(server);
+    baseData_.Register(server);
     contracts_.Attach(
         store_, catalogues_, [this](uint32_t userId) { chests_.EnsureAccount(userId); },
         [this] { return Now(); });

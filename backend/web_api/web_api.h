@@ -39,6 +39,7 @@
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/achievements.h"
 #include "backend/web_api/ad_rewards.h"
+#include "backend/web_api/base_data.h"
 #include "backend/web_api/bundle_files.h"
 #include "backend/web_api/catalogues.h"
 #include "backend/web_api/chests.h"
@@ -99,6 +100,7 @@ public:
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    backend::BaseData& BaseData() { return baseData_; }
     backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }
     AchievementService& Achievements() { return achievements_; }
@@ -131,6 +133,7 @@ private:
     Store store_;
     ChestService chests_;
     Progression progression_;
+    backend::BaseData baseData_;
     backend::Contracts contracts_;
     backend::Clans clans_{accounts_};
     AchievementService achievements_;

@@ -9,12 +9,14 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_progress_bar.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/scenes_names.h"
 #include "game/scenes/back_key_handler.h"
 #include "game/scenes/first_loading_auth_manager.h"
+#include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/first_loading_perfomance_manager.h"
 #include "game/scenes/menu_scene.h"
 #include "game/scenes/quality_test_manager.h"
@@ -81,9 +83,42 @@ void BuildFirstLoadingAuth() {
     GameObject::Create("FirstLoadingAuth")->AddComponent<FirstLoadingAuthManager>();
 }
 
+// The loading bar with its percentage and the version text; the chain's
+// controller wakes once they are in place.
 void BuildFirstLoadingMain() {
-    // The main loading chain brings its own objects into this scene.
-    GameObject::Create("FirstLoadingMain");
+    GameObject* root = GameObject::Create("FirstLoadingMain");
+    root->SetActive(false);
+    auto* manager = root->AddComponent<GameUI::FirstLoadingMainManager>();
+
+    GameObject* uiRoot = GameObject::Create("UI Root");
+    uiRoot->AddComponent<engine::ui::UIRoot>();
+    uiRoot->AddComponent<engine::ui::UIPanel>();
+    GameObject* bar = UITools::AddChild(uiRoot, "ProgressBar");
+    bar->transform()->SetLocalPosition({0.0f, -400.0f, 0.0f});
+    auto* back = bar->AddComponent<engine::ui::UISprite>();
+    back->SetSpriteName("ProgressBack");
+    back->SetDimensions(1200, 40);
+    auto* fill = UITools::AddChild(bar, "Foreground")->AddComponent<engine::ui::UISprite>();
+    fill->SetSpriteName("ProgressFill");
+    fill->SetDimensions(1200, 40);
+    fill->SetDepth(1);
+    auto* progress = bar->AddComponent<engine::ui::UIProgressBar>();
+    progress->foregroundWidget = fill;
+    manager->_progressBar = progress;
+
+    auto* percent = UITools::AddChild(bar, "Percent")->AddComponent<engine::ui::UILabel>();
+    percent->SetDimensions(200, 40);
+    percent->SetDepth(2);
+    manager->_progressPercent = percent;
+
+    auto* version = UITools::AddChild(uiRoot, "Version")->AddComponent<engine::ui::UILabel>();
+    version->transform()->SetLocalPosition({800.0f, -500.0f, 0.0f});
+    version->SetDimensions(300, 40);
+    version->gameObject()->AddComponent<engine::ui::UILocalize>()->SetTerm(
+        "FirstLoading/txtVersion");
+    manager->_versionTextParamManager =
+        version->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
+    root->SetActive(true);
 }
 
 void BuildUnloadBattleScene() {

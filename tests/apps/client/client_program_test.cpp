@@ -41,4 +41,23 @@ TEST_F(ClientProgramTest, ABadAccountIsSkippedWithAWarning) {
         << run.output;
 }
 
+TEST_F(ClientProgramTest, AFreshStartReachesTheMenuAndASecondStartSignsInAgain) {
+    for (int run = 0; run < 2; ++run) {
+        // The checkout's data: the menu needs its interface resources.
+        const auto result =
+            test::RunProgram(std::string(CLIENT_PROGRAM) + " --settings " +
+                                 (settings / "menu").string() + " --until-scene Menu --seconds 60",
+                             90);
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("scene: FirstLoadingMain"), std::string::npos) << run;
+        EXPECT_NE(result.output.find("loading: 100% Last step"), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("start-up: \"Menu\" reached in"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("error shown:"), std::string::npos) << result.output;
+        // The terms are asked for once per device.
+        EXPECT_EQ(result.output.find("terms: shown") != std::string::npos, run == 0) << run;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,35 @@
+#include "backend/web_api/base_data.h"
+
+#include <string>
+
+namespace backend {
+
+void BaseData::Register(WebServer& server) {
+    server.RegisterRoute("pl", "bd", [this](const WebRequest& r) { return Answer(r); });
+}
+
+void BaseData::SetBoughtPacks(uint32_t userId, std::vector<int32_t> packIds) {
+    std::lock_guard lock(mutex_);
+    boughtPacks_[userId] = std::move(packIds);
+}
+
+Json BaseData::Answer(const WebRequest& request) const {
+    Json answer = Envelope(true, request.page);
+    std::string bpa;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = boughtPacks_.find(request.userId); it != boughtPacks_.end()) {
+            for (int32_t id : it->second) {
+                if (!bpa.empty())
+                    bpa += ',';
+                bpa += std::to_string(id);
+            }
+        }
+    }
+    answer["bpa"] = bpa;
+    answer["uach"] = Json::array();
+    answer["abi"] = Json::array();
+    return answer;
+}
+
+}  // namespace backend

@@ -1,0 +1,27 @@
+#pragma once
+// The player's base data of start-up ("pl"/"bd"): the bank set packs the
+// player bought ("bpa", ids joined by commas), the achievement progress
+// ("uach") and the owned ability levels ("abi"). Safe from any thread.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "backend/web/web_server.h"
+
+namespace backend {
+
+class BaseData {
+public:
+    void Register(WebServer& server);
+
+    void SetBoughtPacks(uint32_t userId, std::vector<int32_t> packIds);
+    Json Answer(const WebRequest& request) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<uint32_t, std::vector<int32_t>> boughtPacks_;
+};
+
+}  // namespace backend

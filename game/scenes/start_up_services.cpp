@@ -1,0 +1,122 @@
+#include "game/scenes/start_up_services.h"
+
+#include "engine/core/game_object.h"
+#include "engine/device/device.h"
+#include "game/foundation/custom_scene_manager.h"
+#include "game/foundation/restart_steps.h"
+#include "game/foundation/service_hooks.h"
+#include "game/net/realtime/connection_manager.h"
+#include "game/platform/ads_manager.h"
+#include "game/platform/ads_reward_manager.h"
+#include "game/platform/analytic.h"
+#include "game/platform/auth_android_helper.h"
+#include "game/platform/auth_iosd_helper.h"
+#include "game/platform/platform_hooks.h"
+#include "game/profile/duration_manager.h"
+#include "game/profile/newly_added_items_manager.h"
+#include "game/progression/game_events.h"
+#include "game/progression/local_user_progression.h"
+#include "game/shop/bank_manager.h"
+#include "game/social/local_user_clan.h"
+
+namespace game::scenes {
+namespace {
+
+// The platform's sign-in helper seen through the start-up scene's interface:
+// it sits beside the helper and passes its one outcome on.
+class PlatformSilentSignIn final : public SilentSignInHelper {
+public:
+    void Attach(AuthHelperBase* helper) {
+        helper_ = helper;
+        complete_ = helper->OnComplete.Subscribe([this] { OnComplete(); });
+        error_ = helper->OnError.Subscribe([this](const std::string& e) { OnError(e); });
+    }
+    void AuthorizeLite() override {
+        if (helper_)
+            helper_->AuthorizeLite();
+    }
+
+private:
+    engine::Ref<AuthHelperBase> helper_;
+    engine::Subscription complete_;
+    engine::Subscription error_;
+};
+
+SilentSignInHelper* CreateSilentSignIn() {
+    AuthHelperBase* helper = nullptr;
+    switch (engine::Device::GetPlatform()) {
+        case engine::Platform::Android:
+            helper = AuthAndroidHelper::CreateObject();
+            break;
+        case engine::Platform::iOS:
+            helper = AuthIosdHelper::CreateObject();
+            break;
+        default:
+            return nullptr;
+    }
+    if (!helper)
+        return nullptr;
+    auto* adapter = helper->gameObject()->AddComponent<PlatformSilentSignIn>();
+    adapter->Attach(helper);
+    return adapter;
+}
+
+void RestartGame(bool fullRestart) {
+    if (CustomSceneManager* scenes = CustomSceneManager::Instance())
+        scenes->RestartGame(fullRestart);
+}
+
+// The hub when it exists; a restart does not make one.
+ConnectionManager* ExistingHub() {
+    return engine::FindObjectOfType<ConnectionManager>(true);
+}
+
+}  // namespace
+
+void InstallStartUpServices() {
+    // What the profile takes from the layers above it.
+    LocalUserProgression::Install();
+    LocalUserClan::Install();
+
+    ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
+    ServiceHooks::adsHave = [](AdPlace) {
+        return ADSManager::HaveAds(Torva::ADS::ADSType::LeaveBattle);
+    };
+    ServiceHooks::adsShow = [](AdPlace, std::function<void(AdShowResult)> done) {
+        return ADSManager::Show(Torva::ADS::ADSType::LeaveBattle,
+                                [done](Torva::ADS::ShowResult result, const std::string&) {
+                                    done(static_cast<AdShowResult>(result));
+                                });
+    };
+    ServiceHooks::adsRewardLeaveBattle = [] {
+        AdsReward::AdsRewardManager::GetInstance()->LeaveBattle();
+    };
+    ServiceHooks::firstEntranceEvent = [](FirstEntranceStep step, const std::string& text) {
+        Analytic::AddFirstEntranceEvent(static_cast<Analytic::FirstEntranceStep>(step), text);
+    };
+    ServiceHooks::createSilentSignIn = CreateSilentSignIn;
+    ServiceHooks::hubSilenceMode = [](bool on) {
+        if (ConnectionManager* hub = ExistingHub())
+            hub->SetSilenceMode(on);
+    };
+
+    ConnectionManager::OnGameRestartRequested() += [] { RestartGame(false); };
+    PlatformHooks::RestartGameSlot() = RestartGame;
+
+    RestartSteps::Set(RestartStep::Durations, [] { DurationManager::Instance()->Clean(); });
+    RestartSteps::Set(RestartStep::NewItemMarkers, [] { NewlyAddedItemsManager::Clean(); });
+    RestartSteps::Set(RestartStep::ConnectionHub, [] {
+        if (ConnectionManager* hub = ExistingHub()) {
+            hub->SetSilenceMode(true);
+            hub->Disconnect();
+        }
+    });
+    RestartSteps::Set(RestartStep::BankCatalogue, [] { BankManager::Instance()->Clear(); });
+    RestartSteps::Set(RestartStep::HubConnectAgain, [] {
+        if (ConnectionManager* hub = ExistingHub())
+            hub->SetRestart();
+    });
+    RestartSteps::Set(RestartStep::GameEvents, [] { GameEventsManager::Instance()->Dispose(); });
+}
+
+}  // namespace game::scenes

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/http/config.h"
+#include "engine/http/transfer.h"
+#include "engine/settings/settings.h"
+#include "game/scenes/first_loading_main_manager.h"
+#include "tests/game/scenes/main_loading_chain_fixture.h"
+
+namespace {
+
+using Ints = std::vector<int32_t>;
+using Strings = std::vector<std::string>;
+
+class ChainTest : public test::MainLoadingChainTest {};
+
+TEST_F(ChainTest, AColdStartWalksEveryStepToTheMenu) {
+    Start();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    EXPECT_EQ(scenes, (Strings{"FirstLoadingMain", "Menu"}));
+    // Network, region, sign-in, signed in, IP check and item sets, base lists,
+    // profile, the shop's ten reports, bank and inventory, clan and
+    // achievements, pool, abilities, the end.
+    EXPECT_EQ(bar, (Ints{0,  1,  3,  6,  14, 16, 19, 26, 27, 28, 29, 30,
+                         31, 32, 33, 34, 35, 44, 53, 54, 59, 69, 100}));
+    EXPECT_TRUE(engine::Settings::HasKey("FirstTimeLaunch"));
+    EXPECT_EQ(web.Calls("account", "region").size(), 1u);
+    EXPECT_EQ(web.Calls("auth", "reg").size(), 1u);
+    EXPECT_EQ(web.Calls("shop", "base").size(), 1u);
+    EXPECT_EQ(web.Calls("shop", "items").size(), 1u);
+    EXPECT_EQ(web.Calls("pl", "bd").size(), 1u);
+    EXPECT_EQ(web.Calls("shop", "bank").size(), 1u);
+    EXPECT_TRUE(log.Contains("[NetworkTypeChecker] Chosen IP type=IPV4"));
+    // A player without a clan asks nothing of the clan page.
+    for (const auto& e : server.local.Web().Requests().Entries())
+        EXPECT_NE(e.page, "clan") << e.act;
+}
+
+TEST_F(ChainTest, EachFailedSignInConfirmedLeavesTheBarTwoLower) {
+    Faults().Add("auth", "reg", backend::WebFault::ShortError(100), 2);
+    Start();
+    Ints signingIn;
+    for (int failure = 0; failure < 2; ++failure) {
+        ASSERT_TRUE(web.Drive([&] { return ErrorPopup() != nullptr; })) << failure;
+        signingIn.push_back(bar.back());
+        EXPECT_FALSE(GameUI::FirstLoadingMainManager::OnProgress().Empty());
+        ErrorPopup()->OnOkBtnClicked();
+    }
+    ASSERT_TRUE(web.Drive([&] { return stepAt.count("Signed in") > 0; }));
+    signingIn.push_back(stepAt["Sign-in"]);
+    EXPECT_EQ(signingIn, (Ints{6, 4, 2}));
+    EXPECT_EQ(stepAt["Signed in"], 10);
+    ASSERT_TRUE(DriveToScene("Menu"));
+}
+
+TEST_F(ChainTest, NoInternetKeepsTheBarAtZeroUntilTheReconnectRestartsTheScene) {
+    engine::Device::SetInternetReachability(engine::NetworkReachability::NotReachable);
+    Start();
+    ASSERT_TRUE(web.Drive([&] { return NoConnection() != nullptr; }));
+    web.Advance(5.0);
+    EXPECT_EQ(bar, Ints{0});
+    EXPECT_TRUE(server.local.Web().Requests().Entries().empty());
+
+    NoConnection()->OnMainBtnClicked();  // still none: the popup stays
+    EXPECT_NE(NoConnection(), nullptr);
+    engine::Device::SetInternetReachability(
+        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    NoConnection()->OnMainBtnClicked();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    EXPECT_EQ(scenes, (Strings{"FirstLoadingMain", "FirstLoadingMain", "Menu"}));
+}
+
+TEST_F(ChainTest, BackgroundAndBackWithoutInternetResetsTheBar) {
+    Start();
+    ASSERT_TRUE(DriveUntilBar(14));
+    engine::Device::SetInternetReachability(engine::NetworkReachability::NotReachable);
+    runtime.Pause(true);
+    runtime.Pause(false);
+    EXPECT_EQ(bar.back(), 0);
+    ASSERT_TRUE(web.Drive([&] { return NoConnection() != nullptr; }));
+}
+
+TEST_F(ChainTest, ALoaderFailingFourTimesIsRetriedAndTheFifthFailureRestarts) {
+    const std::string refused = R"({"result":false,"page":"pl"})";
+    // The base data, the inventory and the profile.
+    for (const char* act : {"bd", "inv", "i"}) {
+        for (int failures : {4, 5}) {
+            // The last pass's statistics request ends first: it shares "pl"/"i".
+            ASSERT_TRUE(web.Drive([] { return engine::http::RunningCount() == 0; }));
+            Faults().Add("pl", act, backend::WebFault::Body(refused), failures);
+            scenes.clear();
+            server.local.Web().Requests().Clear();
+            Start();
+            ASSERT_TRUE(DriveToScene("Menu")) << act << " " << failures;
+            // Another player's statistics share the profile's action.
+            auto calls = web.Calls("pl", act);
+            const auto own = std::count_if(calls.begin(), calls.end(), [](const auto& e) {
+                return e.target.find("ui=") == std::string::npos;
+            });
+            EXPECT_EQ(own, failures + 1) << act << " " << failures;
+            EXPECT_EQ(Count("FirstLoadingMain"), failures == 5 ? 2u : 1u) << act << " " << failures;
+        }
+    }
+}
+
+TEST_F(ChainTest, TheBanksFailuresAskTheBankAgainNotTheShop) {
+    // A refused catalogue is fetched again by the cache; after its rounds the
+    // bank reports the failure, under the shop's kind.
+    Faults().Add("shop", "bank", backend::WebFault::Body(R"({"result":false,"page":"shop"})"), 3);
+    Start();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    EXPECT_EQ(web.Calls("shop", "bank").size(), 4u);
+    EXPECT_EQ(web.Calls("shop", "items").size(), 1u);
+    EXPECT_EQ(Count("FirstLoadingMain"), 1u);
+}
+
+// A transfer that stays open: the chain's own limit ends the wait.
+void KeepTransfersOpen() {
+    engine::http::Config config = engine::http::CurrentConfig();
+    config.lowSpeedTimeSeconds = 600;
+    config.totalTimeoutMs = 600000;
+    engine::http::Configure(config);
+}
+
+TEST_F(ChainTest, ARegionLookupThatNeverAnswersGoesOnWithoutARegion) {
+    KeepTransfersOpen();
+    Faults().Add("account", "region", backend::WebFault::Delay(5000));
+    Start();
+    ASSERT_TRUE(DriveUntilBar(3));
+    runtime.RunFor(GameUI::FirstLoadingMainManager::REGION_TIMEOUT_SEC - 1.0, 0.25);
+    EXPECT_EQ(bar.back(), 3);
+    runtime.RunFor(1.5, 0.25);
+    EXPECT_TRUE(stepAt.count("Sign-in"));
+    ASSERT_TRUE(DriveToScene("Menu"));
+}
+
+TEST_F(ChainTest, ASignInThatNeverAnswersShowsTheConnectionErrorAndRetries) {
+    KeepTransfersOpen();
+    Faults().Add("auth", "reg", backend::WebFault::Delay(5000));
+    Start();
+    ASSERT_TRUE(DriveUntilBar(6));
+    runtime.RunFor(GameUI::FirstLoadingMainManager::SIGN_IN_TIMEOUT_SEC + 1.0, 0.25);
+    ASSERT_NE(ErrorPopup(), nullptr);
+    ErrorPopup()->OnOkBtnClicked();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    EXPECT_EQ(stepAt["Signed in"], 12);
+}
+
+}  // namespace
