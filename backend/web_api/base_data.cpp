@@ -4,7 +4,8 @@
 
 namespace backend {
 
-void BaseData::Register(WebServer& server) {
+void BaseData::Register(WebServer& server, Sources sources) {
+    sources_ = std::move(sources);
     server.RegisterRoute("pl", "bd", [this](const WebRequest& r) { return Answer(r); });
 }
 
@@ -27,8 +28,8 @@ Json BaseData::Answer(const WebRequest& request) const {
         }
     }
     answer["bpa"] = bpa;
-    answer["uach"] = Json::array();
-    answer["abi"] = Json::array();
+    answer["uach"] = sources_.achievements ? sources_.achievements(request.userId) : Json::array();
+    answer["abi"] = sources_.abilities ? sources_.abilities(request.userId) : Json::array();
     return answer;
 }
 

@@ -4,6 +4,7 @@
 // ("uach") and the owned ability levels ("abi"). Safe from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,7 +15,13 @@ namespace backend {
 
 class BaseData {
 public:
-    void Register(WebServer& server);
+    // The account's achievement progress ("uach") and owned ability
+    // levels ("abi"); empty lists without them.
+    struct Sources {
+        std::function<Json(uint32_t userId)> achievements;
+        std::function<Json(uint32_t userId)> abilities;
+    };
+    void Register(WebServer& server, Sources sources = {});
 
     void SetBoughtPacks(uint32_t userId, std::vector<int32_t> packIds);
     Json Answer(const WebRequest& request) const;
@@ -22,6 +29,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<uint32_t, std::vector<int32_t>> boughtPacks_;
+    Sources sources_;
 };
 
 }  // namespace backend

@@ -174,7 +174,10 @@ void WebApi::Register(WebServer& server) {
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     progression_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     progression_.Register(server);
-    baseData_.Register(server);
+    baseData_.Register(
+        server,
+        {.achievements = [this](uint32_t userId) { return achievements_.UserAchievements(userId); },
+         .abilities = [this](uint32_t userId) { return abilities_.Owned(userId); }});
     contracts_.Attach(
         store_, catalogues_, [this](uint32_t userId) { chests_.EnsureAccount(userId); },
         [this] { return Now(); });

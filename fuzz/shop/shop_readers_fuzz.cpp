@@ -1,10 +1,10 @@
 // Feeds arbitrary text to the shop's readers of outside input. The first
 // byte picks the reader, the rest is the text: 0 the shop catalogue answer,
 // 1 the bank answer, 2 an item's "val" text, 3 a chest answer, 4 a bank
-// date, 5 the item-set catalogue answer, 6 the base lists' ability levels. Besides the sanitizers' checks it holds the readers to their
-// promises: a failure is a ReadError (a runtime_error for "val", a typed
-// reader's Error for chest answers), never anything else, and what reads
-// twice reads the same.
+// date, 5 the item-set catalogue answer, 6 the base lists' ability levels. Besides the sanitizers'
+// checks it holds the readers to their promises: a failure is a ReadError (a runtime_error for
+// "val", a typed reader's Error for chest answers), never anything else, and what reads twice reads
+// the same.
 
 #include <cstdint>
 #include <string>

@@ -198,6 +198,9 @@ public:
     static void OnGrenadeSet(const std::shared_ptr<Grenade>& newG);
     static void OnBoosterSet(const std::shared_ptr<Booster>& newB);
     // Hooks the handlers to a new slot's events (the full load does it).
+    static void WireView(LocalPlayerView& view);
+    // The worn-items call with the view's nine ids.
+    static void SendSetViewChanges();
     static void WireWeaponSlot(LocalWeaponSlot& slot);
     static void WireTauntSlot(LocalTauntSlot& slot);
     static void WireGrenadeSlot(LocalGrenadeSlot& slot);

@@ -10,6 +10,7 @@
 #include "game/net/web_urls.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
+#include "game/profile/player_view.h"
 #include "game/profile/weapon_slot.h"
 
 namespace {
@@ -74,6 +75,36 @@ void LocalUser::OnBoosterSet(const std::shared_ptr<Booster>& newB) {
 
 // The handlers live in the slot's own events and speak only while the slot
 // is the profile's current one: a stale slot sends nothing.
+void LocalUser::SendSetViewChanges() {
+    const auto& view = View();
+    if (!view)
+        return;
+    std::string url = WebUrls::USER_SET_VIEW_URL();
+    url += RequestKeys::Param("&hat=", view->HatID());
+    url += RequestKeys::Param("&mask=", view->MaskID());
+    url += RequestKeys::Param("&gloves=", view->GlovesID());
+    url += RequestKeys::Param("&shirt=", view->ShirtID());
+    url += RequestKeys::Param("&pants=", view->PantsID());
+    url += RequestKeys::Param("&boots=", view->BootsID());
+    url += RequestKeys::Param("&backpack=", view->BackpackID());
+    url += RequestKeys::Param("&other=", view->OtherID());
+    url += RequestKeys::Param("&head=", view->HeadID());
+    SendEquipment(std::move(url));
+}
+
+void LocalUser::WireView(LocalPlayerView& view) {
+    // Only the profile's current view calls: a replaced one stays silent.
+    auto send = [v = &view](auto&&...) {
+        if (View().get() == v)
+            SendSetViewChanges();
+    };
+    view.LocalViewOnDressUp += send;
+    view.LocalViewOnUnDress += send;
+    view.LocalViewOnAssemblageDressUp += send;
+    view.LocalViewOnAssemblageUnressUp += send;
+    view.LocalViewOnUndressUpAll += send;
+}
+
 void LocalUser::WireWeaponSlot(LocalWeaponSlot& slot) {
     auto current = [s = &slot] { return WeaponSlot().get() == s; };
     slot.OnSet +=

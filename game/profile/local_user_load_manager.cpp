@@ -1,5 +1,7 @@
 #include "game/profile/local_user_load_manager.h"
 
+#include "game/profile/player_view.h"
+
 #include <charconv>
 #include <exception>
 
@@ -80,6 +82,19 @@ void LocalUserLoadManager::OnRefresh(const std::string& answer, std::string_view
                       "LocalUser not init: " + answer + " Url:" + std::string(pageAndAct))),
                   ErrorLauncherTypes::LocalUser);
         return;
+    }
+    if (const nlohmann::json* view = Find(parsed, "view")) {
+        try {
+            auto worn = std::make_shared<LocalPlayerView>(*view);
+            LocalUser::View() = worn;
+            LocalUser::WireView(*worn);
+        } catch (const std::exception& e) {
+            LoadError(
+                std::make_exception_ptr(AuthException(ErrorInfo::CODE::SERVER_UNKNOWN_ERROR,
+                                                      std::string("LocalUser view: ") + e.what())),
+                ErrorLauncherTypes::LocalUser);
+            return;
+        }
     }
     if (const nlohmann::json* weap = Find(parsed, "weap")) {
         auto slot = std::make_shared<LocalWeaponSlot>(*weap);

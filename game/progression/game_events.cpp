@@ -164,7 +164,8 @@ void GameNewLvlEvent::OnConfirmationSuccessful(const std::string& answer) {
         const json::Context ctx("the event confirmation");
         // The level and its reward as the server credited them.
         ProgressionProfileHooks::Instance()->Level(json::ReadOr<int32_t>(*doc, "lvl", Level, ctx));
-        ProgressionProfileHooks::Instance()->Currency(json::ReadOr<int64_t>(*doc, "vcur", 0, ctx), 0);
+        ProgressionProfileHooks::Instance()->Currency(json::ReadOr<int64_t>(*doc, "vcur", 0, ctx),
+                                                      0);
         manager->RemoveFromList(*this);
         if (manager->GetCount(GameEventType::NewLevel) > 0)
             NextNewLvlEvent =

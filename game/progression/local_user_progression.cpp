@@ -36,9 +36,10 @@ void LocalUserProgression::Install() {
     auto* hooks = ProgressionProfileHooks::Instance();
     hooks->Gems = [] { return int64_t{LocalUser::Gems()}; };
     hooks->LocalUser = [] {
-        return ProgressionProfileHooks::LocalUserInfo{LocalUser::UserID(), LocalUser::Name().value_or(""),
-                                           LocalUser::Level(),  LocalUser::Exp(),
-                                           LocalUser::MinExp(), LocalUser::MaxExp()};
+        return ProgressionProfileHooks::LocalUserInfo{
+            LocalUser::UserID(), LocalUser::Name().value_or(""),
+            LocalUser::Level(),  LocalUser::Exp(),
+            LocalUser::MinExp(), LocalUser::MaxExp()};
     };
     hooks->SetChestsToBuy = [](const std::vector<int32_t>& ids) {
         const nlohmann::json shop = {{"ch", ids}};

@@ -1,5 +1,7 @@
 #include "game/scenes/base_json_load_manager.h"
 
+#include "game/profile/ability_manager.h"
+
 #include <stdexcept>
 
 #include "engine/json/json_read.h"
@@ -59,7 +61,7 @@ bool BaseJsonLoadManager::OnBaseLists(const std::string& json) {
         if (!lists || !lists->result)
             throw std::runtime_error("[BaseJsonLoadManager] OnBaseLists response is null or false");
         AchievementManager::Instance()->InitBaseList(&lists->ach);
-        // The ability catalogue ("abil") is read here once it is built.
+        AbilityManager::Instance()->InitBaseList(lists->abil);
         Quests::QuestsManager::Instance()->InitBaseList(lists->dquest);
         MapList::Instance()->InitBaseList(lists->maps);
         if (lists->cnf)

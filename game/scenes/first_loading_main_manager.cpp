@@ -1,5 +1,10 @@
 #include "game/scenes/first_loading_main_manager.h"
 
+#include "game/profile/ability_manager.h"
+#include "game/profile/character_summary_manager.h"
+#include "game/profile/player_view.h"
+#include "game/shop/assemblage_manager.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -243,8 +248,20 @@ void FirstLoadingMainManager::CheckIPType() {
 
 void FirstLoadingMainManager::OnIPTypeChosen(NetworkTypeChecker::IPType type) {
     engine::Log::Info("[NetworkTypeChecker] Chosen IP type={0}", IPTypeName(type));
-    // The item sets load here once their catalogue is built.
+    EnterStep("Item sets");
+    AssemblageManager* sets = AssemblageManager::Instance();
+    loaderData_ =
+        sets->OnLoadData.Subscribe(engine::Bind(this, &FirstLoadingMainManager::OnItemSetsLoaded));
+    loaderError_ =
+        _errorHandler->Watch(*sets, [] { AssemblageManager::Instance()->StartFromBeginning(); });
+    sets->DropReloadAttempts();
+    sets->Init();
+}
+
+void FirstLoadingMainManager::OnItemSetsLoaded() {
     AddProgress(2);
+    loaderData_.Reset();
+    loaderError_.Reset();
     LoadBaseLists();
 }
 
@@ -351,6 +368,8 @@ void FirstLoadingMainManager::OnBankLoaded() {
 }
 
 void FirstLoadingMainManager::OnInventoryLoaded() {
+    if (const auto& view = LocalUser::View())
+        view->InitViewWithInventoryObjects();
     AddProgress(9);
     loaderData_.Reset();
     loaderError_.Reset();
@@ -435,13 +454,26 @@ void FirstLoadingMainManager::OnCharactersLoaded() {
 void FirstLoadingMainManager::LoadAbilities() {
     AddProgress(5);
     EnterStep("Abilities");
-    // The abilities load here once they are built.
-    OnAbilitiesLoaded();
+    AbilityManager* abilities = AbilityManager::Instance();
+    loaderData_ = abilities->OnLoadData.Subscribe(
+        engine::Bind(this, &FirstLoadingMainManager::OnAbilitiesLoaded));
+    // Retried by its own loader: the kind alone would leave it waiting.
+    std::weak_ptr<BaseDataJsonLoadManager> data = _baseDataJsonLoadManager;
+    loaderError_ = _errorHandler->Watch(*abilities, [data] {
+        if (auto d = data.lock())
+            AbilityManager::Instance()->Init(d->Abilities());
+    });
+    abilities->DropReloadAttempts();
+    abilities->Init(_baseDataJsonLoadManager ? _baseDataJsonLoadManager->Abilities()
+                                             : nlohmann::json::array());
 }
 
 void FirstLoadingMainManager::OnAbilitiesLoaded() {
     AddProgress(10);
+    loaderData_.Reset();
+    loaderError_.Reset();
     // Not awaited: their failures do not touch the chain.
+    CharacterSummary::CharacterSummaryManager::Instance()->Init();
     ComradesManager::Instance()->RestoreData();
     StatisticManager::Instance()->Init();
     LeaderboardsHelper::Init();

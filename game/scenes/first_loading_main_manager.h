@@ -85,6 +85,7 @@ private:
     void OnAuthError(ErrorInfo::CODE code);
     void CheckIPType();
     void OnIPTypeChosen(NetworkTypeChecker::IPType type);
+    void OnItemSetsLoaded();
     void LoadBaseLists();
     void OnBaseListsLoaded();
     void OnProfileLoaded();

@@ -210,10 +210,13 @@ TEST_F(StartUpLoadersTest, BaseListsComeThroughTheCatalogueCacheAndApplyTheFront
 TEST(BaseListsTest, EachAnswerCompletesOrFailsWithTheBaseListsKind) {
     test::FreshEngine fresh;
     engine::LogCapture log;
-    // Achievements and contracts come before the maps, each list of one record.
-    const std::string head =
-        R"({"result":true,"ach":[{"id":11,"i":"1001","v":10,"r":100,"ul":0,"rT":1,"ena":true}],)"
+    // Achievements, abilities and contracts come before the maps, each list of one record.
+    const std::string achievements =
+        R"({"result":true,"ach":[{"id":11,"i":"1001","v":10,"r":100,"ul":0,"rT":1,"ena":true}],)";
+    const std::string contracts =
         R"("dquest":[{"i":3,"c":"3","v":1,"t":"","nl":0,"rT":1,"rV":500}],)";
+    const std::string head =
+        achievements + R"("abil":[{"i":7,"l":1,"v":"[{\"t\":\"2\",\"wam\":\"5\"}]"}],)" + contracts;
     const std::string map = R"({"i":7,"n":"Harbour","m":3,"p":"4,6","dp":2,"ena":true,"nlvl":0})";
     struct Case {
         std::string answer;
@@ -228,6 +231,11 @@ TEST(BaseListsTest, EachAnswerCompletesOrFailsWithTheBaseListsKind) {
         {R"({"result":false,"maps":[)" + map + "]}", false, 99},
         {"not json", false, 99},
         {head + R"("maps":"none"})", false, 99},
+        // No ability catalogue, or a level whose value has no estimate type.
+        {achievements + contracts + R"("maps":[)" + map + "]}", false, 99},
+        {achievements + R"("abil":[{"i":7,"l":1,"v":"[{\"wam\":\"5\"}]"}],)" + contracts +
+             R"("maps":[)" + map + "]}",
+         false, 99},
     };
     for (const Case& c : cases) {
         Configuration::SetMinLevelToCreateClan(99);

@@ -84,7 +84,8 @@ TEST_F(AssemblageManagerTest, RefusedTextsFailTheLoadAndAStartOverAsksAgain) {
 
     const auto refused = Refusals(R"({"result":false,"assemblage":[]})");
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0], R"([AssemblageManager] OnInit not init: {"result":false,"assemblage":[]})");
+    EXPECT_EQ(refused[0],
+              R"([AssemblageManager] OnInit not init: {"result":false,"assemblage":[]})");
     EXPECT_EQ(Refusals("not json").size(), 1u);
     // An item without an id cannot make a set: the text is refused whole and
     // the sets read before stay.
