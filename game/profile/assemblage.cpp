@@ -180,4 +180,11 @@ void Assemblage::SyncWithShop(const std::vector<std::shared_ptr<Wear>>& shopWear
     };
     link(_wears, shopWears, _wearsIDs);
     link(_weapons, shopWeapons, _weaponsIDs);
+    const size_t missing = _wearsIDs.size() + _weaponsIDs.size() - _wears.size() - _weapons.size();
+    if (missing > 0 && !_reportedMissing) {
+        // Kept with the items that exist; said once, not at every shop load.
+        _reportedMissing = true;
+        engine::Log::Warning("[Assemblage] set {} keeps {} of its items: {} are not in the shop",
+                             _id, _wears.size() + _weapons.size(), missing);
+    }
 }

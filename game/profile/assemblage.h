@@ -137,4 +137,5 @@ private:
     int32_t _order = 0;
     uint32_t _leftVCost = 0;
     uint32_t _leftRCost = 0;
+    bool _reportedMissing = false;
 };

@@ -126,6 +126,7 @@ TEST_F(AssemblageTest, PricesLevelsAndOwnership) {
     set->SyncWithShop(wears, weapons);
 
     EXPECT_EQ(set->Wears().size(), 2u);
+    EXPECT_TRUE(log.Contains("[Assemblage] set 4 keeps 3 of its items: 1 are not in the shop"));
     EXPECT_EQ(wears[0]->AssemblageRel(), set);
     EXPECT_EQ(weapons[0]->AssemblageRel(), set);
     EXPECT_EQ(set->NeedLvl(), 7u);  // the weapon's level does not count
@@ -144,7 +145,9 @@ TEST_F(AssemblageTest, PricesLevelsAndOwnership) {
 
     // Each completion of the shop links the set anew, to the new objects.
     const std::vector<std::shared_ptr<Wear>> reloaded{MakeWear(1, 3, 100), MakeWear(2, 7, 250)};
+    log.Clear();
     set->SyncWithShop(reloaded, weapons);
+    EXPECT_FALSE(log.Contains("[Assemblage] set 4 keeps"));  // said once
     EXPECT_EQ(set->Wears(), reloaded);
     EXPECT_EQ(set->TotalVCost, 750u);
     EXPECT_EQ(set->LeftVCost(), 350u);
