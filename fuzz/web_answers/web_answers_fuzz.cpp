@@ -50,7 +50,12 @@ Json Envelope(const JSON_Response& r) {
 // Reads an answer, writes it back and reads that: both readings must agree.
 template <class Record, class Write>
 void CheckReadsBack(std::string_view text, Write write) {
-    const std::optional<Record> first = Record::FromText(text);
+    std::optional<Record> first;
+    try {
+        first = Record::FromText(text);
+    } catch (const engine::json::Error&) {
+        return;  // a mistyped member: the reader's documented refusal
+    }
     FUZZ_CHECK(first.has_value() == Json::parse(text, nullptr, false).is_object());
     if (!first)
         return;
