@@ -296,7 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.letter == static_cast<char>(data[0]))
             read = c.read;
     }
-    read(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    try {
+        read(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    } catch (const engine::json::Error&) {
+        // Every reader refuses a mistyped or out-of-range member this way.
+    }
     // The problem reporter collects what the readers report.
     engine::Statics::ResetAll();
     return 0;
