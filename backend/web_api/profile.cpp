@@ -56,7 +56,10 @@ Json ProfileService::Answer(const WebRequest& request) {
             if (Json cl = sources.clan(userId); !cl.is_null())
                 answer["cl"] = std::move(cl);
     }
-    answer["dcont"] = {{"c", 0}, {"nT", now + 24 * 3600}, {"l", 0}, {"cqNum", 0}, {"ac", false}};
+    answer["dcont"] =
+        sources.contracts
+            ? sources.contracts(userId)
+            : Json{{"c", 0}, {"nT", now + 24 * 3600}, {"l", 0}, {"cqNum", 0}, {"ac", false}};
     answer["evs"] = sources.events ? sources.events(userId) : Json::array();
     return answer;
 }

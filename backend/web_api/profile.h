@@ -21,7 +21,8 @@ class ProfileService {
 public:
     struct Sources {
         std::function<std::string(uint32_t userId)> name;
-        std::function<Json(uint32_t userId)> events;  // the "evs" array
+        std::function<Json(uint32_t userId)> events;     // the "evs" array
+        std::function<Json(uint32_t userId)> contracts;  // today's "dcont" record
         // The "cl" record of the player's clan; null when in none.
         std::function<Json(uint32_t userId)> clan;
         std::function<void(uint32_t userId)> ensureAccount;

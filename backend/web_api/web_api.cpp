@@ -249,6 +249,7 @@ void WebApi::RegisterProfile(WebServer& server) {
         return account ? account->name : std::string();
     };
     sources.events = [this](uint32_t userId) { return progression_.EventsJson(userId); };
+    sources.contracts = [this](uint32_t userId) { return contracts_.TodayJson(userId); };
     sources.clan = [this](uint32_t userId) -> Json {
         const auto clanId = clans_.ClanOf(userId);
         const auto clan = clanId ? clans_.Find(*clanId) : std::nullopt;

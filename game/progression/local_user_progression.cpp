@@ -9,6 +9,7 @@
 #include "game/progression/game_events.h"
 #include "game/progression/profile_hooks.h"
 #include "game/progression/quests_data.h"
+#include "game/progression/quests_manager.h"
 
 void LocalUserProgression::Install() {
     LocalUserHooks::QuestsEqualSlot() = [](const Quests::QuestsCodedData& a,
@@ -32,6 +33,12 @@ void LocalUserProgression::Install() {
                 std::string("[LocalUserLoadManager.ParseQuestsData(string json)] ") + e.what());
         }
     };
+    // Today's contracts follow the profile's record (raised only on a change).
+    static engine::Subscription contracts;
+    contracts = LocalUser::OnCodedQuestsDataUpdated().Subscribe([] {
+        if (const auto& record = LocalUser::GetQuestsCodedData())
+            Quests::QuestsManager::Instance()->OnCodedQuestsDataUpdated(*record);
+    });
     // What the achievements and statistics read of the signed-in player.
     auto* hooks = ProgressionProfileHooks::Instance();
     hooks->Gems = [] { return int64_t{LocalUser::Gems()}; };

@@ -39,6 +39,17 @@ TEST_F(ChainTest, AColdStartWalksEveryStepToTheMenu) {
         EXPECT_NE(e.page, "clan") << e.act;
 }
 
+TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCamp) {
+    // The default seed keeps the tutorial contract completed (a cold start
+    // ends in the menu, above); with it open the road ends in the camp.
+    auto settings = server.local.Api().Contract().Settings();
+    settings.tutorialOpen = true;
+    server.local.Api().Contract().SetSettings(settings);
+    Start();
+    ASSERT_TRUE(DriveToScene("Training_camp"));
+    EXPECT_EQ(bar.back(), 100);
+}
+
 TEST_F(ChainTest, EachFailedSignInConfirmedLeavesTheBarTwoLower) {
     Faults().Add("auth", "reg", backend::WebFault::ShortError(100), 2);
     Start();
