@@ -1,19 +1,12 @@
 #include "backend/web_api/abilities.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "backend/web/web_params.h"
+
 namespace backend {
 namespace {
-
-std::optional<int32_t> Number(std::string_view text) {
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value <= 0)
-        return std::nullopt;
-    return value;
-}
 
 // The catalogue record of one level, or nothing.
 const Json* FindLevel(const Json& base, int32_t abilityId, int32_t level) {
@@ -49,8 +42,8 @@ void AbilityService::Register(WebServer& server, Store& store, Catalogues& catal
 }
 
 Json AbilityService::Buy(const WebRequest& request) {
-    const std::optional<int32_t> id = Number(request.Query("id"));
-    if (!id)
+    const std::optional<int32_t> id = ParseInt(request.Query("id"));
+    if (!id || *id <= 0)
         return Envelope(false, request.page, kNoSuchLevel);
     if (ensureAccount_)
         ensureAccount_(request.userId);
