@@ -180,4 +180,22 @@ TEST_F(ClientAppTest, AnotherBackendIsUsedWithItsPinnedKey) {
     EXPECT_NE(out.find("backend: https://127.0.0.1:9/ajax.php?"), std::string::npos) << out;
 }
 
+TEST_F(ClientAppTest, AStartUpEndingInAnErrorEndsTheRunWithStatusOne) {
+    // Nothing listens at the backend's address: the sign-in's error popup,
+    // which nobody here can confirm, ends the run.
+    const auto keyFile = fresh.storage.path() / "key.hex";
+    std::ofstream(keyFile) << "3006020105020103\n";
+    auto options = Options();
+    options.backendUrl = "https://127.0.0.1:9/ajax.php?";
+    options.pinnedKeyFile = keyFile.string();
+    options.untilScene = "Menu";
+    options.seconds = 120;  // a bound, not the expected stop
+    int status = -1;
+    const std::string out = Run(options, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("error shown: "), std::string::npos) << out;
+    EXPECT_NE(out.find("client: the start-up ended in an error"), std::string::npos) << out;
+    EXPECT_NE(out.find("last scene: FirstLoadingMain"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <any>
 #include <string>
 #include <vector>
 
@@ -6,9 +7,15 @@
 
 #include "engine/http/config.h"
 #include "engine/http/transfer.h"
+#include "engine/resources/resources.h"
 #include "engine/settings/settings.h"
+#include "game/foundation/pool_wrapper.h"
+#include "game/net/auth.h"
+#include "game/profile/local_user.h"
 #include "game/scenes/first_loading_main_manager.h"
+#include "game/social/clan.h"
 #include "tests/game/scenes/main_loading_chain_fixture.h"
+#include "tests/support/data_folder.h"
 
 namespace {
 
@@ -17,15 +24,17 @@ using Strings = std::vector<std::string>;
 
 class ChainTest : public test::MainLoadingChainTest {};
 
+// Network, region, sign-in, signed in, IP check and item sets, base lists,
+// profile, the shop's ten reports, bank and inventory, clan and achievements,
+// pool, abilities, the end.
+const Ints kColdStartBar{0,  1,  3,  6,  14, 16, 19, 26, 27, 28, 29, 30,
+                         31, 32, 33, 34, 35, 44, 53, 54, 59, 69, 100};
+
 TEST_F(ChainTest, AColdStartWalksEveryStepToTheMenu) {
     Start();
     ASSERT_TRUE(DriveToScene("Menu"));
     EXPECT_EQ(scenes, (Strings{"FirstLoadingMain", "Menu"}));
-    // Network, region, sign-in, signed in, IP check and item sets, base lists,
-    // profile, the shop's ten reports, bank and inventory, clan and
-    // achievements, pool, abilities, the end.
-    EXPECT_EQ(bar, (Ints{0,  1,  3,  6,  14, 16, 19, 26, 27, 28, 29, 30,
-                         31, 32, 33, 34, 35, 44, 53, 54, 59, 69, 100}));
+    EXPECT_EQ(bar, kColdStartBar);
     EXPECT_TRUE(engine::Settings::HasKey("FirstTimeLaunch"));
     EXPECT_EQ(web.Calls("account", "region").size(), 1u);
     EXPECT_EQ(web.Calls("auth", "reg").size(), 1u);
@@ -48,6 +57,50 @@ TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCamp) {
     Start();
     ASSERT_TRUE(DriveToScene("Training_camp"));
     EXPECT_EQ(bar.back(), 100);
+}
+
+TEST_F(ChainTest, AClanMemberGetsTheClanLoadedInTheClanStep) {
+    // Signed in once, so the chain signs in again as this player.
+    bool signedIn = false;
+    auto token = Auth::OnValid() += [&](const std::any&) { signedIn = true; };
+    Auth::Check();
+    ASSERT_TRUE(web.Drive([&] { return signedIn; }));
+    Auth::OnValid() -= token;
+    const int32_t clanId = server.local.Api().Clans().Create(Auth::UserID(), "Wolves", "WLF", 1);
+    server.local.Web().Requests().Clear();
+
+    Start();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    EXPECT_EQ(web.Calls("clan", "i").size(), 1u);
+    ASSERT_TRUE(LocalUser::Clan());
+    EXPECT_EQ(LocalUser::Clan()->ClanID, clanId);
+    EXPECT_EQ(LocalUser::Clan()->Name, "Wolves");
+    EXPECT_EQ(bar, kColdStartBar) << "the clan step adds nothing of its own";
+}
+
+TEST_F(ChainTest, TwentyPooledCharactersAtFivePercentStepsAddNothingToTheBar) {
+    // Each report adds trunc(5 * 0.14) = 0; the bar then jumps by 5 and 10.
+    test::DataFolder data;
+    std::string list;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Character" + std::to_string(i);
+        list += "Characters/" + name + "\n";
+        engine::Resources::RegisterPrefab("Characters/" + name,
+                                          [name] { return engine::GameObject::Create(name); });
+    }
+    data.Write("Characters/_pool_wrapper.txt", list);
+    PoolWrapper::Instance()->Init();
+    ResourceGroup* group = PoolWrapper::Instance()->Item(GroupKey::Characters);
+    ASSERT_NE(group, nullptr);
+    std::vector<float> reports;
+    auto watch = group->OnProgress.Subscribe([&](float p) { reports.push_back(p); });
+    Start();
+    ASSERT_TRUE(DriveToScene("Menu"));
+    ASSERT_EQ(reports.size(), 20u);
+    EXPECT_FLOAT_EQ(reports.front(), 5.0f);
+    EXPECT_FLOAT_EQ(reports.back(), 100.0f);
+    EXPECT_EQ(group->ContentCount(), 20u);
+    EXPECT_EQ(bar, kColdStartBar);
 }
 
 TEST_F(ChainTest, EachFailedSignInConfirmedLeavesTheBarTwoLower) {
