@@ -12,6 +12,7 @@
 #include "game/foundation/pool_wrapper.h"
 #include "game/net/auth.h"
 #include "game/profile/local_user.h"
+#include "game/progression/quests_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/social/clan.h"
 #include "tests/game/scenes/main_loading_chain_fixture.h"
@@ -48,7 +49,7 @@ TEST_F(ChainTest, AColdStartWalksEveryStepToTheMenu) {
         EXPECT_NE(e.page, "clan") << e.act;
 }
 
-TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCamp) {
+TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCampACompletedOneInTheMenu) {
     // The default seed keeps the tutorial contract completed (a cold start
     // ends in the menu, above); with it open the road ends in the camp.
     auto settings = server.local.Api().Contract().Settings();
@@ -56,6 +57,14 @@ TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCamp) {
     server.local.Api().Contract().SetSettings(settings);
     Start();
     ASSERT_TRUE(DriveToScene("Training_camp"));
+    EXPECT_EQ(bar.back(), 100);
+
+    // The tutorial done (its progress is kept on the device), the next start
+    // ends in the menu.
+    Quests::QuestsManager::Instance()->OnBattleTutorialDone();
+    bar.clear();
+    Start();
+    ASSERT_TRUE(DriveToScene("Menu"));
     EXPECT_EQ(bar.back(), 100);
 }
 
