@@ -1,5 +1,8 @@
 #include "game/shop/chest_info_popup.h"
 
+#include <algorithm>
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_button.h"
@@ -11,6 +14,8 @@
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/ads_type.h"
+#include "game/foundation/exception_analytic.h"
+#include "game/shop/chest_slot_views.h"
 #include "game/shop/price_view.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/ui/gui_helper.h"
@@ -325,6 +330,9 @@ engine::GameObject* BuildChestInfoPopup() {
     popup->_watchVideoBtn = W::Button(root, "BtnWatchVideo", action, 260, 90, "BtnYellow", popup,
                                       &ChestInfoPopup::OnWatchVideoBtnClicked);
     W::Caption(popup->_watchVideoBtn.Get())->SetTerm("Chests/btnWatchVideo");
+    // Only the video chest shows it; the other slot chests leave it as it is,
+    // so it starts hidden rather than covering their action buttons.
+    popup->_watchVideoBtn->gameObject()->SetActive(false);
     W::Button(root, "BtnCancel", {-200, -250, 0}, 260, 90, "BtnGrey", popup,
               &ChestInfoPopup::OnCancelBtnClicked);
     return root;
@@ -360,6 +368,60 @@ void ChestInfoPopupCtrl::Show(const std::shared_ptr<Chest>& chest,
         if (result == ChestInfoPopup::ON_BUY_BTN_CLICKED && onBuy)
             onBuy(chest);
     });
+}
+
+void ChestInfoPopupCtrl::Show(const std::shared_ptr<Chest>& chest,
+                              const std::vector<engine::Ref<ChestSlotViewBase>>& slotViews) {
+    if (!chest)
+        return;
+    for (const auto& ref : slotViews) {
+        ChestSlotViewBase* view = ref.Get();
+        if (!view) {
+            // A container lost one of its views: nothing is shown for this click.
+            const auto missing = std::count_if(slotViews.begin(), slotViews.end(),
+                                               [](const auto& v) { return !v.Get(); });
+            ExceptionAnalytic::Instance()->AddException(
+                "[ChestInfoPopupCtrl.Show(Chest, ChestSlotViewBase[])] Exception has been caught. "
+                "Exception message={0}, stacktrace={1}. chest={2}, chestsViews={3}, have any null "
+                "in chestsViews array? = {4}",
+                "a chest slot view is missing", std::string(), chest->ToString(),
+                "ChestSlotViewBase[" + std::to_string(slotViews.size()) + "]",
+                static_cast<int64_t>(missing));
+            return;
+        }
+        if (view->Slot() == chest->Slot) {
+            Show(chest, view);
+            return;
+        }
+    }
+}
+
+void ChestInfoPopupCtrl::Show(const std::shared_ptr<Chest>& chest, ChestSlotViewBase* slotView) {
+    if (!chest)
+        return;
+    auto* popup = PopupManager::Instance()->ShowPopup<ChestInfoPopup>(PopupType::ChestInfoPopup);
+    if (!popup)
+        return;
+    popup->Fill(chest, false);
+    popup->AddDestroyEventListener(
+        [view = engine::Ref<ChestSlotViewBase>(slotView)](const std::string& result) {
+            ChestSlotViewBase* target = view.Get();
+            if (!target || result == PopupInfo::DEFAULT_CLOSING_RESULT)
+                return;
+            auto* simple = dynamic_cast<SimpleChestSlotView*>(target);
+            if (result == ChestInfoPopup::ON_UNLOCK_BTN_CLICKED) {
+                if (simple)
+                    simple->OnUnlockBtnClicked();
+            } else if (result == ChestInfoPopup::ON_FORCE_UNLOCK_BTN_CLICKED) {
+                if (simple)
+                    simple->OnForceUnlockBtnClicked();
+            } else if (result == ChestInfoPopup::ON_OPEN_BTN_CLICKED) {
+                if (simple)
+                    simple->OnOpenBtnClicked();
+                else if (auto* video = dynamic_cast<VideoChestSlotView*>(target))
+                    video->OnOpenChestBtnClicked();
+            }
+        });
 }
 
 }  // namespace GameUI

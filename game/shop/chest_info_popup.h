@@ -33,6 +33,7 @@ namespace GameUI {
 namespace Additional {
 class PriceView;
 }
+class ChestSlotViewBase;
 
 // One possible drop.
 class ChestInfoPopupDropItem : public engine::Component {
@@ -124,6 +125,11 @@ public:
     // The shop form; the handler gets the chest when the player buys.
     void Show(const std::shared_ptr<Chest>& chest,
               std::function<void(std::shared_ptr<Chest>)> onBuy);
+    // The slot form for the view of the chest's slot among a container's views.
+    void Show(const std::shared_ptr<Chest>& chest,
+              const std::vector<engine::Ref<ChestSlotViewBase>>& slotViews);
+    // The slot form: unlock, force unlock and open go to the slot view.
+    void Show(const std::shared_ptr<Chest>& chest, ChestSlotViewBase* slotView);
 };
 
 }  // namespace GameUI

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
 #include "engine/core/statics.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_button.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/foundation/composite_format.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/foundation/time_utils.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/inventory.h"
@@ -55,8 +57,20 @@ int64_t SecondsLeft(const Chest& chest) {
     return duration ? duration->TotalSec() : 0;
 }
 
-ChestOpeningPopup* ShowOpeningPopup() {
-    return PopupManager::Instance()->ShowPopup<ChestOpeningPopup>(PopupType::ChestOpeningPopup);
+// A refused video: the waiting popup goes at once instead of waiting, hidden
+// under the message, until the message is closed.
+void EndWaitAndTellNoVideo() {
+    WaitingPopup::DoneLastCoroutineIfNeed();
+    ShowNoVideoInformation();
+}
+
+// Opens a chest of its own slot in the opening popup; `done` runs after its completion.
+void ShowOpeningPopup(const std::shared_ptr<Chest>& chest, std::function<void()> done,
+                      Torva::ADS::ADSType place) {
+    auto* popup =
+        PopupManager::Instance()->ShowPopup<ChestOpeningPopup>(PopupType::ChestOpeningPopup);
+    if (popup)
+        popup->OpenChest(chest, chest->Slot, std::move(done), place);
 }
 
 }  // namespace
@@ -280,11 +294,8 @@ void SimpleChestSlotView::OnForceUnlockBtnClicked() {
 void SimpleChestSlotView::OnOpenBtnClicked() {
     if (!_chest)
         return;
-    ChestOpeningPopup* popup = ShowOpeningPopup();
-    if (!popup)
-        return;
-    popup->OpenChest(
-        _chest, _chest->Slot,
+    ShowOpeningPopup(
+        _chest,
         [self = engine::Ref<SimpleChestSlotView>(this)] {
             if (SimpleChestSlotView* view = self.Get())
                 view->Fill(nullptr);
@@ -329,6 +340,93 @@ void SimpleChestSlotView::OnCloned(const engine::CloneMap& map) {
     RemapRef(_emptyState, map);
     RemapRef(_adsButton, map);
     RemapRef(_timePanelObj, map);
+}
+
+// [SECTION] VideoChestSlotView
+
+void VideoChestSlotView::OnEnable() {
+    _enabledEvents += Chests()->OnChestCompletedEvent.Subscribe(
+        engine::Bind(this, &VideoChestSlotView::OnChestCompleted));
+    ChestSlotViewBase::OnEnable();
+}
+
+void VideoChestSlotView::OnChestCompleted(const ChestPtr& chest) {
+    // The completion brought the next video chest into the inventory.
+    if (chest && chest->Type == Chest::ChestType::VIDEO)
+        Fill(OwnedVideoChest());
+}
+
+void VideoChestSlotView::Fill(const ChestPtr& chest) {
+    ChestSlotViewBase::Fill(chest);
+    if (!chest)
+        return;
+    if (SecondsLeft(*chest) > 0)
+        FillAsInUnlocking();
+    else if (HaveVideo(Torva::ADS::ADSType::VideoChest))
+        FillAsCanBeOpened();
+    else
+        FillAsCanBeOpenedButHaveNoADS();
+}
+
+void VideoChestSlotView::FillAsCanBeOpened() {
+    ShowFace(true, false);
+}
+
+void VideoChestSlotView::FillAsCanBeOpenedButHaveNoADS() {
+    ShowFace(false, false);
+}
+
+void VideoChestSlotView::FillAsInUnlocking() {
+    ShowFace(false, true);
+}
+
+void VideoChestSlotView::ShowFace(bool canOpen, bool counting) {
+    if (engine::ui::UIButton* button = _openBtn.Get())
+        button->SetIsEnabled(canOpen);
+    SetActive(_fullStateObj, !counting);
+    SetActive(_emptyStateObj, counting);
+}
+
+void VideoChestSlotView::OnOpenChestBtnClicked() {
+    ShowWaitingPopup();
+    const auto& show = ShopChestsManager::Services().ShowAds;
+    auto done = [self = engine::Ref<VideoChestSlotView>(this)](bool finished) {
+        if (VideoChestSlotView* view = self.Get())
+            view->ADSManager_OnShow(Torva::ADS::ADSType::VideoSupplyChest, finished);
+    };
+    if (!show || !show(Torva::ADS::ADSType::VideoSupplyChest, done)) {
+        // No result will come: the waiting popup closes and the player hears why.
+        HideWaitingPopup();
+        EndWaitAndTellNoVideo();
+    }
+}
+
+void VideoChestSlotView::ADSManager_OnShow(Torva::ADS::ADSType place, bool success) {
+    HideWaitingPopup();
+    if (place != Torva::ADS::ADSType::VideoSupplyChest || !success)
+        return;
+    if (!_chest) {
+        Fill(OwnedVideoChest());
+        // Only this place with a success gets here.
+        ExceptionAnalytic::Instance()->AddException(
+            "[VideoChestSlotView.ADSManager_OnShow(ADSType type={0}, bool result={1})] KXM-903. "
+            "Chest is null. Current scene={2}",
+            "VideoSupplyChest", success, engine::Scenes::ActiveSceneName());
+        return;
+    }
+    ShowOpeningPopup(
+        _chest,
+        [self = engine::Ref<VideoChestSlotView>(this)] {
+            if (VideoChestSlotView* view = self.Get())
+                view->Fill(view->_chest);
+        },
+        Torva::ADS::ADSType::None);
+}
+
+void VideoChestSlotView::OnCloned(const engine::CloneMap& map) {
+    ChestSlotViewBase::OnCloned(map);
+    RemapRef(_fullStateObj, map);
+    RemapRef(_emptyStateObj, map);
 }
 
 // [SECTION] HomeChestsPanel
@@ -434,7 +532,7 @@ void HomeChestsPanel::OnFreeChestBtnClicked() {
     if (!show || !show(Torva::ADS::ADSType::VideoChest, done)) {
         // No result will come: the waiting popup closes and the player hears why.
         _isWaiting = false;
-        ShowNoVideoInformation();
+        EndWaitAndTellNoVideo();
     }
 }
 
@@ -442,11 +540,8 @@ void HomeChestsPanel::ADSManager_OnShow(Torva::ADS::ADSType place, bool success)
     _isWaiting = false;
     if (!_vChest || place != Torva::ADS::ADSType::VideoChest || !success)
         return;
-    ChestOpeningPopup* popup = ShowOpeningPopup();
-    if (!popup)
-        return;
-    popup->OpenChest(
-        _vChest, _vChest->Slot,
+    ShowOpeningPopup(
+        _vChest,
         [self = engine::Ref<HomeChestsPanel>(this)] {
             if (HomeChestsPanel* panel = self.Get()) {
                 panel->FillProgressLabel();

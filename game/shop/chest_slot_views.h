@@ -1,10 +1,12 @@
 #pragma once
 // The views of the chests the player owns: a chest slot (slots 1-4) with
-// its four faces (empty, locked, unlocking with a countdown, unlocked), its
-// countdown label, the home window's chest panel (ready chests, the free
-// video chest with its countdown, the button to the chest tab) and the
-// badge that lights up when a new chest arrives. They follow the chest
-// operations' events and the one-second ticker while enabled.
+// its four faces (empty, locked, unlocking with a countdown, unlocked), the
+// video chest slot (slot 0) with its three (counting down, open, open
+// without a video), the countdown label, the home window's chest panel
+// (ready chests, the free video chest with its countdown, the button to the
+// chest tab) and the badge that lights up when a new chest arrives. They
+// follow the chest operations' events and the one-second ticker while
+// enabled.
 
 #include <cstdint>
 #include <functional>
@@ -148,6 +150,31 @@ private:
     void OnChestForceUnlocked(int32_t slot, const ChestPtr& chest);
 
     float _delta = 0.0f;
+};
+
+// The video chest (slot 0): its countdown, or the chest offered for a video.
+class VideoChestSlotView : public ChestSlotViewBase {
+public:
+    VideoChestSlotView() = default;
+    VideoChestSlotView(const VideoChestSlotView&) = default;
+
+    engine::Ref<engine::GameObject> _fullStateObj;
+    engine::Ref<engine::GameObject> _emptyStateObj;
+
+    void Fill(const ChestPtr& chest) override;
+    void FillAsCanBeOpened();
+    void FillAsCanBeOpenedButHaveNoADS();
+    void FillAsInUnlocking();
+    void OnOpenChestBtnClicked();
+    void ADSManager_OnShow(Torva::ADS::ADSType place, bool success);
+
+protected:
+    void OnEnable() override;
+    void OnCloned(const engine::CloneMap& map) override;
+
+private:
+    void ShowFace(bool canOpen, bool counting);
+    void OnChestCompleted(const ChestPtr& chest);
 };
 
 // The home window's chest panel.

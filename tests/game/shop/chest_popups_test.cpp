@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_test_driver.h"
+#include "engine/ui/ui_tools.h"
 #include "game/foundation/unix_time.h"
 #include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
+#include "game/shop/chest_slot_views.h"
 #include "game/shop/price_view.h"
 #include "game/shop/shop_chests_manager.h"
 #include "tests/game/shop/shop_fixture.h"
@@ -50,6 +53,35 @@ protected:
     }
     bool Open(PopupType type) const { return menu.Popups()->IsContained(type); }
     static bool Shown(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
+    ChestInfoPopup* Info() const {
+        return dynamic_cast<ChestInfoPopup*>(
+            menu.Popups()->GetPopupIfItContained(PopupType::ChestInfoPopup));
+    }
+    // A slot view as a container holds it: faces are not needed here.
+    template <class View>
+    View* MakeSlotView(int32_t slot, const ChestPtr& chest) {
+        engine::GameObject* go =
+            engine::ui::UITools::AddChild(menu.root, ("Slot" + std::to_string(slot)).c_str());
+        go->SetActive(false);
+        auto* view = go->AddComponent<View>();
+        view->SetSlot(slot);
+        view->Fill(chest);
+        go->SetActive(true);
+        return view;
+    }
+    // Shows the slot form through `show`, checks the action it offers and
+    // taps `button`.
+    void ShowAndTap(const std::function<void()>& show,
+                    engine::Ref<engine::GameObject> ChestInfoPopup::*offered,
+                    const std::string& button) {
+        show();
+        runtime.RunFrames(1);
+        ChestInfoPopup* popup = Info();
+        ASSERT_NE(popup, nullptr) << button;
+        EXPECT_TRUE(Shown(popup->*offered)) << button;
+        ASSERT_NE(driver.Tap(kInfo + button), nullptr) << button;
+        runtime.RunFrames(1);
+    }
 
     test::SmallMenu menu{runtime};
     engine::ui::UITestDriver driver{&runtime};
@@ -271,6 +303,152 @@ TEST_F(ChestPopupsTest, AChestErrorClosesTheOpeningPopupWithoutItsDoneHandler) {
     runtime.RunFrames(1);
     EXPECT_FALSE(alive);
     EXPECT_EQ(doneCalls, 0);
+}
+
+TEST_F(ChestPopupsTest, TheSlotFormHandsEachActionToTheSlotViewAgainstTheBackend) {
+    ASSERT_TRUE(started);
+    SignIn();
+    ASSERT_TRUE(LoadShop());
+    UnixTime::SetTimeDifferent(local.Api().Now());
+    ChestPtr chest;  // seed: slot 1 holds chest 2, 15 minutes, locked
+    for (const auto& c : ShopManager::Instance()->Chests())
+        if (c->ID == 2)
+            chest = c;
+    ASSERT_NE(chest, nullptr);
+    GameLogic::JSON::JSON_InventoryChest record;
+    record.id = 2;
+    record.slot = 1;
+    chest->UpdateByInventoryData(record);
+    auto* other = MakeSlotView<GameUI::SimpleChestSlotView>(2, nullptr);
+    auto* mine = MakeSlotView<GameUI::SimpleChestSlotView>(1, chest);
+    const std::vector<engine::Ref<GameUI::ChestSlotViewBase>> views{other, mine};
+    ChestInfoPopupCtrl ctrl;
+    auto showFromViews = [&] { ctrl.Show(chest, views); };
+    auto showForMine = [&] { ctrl.Show(chest, mine); };
+
+    // Cancel does nothing.
+    ASSERT_NO_FATAL_FAILURE(ShowAndTap(showFromViews, &ChestInfoPopup::_unlockBtnObj, "BtnCancel"));
+    EXPECT_FALSE(Open(PopupType::ChestInfoPopup));
+    EXPECT_FALSE(mine->IsWaiting());
+    EXPECT_TRUE(Calls("ch", "un").empty());
+
+    // Locked: unlock, through the view of the chest's slot.
+    ASSERT_NO_FATAL_FAILURE(ShowAndTap(showFromViews, &ChestInfoPopup::_unlockBtnObj, "BtnUnlock"));
+    EXPECT_TRUE(mine->IsWaiting());
+    EXPECT_FALSE(other->IsWaiting());
+    ASSERT_TRUE(Drive([&] { return chest->State() == State::Unlocking; }));
+    EXPECT_FALSE(mine->IsWaiting());
+    EXPECT_EQ(Calls("ch", "un").size(), 1u);
+
+    // Unlocking: force unlock; the bought-off chest opens at once.
+    ASSERT_NO_FATAL_FAILURE(
+        ShowAndTap(showForMine, &ChestInfoPopup::_forceUnlockBtnObj, "BtnForceUnlock"));
+    EXPECT_TRUE(mine->IsWaiting());
+    ASSERT_TRUE(Drive([&] { return Open(PopupType::ChestOpeningPopup); }));
+    EXPECT_FALSE(mine->IsWaiting());
+    EXPECT_EQ(Calls("ch", "fun").size(), 1u);
+    ASSERT_TRUE(Drive([&] { return chest->Result != nullptr; }));
+    menu.Popups()->GetPopupIfItContained(PopupType::ChestOpeningPopup)->Destroy();
+    runtime.RunFrames(1);
+
+    // Unlocked and drawn: open shows the drops without another request.
+    const size_t opens = Calls("ch", "op").size();
+    ASSERT_NO_FATAL_FAILURE(ShowAndTap(showForMine, &ChestInfoPopup::_openBtnObj, "BtnOpen"));
+    auto* opening = dynamic_cast<ChestOpeningPopup*>(
+        menu.Popups()->GetPopupIfItContained(PopupType::ChestOpeningPopup));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->CurrentChest(), chest);
+    web.Advance(0.5);
+    EXPECT_EQ(Calls("ch", "op").size(), opens);
+}
+
+TEST_F(ChestPopupsTest, TheSlotFormSearchesTheViewsAndReportsAMissingOne) {
+    ChestPtr chest = MakeChest(Chest::ChestType::GOLD, 0, true);
+    chest->Slot = 3;
+    auto* first = MakeSlotView<GameUI::SimpleChestSlotView>(1, nullptr);
+    auto* mine = MakeSlotView<GameUI::SimpleChestSlotView>(3, chest);
+    auto* lost = MakeSlotView<GameUI::SimpleChestSlotView>(2, nullptr);
+    const engine::Ref<GameUI::ChestSlotViewBase> lostRef(lost);
+    engine::Destroy(lost->gameObject());
+    runtime.RunFrames(1);
+    ASSERT_FALSE(lostRef);
+    ChestInfoPopupCtrl ctrl;
+
+    ctrl.Show(nullptr, {first, mine});
+    ChestPtr elsewhere = MakeChest(Chest::ChestType::GOLD, 0, true);
+    elsewhere->Slot = 4;
+    ctrl.Show(elsewhere, {first, mine});
+    runtime.RunFrames(1);
+    EXPECT_FALSE(Open(PopupType::ChestInfoPopup)) << "no chest, or no view of its slot";
+
+    // A view missing after the one found does not matter.
+    ctrl.Show(chest, {first, mine, lostRef});
+    runtime.RunFrames(1);
+    ASSERT_NE(Info(), nullptr);
+    EXPECT_EQ(Info()->CurrentChest(), chest);
+    ASSERT_NE(driver.Tap(kInfo + "BtnOpen"), nullptr);
+    runtime.RunFrames(1);
+    auto* opening = dynamic_cast<ChestOpeningPopup*>(
+        menu.Popups()->GetPopupIfItContained(PopupType::ChestOpeningPopup));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->CurrentChest(), chest);
+    opening->Destroy();
+    runtime.RunFrames(1);
+
+    // One met before it ends the search with a report.
+    ctrl.Show(chest, {first, lostRef, mine});
+    runtime.RunFrames(3);
+    EXPECT_FALSE(Open(PopupType::ChestInfoPopup));
+    std::vector<std::string> reports;
+    for (const std::string& r : test::HandedOverReports(log))
+        if (r.starts_with("[ChestInfoPopupCtrl"))
+            reports.push_back(r);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].starts_with(
+        "[ChestInfoPopupCtrl.Show(Chest, ChestSlotViewBase[])] Exception has been caught."))
+        << reports[0];
+    EXPECT_NE(reports[0].find("chestsViews=ChestSlotViewBase[3], have any null in chestsViews "
+                              "array? = 1"),
+              std::string::npos)
+        << reports[0];
+}
+
+TEST_F(ChestPopupsTest, TheVideoChestsWatchButtonGoesToTheVideoSlotAndARefusalTellsThePlayer) {
+    ShopChestsManager::Services().HaveAds = [](Torva::ADS::ADSType place) {
+        return place == Torva::ADS::ADSType::VideoChest;
+    };
+    std::vector<Torva::ADS::ADSType> asked;
+    ShopChestsManager::Services().ShowAds = [&](Torva::ADS::ADSType place,
+                                                std::function<void(bool)>) {
+        asked.push_back(place);
+        return false;
+    };
+    ChestPtr ready = MakeChest(Chest::ChestType::VIDEO, 0, true);
+    auto* view = MakeSlotView<GameUI::VideoChestSlotView>(0, ready);
+    ChestInfoPopupCtrl ctrl;
+
+    // Still counting down: the button is there but cannot be used.
+    ctrl.Show(MakeChest(Chest::ChestType::VIDEO, 60, true), view);
+    runtime.RunFrames(1);
+    ASSERT_NE(Info(), nullptr);
+    EXPECT_TRUE(Info()->_watchVideoBtn->gameObject()->activeSelf());
+    EXPECT_FALSE(Info()->_watchVideoBtn->isEnabled());
+    ASSERT_NE(driver.Tap(kInfo + "BtnCancel"), nullptr);
+    runtime.RunFrames(1);
+    EXPECT_TRUE(asked.empty());
+
+    ctrl.Show(ready, view);
+    runtime.RunFrames(1);
+    ASSERT_NE(Info(), nullptr);
+    EXPECT_TRUE(Info()->_watchVideoBtn->isEnabled());
+    ASSERT_NE(driver.Tap(kInfo + "BtnWatchVideo"), nullptr);
+    runtime.RunFrames(2);
+    EXPECT_EQ(asked, std::vector<Torva::ADS::ADSType>{Torva::ADS::ADSType::VideoSupplyChest});
+    EXPECT_FALSE(view->IsWaiting()) << "no result will come for a refused video";
+    EXPECT_FALSE(Open(PopupType::WaitingPopup));
+    EXPECT_TRUE(Open(PopupType::InformationPopup));
+    EXPECT_NE(driver.FindLabel(engine::Localization::GetText("Popups/txtNoVideoNow")), nullptr);
+    EXPECT_FALSE(Open(PopupType::ChestOpeningPopup));
 }
 
 }  // namespace

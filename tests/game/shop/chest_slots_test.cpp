@@ -1,19 +1,27 @@
 // The chest slots and the home chest panel against the local backend: the
-// unlock countdown in whole seconds, the faces of a slot, the panel's
-// counts and its free video chest.
+// unlock countdown in whole seconds, the faces of a slot, the video slot's
+// faces and its chest given for a watched video, the panel's counts and its
+// free video chest.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/platform/scripted_platform.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
+#include "game/foundation/configuration.h"
 #include "game/foundation/unix_time.h"
+#include "game/platform/ads_manager.h"
+#include "game/platform/ads_types.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/inventory.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/chest_slot_views.h"
+#include "game/shop/inventory_chests.h"
 #include "game/shop/shop_chests_manager.h"
 #include "tests/game/shop/shop_fixture.h"
 #include "tests/support/small_menu.h"
@@ -25,6 +33,7 @@ using engine::GameObject;
 using engine::ui::UITools;
 using GameUI::HomeChestsPanel;
 using GameUI::SimpleChestSlotView;
+using GameUI::VideoChestSlotView;
 
 class ChestSlotsTest : public test::ShopTest {
 protected:
@@ -65,6 +74,44 @@ protected:
             chest->SetDuration(std::make_shared<Duration>(*secondsLeft));
         return chest;
     }
+    static GameUI::Additional::ChestTimerPanel* AddTimer(GameObject* parent) {
+        GameObject* timerGo = UITools::AddChild(parent, "Timer");
+        timerGo->AddComponent<engine::ui::UILabel>();
+        auto* timer = timerGo->AddComponent<GameUI::Additional::ChestTimerPanel>();
+        timer->_timerLocLabel = timerGo->AddComponent<engine::ui::UILocalize>();
+        timer->_timerParams = timerGo->AddComponent<engine::ui::UILocalizeParams>();
+        return timer;
+    }
+    template <class View>
+    static engine::ui::UIButton* AddButton(GameObject* parent, const char* name, View* view,
+                                           void (View::*onClick)()) {
+        GameObject* b = UITools::AddChild(parent, name);
+        b->AddComponent<engine::ui::UISprite>()->SetDimensions(100, 60);
+        UITools::AddWidgetCollider(b, true);
+        auto* button = b->AddComponent<engine::ui::UIButton>();
+        button->onClick.emplace_back(view, onClick);
+        return button;
+    }
+    // The video slot: the chest face with its open button, the countdown face.
+    VideoChestSlotView* MakeVideoSlot() {
+        GameObject* go = UITools::AddChild(menu.root, "VideoSlot");
+        go->SetActive(false);
+        auto* view = go->AddComponent<VideoChestSlotView>();
+        view->_fullStateObj = UITools::AddChild(go, "Chest");
+        view->_emptyStateObj = UITools::AddChild(go, "Countdown");
+        view->_timerPanel = AddTimer(view->_emptyStateObj.Get());
+        view->_openBtn = AddButton(go, "BtnOpen", view, &VideoChestSlotView::OnOpenChestBtnClicked);
+        return view;
+    }
+    static std::string Face(const VideoChestSlotView* view) {
+        const bool chest = view->_fullStateObj->activeSelf();
+        const bool countdown = view->_emptyStateObj->activeSelf();
+        if (chest == countdown)
+            return "?";
+        if (countdown)
+            return view->OpenBtn()->isEnabled() ? "counting, open enabled" : "counting";
+        return view->OpenBtn()->isEnabled() ? "open" : "open without video";
+    }
     SimpleChestSlotView* MakeSlot(int32_t slot) {
         GameObject* go = UITools::AddChild(menu.root, ("Slot" + std::to_string(slot)).c_str());
         go->SetActive(false);
@@ -77,18 +124,9 @@ protected:
             UITools::AddChild(go, "Empty")->AddComponent<GameUI::ChestItemViewEmptyState>();
         face->_timePanelObj = UITools::AddChild(active, "Time");
         view->_timePanelObj = face->_timePanelObj;
-        GameObject* timerGo = UITools::AddChild(face->_timePanelObj.Get(), "Timer");
-        timerGo->AddComponent<engine::ui::UILabel>();
-        auto* timer = timerGo->AddComponent<GameUI::Additional::ChestTimerPanel>();
-        timer->_timerLocLabel = timerGo->AddComponent<engine::ui::UILocalize>();
-        timer->_timerParams = timerGo->AddComponent<engine::ui::UILocalizeParams>();
-        view->_timerPanel = timer;
+        view->_timerPanel = AddTimer(face->_timePanelObj.Get());
         auto button = [&](const char* name, void (SimpleChestSlotView::*onClick)()) {
-            GameObject* b = UITools::AddChild(active, name);
-            b->AddComponent<engine::ui::UISprite>()->SetDimensions(100, 60);
-            UITools::AddWidgetCollider(b, true);
-            b->AddComponent<engine::ui::UIButton>()->onClick.emplace_back(view, onClick);
-            return b;
+            return AddButton(active, name, view, onClick)->gameObject();
         };
         face->_unlockBtnObj = button("BtnUnlock", &SimpleChestSlotView::OnUnlockBtnClicked);
         face->_forceUnlockBtnObj =
@@ -221,6 +259,154 @@ TEST_F(ChestSlotsTest, ThePanelCountsReadyChestsWithoutTheVideoChest) {
     EXPECT_EQ(shows, 1);
     EXPECT_FALSE(panel->IsWaiting());
     EXPECT_TRUE(menu.Popups()->IsContained(PopupType::InformationPopup));
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::WaitingPopup))
+        << "closed now, not left waiting under the message";
+}
+
+TEST_F(ChestSlotsTest, TheVideoSlotShowsItsCountdownOrItsChestAsTheVideosAllow) {
+    bool video = true;
+    ShopChestsManager::Services().HaveAds = [&](Torva::ADS::ADSType place) {
+        return place == Torva::ADS::ADSType::VideoChest && video;
+    };
+    VideoChestSlotView* view = MakeVideoSlot();
+    view->gameObject()->SetActive(true);
+    struct Case {
+        std::optional<int64_t> secondsLeft;
+        bool video;
+        const char* face;
+    };
+    const Case cases[] = {
+        {120, true, "counting"},      {1, false, "counting"},           {0, true, "open"},
+        {std::nullopt, true, "open"}, {0, false, "open without video"},
+    };
+    for (const Case& c : cases) {
+        video = c.video;
+        view->Fill(Made(Chest::ChestType::VIDEO, 0, c.secondsLeft));
+        EXPECT_EQ(Face(view), c.face) << c.secondsLeft.value_or(-1) << " s, video " << c.video;
+    }
+
+    // The countdown in the chest time format; its end on the ticker opens
+    // the chest face without anything else.
+    video = true;
+    const ChestPtr chest = Made(Chest::ChestType::VIDEO, 0, 125);
+    view->Fill(chest);
+    const auto* timer = view->_timerPanel.Get();
+    EXPECT_EQ(timer->_timerLocLabel->term(), "Timers/txtChestTimeLessHour");
+    EXPECT_EQ(timer->_timerParams->GetParameterValue("M").value_or("-"), "02");
+    EXPECT_EQ(timer->_timerParams->GetParameterValue("S").value_or("-"), "05");
+    chest->SetDuration(std::make_shared<Duration>(0));
+    DurationManager::OnEnd(Made(Chest::ChestType::VIDEO, 0, 0));
+    EXPECT_EQ(Face(view), "counting") << "another chest's end";
+    DurationManager::OnEnd(chest);
+    EXPECT_EQ(Face(view), "open");
+}
+
+TEST_F(ChestSlotsTest, ACompletedVideoChestBringsTheNextOneWithItsCountdown) {
+    ShopChestsManager* chests = ShopManager::Instance()->ChestsManager();
+    const ChestPtr watched = Made(Chest::ChestType::VIDEO, 0, 0);
+    const ChestPtr next = Made(Chest::ChestType::VIDEO, 0, 3600);
+    Inventory::Instance()->Chests() = {Made(Chest::ChestType::GOLD, 1, std::nullopt), next};
+    VideoChestSlotView* view = MakeVideoSlot();
+    view->Fill(watched);
+    view->gameObject()->SetActive(true);
+
+    chests->OnChestCompletedEvent(Made(Chest::ChestType::GOLD, 1, 0));
+    EXPECT_EQ(view->CurrentChest(), watched) << "another kind's completion";
+    chests->OnChestCompletedEvent(watched);
+    EXPECT_EQ(view->CurrentChest(), next);
+    EXPECT_EQ(Face(view), "counting");
+
+    view->gameObject()->SetActive(false);
+    Inventory::Instance()->Chests() = {watched};
+    chests->OnChestCompletedEvent(next);
+    EXPECT_EQ(view->CurrentChest(), next) << "a disabled slot follows nothing";
+}
+
+TEST_F(ChestSlotsTest, AWatchedVideoGivesTheVideoChestAndTheNextOneTakesItsPlace) {
+    SignedInWithShop();
+    Configuration::SetAdsVideoMaxCount(10);
+    Configuration::SetAdsPlaceVideoChest(5);
+    Configuration::SetAdsPlaceVideoSupplyChest(5);
+    auto platform = engine::platform::ScriptedPlatform::Install();
+    for (Torva::ADS::ADSType type : Torva::ADS::kPlaces)
+        platform.ads->ready.emplace(*Torva::ADS::PlacementId(type));
+    ADSManager::Initialize();
+    ShopInventoryCatalogue().SubscribePurchases(*Inventory::Instance());
+    InventoryChests::AddFirstMockVideoChestIfNeed();
+    const ChestPtr placeholder = Inventory::Instance()->Chests().back();
+    ASSERT_EQ(placeholder->Type, Chest::ChestType::VIDEO);
+
+    VideoChestSlotView* view = MakeVideoSlot();
+    view->Fill(placeholder);
+    view->gameObject()->SetActive(true);
+    ASSERT_EQ(Face(view), "open");
+
+    // A video given up on closes the waiting popup and opens nothing.
+    platform.ads->showResult = engine::platform::AdShowResult::Skipped;
+    ASSERT_NE(driver.Tap(view->OpenBtn()->gameObject()), nullptr);
+    EXPECT_TRUE(view->IsWaiting());
+    ASSERT_EQ(platform.ads->shows.size(), 1u);
+    EXPECT_EQ(platform.ads->shows[0],
+              *Torva::ADS::PlacementId(Torva::ADS::ADSType::VideoSupplyChest));
+    runtime.RunFrames(2);
+    EXPECT_FALSE(view->IsWaiting());
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::ChestOpeningPopup));
+    EXPECT_TRUE(Calls("ch", "vop").empty());
+
+    platform.ads->showResult = engine::platform::AdShowResult::Finished;
+    ASSERT_NE(driver.Tap(view->OpenBtn()->gameObject()), nullptr);
+    runtime.RunFrames(2);
+    EXPECT_FALSE(view->IsWaiting());
+    auto* popup = dynamic_cast<GameUI::ChestOpeningPopup*>(
+        menu.Popups()->GetPopupIfItContained(PopupType::ChestOpeningPopup));
+    ASSERT_NE(popup, nullptr);
+    engine::Ref<GameUI::ChestOpeningPopup> alive(popup);
+    ASSERT_TRUE(Drive([&] { return popup->TakeRewardBtnGO()->activeSelf(); }));
+    ASSERT_EQ(Calls("ch", "vop").size(), 1u);
+    EXPECT_NE(Calls("ch", "vop")[0].target.find("&ads=0&"), std::string::npos)
+        << "the slot's video is not the free chest's: " << Calls("ch", "vop")[0].target;
+
+    ASSERT_NE(driver.Tap(popup->TakeRewardBtnGO()), nullptr);
+    ASSERT_TRUE(Drive([&] { return !alive; }));
+    EXPECT_EQ(Calls("ch", "vco").size(), 1u);
+    const ChestPtr shown = view->CurrentChest();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, placeholder);
+    EXPECT_EQ(shown->Type, Chest::ChestType::VIDEO);
+    EXPECT_EQ(shown->Result, nullptr) << "the next chest holds no drops yet";
+    int videoChests = 0;
+    for (const auto& c : Inventory::Instance()->Chests())
+        videoChests += c->Type == Chest::ChestType::VIDEO ? 1 : 0;
+    EXPECT_EQ(videoChests, 1);
+    EXPECT_TRUE(std::find(Inventory::Instance()->Chests().begin(),
+                          Inventory::Instance()->Chests().end(),
+                          shown) != Inventory::Instance()->Chests().end());
+}
+
+TEST_F(ChestSlotsTest, AVideoSlotThatLostItsChestRefillsFromTheInventoryAndReports) {
+    const ChestPtr owned = Made(Chest::ChestType::VIDEO, 0, 0);
+    Inventory::Instance()->Chests() = {Made(Chest::ChestType::GOLD, 1, std::nullopt), owned};
+    VideoChestSlotView* view = MakeVideoSlot();
+    view->gameObject()->SetActive(true);
+
+    // Only a finished video of the slot's own place goes on.
+    view->ADSManager_OnShow(Torva::ADS::ADSType::VideoChest, true);
+    view->ADSManager_OnShow(Torva::ADS::ADSType::VideoSupplyChest, false);
+    EXPECT_EQ(view->CurrentChest(), nullptr);
+    view->ADSManager_OnShow(Torva::ADS::ADSType::VideoSupplyChest, true);
+    EXPECT_EQ(view->CurrentChest(), owned);
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::ChestOpeningPopup));
+    runtime.RunFrames(2);
+    std::vector<std::string> reports;
+    for (const std::string& r : test::HandedOverReports(log))
+        if (r.starts_with("[VideoChestSlotView"))
+            reports.push_back(r);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(
+        reports[0].starts_with("[VideoChestSlotView.ADSManager_OnShow(ADSType "
+                               "type=VideoSupplyChest, bool result=True)] KXM-903. Chest "
+                               "is null. Current scene="))
+        << reports[0];
 }
 
 }  // namespace
