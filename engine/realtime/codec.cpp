@@ -994,6 +994,18 @@ bool WireReader::ReadValueSlow(Value& out, int depth) {
                 return false;
             auto& a = out.Init<ObjectArray>(n);
             for (auto& e : a) {
+                // Rows of small byte tables, the common array, go straight to
+                // the table body, checked as the general path checks them.
+                if (p_ != end_ && *p_ >= wire::kSmallByteTable && *p_ < wire::kSmallByte) {
+                    size_t entries = *p_++ - wire::kSmallByteTable;
+                    if (!Container(depth + 1))
+                        return false;
+                    if (entries * 2 > Left())
+                        return Fail(CodecError::Truncated);
+                    if (!ByteTableBody(e.Init<Table>(), entries, depth + 1))
+                        return false;
+                    continue;
+                }
                 if (!ReadValue(e, depth + 1))
                     return false;
             }
@@ -1068,15 +1080,21 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     t.Reserve(n);
     auto& entries = t.entries_;
     // The cursor lives in a local for the loop: stores into the new entries
-    // could alias the member and would force a reload per entry.
+    // could alias the member and would force a reload per entry. Repeated
+    // keys are caught on the way in, a bit per byte value.
     const uint8_t* p = p_;
     const uint8_t* end = end_;
+    uint64_t seen[4] = {0, 0, 0, 0};
+    uint64_t repeated = 0;
     for (size_t i = 0; i < n; ++i) {
         if (p == end) {
             p_ = p;
             return Fail(CodecError::Truncated);
         }
         uint8_t k = *p++;
+        uint64_t bit = uint64_t{1} << (k & 63);
+        repeated |= seen[k >> 6] & bit;
+        seen[k >> 6] |= bit;
         Value& slot = entries.emplace_back(k).value;
         if (!ReadFast(p, end, slot)) {
             p_ = p;
@@ -1086,22 +1104,6 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
         }
     }
     p_ = p;
-    // Duplicates are looked for once the entries are in: a bit per byte value,
-    // in four words that stay in registers (an array indexed by key would
-    // make each step wait for the previous one's store).
-    uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, repeated = 0;
-    for (const auto& e : entries) {
-        auto k = static_cast<uint32_t>(e.key.Number());
-        uint64_t bit = uint64_t{1} << (k & 63);
-        uint32_t word = k >> 6;
-        uint64_t b0 = word == 0 ? bit : 0, b1 = word == 1 ? bit : 0;
-        uint64_t b2 = word == 2 ? bit : 0, b3 = word == 3 ? bit : 0;
-        repeated |= (w0 & b0) | (w1 & b1) | (w2 & b2) | (w3 & b3);
-        w0 |= b0;
-        w1 |= b1;
-        w2 |= b2;
-        w3 |= b3;
-    }
     if (repeated)
         return Fail(CodecError::DuplicateKey);
     if (n > Table::kIndexedSize)

@@ -1,5 +1,6 @@
 #include "engine/realtime/value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -112,11 +113,11 @@ public:
     static constexpr size_t kClasses = 4;  // capacities 4, 8, 16, 32
     static constexpr size_t kPerClass = 64;
 
+    // The smallest class that holds `capacity` entries; kClasses when none does.
     static size_t ClassOf(size_t capacity) {
-        size_t c = 0;
-        while (c < kClasses && (kMinCapacity << c) < capacity)
-            ++c;
-        return c;
+        if (capacity <= kMinCapacity)
+            return 0;
+        return std::min<size_t>(std::bit_width(capacity - 1) - 2, kClasses);
     }
 
     // A buffer with room for n entries, or none when n is large.
@@ -137,7 +138,7 @@ public:
     void Give(std::vector<TableEntry>& entries) {
         size_t capacity = entries.capacity();
         size_t c = ClassOf(capacity);
-        if (c == kClasses || (kMinCapacity << c) != capacity)
+        if (c == kClasses || !std::has_single_bit(capacity) || capacity < kMinCapacity)
             return;
         // Clearing frees the tables nested in these entries first, and they
         // may fill the bin, so there is room to check only after it.
