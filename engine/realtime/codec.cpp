@@ -342,16 +342,20 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
     auto mark = w.Position();
     if (!w.Count(n))
         return false;
+    uint8_t* p;
     if (n < 16) {
-        if (!WriteU8(w, static_cast<uint8_t>(wire::kSmallByteTable + n)))
+        p = w.Reserve(1);
+        if (!p)
             return false;
+        *p++ = static_cast<uint8_t>(wire::kSmallByteTable + n);
     } else if (!WriteCount(w, wire::kByteTable, n)) {
         return false;
+    } else {
+        p = w.Cursor();
     }
     bool byteKeys = true;
     // The cursor stays in a local across the entries; it goes back to the
     // writer only around calls that write through it.
-    uint8_t* p = w.Cursor();
     uint8_t* end = w.End();
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
@@ -465,8 +469,13 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
             if (!WriteCount(w, wire::kObjectArray, a.size()) || !w.Count(a.size()))
                 return false;
             for (const auto& e : a) {
-                if (!WriteValue(w, e, depth + 1))
+                // Rows of tables, the common array, skip the general dispatch.
+                if (const Table* row = e.If<Table>(); row && !e.IsSecret()) {
+                    if (!WriteTable(w, *row, depth + 1))
+                        return false;
+                } else if (!WriteValue(w, e, depth + 1)) {
                     return false;
+                }
             }
             return true;
         }
@@ -705,7 +714,14 @@ public:
             size_t n = tag - wire::kShortString;
             if (n >= left)
                 return false;
-            out.Init<std::string>(reinterpret_cast<const char*>(p + 1), n);
+            const char* text = reinterpret_cast<const char*>(p + 1);
+            // A string that fits the inline buffer is copied at a fixed size,
+            // which compiles to two moves instead of a call, and then cut.
+            if (n < 16 && left > 16) {
+                out.Init<std::string>(text, 15).resize(n);
+            } else {
+                out.Init<std::string>(text, n);
+            }
             cursor = p + 1 + n;
             return true;
         }

@@ -138,7 +138,9 @@ public:
     void Give(std::vector<TableEntry>& entries) {
         size_t capacity = entries.capacity();
         size_t c = ClassOf(capacity);
-        if (c == kClasses || !std::has_single_bit(capacity) || capacity < kMinCapacity)
+        // Only whole class sizes: 4, 8, 16 or 32 (a power of two, without
+        // the library call std::has_single_bit becomes on a plain x86-64 target).
+        if (c == kClasses || capacity < kMinCapacity || (capacity & (capacity - 1)) != 0)
             return;
         // Clearing frees the tables nested in these entries first, and they
         // may fill the bin, so there is room to check only after it.
