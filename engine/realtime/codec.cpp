@@ -1,5 +1,6 @@
 #include "engine/realtime/codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -735,9 +736,12 @@ public:
             return true;
         }
         // Time stamps: positive int64 of up to 8 varint bytes (below 2^56).
-        if (tag == wire::kInt64 && left >= 9) {
+        // The bound is what is left, so a stamp at the end of the input stays
+        // on this path.
+        if (tag == wire::kInt64) {
             uint64_t v = 0;
-            for (int i = 0; i < 8; ++i) {
+            size_t most = std::min<size_t>(8, left - 1);
+            for (size_t i = 0; i < most; ++i) {
                 uint8_t b = p[1 + i];
                 v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
                 if (b < 0x80) {
@@ -749,10 +753,12 @@ public:
             return false;
         }
         // Positive int16 and int32 of one or two varint bytes (up to 16383).
-        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 3) {
+        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 2) {
             uint32_t v = p[1];
             size_t used = 2;
             if (v >= 0x80) {
+                if (left < 3)
+                    return false;
                 v = (v & 0x7F) | static_cast<uint32_t>(p[2]) << 7;
                 used = 3;
             }
