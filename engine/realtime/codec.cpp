@@ -1189,7 +1189,8 @@ bool WireReader::ReadTable(Table& out) {
 }
 
 CodecResult DecodeValue(std::span<const uint8_t> input, Value& out) {
-    out = Value();
+    if (!out.IsNull() || out.IsSecret())
+        out = Value();
     if (input.size() > L::kMaxMessageBytes)
         return {CodecError::MessageTooLarge, 0};
     WireReader r(input);
