@@ -190,11 +190,15 @@ inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
             return PutSigned(p, *v.If<int64_t>(), wire::kInt64, -1);
         case ValueType::Float: {
             float f = *v.If<float>();
-            // Whole numbers 0..15 are common in rotations and flags; -0 keeps its own form.
-            if (f >= 0.0f && f <= 15.0f && f == static_cast<float>(static_cast<int>(f)) &&
-                !std::signbit(f)) {
-                *p++ = static_cast<uint8_t>(wire::kSmallFloat + static_cast<int>(f));
-                return p;
+            // Whole numbers 0..15 are common in rotations and flags; -0 keeps
+            // its own form. As unsigned bits, +0..15 are exactly the floats up
+            // to 15's pattern: a set sign bit (-0 too) or a NaN is above it.
+            if (std::bit_cast<uint32_t>(f) <= std::bit_cast<uint32_t>(15.0f)) {
+                int whole = static_cast<int>(f);
+                if (static_cast<float>(whole) == f) {
+                    *p++ = static_cast<uint8_t>(wire::kSmallFloat + whole);
+                    return p;
+                }
             }
             *p++ = wire::kFloat;
             return PutFixed(p, f);
@@ -1093,6 +1097,29 @@ bool WireReader::ReadKey(Key& out) {
     }
 }
 
+namespace {
+
+// A bit per byte value, in four words that stay in registers (an array
+// indexed by key would make each step wait for the previous one's store).
+bool HasRepeatedByteKey(const Table::Entries& entries) {
+    uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, repeated = 0;
+    for (const auto& e : entries) {
+        auto k = static_cast<uint32_t>(e.key.Number());
+        uint64_t bit = uint64_t{1} << (k & 63);
+        uint32_t word = k >> 6;
+        uint64_t b0 = word == 0 ? bit : 0, b1 = word == 1 ? bit : 0;
+        uint64_t b2 = word == 2 ? bit : 0, b3 = word == 3 ? bit : 0;
+        repeated |= (w0 & b0) | (w1 & b1) | (w2 & b2) | (w3 & b3);
+        w0 |= b0;
+        w1 |= b1;
+        w2 |= b2;
+        w3 |= b3;
+    }
+    return repeated != 0;
+}
+
+}  // namespace
+
 bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     // More than 256 byte keys must repeat one.
     if (n > 256)
@@ -1102,12 +1129,13 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
     t.Reserve(n);
     auto& entries = t.entries_;
     // The cursor lives in a local for the loop: stores into the new entries
-    // could alias the member and would force a reload per entry. Repeated
-    // keys are caught on the way in, a bit per byte value.
+    // could alias the member and would force a reload per entry. Keys are
+    // sifted on the way in by their low six bits, in one register; only a
+    // table where two keys share them gets the exact check after the loop.
     const uint8_t* p = p_;
     const uint8_t* end = end_;
-    uint64_t seen[4] = {0, 0, 0, 0};
-    uint64_t repeated = 0;
+    uint64_t low = 0;
+    uint64_t shared = 0;
     for (size_t i = 0; i < n; ++i) {
         if (p == end) {
             p_ = p;
@@ -1115,8 +1143,8 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
         }
         uint8_t k = *p++;
         uint64_t bit = uint64_t{1} << (k & 63);
-        repeated |= seen[k >> 6] & bit;
-        seen[k >> 6] |= bit;
+        shared |= low & bit;
+        low |= bit;
         Value& slot = entries.emplace_back(k).value;
         if (!ReadFast(p, end, slot)) {
             p_ = p;
@@ -1126,7 +1154,7 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
         }
     }
     p_ = p;
-    if (repeated)
+    if (shared && HasRepeatedByteKey(entries))
         return Fail(CodecError::DuplicateKey);
     if (n > Table::kIndexedSize)
         t.RebuildIndex();

@@ -99,6 +99,17 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
     }
 }
 
+TEST(CodecTest, EveryByteKeyIsADistinctKey) {
+    // Keys that share their low bits (1, 65, 129, 193) are no repeats.
+    Table all;
+    for (int k = 255; k >= 0; --k)
+        all.Set(static_cast<uint8_t>(k), int16_t{static_cast<int16_t>(k)});
+    Value back = RoundTrip(all);
+    EXPECT_EQ(back, Value(all));
+    Table four{{uint8_t{193}, 1}, {uint8_t{1}, 2}, {uint8_t{129}, 3}, {uint8_t{65}, 4}};
+    EXPECT_EQ(RoundTrip(four), Value(four));
+}
+
 TEST(CodecTest, ShortStringsOfEveryLengthSurviveWhereverTheySit) {
     for (size_t n = 0; n < 40; ++n) {
         SCOPED_TRACE(n);
@@ -217,6 +228,9 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
         {"33 nested containers, the last a row of an array", NestedRow(33), CodecError::TooDeep},
         {"row of an array cut short", {0x15, 1, 0x42, 1, 0x00, 2}, CodecError::Truncated},
         {"row of an array shorter than its count", {0x15, 1, 0x42, 1}, CodecError::Truncated},
+        {"duplicate byte key above 64",
+         {0x43, 65, 0x00, 1, 0x00, 65, 0x00},
+         CodecError::DuplicateKey},
         {"duplicate key in a row of an array",
          {0x15, 2, 0x41, 7, 0x00, 0x42, 7, 0x00, 7, 0x00},
          CodecError::DuplicateKey},
