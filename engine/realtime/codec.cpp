@@ -42,10 +42,17 @@ namespace {
 // local (Reserve, the Put functions, Commit) so that it stays in a register:
 // stores through a byte pointer may alias the writer's own members, which
 // would force a reload of the cursor after every byte.
+// Room a byte-keyed table entry in one of the fast forms may take: a key, a
+// tag and up to 31 string bytes.
+constexpr size_t kEntryRoom = 1 + 32;
+
 class WireWriter {
 public:
+    static constexpr size_t kFirstRoom = 128;
+    static_assert(kFirstRoom >= kEntryRoom);
+
     explicit WireWriter(std::vector<uint8_t>& out) : out_(out), start_(out.size()) {
-        out_.resize(start_ + 128);
+        out_.resize(start_ + kFirstRoom);
         p_ = out_.data() + start_;
         end_ = out_.data() + out_.size();
     }
@@ -361,19 +368,22 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
     bool byteKeys = true;
     // The cursor stays in a local across the entries; it goes back to the
     // writer only around calls that write through it.
-    uint8_t* end = w.End();
+    // Past `limit` there may be less room than an entry of the fast forms
+    // takes (a key, a tag and 31 string bytes); the buffer is never smaller
+    // than that.
+    uint8_t* limit = w.End() - kEntryRoom;
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
             byteKeys = false;
             break;
         }
         const Value& v = e.value;
-        if (static_cast<size_t>(end - p) < 1 + 32) {
+        if (p > limit) {
             w.Commit(p);
-            if (!w.Reserve(1 + 32))
+            if (!w.Reserve(kEntryRoom))
                 return false;
             p = w.Cursor();
-            end = w.End();
+            limit = w.End() - kEntryRoom;
         }
         *p++ = static_cast<uint8_t>(e.key.Number());
         if (!v.IsSecret() && v.Type() <= ValueType::Double) {
@@ -390,7 +400,7 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
         if (!WriteValue(w, v, depth + 1))
             return false;
         p = w.Cursor();
-        end = w.End();
+        limit = w.End() - kEntryRoom;
     }
     w.Commit(p);
     if (byteKeys)
