@@ -1,5 +1,6 @@
 #include "engine/realtime/codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -41,10 +42,17 @@ namespace {
 // local (Reserve, the Put functions, Commit) so that it stays in a register:
 // stores through a byte pointer may alias the writer's own members, which
 // would force a reload of the cursor after every byte.
+// Room a byte-keyed table entry in one of the fast forms may take: a key, a
+// tag and up to 31 string bytes.
+constexpr size_t kEntryRoom = 1 + 32;
+
 class WireWriter {
 public:
+    static constexpr size_t kFirstRoom = 128;
+    static_assert(kFirstRoom >= kEntryRoom);
+
     explicit WireWriter(std::vector<uint8_t>& out) : out_(out), start_(out.size()) {
-        out_.resize(start_ + 128);
+        out_.resize(start_ + kFirstRoom);
         p_ = out_.data() + start_;
         end_ = out_.data() + out_.size();
     }
@@ -189,11 +197,15 @@ inline uint8_t* PutByte(uint8_t* p, uint8_t b) {
             return PutSigned(p, *v.If<int64_t>(), wire::kInt64, -1);
         case ValueType::Float: {
             float f = *v.If<float>();
-            // Whole numbers 0..15 are common in rotations and flags; -0 keeps its own form.
-            if (f >= 0.0f && f <= 15.0f && f == static_cast<float>(static_cast<int>(f)) &&
-                !std::signbit(f)) {
-                *p++ = static_cast<uint8_t>(wire::kSmallFloat + static_cast<int>(f));
-                return p;
+            // Whole numbers 0..15 are common in rotations and flags; -0 keeps
+            // its own form. As unsigned bits, +0..15 are exactly the floats up
+            // to 15's pattern: a set sign bit (-0 too) or a NaN is above it.
+            if (std::bit_cast<uint32_t>(f) <= std::bit_cast<uint32_t>(15.0f)) {
+                int whole = static_cast<int>(f);
+                if (static_cast<float>(whole) == f) {
+                    *p++ = static_cast<uint8_t>(wire::kSmallFloat + whole);
+                    return p;
+                }
             }
             *p++ = wire::kFloat;
             return PutFixed(p, f);
@@ -342,29 +354,36 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
     auto mark = w.Position();
     if (!w.Count(n))
         return false;
+    uint8_t* p;
     if (n < 16) {
-        if (!WriteU8(w, static_cast<uint8_t>(wire::kSmallByteTable + n)))
+        p = w.Reserve(1);
+        if (!p)
             return false;
+        *p++ = static_cast<uint8_t>(wire::kSmallByteTable + n);
     } else if (!WriteCount(w, wire::kByteTable, n)) {
         return false;
+    } else {
+        p = w.Cursor();
     }
     bool byteKeys = true;
     // The cursor stays in a local across the entries; it goes back to the
     // writer only around calls that write through it.
-    uint8_t* p = w.Cursor();
-    uint8_t* end = w.End();
+    // Past `limit` there may be less room than an entry of the fast forms
+    // takes (a key, a tag and 31 string bytes); the buffer is never smaller
+    // than that.
+    uint8_t* limit = w.End() - kEntryRoom;
     for (const auto& e : t) {
         if (!e.key.IsByte()) {
             byteKeys = false;
             break;
         }
         const Value& v = e.value;
-        if (static_cast<size_t>(end - p) < 1 + 32) {
+        if (p > limit) {
             w.Commit(p);
-            if (!w.Reserve(1 + 32))
+            if (!w.Reserve(kEntryRoom))
                 return false;
             p = w.Cursor();
-            end = w.End();
+            limit = w.End() - kEntryRoom;
         }
         *p++ = static_cast<uint8_t>(e.key.Number());
         if (!v.IsSecret() && v.Type() <= ValueType::Double) {
@@ -381,7 +400,7 @@ bool WriteTable(WireWriter& w, const Table& t, int depth) {
         if (!WriteValue(w, v, depth + 1))
             return false;
         p = w.Cursor();
-        end = w.End();
+        limit = w.End() - kEntryRoom;
     }
     w.Commit(p);
     if (byteKeys)
@@ -465,8 +484,13 @@ bool WriteValueSlow(WireWriter& w, const Value& v, int depth) {
             if (!WriteCount(w, wire::kObjectArray, a.size()) || !w.Count(a.size()))
                 return false;
             for (const auto& e : a) {
-                if (!WriteValue(w, e, depth + 1))
+                // Rows of tables, the common array, skip the general dispatch.
+                if (const Table* row = e.If<Table>(); row && !e.IsSecret()) {
+                    if (!WriteTable(w, *row, depth + 1))
+                        return false;
+                } else if (!WriteValue(w, e, depth + 1)) {
                     return false;
+                }
             }
             return true;
         }
@@ -705,7 +729,14 @@ public:
             size_t n = tag - wire::kShortString;
             if (n >= left)
                 return false;
-            out.Init<std::string>(reinterpret_cast<const char*>(p + 1), n);
+            const char* text = reinterpret_cast<const char*>(p + 1);
+            // A string that fits the inline buffer is copied at a fixed size,
+            // which compiles to two moves instead of a call, and then cut.
+            if (n < 16 && left > 16) {
+                out.Init<std::string>(text, 15).resize(n);
+            } else {
+                out.Init<std::string>(text, n);
+            }
             cursor = p + 1 + n;
             return true;
         }
@@ -719,9 +750,12 @@ public:
             return true;
         }
         // Time stamps: positive int64 of up to 8 varint bytes (below 2^56).
-        if (tag == wire::kInt64 && left >= 9) {
+        // The bound is what is left, so a stamp at the end of the input stays
+        // on this path.
+        if (tag == wire::kInt64) {
             uint64_t v = 0;
-            for (int i = 0; i < 8; ++i) {
+            size_t most = std::min<size_t>(8, left - 1);
+            for (size_t i = 0; i < most; ++i) {
                 uint8_t b = p[1 + i];
                 v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
                 if (b < 0x80) {
@@ -733,10 +767,12 @@ public:
             return false;
         }
         // Positive int16 and int32 of one or two varint bytes (up to 16383).
-        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 3) {
+        if ((tag == wire::kInt16 || tag == wire::kInt32) && left >= 2) {
             uint32_t v = p[1];
             size_t used = 2;
             if (v >= 0x80) {
+                if (left < 3)
+                    return false;
                 v = (v & 0x7F) | static_cast<uint32_t>(p[2]) << 7;
                 used = 3;
             }
@@ -994,6 +1030,18 @@ bool WireReader::ReadValueSlow(Value& out, int depth) {
                 return false;
             auto& a = out.Init<ObjectArray>(n);
             for (auto& e : a) {
+                // Rows of small byte tables, the common array, go straight to
+                // the table body, checked as the general path checks them.
+                if (p_ != end_ && *p_ >= wire::kSmallByteTable && *p_ < wire::kSmallByte) {
+                    size_t entries = *p_++ - wire::kSmallByteTable;
+                    if (!Container(depth + 1))
+                        return false;
+                    if (entries * 2 > Left())
+                        return Fail(CodecError::Truncated);
+                    if (!ByteTableBody(e.Init<Table>(), entries, depth + 1))
+                        return false;
+                    continue;
+                }
                 if (!ReadValue(e, depth + 1))
                     return false;
             }
@@ -1059,36 +1107,11 @@ bool WireReader::ReadKey(Key& out) {
     }
 }
 
-bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
-    // More than 256 byte keys must repeat one.
-    if (n > 256)
-        return Fail(CodecError::DuplicateKey);
-    if (!Counted(n))
-        return false;
-    t.Reserve(n);
-    auto& entries = t.entries_;
-    // The cursor lives in a local for the loop: stores into the new entries
-    // could alias the member and would force a reload per entry.
-    const uint8_t* p = p_;
-    const uint8_t* end = end_;
-    for (size_t i = 0; i < n; ++i) {
-        if (p == end) {
-            p_ = p;
-            return Fail(CodecError::Truncated);
-        }
-        uint8_t k = *p++;
-        Value& slot = entries.emplace_back(k).value;
-        if (!ReadFast(p, end, slot)) {
-            p_ = p;
-            if (!ReadValueSlow(slot, depth + 1))
-                return false;
-            p = p_;
-        }
-    }
-    p_ = p;
-    // Duplicates are looked for once the entries are in: a bit per byte value,
-    // in four words that stay in registers (an array indexed by key would
-    // make each step wait for the previous one's store).
+namespace {
+
+// A bit per byte value, in four words that stay in registers (an array
+// indexed by key would make each step wait for the previous one's store).
+bool HasRepeatedByteKey(const Table::Entries& entries) {
     uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, repeated = 0;
     for (const auto& e : entries) {
         auto k = static_cast<uint32_t>(e.key.Number());
@@ -1102,7 +1125,46 @@ bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
         w2 |= b2;
         w3 |= b3;
     }
-    if (repeated)
+    return repeated != 0;
+}
+
+}  // namespace
+
+bool WireReader::ByteTableBody(Table& t, size_t n, int depth) {
+    // More than 256 byte keys must repeat one.
+    if (n > 256)
+        return Fail(CodecError::DuplicateKey);
+    if (!Counted(n))
+        return false;
+    t.Reserve(n);
+    auto& entries = t.entries_;
+    // The cursor lives in a local for the loop: stores into the new entries
+    // could alias the member and would force a reload per entry. Keys are
+    // sifted on the way in by their low six bits, in one register; only a
+    // table where two keys share them gets the exact check after the loop.
+    const uint8_t* p = p_;
+    const uint8_t* end = end_;
+    uint64_t low = 0;
+    uint64_t shared = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (p == end) {
+            p_ = p;
+            return Fail(CodecError::Truncated);
+        }
+        uint8_t k = *p++;
+        uint64_t bit = uint64_t{1} << (k & 63);
+        shared |= low & bit;
+        low |= bit;
+        Value& slot = entries.emplace_back(k).value;
+        if (!ReadFast(p, end, slot)) {
+            p_ = p;
+            if (!ReadValueSlow(slot, depth + 1))
+                return false;
+            p = p_;
+        }
+    }
+    p_ = p;
+    if (shared && HasRepeatedByteKey(entries))
         return Fail(CodecError::DuplicateKey);
     if (n > Table::kIndexedSize)
         t.RebuildIndex();
@@ -1165,7 +1227,8 @@ bool WireReader::ReadTable(Table& out) {
 }
 
 CodecResult DecodeValue(std::span<const uint8_t> input, Value& out) {
-    out = Value();
+    if (!out.IsNull() || out.IsSecret())
+        out = Value();
     if (input.size() > L::kMaxMessageBytes)
         return {CodecError::MessageTooLarge, 0};
     WireReader r(input);

@@ -1,5 +1,6 @@
 #include "engine/realtime/value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -103,95 +104,83 @@ Table& Table::operator=(const Table& other) {
 
 namespace {
 
-// Entry buffers of small tables, kept per thread when a table dies and handed
-// to the next table that needs one: decoding a message builds many small
-// tables and frees them soon after, and this spares the allocator the pair.
-class EntryPool {
-public:
-    static constexpr size_t kMinCapacity = 4;
-    static constexpr size_t kClasses = 4;  // capacities 4, 8, 16, 32
-    static constexpr size_t kPerClass = 64;
+// Entry buffers of small tables, kept per thread on free lists when a table
+// lets go of one and handed to the next table that asks: decoding a message
+// builds many small tables and frees them soon after, and this spares the
+// allocator the pair.
+constexpr size_t kMinEntries = 4;
+constexpr size_t kEntryClasses = 4;  // room for 4, 8, 16 or 32 entries
+constexpr uint32_t kBuffersPerClass = 64;
 
-    static size_t ClassOf(size_t capacity) {
-        size_t c = 0;
-        while (c < kClasses && (kMinCapacity << c) < capacity)
-            ++c;
-        return c;
-    }
-
-    // A buffer with room for n entries, or none when n is large.
-    bool Take(size_t n, std::vector<TableEntry>& out) {
-        size_t c = ClassOf(n);
-        if (c == kClasses)
-            return false;
-        Bin& bin = bins_[c];
-        if (bin.count == 0) {
-            out.reserve(kMinCapacity << c);
-        } else {
-            out = std::move(bin.items[--bin.count]);
-        }
-        return true;
-    }
-
-    // Keeps an emptied buffer whose capacity is exactly one of the classes.
-    void Give(std::vector<TableEntry>& entries) {
-        size_t capacity = entries.capacity();
-        size_t c = ClassOf(capacity);
-        if (c == kClasses || (kMinCapacity << c) != capacity)
-            return;
-        // Clearing frees the tables nested in these entries first, and they
-        // may fill the bin, so there is room to check only after it.
-        entries.clear();
-        Bin& bin = bins_[c];
-        if (bin.count == kPerClass)
-            return;
-        bin.items[bin.count++] = std::move(entries);
-    }
-
-private:
-    struct Bin {
-        size_t count = 0;
-        std::vector<TableEntry> items[kPerClass];
-    };
-    Bin bins_[kClasses];
-};
-
-// Plain pointers and flags are constant-initialised thread_locals, so the
-// hot path reads them without the guard a thread_local object needs; the
-// owner below is touched once per thread, to free the pool at thread exit.
-thread_local EntryPool* tlsPool = nullptr;
-thread_local bool tlsPoolGone = false;
-
-struct PoolOwner {
-    ~PoolOwner() {
-        delete tlsPool;
-        tlsPool = nullptr;
-        tlsPoolGone = true;  // tables destroyed later in this thread free normally
-    }
-};
-
-EntryPool* Pool() {
-    if (tlsPool || tlsPoolGone)
-        return tlsPool;
-    thread_local PoolOwner owner;
-    tlsPool = new EntryPool();
-    return tlsPool;
+// The smallest class with room for n entries; kEntryClasses when none has.
+size_t EntryClassOf(size_t n) {
+    if (n <= kMinEntries)
+        return 0;
+    return std::min<size_t>(std::bit_width(n - 1) - 2, kEntryClasses);
 }
+
+struct FreeBuffer {
+    FreeBuffer* next;
+};
+
+// Plain pointers, counts and flags are constant-initialised thread_locals, so
+// the hot path reads them without the guard a thread_local object needs; the
+// owner below is made once per thread, to free the lists at thread exit.
+thread_local FreeBuffer* tlsFree[kEntryClasses] = {};
+thread_local uint32_t tlsFreeCount[kEntryClasses] = {};
+thread_local bool tlsFreeOwned = false;
+thread_local bool tlsFreeGone = false;
+
+struct FreeListsOwner {
+    ~FreeListsOwner() {
+        for (size_t c = 0; c < kEntryClasses; ++c) {
+            while (FreeBuffer* b = tlsFree[c]) {
+                tlsFree[c] = b->next;
+                ::operator delete(b);
+            }
+            tlsFreeCount[c] = 0;
+        }
+        tlsFreeGone = true;  // tables destroyed later in this thread free normally
+    }
+};
 
 }  // namespace
 
-Table::~Table() {
-    if (entries_.capacity() != 0 && entries_.capacity() <= 32) {
-        if (EntryPool* pool = Pool())
-            pool->Give(entries_);
+namespace detail {
+
+void* AllocateEntries(size_t n) {
+    size_t c = EntryClassOf(n);
+    if (c == kEntryClasses)
+        return ::operator new(n * sizeof(TableEntry));
+    if (FreeBuffer* b = tlsFree[c]) {
+        tlsFree[c] = b->next;
+        --tlsFreeCount[c];
+        return b;
     }
+    return ::operator new((kMinEntries << c) * sizeof(TableEntry));
 }
 
-void Table::Reserve(size_t n) {
-    if (entries_.capacity() == 0 && n != 0) {
-        if (EntryPool* pool = Pool(); pool && pool->Take(n, entries_))
-            return;
+void FreeEntries(void* p, size_t n) noexcept {
+    size_t c = EntryClassOf(n);
+    if (c == kEntryClasses || tlsFreeCount[c] == kBuffersPerClass || tlsFreeGone) {
+        ::operator delete(p);
+        return;
     }
+    if (!tlsFreeOwned) {
+        tlsFreeOwned = true;
+        thread_local FreeListsOwner owner;
+    }
+    auto* b = static_cast<FreeBuffer*>(p);
+    b->next = tlsFree[c];
+    tlsFree[c] = b;
+    ++tlsFreeCount[c];
+}
+
+}  // namespace detail
+
+Table::~Table() = default;
+
+void Table::Reserve(size_t n) {
     entries_.reserve(n);
 }
 

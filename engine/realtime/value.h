@@ -140,13 +140,41 @@ private:
 
 // [SECTION] Table
 
+namespace detail {
+// Room for n table entries, from a per-thread free list for small tables.
+void* AllocateEntries(size_t n);
+void FreeEntries(void* p, size_t n) noexcept;
+
+template <class T>
+struct EntryAllocator {
+    using value_type = T;
+    EntryAllocator() noexcept = default;
+    template <class U>
+    EntryAllocator(const EntryAllocator<U>&) noexcept {}
+    // The free lists hold buffers sized in table entries.
+    T* allocate(size_t n) {
+        static_assert(std::is_same_v<T, TableEntry>);
+        return static_cast<T*>(AllocateEntries(n));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        static_assert(std::is_same_v<T, TableEntry>);
+        FreeEntries(p, n);
+    }
+    template <class U>
+    bool operator==(const EntryAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+}  // namespace detail
+
 // An insertion-ordered table. Small tables are searched linearly; above
 // kIndexedSize entries a hash index of positions is kept up to date, so
 // lookups stay cheap on large tables from the network.
 class Table {
 public:
-    using iterator = std::vector<TableEntry>::iterator;
-    using const_iterator = std::vector<TableEntry>::const_iterator;
+    using Entries = std::vector<TableEntry, detail::EntryAllocator<TableEntry>>;
+    using iterator = Entries::iterator;
+    using const_iterator = Entries::const_iterator;
     static constexpr size_t kIndexedSize = 16;
 
     Table() = default;
@@ -201,7 +229,7 @@ private:
     void RebuildIndex();
     void IndexInsert(uint32_t position);
 
-    std::vector<TableEntry> entries_;
+    Entries entries_;
     // Open addressing, position + 1 per slot, 0 = free; absent while small.
     std::unique_ptr<std::vector<uint32_t>> index_;
 };

@@ -2,9 +2,15 @@
 // transform event and a score table, in our codec and in msgpack-c. Counters:
 // `bytes` is the encoded size, `ns_per_roundtrip` the time of one
 // encode + decode (or of the one operation a benchmark names).
+//
+// Speedup/<table> runs both codecs in alternating blocks inside one loop, so
+// a busy machine slows both alike, and reports msgpack's time over ours per
+// round trip (`speedup`, medians over the blocks) and our size over msgpack's
+// (`size_ratio`).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -41,37 +47,58 @@ void Report(benchmark::State& state, size_t bytes, Clock::time_point loopStart) 
 // What one iteration does.
 enum Mode { kEncode = 1, kDecode = 2, kRoundTrip = kEncode | kDecode };
 
-template <rt::Value (*Make)(), int kMode>
-void Ours(benchmark::State& state) {
-    rt::Value v = Make();
-    std::vector<uint8_t> buffer;
-    buffer.reserve(4096);
-    rt::EncodeValue(v, buffer);
-    auto start = Clock::now();
-    for (auto _ : state) {
-        if (kMode & kEncode) {
-            buffer.clear();
-            rt::EncodeValue(v, buffer);
-        }
-        if (kMode & kDecode) {
-            rt::Value back;
-            rt::DecodeValue(buffer, back);
-            benchmark::DoNotOptimize(back);
-        }
-        benchmark::DoNotOptimize(buffer.data());
+// Each codec as a value to encode, a buffer and the two operations, so that
+// the single-codec benchmarks and the side-by-side one run the same code.
+struct OurCodec {
+    explicit OurCodec(rt::Value v) : value(std::move(v)) {
+        buffer.reserve(4096);
+        rt::EncodeValue(value, buffer);
     }
-    Report(state, buffer.size(), start);
-    rt::Value back;
-    if (!rt::DecodeValue(buffer, back) || !(back == v))
-        state.SkipWithError("round trip differs");
+    void Encode() {
+        buffer.clear();
+        rt::EncodeValue(value, buffer);
+    }
+    void Decode() {
+        rt::Value back;
+        rt::DecodeValue(buffer, back);
+        benchmark::DoNotOptimize(back);
+    }
+    size_t Size() const { return buffer.size(); }
+    const char* Check() const {
+        rt::Value back;
+        return rt::DecodeValue(buffer, back) && back == value ? nullptr : "round trip differs";
+    }
+
+    rt::Value value;
+    std::vector<uint8_t> buffer;
+};
+
+template <class Codec, int kMode>
+[[gnu::always_inline]] inline void Step(Codec& codec) {
+    if (kMode & kEncode)
+        codec.Encode();
+    if (kMode & kDecode)
+        codec.Decode();
+    benchmark::DoNotOptimize(codec.buffer.data());
 }
 
-BENCHMARK_TEMPLATE(Ours, TransformTable, kEncode)->Name("Ours/Encode/Transform");
-BENCHMARK_TEMPLATE(Ours, TransformTable, kDecode)->Name("Ours/Decode/Transform");
-BENCHMARK_TEMPLATE(Ours, TransformTable, kRoundTrip)->Name("Ours/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(Ours, ScoreTable, kEncode)->Name("Ours/Encode/Score20");
-BENCHMARK_TEMPLATE(Ours, ScoreTable, kDecode)->Name("Ours/Decode/Score20");
-BENCHMARK_TEMPLATE(Ours, ScoreTable, kRoundTrip)->Name("Ours/RoundTrip/Score20");
+template <class Codec, rt::Value (*Make)(), int kMode>
+void Single(benchmark::State& state) {
+    Codec codec(Make());
+    auto start = Clock::now();
+    for (auto _ : state)
+        Step<Codec, kMode>(codec);
+    Report(state, codec.Size(), start);
+    if (const char* error = codec.Check())
+        state.SkipWithError(error);
+}
+
+BENCHMARK_TEMPLATE(Single, OurCodec, TransformTable, kEncode)->Name("Ours/Encode/Transform");
+BENCHMARK_TEMPLATE(Single, OurCodec, TransformTable, kDecode)->Name("Ours/Decode/Transform");
+BENCHMARK_TEMPLATE(Single, OurCodec, TransformTable, kRoundTrip)->Name("Ours/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Single, OurCodec, ScoreTable, kEncode)->Name("Ours/Encode/Score20");
+BENCHMARK_TEMPLATE(Single, OurCodec, ScoreTable, kDecode)->Name("Ours/Decode/Score20");
+BENCHMARK_TEMPLATE(Single, OurCodec, ScoreTable, kRoundTrip)->Name("Ours/RoundTrip/Score20");
 
 #ifdef SHOOTER_HAVE_MSGPACK
 
@@ -145,42 +172,92 @@ msgpack::object ToMsgpack(const rt::Value& v, msgpack::zone& zone) {
     }
 }
 
-template <rt::Value (*Make)(), int kMode>
-void Msgpack(benchmark::State& state) {
-    msgpack::zone zone;
-    msgpack::object object = ToMsgpack(Make(), zone);
-    msgpack::sbuffer buffer(4096);
-    msgpack::pack(buffer, object);
-    auto start = Clock::now();
-    for (auto _ : state) {
-        if (kMode & kEncode) {
-            buffer.clear();
-            msgpack::pack(buffer, object);
-        }
-        if (kMode & kDecode) {
-            msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-            benchmark::DoNotOptimize(handle.get());
-        }
-        benchmark::DoNotOptimize(buffer.data());
+struct MsgpackCodec {
+    explicit MsgpackCodec(const rt::Value& v) : object(ToMsgpack(v, zone)), buffer(4096) {
+        msgpack::pack(buffer, object);
     }
-    Report(state, buffer.size(), start);
+    void Encode() {
+        buffer.clear();
+        msgpack::pack(buffer, object);
+    }
+    void Decode() {
+        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(handle.get());
+    }
+    size_t Size() const { return buffer.size(); }
     // msgpack keeps no widths and packs whole floats as integers, so its own
     // round trip is checked against its own bytes rather than the input object.
-    msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
-    msgpack::sbuffer again;
-    msgpack::pack(again, handle.get());
-    if (again.size() != buffer.size() ||
-        std::memcmp(again.data(), buffer.data(), buffer.size()) != 0) {
-        state.SkipWithError("round trip differs");
+    const char* Check() const {
+        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+        msgpack::sbuffer again;
+        msgpack::pack(again, handle.get());
+        bool same = again.size() == buffer.size() &&
+                    std::memcmp(again.data(), buffer.data(), buffer.size()) == 0;
+        return same ? nullptr : "round trip differs";
     }
+
+    msgpack::zone zone;
+    msgpack::object object;
+    msgpack::sbuffer buffer;
+};
+
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, TransformTable, kEncode)->Name("Msgpack/Encode/Transform");
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, TransformTable, kDecode)->Name("Msgpack/Decode/Transform");
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, TransformTable, kRoundTrip)
+    ->Name("Msgpack/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, ScoreTable, kEncode)->Name("Msgpack/Encode/Score20");
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, ScoreTable, kDecode)->Name("Msgpack/Decode/Score20");
+BENCHMARK_TEMPLATE(Single, MsgpackCodec, ScoreTable, kRoundTrip)->Name("Msgpack/RoundTrip/Score20");
+
+// Nanoseconds per round trip over one block of kBlock round trips.
+template <class Codec>
+double TimeBlock(Codec& codec, int block) {
+    auto start = Clock::now();
+    for (int i = 0; i < block; ++i)
+        Step<Codec, kRoundTrip>(codec);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / block;
 }
 
-BENCHMARK_TEMPLATE(Msgpack, TransformTable, kEncode)->Name("Msgpack/Encode/Transform");
-BENCHMARK_TEMPLATE(Msgpack, TransformTable, kDecode)->Name("Msgpack/Decode/Transform");
-BENCHMARK_TEMPLATE(Msgpack, TransformTable, kRoundTrip)->Name("Msgpack/RoundTrip/Transform");
-BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kEncode)->Name("Msgpack/Encode/Score20");
-BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kDecode)->Name("Msgpack/Decode/Score20");
-BENCHMARK_TEMPLATE(Msgpack, ScoreTable, kRoundTrip)->Name("Msgpack/RoundTrip/Score20");
+double Median(std::vector<double>& v) {
+    auto middle = v.begin() + static_cast<ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
+// One iteration is a block of each codec, the order swapped every time so
+// neither always runs on the other's warm caches.
+template <rt::Value (*Make)()>
+void Speedup(benchmark::State& state) {
+    constexpr int kBlock = 64;
+    OurCodec ours(Make());
+    MsgpackCodec theirs(Make());
+    std::vector<double> oursNs, theirsNs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursNs.push_back(TimeBlock(ours, kBlock));
+            theirsNs.push_back(TimeBlock(theirs, kBlock));
+        } else {
+            theirsNs.push_back(TimeBlock(theirs, kBlock));
+            oursNs.push_back(TimeBlock(ours, kBlock));
+        }
+        oursFirst = !oursFirst;
+    }
+    double oursMedian = Median(oursNs);
+    double theirsMedian = Median(theirsNs);
+    state.counters["ours_ns"] = oursMedian;
+    state.counters["msgpack_ns"] = theirsMedian;
+    state.counters["speedup"] = theirsMedian / oursMedian;
+    state.counters["bytes"] = static_cast<double>(ours.Size());
+    state.counters["msgpack_bytes"] = static_cast<double>(theirs.Size());
+    state.counters["size_ratio"] =
+        static_cast<double>(ours.Size()) / static_cast<double>(theirs.Size());
+    if (const char* error = ours.Check() ? ours.Check() : theirs.Check())
+        state.SkipWithError(error);
+}
+
+BENCHMARK_TEMPLATE(Speedup, TransformTable)->Name("Speedup/RoundTrip/Transform");
+BENCHMARK_TEMPLATE(Speedup, ScoreTable)->Name("Speedup/RoundTrip/Score20");
 
 #endif
 

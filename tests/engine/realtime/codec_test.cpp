@@ -67,17 +67,24 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
         int16_t{63},
         int16_t{127},
         int16_t{128},
+        int16_t{16383},
+        int16_t{16384},
         int16_t{32767},
         int16_t{-32768},
         int32_t{-2},
         int32_t{-1},
         int32_t{62},
         int32_t{63},
+        int32_t{16383},
+        int32_t{16384},
         int32_t{1} << 30,
         std::numeric_limits<int32_t>::max(),
         std::numeric_limits<int32_t>::min(),
         int64_t{0},
         int64_t{-1},
+        int64_t{3723456},
+        (int64_t{1} << 56) - 1,
+        int64_t{1} << 56,
         std::numeric_limits<int64_t>::max(),
         std::numeric_limits<int64_t>::min(),
     };
@@ -86,6 +93,34 @@ TEST(CodecTest, IntegerBoundariesKeepValueAndType) {
         Value back = RoundTrip(v);
         EXPECT_EQ(back.Type(), v.Type());
         EXPECT_EQ(back, v);
+        // The same inside a table, where more input follows the number.
+        Value inTable = Table{{uint8_t{1}, v}, {uint8_t{2}, true}};
+        EXPECT_EQ(RoundTrip(inTable), inTable);
+    }
+}
+
+TEST(CodecTest, EveryByteKeyIsADistinctKey) {
+    // Keys that share their low bits (1, 65, 129, 193) are no repeats.
+    Table all;
+    for (int k = 255; k >= 0; --k)
+        all.Set(static_cast<uint8_t>(k), int16_t{static_cast<int16_t>(k)});
+    Value back = RoundTrip(all);
+    EXPECT_EQ(back, Value(all));
+    Table four{{uint8_t{193}, 1}, {uint8_t{1}, 2}, {uint8_t{129}, 3}, {uint8_t{65}, 4}};
+    EXPECT_EQ(RoundTrip(four), Value(four));
+}
+
+TEST(CodecTest, ShortStringsOfEveryLengthSurviveWhereverTheySit) {
+    for (size_t n = 0; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += static_cast<char>('a' + i % 26);
+        // Alone (the input ends with the string), then with more input after.
+        EXPECT_EQ(RoundTrip(text), Value(text));
+        Value rows = ObjectArray{Table{{uint8_t{1}, text}, {uint8_t{2}, int16_t{7}}},
+                                 Table{{uint8_t{1}, std::string(n, 'z')}}};
+        EXPECT_EQ(RoundTrip(rows), rows);
     }
 }
 
@@ -162,6 +197,14 @@ Bytes Nested(int depth) {
     return b;
 }
 
+// Arrays nested `depth - 1` deep around one small byte table {1: null}.
+Bytes NestedRow(int depth) {
+    Bytes b = Nested(depth - 1);
+    b.pop_back();
+    b.insert(b.end(), {wire::kSmallByteTable + 1, 1, wire::kNull});
+    return b;
+}
+
 TEST(CodecTest, DecoderRejectsMalformedInput) {
     const Malformed cases[] = {
         {"empty input", {}, CodecError::Truncated},
@@ -182,6 +225,18 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
         {"table of 2^20 entries", {0x16, 0x80, 0x80, 0x40}, CodecError::TooManyElements},
         {"bool array of 65537", {0x14, 0x81, 0x80, 0x04}, CodecError::TooManyElements},
         {"33 nested containers", Nested(33), CodecError::TooDeep},
+        {"33 nested containers, the last a row of an array", NestedRow(33), CodecError::TooDeep},
+        {"row of an array cut short", {0x15, 1, 0x42, 1, 0x00, 2}, CodecError::Truncated},
+        {"row of an array shorter than its count", {0x15, 1, 0x42, 1}, CodecError::Truncated},
+        {"duplicate byte key above 64",
+         {0x43, 65, 0x00, 1, 0x00, 65, 0x00},
+         CodecError::DuplicateKey},
+        {"duplicate key in a row of an array",
+         {0x15, 2, 0x41, 7, 0x00, 0x42, 7, 0x00, 7, 0x00},
+         CodecError::DuplicateKey},
+        {"two-byte int16 cut at the end", {0x04, 0x80}, CodecError::Truncated},
+        {"two-byte int32 cut at the end", {0x06, 0x80}, CodecError::Truncated},
+        {"stamp cut at the end", {0x08, 0xFF}, CodecError::Truncated},
         {"reserved tag", {0x19}, CodecError::UnknownTag},
         {"int16 of 32768", {0x04, 0x80, 0x80, 0x02}, CodecError::OutOfRange},
         {"int16 below -32768", {0x05, 0x80, 0x80, 0x02}, CodecError::OutOfRange},
@@ -237,8 +292,8 @@ TEST(CodecTest, DecoderRejectsMalformedInput) {
 
 TEST(CodecTest, ThirtyTwoNestedContainersAreAllowed) {
     Value v;
-    Bytes bytes = Nested(32);
-    EXPECT_TRUE(DecodeValue(bytes, v));
+    EXPECT_TRUE(DecodeValue(Nested(32), v));
+    EXPECT_TRUE(DecodeValue(NestedRow(32), v));
 }
 
 TEST(CodecTest, OversizedInputIsRejectedBeforeParsing) {

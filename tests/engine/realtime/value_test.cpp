@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,41 @@ TEST(ValueTest, FreeingADeepTreeOfDecodedTablesIsSafe) {
             t = &t->Get<Table>(uint8_t{2});
         EXPECT_EQ(t->Get<int32_t>(uint8_t{1}), 0);
     }
+}
+
+// Entry buffers are handed out again once freed: a buffer must never end up
+// in two live tables, whatever the sizes, the order of frees or the thread.
+TEST(ValueTest, TablesKeepTheirOwnEntriesWhileOthersComeAndGo) {
+    auto make = [](int id) {
+        Table t;
+        for (int k = 0; k < 1 + id % 40; ++k)
+            t.Set(static_cast<uint8_t>(k), int32_t{id * 100 + k});
+        return t;
+    };
+    auto holds = [](const Table& t, int id) {
+        if (t.Size() != static_cast<size_t>(1 + id % 40))
+            return false;
+        for (const auto& e : t) {
+            if (e.value != Value(int32_t{id * 100 + e.key.AsByte()}))
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::pair<int, Table>> live;
+    for (int id = 0; id < 300; ++id) {
+        live.emplace_back(id, make(id));
+        if (id % 3 == 2)
+            live.erase(live.begin() + id % static_cast<int>(live.size()));
+    }
+    // Tables made on a thread that has ended, freed here.
+    std::thread([&] {
+        for (int id = 300; id < 400; ++id)
+            live.emplace_back(id, make(id));
+    }).join();
+    for (int id = 400; id < 500; ++id)
+        live.emplace_back(id, make(id));
+    for (const auto& [id, t] : live)
+        EXPECT_TRUE(holds(t, id)) << "table " << id;
 }
 
 }  // namespace
