@@ -35,9 +35,15 @@ struct TimeState {
     std::vector<Application::PageCall> pageCalls;
 };
 
-TimeState& T() {
+TimeState& MakeTime() {
     static TimeState t;
     static StaticReset reset("engine.Time", [] { t = TimeState{}; });
+    return t;
+}
+
+// Inlined into the accessors, which game code calls every frame.
+inline TimeState& T() {
+    static TimeState& t = MakeTime();
     return t;
 }
 

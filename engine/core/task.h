@@ -45,37 +45,48 @@ enum class WaitKind : uint8_t {
     Operation,    // resume when the operation is done
 };
 
-struct TaskState;
-
 struct TaskPromise;
+struct WaitAwaiter;
 
+// A task's state lives in its coroutine frame (the promise derives from it),
+// so resuming a task touches one allocation. Task handles and the scheduler
+// share ownership of the frame through a shared_ptr to this state.
 struct TaskState {
-    std::coroutine_handle<TaskPromise> handle;
     TaskState* parent = nullptr;  // the task awaiting this one
     TaskState* child = nullptr;   // the nested task this one awaits
-    bool done = false;
-
-    // The wait this coroutine is suspended on (leaf tasks only).
-    WaitKind wait = WaitKind::None;
-    int64_t deadline = 0;  // nanoseconds of the wait's clock
-    std::function<bool()> predicate;
-    AsyncOperationPtr operation;
-
     // Scheduling of a started root task.
     Component* host = nullptr;
     uint32_t slot = 0;
     uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
 
+    // The wait this coroutine is suspended on (leaf tasks only). The awaiter
+    // lives in the frame until the task resumes; it holds the predicate or
+    // operation of the waits that have one.
+    WaitKind wait = WaitKind::None;
+    bool done = false;
+    uint16_t driving = 0;  // nested drives of this root under way
+    const WaitAwaiter* awaiter = nullptr;
+    int64_t deadline = 0;  // nanoseconds of the wait's clock
+
+    // Holds the frame while it runs after the scheduler let go of it (the
+    // task stopped itself or destroyed its host).
+    std::shared_ptr<TaskState> keepAlive;
+
     TaskState() = default;
     TaskState(const TaskState&) = delete;
     TaskState& operator=(const TaskState&) = delete;
-    ~TaskState();
 
     TaskState* Leaf() {
         TaskState* s = this;
         while (s->child)
             s = s->child;
         return s;
+    }
+    std::coroutine_handle<TaskPromise> Handle();
+    // Forgets the wait before the coroutine resumes past it.
+    void ClearWait() {
+        wait = WaitKind::None;
+        awaiter = nullptr;
     }
 };
 
@@ -110,17 +121,20 @@ using TaskHandle = Task;
 
 namespace detail {
 
-struct TaskPromise {
-    // The state owns the coroutine frame (Task handles and the scheduler share
-    // the state), so the promise points back without owning.
-    TaskState* state = nullptr;
-
+struct TaskPromise : TaskState {
     Task get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() noexcept { state->done = true; }
+    void return_void() noexcept { done = true; }
     void unhandled_exception() noexcept;
 };
+
+inline std::coroutine_handle<TaskPromise> TaskState::Handle() {
+    return std::coroutine_handle<TaskPromise>::from_promise(static_cast<TaskPromise&>(*this));
+}
+
+// The deadline of a timed wait of `amount` nanoseconds begun now.
+int64_t WaitDeadline(WaitKind kind, int64_t amount);
 
 struct WaitAwaiter {
     WaitKind kind;
@@ -129,7 +143,13 @@ struct WaitAwaiter {
     AsyncOperationPtr operation;
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<TaskPromise> h);
+    void await_suspend(std::coroutine_handle<TaskPromise> h) {
+        TaskState& s = h.promise();
+        s.wait = kind;
+        s.awaiter = this;
+        if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
+            s.deadline = WaitDeadline(kind, amount);
+    }
     void await_resume() const noexcept {}
 };
 
