@@ -113,29 +113,35 @@ void Unschedule(Scheduler& s, TaskState* root) {
 }
 
 void Register(Scheduler& s, TaskState* root, TaskState* leaf) {
-    const Entry e{root, root->slot, root->generation, s.frame};
+    // Built in place: a copy of an entry just written field by field would
+    // stall on store forwarding.
+    auto add = [&](std::vector<Entry>& list) {
+        list.emplace_back(root, root->slot, root->generation, s.frame);
+    };
+    auto addTimed = [&](std::vector<Timed>& heap) {
+        heap.emplace_back(leaf->deadline, Entry{root, root->slot, root->generation, s.frame});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>{});
+    };
     switch (leaf->wait) {
         case WaitKind::NextFrame:
-            s.nextFrame.push_back(e);
+            add(s.nextFrame);
             break;
         case WaitKind::EndOfFrame:
-            s.endOfFrame.push_back(e);
+            add(s.endOfFrame);
             break;
         case WaitKind::FixedStep:
-            s.fixedStep.push_back(e);
+            add(s.fixedStep);
             break;
         case WaitKind::Seconds:
-            s.gameTimers.push_back({leaf->deadline, e});
-            std::push_heap(s.gameTimers.begin(), s.gameTimers.end(), std::greater<>{});
+            addTimed(s.gameTimers);
             break;
         case WaitKind::RealSeconds:
-            s.realTimers.push_back({leaf->deadline, e});
-            std::push_heap(s.realTimers.begin(), s.realTimers.end(), std::greater<>{});
+            addTimed(s.realTimers);
             break;
         case WaitKind::Until:
         case WaitKind::While:
         case WaitKind::Operation:
-            s.polled.push_back(e);
+            add(s.polled);
             break;
         case WaitKind::None:
             break;

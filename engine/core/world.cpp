@@ -29,9 +29,12 @@ void World::Add(GameObject* object) {
 void World::Add(Component* component) {
     component->worldIndex_ = components_.size();
     components_.push_back(component);
-    updaters_.push_back(component);
-    fixedUpdaters_.push_back(component);
-    lateUpdaters_.push_back(component);
+    if (!component->noUpdate_)
+        updaters_.push_back(component);
+    if (!component->noFixedUpdate_)
+        fixedUpdaters_.push_back(component);
+    if (!component->noLateUpdate_)
+        lateUpdaters_.push_back(component);
 }
 
 void World::Clear() {
@@ -303,6 +306,9 @@ void World::RunStarts() {
     startScratch_.clear();
 }
 
+// How far ahead of its turn a component is fetched.
+constexpr size_t kPrefetchAhead = 4;
+
 // Each phase keeps its own list, and drops a component the first time its
 // hook turns out to be the base one, so idle components cost nothing.
 void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemented,
@@ -310,6 +316,8 @@ void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemen
     const size_t n = list.size();
     bool dropped = false;
     for (size_t i = 0; i < n && i < list.size(); ++i) {
+        if (i + kPrefetchAhead < list.size())
+            __builtin_prefetch(list[i + kPrefetchAhead]);
         Component* c = list[i];
         if (!c || !c->live_ || !c->started_ || c->destroyed_)
             continue;
