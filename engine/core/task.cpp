@@ -90,7 +90,7 @@ inline Scheduler& S() {
 constexpr int kRunToEndLimit = 1'000'000;
 
 // How far ahead of its turn a waiting task's frame is fetched.
-constexpr size_t kPrefetchAhead = 4;
+constexpr size_t kPrefetchAhead = 8;
 
 std::string Describe(const TaskState* root) {
     if (root->host && root->host->IsAlive())
@@ -343,19 +343,19 @@ bool NestedAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
 
 }  // namespace detail
 
-detail::WaitAwaiter NextFrame() {
+detail::StepAwaiter NextFrame() {
     return {WaitKind::NextFrame};
 }
-detail::WaitAwaiter EndOfFrame() {
+detail::StepAwaiter EndOfFrame() {
     return {WaitKind::EndOfFrame};
 }
-detail::WaitAwaiter FixedStep() {
+detail::StepAwaiter FixedStep() {
     return {WaitKind::FixedStep};
 }
-detail::WaitAwaiter Seconds(double seconds) {
+detail::StepAwaiter Seconds(double seconds) {
     return {WaitKind::Seconds, ToNanos(seconds)};
 }
-detail::WaitAwaiter RealSeconds(double seconds) {
+detail::StepAwaiter RealSeconds(double seconds) {
     return {WaitKind::RealSeconds, ToNanos(seconds)};
 }
 detail::WaitAwaiter Until(std::function<bool()> predicate) {

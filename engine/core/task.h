@@ -52,25 +52,26 @@ struct WaitAwaiter;
 // so resuming a task touches one allocation. Task handles and the scheduler
 // share ownership of the frame through a shared_ptr to this state.
 struct TaskState {
-    TaskState* parent = nullptr;  // the task awaiting this one
-    TaskState* child = nullptr;   // the nested task this one awaits
-    // Scheduling of a started root task.
-    Component* host = nullptr;
-    uint32_t slot = 0;
-    uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
-
+    // What a resume reads comes first: it shares a cache line with the
+    // frame's resume pointer.
+    TaskState* child = nullptr;  // the nested task this one awaits
     // The wait this coroutine is suspended on (leaf tasks only). The awaiter
     // lives in the frame until the task resumes; it holds the predicate or
     // operation of the waits that have one.
+    const WaitAwaiter* awaiter = nullptr;
+    // Scheduling of a started root task.
+    uint32_t slot = 0;
+    uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
     WaitKind wait = WaitKind::None;
     bool done = false;
     uint16_t driving = 0;  // nested drives of this root under way
-    const WaitAwaiter* awaiter = nullptr;
-    int64_t deadline = 0;  // nanoseconds of the wait's clock
-
     // Holds the frame while it runs after the scheduler let go of it (the
     // task stopped itself or destroyed its host).
     std::shared_ptr<TaskState> keepAlive;
+
+    TaskState* parent = nullptr;  // the task awaiting this one
+    Component* host = nullptr;
+    int64_t deadline = 0;  // nanoseconds of the wait's clock
 
     TaskState() = default;
     TaskState(const TaskState&) = delete;
@@ -153,6 +154,24 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
+// The waits that carry nothing but a kind and a length: small in the frame
+// of the task awaiting them, and convertible to the general awaiter.
+struct StepAwaiter {
+    WaitKind kind;
+    int64_t amount = 0;  // nanoseconds for the timed waits
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<TaskPromise> h) {
+        TaskState& s = h.promise();
+        s.wait = kind;
+        s.awaiter = nullptr;
+        if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
+            s.deadline = WaitDeadline(kind, amount);
+    }
+    void await_resume() const noexcept {}
+    operator WaitAwaiter() const { return {kind, amount}; }
+};
+
 struct NestedAwaiter {
     Task task;
     bool await_ready() const noexcept { return !task || task.Done(); }
@@ -163,16 +182,16 @@ struct NestedAwaiter {
 }  // namespace detail
 
 // Resumes after Update of a later frame.
-detail::WaitAwaiter NextFrame();
+detail::StepAwaiter NextFrame();
 // Resumes at the end of the frame, after LateUpdate.
-detail::WaitAwaiter EndOfFrame();
+detail::StepAwaiter EndOfFrame();
 // Resumes after the next fixed step.
-detail::WaitAwaiter FixedStep();
+detail::StepAwaiter FixedStep();
 // Resumes on the first frame at or after `seconds` of scaled game time.
-detail::WaitAwaiter Seconds(double seconds);
+detail::StepAwaiter Seconds(double seconds);
 // The same in real time: unscaled and not capped at the maximum delta, so a
 // long frame counts whole.
-detail::WaitAwaiter RealSeconds(double seconds);
+detail::StepAwaiter RealSeconds(double seconds);
 detail::WaitAwaiter Until(std::function<bool()> predicate);
 detail::WaitAwaiter While(std::function<bool()> predicate);
 detail::WaitAwaiter Operation(AsyncOperationPtr operation);

@@ -306,8 +306,11 @@ void World::RunStarts() {
     startScratch_.clear();
 }
 
-// How far ahead of its turn a component is fetched.
-constexpr size_t kPrefetchAhead = 4;
+// A phase walks components scattered over the heap: each is fetched some
+// turns ahead of its own, and its transform, which most hooks move, a few
+// turns later, once the component has arrived to say where that is.
+constexpr size_t kPrefetchComponent = 16;
+constexpr size_t kPrefetchTransform = 8;
 
 // Each phase keeps its own list, and drops a component the first time its
 // hook turns out to be the base one, so idle components cost nothing.
@@ -316,8 +319,11 @@ void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemen
     const size_t n = list.size();
     bool dropped = false;
     for (size_t i = 0; i < n && i < list.size(); ++i) {
-        if (i + kPrefetchAhead < list.size())
-            __builtin_prefetch(list[i + kPrefetchAhead]);
+        if (i + kPrefetchComponent < list.size())
+            __builtin_prefetch(list[i + kPrefetchComponent]);
+        if (i + kPrefetchTransform < list.size())
+            if (const Component* ahead = list[i + kPrefetchTransform]; ahead && ahead->transform_)
+                __builtin_prefetch(&ahead->transform_->localPosition_);
         Component* c = list[i];
         if (!c || !c->live_ || !c->started_ || c->destroyed_)
             continue;

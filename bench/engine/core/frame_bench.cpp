@@ -2,12 +2,15 @@
 // Update, and each object hosts one idle task (a next-frame loop). Reports
 // the time per frame and the heap allocations per frame once warm. The
 // 10,000-object case also reports its figure against the 1,000-object one
-// measured in the same run ("x_1000", median of that case's repetitions).
+// measured in the same run ("x_1000", against the median of that case's
+// repetitions). Both count the thread's CPU time, as us_per_frame does, so
+// a loaded machine taking the CPU away does not skew the ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -46,6 +49,12 @@ std::vector<double>& ReferenceFrames() {
     return frames;
 }
 
+double ThreadCpuNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -68,15 +77,14 @@ void BM_Frame(benchmark::State& state) {
     runtime.RunFrames(10);
 
     const int64_t before = test::AllocationCount();
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = ThreadCpuNanos();
     for (auto _ : state)
         runtime.Step(1.0 / 60.0);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = ThreadCpuNanos();
     const int64_t allocations = test::AllocationCount() - before;
 
     const double iterations = static_cast<double>(state.iterations());
-    const double frameNanos =
-        std::chrono::duration<double, std::nano>(end - begin).count() / iterations;
+    const double frameNanos = (end - begin) / iterations;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / iterations);
     state.counters["us_per_frame"] =
