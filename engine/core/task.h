@@ -137,6 +137,15 @@ inline std::coroutine_handle<TaskPromise> TaskState::Handle() {
 // The deadline of a timed wait of `amount` nanoseconds begun now.
 int64_t WaitDeadline(WaitKind kind, int64_t amount);
 
+// Records the wait a task suspends on; `awaiter` holds its predicate or
+// operation, if it has one.
+inline void BeginWait(TaskState& s, WaitKind kind, int64_t amount, const WaitAwaiter* awaiter) {
+    s.wait = kind;
+    s.awaiter = awaiter;
+    if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
+        s.deadline = WaitDeadline(kind, amount);
+}
+
 struct WaitAwaiter {
     WaitKind kind;
     int64_t amount = 0;  // nanoseconds for the timed waits
@@ -145,11 +154,7 @@ struct WaitAwaiter {
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<TaskPromise> h) {
-        TaskState& s = h.promise();
-        s.wait = kind;
-        s.awaiter = this;
-        if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
-            s.deadline = WaitDeadline(kind, amount);
+        BeginWait(h.promise(), kind, amount, this);
     }
     void await_resume() const noexcept {}
 };
@@ -162,11 +167,7 @@ struct StepAwaiter {
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<TaskPromise> h) {
-        TaskState& s = h.promise();
-        s.wait = kind;
-        s.awaiter = nullptr;
-        if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
-            s.deadline = WaitDeadline(kind, amount);
+        BeginWait(h.promise(), kind, amount, nullptr);
     }
     void await_resume() const noexcept {}
     operator WaitAwaiter() const { return {kind, amount}; }
