@@ -26,7 +26,7 @@ public:
     ~Component() override;
 
     GameObject* gameObject() const { return gameObject_; }
-    Transform* transform() const;
+    Transform* transform() const { return transform_; }
     const std::string& name() const;
 
     bool enabled() const { return enabled_; }
@@ -73,8 +73,9 @@ private:
     using Copier = Component* (*)(const Component&);
 
     GameObject* gameObject_ = nullptr;
-    Copier copier_ = nullptr;       // set by AddComponent<T>; null when T cannot be copied
-    size_t worldIndex_ = SIZE_MAX;  // place in the runtime's creation-ordered list
+    Transform* transform_ = nullptr;  // the object's, set with gameObject_
+    Copier copier_ = nullptr;         // set by AddComponent<T>; null when T cannot be copied
+    size_t worldIndex_ = SIZE_MAX;    // place in the runtime's creation-ordered list
     bool enabled_ = true;
     bool awake_ = false;    // Awake has run
     bool live_ = false;     // OnEnable has run without a matching OnDisable

@@ -49,6 +49,7 @@ void GameObject::RecomputeActive(bool parentActive) {
 Component* GameObject::Attach(std::unique_ptr<Component> c, Component::Copier copier) {
     Component* raw = c.get();
     raw->gameObject_ = this;
+    raw->transform_ = &transform_;
     raw->copier_ = copier;
     components_.push_back(std::move(c));
     World& w = World::Get();
@@ -127,10 +128,6 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
 
 Component::~Component() = default;
-
-Transform* Component::transform() const {
-    return gameObject_ ? &gameObject_->transform_ : nullptr;
-}
 
 const std::string& Component::name() const {
     static const std::string none;
@@ -211,7 +208,12 @@ Component* GameObject::CopyComponent(const Component& c) {
                    DescribeComponent(c));
         return nullptr;
     }
-    return Attach(std::unique_ptr<Component>(c.copier_(c)), c.copier_);
+    std::unique_ptr<Component> copy(c.copier_(c));
+    // Same type, same hooks: the copy skips the lists the original left.
+    copy->noUpdate_ = c.noUpdate_;
+    copy->noFixedUpdate_ = c.noFixedUpdate_;
+    copy->noLateUpdate_ = c.noLateUpdate_;
+    return Attach(std::move(copy), c.copier_);
 }
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {

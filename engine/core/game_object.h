@@ -160,6 +160,22 @@ T* FindObjectOfType(bool includeInactive = false) {
 namespace detail {
 // Creation-ordered live components, for FindObjectsOfType.
 const std::vector<Component*>& AllComponents();
+
+// True when T's hook is Component's own. An override anywhere between them
+// (or one the check cannot see, being private) counts as overriding.
+using BaseHook = void (Component::*)();
+template <class T>
+constexpr bool kInheritsBaseUpdate = requires {
+    requires std::is_same_v<decltype(&T::Update), BaseHook>;
+};
+template <class T>
+constexpr bool kInheritsBaseFixedUpdate = requires {
+    requires std::is_same_v<decltype(&T::FixedUpdate), BaseHook>;
+};
+template <class T>
+constexpr bool kInheritsBaseLateUpdate = requires {
+    requires std::is_same_v<decltype(&T::LateUpdate), BaseHook>;
+};
 }  // namespace detail
 
 template <class T, class... A>
@@ -169,7 +185,13 @@ T* GameObject::AddComponent(A&&... args) {
     Component::Copier copier = nullptr;
     if constexpr (std::is_copy_constructible_v<T>)
         copier = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
-    return static_cast<T*>(Attach(std::make_unique<T>(std::forward<A>(args)...), copier));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    // A hook T takes from Component itself does nothing: T never enters
+    // that hook's per-frame list.
+    c->noUpdate_ = detail::kInheritsBaseUpdate<T>;
+    c->noFixedUpdate_ = detail::kInheritsBaseFixedUpdate<T>;
+    c->noLateUpdate_ = detail::kInheritsBaseLateUpdate<T>;
+    return static_cast<T*>(Attach(std::move(c), copier));
 }
 
 template <class T>

@@ -35,9 +35,18 @@ struct TimeState {
     std::vector<Application::PageCall> pageCalls;
 };
 
-TimeState& T() {
+TimeState& MakeTime() {
     static TimeState t;
-    static StaticReset reset("engine.Time", [] { t = TimeState{}; });
+    static StaticReset reset("engine.Time", [] {
+        t = TimeState{};
+        detail::currentDeltaTime = 0;
+    });
+    return t;
+}
+
+// Inlined into the accessors, which game code calls every frame.
+inline TimeState& T() {
+    static TimeState& t = MakeTime();
     return t;
 }
 
@@ -90,6 +99,7 @@ void Runtime::Frame() {
     const int64_t scaled = ToNanos(static_cast<double>(capped) / 1e9 * t.timeScale);
     ++t.frame;
     t.deltaNanos = scaled;
+    detail::currentDeltaTime = static_cast<float>(scaled / 1e9);
     t.unscaledDeltaNanos = capped;
     t.gameNanos += scaled;
     t.unscaledNanos += capped;
@@ -106,10 +116,12 @@ void Runtime::Frame() {
     while (fixedAccumulator_ >= step) {
         fixedAccumulator_ -= step;
         t.inFixed = true;
+        detail::currentDeltaTime = t.fixedDelta;
         world.RunFixedUpdates();
         FrameHooks::Run(FramePhase::PhysicsStep);
         Tasks::RunFixedStep();
         t.inFixed = false;
+        detail::currentDeltaTime = static_cast<float>(t.deltaNanos / 1e9);
     }
 
     // 4. Input.
@@ -203,9 +215,6 @@ void Runtime::RaiseQuitOnce() {
 
 // [SECTION] Time.
 
-float Time::deltaTime() {
-    return T().inFixed ? T().fixedDelta : static_cast<float>(T().deltaNanos / 1e9);
-}
 float Time::unscaledDeltaTime() {
     return static_cast<float>(T().unscaledDeltaNanos / 1e9);
 }
@@ -213,8 +222,11 @@ float Time::fixedDeltaTime() {
     return T().fixedDelta;
 }
 void Time::SetFixedDeltaTime(float seconds) {
-    if (seconds > 0)
-        T().fixedDelta = seconds;
+    if (seconds <= 0)
+        return;
+    T().fixedDelta = seconds;
+    if (T().inFixed)
+        detail::currentDeltaTime = seconds;
 }
 float Time::timeScale() {
     return T().timeScale;

@@ -72,11 +72,18 @@ private:
     void RaiseQuitOnce();
 };
 
+namespace detail {
+// What Time::deltaTime returns, kept by the runtime: the frame's delta, or the
+// fixed step inside fixed steps. Read inline, since Update bodies call it
+// between reading and writing their own state.
+inline float currentDeltaTime = 0;
+}  // namespace detail
+
 // Frame times, read by game code. Seconds unless said otherwise.
 class Time {
 public:
-    static float deltaTime();          // scaled, capped
-    static float unscaledDeltaTime();  // capped
+    static float deltaTime() { return detail::currentDeltaTime; }  // scaled, capped
+    static float unscaledDeltaTime();                              // capped
     static float fixedDeltaTime();
     static void SetFixedDeltaTime(float seconds);
     static float timeScale();

@@ -10,17 +10,6 @@
 // Sections: scheduler state, driving a task, promise and awaiters, frame steps.
 
 namespace engine {
-namespace detail {
-
-TaskState::~TaskState() {
-    if (child)
-        child->parent = nullptr;
-    if (handle)
-        handle.destroy();
-}
-
-}  // namespace detail
-
 namespace {
 
 using detail::TaskState;
@@ -28,15 +17,13 @@ using detail::WaitKind;
 
 // [SECTION] Scheduler state. Started root tasks live in slots; wait lists hold
 // (slot, generation) pairs so that a stopped task's entries go stale without
-// being searched for. The lists are reused every frame: waiting allocates
-// nothing once warm.
-
-struct Slot {
-    std::shared_ptr<TaskState> task;
-    uint32_t generation = 0;
-};
+// being searched for. The generations sit in their own array, so checking an
+// entry reads a few bytes, and an entry carries its task's state so a frame
+// can be fetched ahead of its turn. The lists are reused every frame: waiting
+// allocates nothing once warm.
 
 struct Entry {
+    TaskState* task;  // valid only while the slot's generation matches
     uint32_t slot;
     uint32_t generation;
     int64_t frame;  // frame in which the wait began
@@ -44,14 +31,13 @@ struct Entry {
 
 struct Timed {
     int64_t deadline;
-    uint32_t slot;
-    uint32_t generation;
-    int64_t frame;
+    Entry entry;
     bool operator>(const Timed& o) const { return deadline > o.deadline; }
 };
 
 struct Scheduler {
-    std::vector<Slot> slots;
+    std::vector<std::shared_ptr<TaskState>> slots;
+    std::vector<uint32_t> generations;  // per slot; 0 when free
     std::vector<uint32_t> freeSlots;
     uint32_t nextGeneration = 1;
     size_t running = 0;
@@ -64,9 +50,12 @@ struct Scheduler {
     int64_t realNanos = 0;
 
     void Clear() {
-        // Frames may hold Refs and tasks; drop them outside the vectors.
-        std::vector<Slot> old;
+        // Frames may hold Refs and tasks; drop them outside the vectors. A
+        // task running now (the reset came from inside it) keeps its frame
+        // until its drive ends.
+        std::vector<std::shared_ptr<TaskState>> old;
         old.swap(slots);
+        generations.clear();
         freeSlots.clear();
         running = 0;
         for (auto* v : {&nextFrame, &endOfFrame, &fixedStep, &polled, &scratch})
@@ -75,19 +64,33 @@ struct Scheduler {
         realTimers.clear();
         timerScratch.clear();
         frame = gameNanos = realNanos = 0;
-        for (Slot& s : old)
-            if (s.task)
-                s.task->generation = 0;
+        for (auto& task : old) {
+            if (!task)
+                continue;
+            task->generation = 0;
+            task->host = nullptr;
+            if (TaskState* t = task.get(); t->driving > 0)
+                t->keepAlive = std::move(task);
+        }
     }
 };
 
-Scheduler& S() {
+Scheduler& MakeScheduler() {
     static Scheduler s;
     static StaticReset reset("engine.Tasks", [] { s.Clear(); });
     return s;
 }
 
+// Inlined into the frame steps: the first call registers the reset.
+inline Scheduler& S() {
+    static Scheduler& s = MakeScheduler();
+    return s;
+}
+
 constexpr int kRunToEndLimit = 1'000'000;
+
+// How far ahead of its turn a waiting task's frame is fetched.
+constexpr size_t kPrefetchAhead = 8;
 
 std::string Describe(const TaskState* root) {
     if (root->host && root->host->IsAlive())
@@ -95,44 +98,50 @@ std::string Describe(const TaskState* root) {
     return "a task";
 }
 
-void Unschedule(TaskState* root) {
+void Unschedule(Scheduler& s, TaskState* root) {
     if (root->generation == 0)
         return;
-    Scheduler& s = S();
-    Slot& slot = s.slots[root->slot];
+    std::shared_ptr<TaskState> keep = std::move(s.slots[root->slot]);
+    s.generations[root->slot] = 0;
+    s.freeSlots.push_back(root->slot);
     root->generation = 0;
     root->host = nullptr;
-    std::shared_ptr<TaskState> keep = std::move(slot.task);
-    slot.generation = 0;
-    s.freeSlots.push_back(root->slot);
     --s.running;
+    // A frame cannot be destroyed while it runs: its drive releases it.
+    if (root->driving > 0)
+        root->keepAlive = std::move(keep);
 }
 
-void Register(TaskState* root, TaskState* leaf) {
-    Scheduler& s = S();
-    Entry e{root->slot, root->generation, s.frame};
+void Register(Scheduler& s, TaskState* root, TaskState* leaf) {
+    // Built in place: a copy of an entry just written field by field would
+    // stall on store forwarding.
+    auto add = [&](std::vector<Entry>& list) {
+        list.emplace_back(root, root->slot, root->generation, s.frame);
+    };
+    auto addTimed = [&](std::vector<Timed>& heap) {
+        heap.emplace_back(leaf->deadline, Entry{root, root->slot, root->generation, s.frame});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>{});
+    };
     switch (leaf->wait) {
         case WaitKind::NextFrame:
-            s.nextFrame.push_back(e);
+            add(s.nextFrame);
             break;
         case WaitKind::EndOfFrame:
-            s.endOfFrame.push_back(e);
+            add(s.endOfFrame);
             break;
         case WaitKind::FixedStep:
-            s.fixedStep.push_back(e);
+            add(s.fixedStep);
             break;
         case WaitKind::Seconds:
-            s.gameTimers.push_back({leaf->deadline, e.slot, e.generation, e.frame});
-            std::push_heap(s.gameTimers.begin(), s.gameTimers.end(), std::greater<>{});
+            addTimed(s.gameTimers);
             break;
         case WaitKind::RealSeconds:
-            s.realTimers.push_back({leaf->deadline, e.slot, e.generation, e.frame});
-            std::push_heap(s.realTimers.begin(), s.realTimers.end(), std::greater<>{});
+            addTimed(s.realTimers);
             break;
         case WaitKind::Until:
         case WaitKind::While:
         case WaitKind::Operation:
-            s.polled.push_back(e);
+            add(s.polled);
             break;
         case WaitKind::None:
             break;
@@ -142,59 +151,60 @@ void Register(TaskState* root, TaskState* leaf) {
 // [SECTION] Driving. Resumes the leaf of a scheduled root until it waits,
 // finishes, or is stopped. A finished nested task hands control back to its
 // parent within the same drive.
-void Drive(TaskState* rootPtr) {
-    Scheduler& s = S();
-    // Keeps the frame alive if the task stops itself or destroys its host.
-    std::shared_ptr<TaskState> root = s.slots[rootPtr->slot].task;
+void Drive(Scheduler& s, TaskState* root) {
     const uint32_t generation = root->generation;
+    ++root->driving;
     for (;;) {
         TaskState* leaf = root->Leaf();
         if (leaf->done) {
-            if (leaf == root.get()) {
-                Unschedule(root.get());
-                return;
+            if (leaf == root) {
+                Unschedule(s, root);
+                break;
             }
             TaskState* parent = leaf->parent;
             parent->child = nullptr;
             leaf->parent = nullptr;
             leaf = parent;
         } else if (leaf->wait != WaitKind::None) {
-            Register(root.get(), leaf);
-            return;
+            Register(s, root, leaf);
+            break;
         }
-        leaf->handle.resume();
+        leaf->Handle().resume();
         if (root->generation != generation)
-            return;  // stopped while running
+            break;  // stopped while running
     }
+    if (--root->driving == 0 && root->keepAlive)
+        std::shared_ptr<TaskState> release = std::move(root->keepAlive);
 }
 
-bool Ready(Entry e) {
-    const Slot& slot = S().slots[e.slot];
-    return slot.generation == e.generation && slot.task;
+bool Ready(const Scheduler& s, const Entry& e) {
+    return s.generations[e.slot] == e.generation;
 }
 
-void Resume(Entry e) {
-    if (!Ready(e))
+void Resume(Scheduler& s, const Entry& e) {
+    if (!Ready(s, e))
         return;
-    TaskState* root = S().slots[e.slot].task.get();
-    TaskState* leaf = root->Leaf();
-    leaf->wait = WaitKind::None;
-    leaf->predicate = nullptr;
-    leaf->operation.reset();
-    Drive(root);
+    e.task->Leaf()->ClearWait();
+    Drive(s, e.task);
+}
+
+void Prefetch(const std::vector<Entry>& list, size_t i) {
+    if (i + kPrefetchAhead < list.size())
+        __builtin_prefetch(list[i + kPrefetchAhead].task);
 }
 
 // True when a polled wait is over. A predicate that throws ends the wait; the
 // exception is reported and the task goes on.
-bool PolledDone(TaskState* leaf) {
+bool PolledDone(const TaskState* leaf) {
+    const detail::WaitAwaiter* a = leaf->awaiter;
     try {
         switch (leaf->wait) {
             case WaitKind::Until:
-                return !leaf->predicate || leaf->predicate();
+                return !a || !a->predicate || a->predicate();
             case WaitKind::While:
-                return !leaf->predicate || !leaf->predicate();
+                return !a || !a->predicate || !a->predicate();
             case WaitKind::Operation:
-                return !leaf->operation || leaf->operation->isDone();
+                return !a || !a->operation || a->operation->isDone();
             default:
                 return true;
         }
@@ -204,37 +214,35 @@ bool PolledDone(TaskState* leaf) {
     }
 }
 
-void RunList(std::vector<Entry>& list, bool olderFramesOnly) {
-    Scheduler& s = S();
+void RunList(Scheduler& s, std::vector<Entry>& list, bool olderFramesOnly) {
     s.scratch.clear();
     s.scratch.swap(list);
+    size_t n = s.scratch.size();
     // Waits begun this frame stay for the next one, ahead of any re-waits.
+    // Entries are appended in frame order, so those are a tail of the list.
     if (olderFramesOnly) {
-        for (const Entry& e : s.scratch)
-            if (e.frame >= s.frame)
-                list.push_back(e);
+        while (n > 0 && s.scratch[n - 1].frame >= s.frame)
+            --n;
+        list.insert(list.end(), s.scratch.begin() + static_cast<ptrdiff_t>(n), s.scratch.end());
     }
-    for (size_t i = 0; i < s.scratch.size(); ++i) {
-        Entry e = s.scratch[i];
-        if (olderFramesOnly && e.frame >= s.frame)
-            continue;
-        Resume(e);
+    for (size_t i = 0; i < n; ++i) {
+        Prefetch(s.scratch, i);
+        Resume(s, s.scratch[i]);
     }
     s.scratch.clear();
 }
 
-void RunTimers(std::vector<Timed>& heap, int64_t now) {
-    Scheduler& s = S();
+void RunTimers(Scheduler& s, std::vector<Timed>& heap, int64_t now) {
     s.timerScratch.clear();
     while (!heap.empty() && heap.front().deadline <= now) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>{});
         Timed t = heap.back();
         heap.pop_back();
-        if (t.frame >= s.frame) {
+        if (t.entry.frame >= s.frame) {
             s.timerScratch.push_back(t);  // a zero wait still waits a frame
             continue;
         }
-        Resume({t.slot, t.generation, t.frame});
+        Resume(s, t.entry);
     }
     for (const Timed& t : s.timerScratch) {
         heap.push_back(t);
@@ -243,17 +251,15 @@ void RunTimers(std::vector<Timed>& heap, int64_t now) {
     s.timerScratch.clear();
 }
 
-void RunPolled() {
-    Scheduler& s = S();
+void RunPolled(Scheduler& s) {
     s.scratch.clear();
     s.scratch.swap(s.polled);
     for (size_t i = 0; i < s.scratch.size(); ++i) {
-        Entry e = s.scratch[i];
-        if (!Ready(e))
+        const Entry e = s.scratch[i];
+        if (!Ready(s, e))
             continue;
-        TaskState* leaf = s.slots[e.slot].task->Leaf();
-        if (e.frame < s.frame && PolledDone(leaf)) {
-            Resume(e);
+        if (e.frame < s.frame && PolledDone(e.task->Leaf())) {
+            Resume(s, e);
         } else {
             s.polled.push_back(e);
         }
@@ -275,7 +281,7 @@ void Task::RunToEnd() {
     if (!state_)
         return;
     std::shared_ptr<TaskState> root = state_;
-    Unschedule(root.get());
+    Unschedule(S(), root.get());
     for (int steps = 0; steps < kRunToEndLimit; ++steps) {
         TaskState* leaf = root->Leaf();
         if (leaf->done) {
@@ -286,10 +292,8 @@ void Task::RunToEnd() {
             leaf->parent = nullptr;
             leaf = parent;
         }
-        leaf->wait = WaitKind::None;
-        leaf->predicate = nullptr;
-        leaf->operation.reset();
-        leaf->handle.resume();
+        leaf->ClearWait();
+        leaf->Handle().resume();
     }
     Log::Error("RunToEnd gave up on a task after {} steps", kRunToEndLimit);
 }
@@ -297,14 +301,16 @@ void Task::RunToEnd() {
 namespace detail {
 
 Task TaskPromise::get_return_object() {
-    auto s = std::make_shared<TaskState>();
-    s->handle = std::coroutine_handle<TaskPromise>::from_promise(*this);
-    state = s.get();
-    return Task(std::move(s));
+    // The last owner destroys the frame, and with it this state.
+    return Task(std::shared_ptr<TaskState>(this, [](TaskState* s) {
+        if (s->child)
+            s->child->parent = nullptr;
+        s->Handle().destroy();
+    }));
 }
 
 void TaskPromise::unhandled_exception() noexcept {
-    TaskState* root = state;
+    TaskState* root = this;
     while (root->parent)
         root = root->parent;
     try {
@@ -314,28 +320,22 @@ void TaskPromise::unhandled_exception() noexcept {
     } catch (...) {
         Log::Error("Uncaught exception in {}", Describe(root));
     }
-    state->done = true;
+    done = true;
 }
 
-void WaitAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
-    TaskState* s = h.promise().state;
-    s->wait = kind;
-    if (kind == WaitKind::Seconds)
-        s->deadline = S().gameNanos + amount;
-    if (kind == WaitKind::RealSeconds)
-        s->deadline = S().realNanos + amount;
-    s->predicate = std::move(predicate);
-    s->operation = std::move(operation);
+int64_t WaitDeadline(WaitKind kind, int64_t amount) {
+    const Scheduler& s = S();
+    return (kind == WaitKind::RealSeconds ? s.realNanos : s.gameNanos) + amount;
 }
 
 bool NestedAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
-    TaskState* parent = h.promise().state;
+    TaskState* parent = &h.promise();
     TaskState* child = task.State().get();
     if (child->parent) {
         Log::Error("A task is awaited by two tasks at once; not waiting for it");
         return false;
     }
-    Unschedule(child);  // adopted: it now runs as part of its parent
+    Unschedule(S(), child);  // adopted: it now runs as part of its parent
     parent->child = child;
     child->parent = parent;
     return true;
@@ -343,19 +343,19 @@ bool NestedAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
 
 }  // namespace detail
 
-detail::WaitAwaiter NextFrame() {
+detail::StepAwaiter NextFrame() {
     return {WaitKind::NextFrame};
 }
-detail::WaitAwaiter EndOfFrame() {
+detail::StepAwaiter EndOfFrame() {
     return {WaitKind::EndOfFrame};
 }
-detail::WaitAwaiter FixedStep() {
+detail::StepAwaiter FixedStep() {
     return {WaitKind::FixedStep};
 }
-detail::WaitAwaiter Seconds(double seconds) {
+detail::StepAwaiter Seconds(double seconds) {
     return {WaitKind::Seconds, ToNanos(seconds)};
 }
-detail::WaitAwaiter RealSeconds(double seconds) {
+detail::StepAwaiter RealSeconds(double seconds) {
     return {WaitKind::RealSeconds, ToNanos(seconds)};
 }
 detail::WaitAwaiter Until(std::function<bool()> predicate) {
@@ -388,36 +388,35 @@ Task Tasks::Start(Task task, Component* host) {
     } else {
         slot = static_cast<uint32_t>(s.slots.size());
         s.slots.emplace_back();
+        s.generations.push_back(0);
     }
     uint32_t generation = s.nextGeneration++;
     if (generation == 0)
         generation = s.nextGeneration++;
-    s.slots[slot] = {task.State(), generation};
+    s.slots[slot] = task.State();
+    s.generations[slot] = generation;
     ++s.running;
     root->slot = slot;
     root->generation = generation;
     root->host = host;
     // A task stopped at a wait goes on from the step after it.
-    TaskState* leaf = root->Leaf();
-    leaf->wait = WaitKind::None;
-    leaf->predicate = nullptr;
-    leaf->operation.reset();
-    Drive(root);
+    root->Leaf()->ClearWait();
+    Drive(s, root);
     return task;
 }
 
 void Tasks::Stop(const Task& task) {
     if (task.State())
-        Unschedule(task.State().get());
+        Unschedule(S(), task.State().get());
 }
 
 void Tasks::StopAllOf(const Component* host) {
     if (!host)
         return;
     Scheduler& s = S();
-    for (Slot& slot : s.slots)
-        if (slot.task && slot.task->host == host)
-            Unschedule(slot.task.get());
+    for (size_t i = 0; i < s.slots.size(); ++i)
+        if (s.slots[i] && s.slots[i]->host == host)
+            Unschedule(s, s.slots[i].get());
 }
 
 size_t Tasks::RunningCount() {
@@ -425,19 +424,21 @@ size_t Tasks::RunningCount() {
 }
 
 void Tasks::RunFixedStep() {
-    RunList(S().fixedStep, false);
+    Scheduler& s = S();
+    RunList(s, s.fixedStep, false);
 }
 
 void Tasks::RunFrame() {
     Scheduler& s = S();
-    RunList(s.nextFrame, true);
-    RunTimers(s.gameTimers, s.gameNanos);
-    RunTimers(s.realTimers, s.realNanos);
-    RunPolled();
+    RunList(s, s.nextFrame, true);
+    RunTimers(s, s.gameTimers, s.gameNanos);
+    RunTimers(s, s.realTimers, s.realNanos);
+    RunPolled(s);
 }
 
 void Tasks::RunEndOfFrame() {
-    RunList(S().endOfFrame, false);
+    Scheduler& s = S();
+    RunList(s, s.endOfFrame, false);
 }
 
 void Tasks::SetClocks(int64_t frame, int64_t gameNanos, int64_t realNanos) {

@@ -45,37 +45,49 @@ enum class WaitKind : uint8_t {
     Operation,    // resume when the operation is done
 };
 
-struct TaskState;
-
 struct TaskPromise;
+struct WaitAwaiter;
 
+// A task's state lives in its coroutine frame (the promise derives from it),
+// so resuming a task touches one allocation. Task handles and the scheduler
+// share ownership of the frame through a shared_ptr to this state.
 struct TaskState {
-    std::coroutine_handle<TaskPromise> handle;
-    TaskState* parent = nullptr;  // the task awaiting this one
-    TaskState* child = nullptr;   // the nested task this one awaits
-    bool done = false;
-
-    // The wait this coroutine is suspended on (leaf tasks only).
-    WaitKind wait = WaitKind::None;
-    int64_t deadline = 0;  // nanoseconds of the wait's clock
-    std::function<bool()> predicate;
-    AsyncOperationPtr operation;
-
+    // What a resume reads comes first: it shares a cache line with the
+    // frame's resume pointer.
+    TaskState* child = nullptr;  // the nested task this one awaits
+    // The wait this coroutine is suspended on (leaf tasks only). The awaiter
+    // lives in the frame until the task resumes; it holds the predicate or
+    // operation of the waits that have one.
+    const WaitAwaiter* awaiter = nullptr;
     // Scheduling of a started root task.
-    Component* host = nullptr;
     uint32_t slot = 0;
     uint32_t generation = 0;  // of the slot while scheduled; 0 when not scheduled
+    WaitKind wait = WaitKind::None;
+    bool done = false;
+    uint16_t driving = 0;  // nested drives of this root under way
+    // Holds the frame while it runs after the scheduler let go of it (the
+    // task stopped itself or destroyed its host).
+    std::shared_ptr<TaskState> keepAlive;
+
+    TaskState* parent = nullptr;  // the task awaiting this one
+    Component* host = nullptr;
+    int64_t deadline = 0;  // nanoseconds of the wait's clock
 
     TaskState() = default;
     TaskState(const TaskState&) = delete;
     TaskState& operator=(const TaskState&) = delete;
-    ~TaskState();
 
     TaskState* Leaf() {
         TaskState* s = this;
         while (s->child)
             s = s->child;
         return s;
+    }
+    std::coroutine_handle<TaskPromise> Handle();
+    // Forgets the wait before the coroutine resumes past it.
+    void ClearWait() {
+        wait = WaitKind::None;
+        awaiter = nullptr;
     }
 };
 
@@ -110,17 +122,29 @@ using TaskHandle = Task;
 
 namespace detail {
 
-struct TaskPromise {
-    // The state owns the coroutine frame (Task handles and the scheduler share
-    // the state), so the promise points back without owning.
-    TaskState* state = nullptr;
-
+struct TaskPromise : TaskState {
     Task get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() noexcept { state->done = true; }
+    void return_void() noexcept { done = true; }
     void unhandled_exception() noexcept;
 };
+
+inline std::coroutine_handle<TaskPromise> TaskState::Handle() {
+    return std::coroutine_handle<TaskPromise>::from_promise(static_cast<TaskPromise&>(*this));
+}
+
+// The deadline of a timed wait of `amount` nanoseconds begun now.
+int64_t WaitDeadline(WaitKind kind, int64_t amount);
+
+// Records the wait a task suspends on; `awaiter` holds its predicate or
+// operation, if it has one.
+inline void BeginWait(TaskState& s, WaitKind kind, int64_t amount, const WaitAwaiter* awaiter) {
+    s.wait = kind;
+    s.awaiter = awaiter;
+    if (kind == WaitKind::Seconds || kind == WaitKind::RealSeconds)
+        s.deadline = WaitDeadline(kind, amount);
+}
 
 struct WaitAwaiter {
     WaitKind kind;
@@ -129,8 +153,24 @@ struct WaitAwaiter {
     AsyncOperationPtr operation;
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<TaskPromise> h);
+    void await_suspend(std::coroutine_handle<TaskPromise> h) {
+        BeginWait(h.promise(), kind, amount, this);
+    }
     void await_resume() const noexcept {}
+};
+
+// The waits that carry nothing but a kind and a length: small in the frame
+// of the task awaiting them, and convertible to the general awaiter.
+struct StepAwaiter {
+    WaitKind kind;
+    int64_t amount = 0;  // nanoseconds for the timed waits
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<TaskPromise> h) {
+        BeginWait(h.promise(), kind, amount, nullptr);
+    }
+    void await_resume() const noexcept {}
+    operator WaitAwaiter() const { return {kind, amount}; }
 };
 
 struct NestedAwaiter {
@@ -143,16 +183,16 @@ struct NestedAwaiter {
 }  // namespace detail
 
 // Resumes after Update of a later frame.
-detail::WaitAwaiter NextFrame();
+detail::StepAwaiter NextFrame();
 // Resumes at the end of the frame, after LateUpdate.
-detail::WaitAwaiter EndOfFrame();
+detail::StepAwaiter EndOfFrame();
 // Resumes after the next fixed step.
-detail::WaitAwaiter FixedStep();
+detail::StepAwaiter FixedStep();
 // Resumes on the first frame at or after `seconds` of scaled game time.
-detail::WaitAwaiter Seconds(double seconds);
+detail::StepAwaiter Seconds(double seconds);
 // The same in real time: unscaled and not capped at the maximum delta, so a
 // long frame counts whole.
-detail::WaitAwaiter RealSeconds(double seconds);
+detail::StepAwaiter RealSeconds(double seconds);
 detail::WaitAwaiter Until(std::function<bool()> predicate);
 detail::WaitAwaiter While(std::function<bool()> predicate);
 detail::WaitAwaiter Operation(AsyncOperationPtr operation);

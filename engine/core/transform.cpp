@@ -53,6 +53,7 @@ glm::vec3 EulerFromQuaternion(const glm::quat& q) {
 
 Transform::Transform(GameObject* owner) {
     gameObject_ = owner;
+    transform_ = this;
 }
 
 // [SECTION] Local and world values.

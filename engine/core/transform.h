@@ -23,13 +23,15 @@ public:
 
     // [SECTION] Local values (relative to the parent).
     const glm::vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    // By value: callers build the vector in registers, and a copy through
+    // memory they just wrote piecewise would stall on store forwarding.
+    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
     const glm::quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q);
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
 
     // [SECTION] World values.
     glm::vec3 position() const;

@@ -29,9 +29,12 @@ void World::Add(GameObject* object) {
 void World::Add(Component* component) {
     component->worldIndex_ = components_.size();
     components_.push_back(component);
-    updaters_.push_back(component);
-    fixedUpdaters_.push_back(component);
-    lateUpdaters_.push_back(component);
+    if (!component->noUpdate_)
+        updaters_.push_back(component);
+    if (!component->noFixedUpdate_)
+        fixedUpdaters_.push_back(component);
+    if (!component->noLateUpdate_)
+        lateUpdaters_.push_back(component);
 }
 
 void World::Clear() {
@@ -303,6 +306,12 @@ void World::RunStarts() {
     startScratch_.clear();
 }
 
+// A phase walks components scattered over the heap: each is fetched some
+// turns ahead of its own, and its transform, which most hooks move, a few
+// turns later, once the component has arrived to say where that is.
+constexpr size_t kPrefetchComponent = 16;
+constexpr size_t kPrefetchTransform = 8;
+
 // Each phase keeps its own list, and drops a component the first time its
 // hook turns out to be the base one, so idle components cost nothing.
 void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemented,
@@ -310,6 +319,11 @@ void World::RunPhase(std::vector<Component*>& list, bool Component::*notImplemen
     const size_t n = list.size();
     bool dropped = false;
     for (size_t i = 0; i < n && i < list.size(); ++i) {
+        if (i + kPrefetchComponent < list.size())
+            __builtin_prefetch(list[i + kPrefetchComponent]);
+        if (i + kPrefetchTransform < list.size())
+            if (const Component* ahead = list[i + kPrefetchTransform]; ahead && ahead->transform_)
+                __builtin_prefetch(&ahead->transform_->localPosition_);
         Component* c = list[i];
         if (!c || !c->live_ || !c->started_ || c->destroyed_)
             continue;

@@ -1,8 +1,17 @@
-// One frame of 1,000 objects with three components each: one of them has an
+// One frame of N objects with three components each: one of them has an
 // Update, and each object hosts one idle task (a next-frame loop). Reports
-// the time per frame and the heap allocations per frame once warm.
+// the time per frame and the heap allocations per frame once warm. The
+// 10,000-object case also reports its figure against the 1,000-object one
+// measured in the same run ("x_1000", against the median of that case's
+// repetitions). Both count the thread's CPU time, as us_per_frame does, so
+// a loaded machine taking the CPU away does not skew the ratio.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
@@ -33,6 +42,25 @@ engine::Task Idle() {
         co_await engine::NextFrame();
 }
 
+constexpr int kReference = 1000;
+// Per-frame nanoseconds of each repetition of the reference case.
+std::vector<double>& ReferenceFrames() {
+    static std::vector<double> frames;
+    return frames;
+}
+
+double ThreadCpuNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_Frame(benchmark::State& state) {
     engine::Statics::ResetAll();
     engine::ManualClock clock;
@@ -49,19 +77,29 @@ void BM_Frame(benchmark::State& state) {
     runtime.RunFrames(10);
 
     const int64_t before = test::AllocationCount();
+    const double begin = ThreadCpuNanos();
     for (auto _ : state)
         runtime.Step(1.0 / 60.0);
+    const double end = ThreadCpuNanos();
     const int64_t allocations = test::AllocationCount() - before;
 
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["us_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    const double iterations = static_cast<double>(state.iterations());
+    const double frameNanos = (end - begin) / iterations;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / iterations);
+    state.counters["us_per_frame"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+    if (objects == kReference) {
+        ReferenceFrames().push_back(frameNanos);
+    } else if (!ReferenceFrames().empty()) {
+        state.counters["x_1000"] = benchmark::Counter(frameNanos / Median(ReferenceFrames()));
+    }
     engine::Statics::ResetAll();
 }
 
 }  // namespace
 
-BENCHMARK(BM_Frame)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// The reference case is registered first so it runs first.
+BENCHMARK(BM_Frame)->Arg(kReference)->Arg(10 * kReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

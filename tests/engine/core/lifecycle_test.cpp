@@ -294,4 +294,37 @@ TEST_F(LifecycleTest, InstantiateCopiesTreeAndRemapsReferences) {
     EXPECT_EQ(Take(), (Calls{"Child.Awake", "Child.OnEnable"}));
 }
 
+TEST_F(LifecycleTest, FrameHooksRunHoweverTheTypeComesByThem) {
+    // A type leaves a hook's per-frame list only when its hook is the base
+    // one; an override in a middle class or a private one still runs.
+    int updates = 0, lateUpdates = 0, fixedUpdates = 0;
+    struct Counting : engine::Component {
+        int* updates = nullptr;
+        void Update() override { ++*updates; }
+    };
+    struct Inherits : Counting {};
+    class Private : public engine::Component {
+    public:
+        int* late = nullptr;
+        int* fixed = nullptr;
+
+    private:
+        void LateUpdate() override { ++*late; }
+        void FixedUpdate() override { ++*fixed; }
+    };
+    struct Plain : engine::Component {};
+    GameObject* o = GameObject::Create("o");
+    o->AddComponent<Counting>()->updates = &updates;
+    o->AddComponent<Inherits>()->updates = &updates;
+    auto* p = o->AddComponent<Private>();
+    p->late = &lateUpdates;
+    p->fixed = &fixedUpdates;
+    o->AddComponent<Plain>();
+    engine::Instantiate(o);  // copies run theirs too
+    runtime.RunFrames(3, 0.02);
+    EXPECT_EQ(updates, 2 * 2 * 3);
+    EXPECT_EQ(lateUpdates, 2 * 3);
+    EXPECT_EQ(fixedUpdates, 2 * 3);
+}
+
 }  // namespace

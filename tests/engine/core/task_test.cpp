@@ -310,4 +310,64 @@ TEST_F(TaskTest, StartOnInactiveObjectIsRefused) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Cannot start a task"));
 }
 
+TEST_F(TaskTest, TaskLetGoWhileRunningFinishesItsStepBeforeItsFrameGoes) {
+    // The scheduler holds the only reference; the task cuts itself loose in
+    // the middle of a step, which must not free the frame it runs in.
+    struct Probe {
+        std::vector<std::string>* steps;
+        ~Probe() { steps->push_back("frame gone"); }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Host*)> letGo;
+    };
+    const std::vector<Case> cases = {
+        {"stops its own tasks", [](Host* h) { h->StopAllTasks(); }},
+        {"destroys its host at once", [](Host* h) { engine::DestroyImmediate(h->gameObject()); }},
+    };
+    for (const Case& c : cases) {
+        steps.clear();
+        Host* h = GameObject::Create("h")->AddComponent<Host>();
+        auto body = [&, this](Host* self) -> Task {
+            Probe probe{&steps};
+            co_await engine::NextFrame();
+            Mark("let go");
+            c.letGo(self);
+            Mark("after");
+            co_await engine::NextFrame();
+            Mark("resumed");
+        };
+        h->StartTask(body(h));
+        runtime.RunFrames(3);
+        EXPECT_EQ(steps, (std::vector<std::string>{"let go", "after", "frame gone"})) << c.name;
+        EXPECT_EQ(engine::Tasks::RunningCount(), 0u) << c.name;
+    }
+}
+
+TEST_F(TaskTest, WaitBegunInUpdateRunsNextFrameAheadOfOlderWaiters) {
+    // Every frame's next-frame waiters resume in the order they began to wait.
+    struct StartsInUpdate : engine::Component {
+        std::function<void()> once;
+        void Update() override {
+            if (auto f = std::move(once)) {
+                once = nullptr;
+                f();
+            }
+        }
+    };
+    auto loop = [this](std::string name) -> Task {
+        for (;;) {
+            Mark(name);
+            co_await engine::NextFrame();
+        }
+    };
+    host->StartTask(loop("a"));  // before frame 1
+    auto* starter = GameObject::Create("starter")->AddComponent<StartsInUpdate>();
+    starter->once = [&] { host->StartTask(loop("b")); };
+    runtime.RunFrames(3);
+    // Frame 1: b begins in Update and waits; a resumes and waits behind it.
+    EXPECT_EQ(steps, (std::vector<std::string>{"a", "b", "a", "b", "a", "b", "a"}));
+    EXPECT_EQ(frames, (std::vector<int64_t>{0, 1, 1, 2, 2, 3, 3}));
+}
+
 }  // namespace
