@@ -282,9 +282,14 @@ engine::Task RewardAchievmentPopup::TakeRewards() {
     const size_t levels = _achievements.size();
     const std::vector<std::shared_ptr<Achievement>> claims = _achievements;
     AchievementManager* model = AchievementManager::Instance();
-    for (const auto& level : claims)
+    for (const auto& level : claims) {
+        if (!level) {
+            ++*answered;
+            continue;
+        }
         model->GetAchievementReward(level->AchievementID(), level->AchievementSubID(),
                                     [answered](bool) { ++*answered; });
+    }
     const size_t* count = answered.get();
     co_await engine::While([count, levels] { return *count < levels; });
     _takeRewardCoroutine = {};
