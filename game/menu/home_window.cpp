@@ -19,6 +19,9 @@
 #include "game/platform/ads_types.h"
 #include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
+#include "game/progression/achievement_manager.h"
+#include "game/progression/contracts_window.h"
+#include "game/progression/quests_manager.h"
 #include "game/social/clan_network_manager.h"
 #include "game/social/clan_notifications_manager.h"
 #include "game/ui/popup_manager.h"
@@ -71,8 +74,12 @@ HomeWindow::HomeWindow(const HomeWindow& other)
 
 void HomeWindow::OnEnable() {
     SimpleWindowBase::OnEnable();
-    // The contracts and achievements badges stay as the template has them
-    // until those models exist on the client.
+    if (_contractsNotification)
+        _contractsNotification->SetCount(
+            Quests::QuestsManager::Instance()->GetNewNotificationsCount());
+    _enabledEvents += AchievementManager::Instance()->OnAchievementRewardTaken.Subscribe(
+        [this](Achievement&) { UpdateAchievementsBadge(); });
+    UpdateAchievementsBadge();
     if (ClanNetworkManager* clans = ClanNetworkManager::Instance()) {
         _enabledEvents += clans->NotificationManager().OnSomeChangesOccurred.Subscribe(
             [this](ClanNotificationsManager::EventType) { UpdateClanBadge(); });
@@ -85,6 +92,12 @@ void HomeWindow::OnEnable() {
 
 void HomeWindow::OnDisable() {
     _enabledEvents.Clear();
+}
+
+void HomeWindow::UpdateAchievementsBadge() {
+    if (_achievementsNotifications)
+        _achievementsNotifications->SetCount(
+            AchievementManager::Instance()->GetNotificationsCount());
 }
 
 void HomeWindow::UpdateClanBadge() {
@@ -148,7 +161,13 @@ void HomeWindow::OnBoostersBtnClicked() {
 }
 
 void HomeWindow::OnContactsBtnClicked() {
-    OpenMenuWindow(WindowType::Contracts);
+    const bool opened = OpenMenuWindow(WindowType::Contracts, [](WindowBase* window) {
+        if (auto* contracts = dynamic_cast<ContractsWindow*>(window))
+            contracts->ShowTabByType<ContractsWindowDailyTab>();
+    });
+    // A reminder nobody could see stays due.
+    if (opened)
+        Quests::QuestsManager::Instance()->MarkTempNotificationsAsViewed();
 }
 
 void HomeWindow::OnSettingsBtnClicked() {

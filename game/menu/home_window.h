@@ -79,6 +79,7 @@ protected:
     void OnCloned(const engine::CloneMap& map) override;
 
 private:
+    void UpdateAchievementsBadge();
     void UpdateClanBadge();
 
     bool haveAds = false;

@@ -10,9 +10,11 @@
 #include "game/net/realtime/connection_manager.h"
 #include "game/platform/account_linking_controls.h"
 #include "game/profile/inventory.h"
+#include "game/progression/achievement_manager.h"
 #include "game/progression/daily_bonus_popup.h"
 #include "game/progression/game_events.h"
 #include "game/progression/new_level_popup.h"
+#include "game/progression/reward_achievment_popup.h"
 #include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/inventory_chests.h"
@@ -32,6 +34,7 @@ void MenuSceneManager::Start() {
     // The popups of the chain and of the linking controls.
     GameUI::DailyBonusPopup::RegisterTemplate();
     GameUI::NewLevelPopup::RegisterTemplate();
+    GameUI::RewardAchievmentPopup::RegisterTemplate();
     GameUI::ChestOpeningPopup::RegisterTemplate();
     GameUI::ChestInfoPopup::RegisterTemplate();
     GameUI::InstallAccountLinkingPopups();
@@ -49,6 +52,7 @@ engine::Task MenuSceneManager::Sequence(std::function<void()> onDoneHandler) {
     co_await TryToCompleteUncompletedChest();
     co_await ProcessDailyBonusesPopups();
     co_await ProcessLevelUpdatePopups();
+    co_await ProcessAchievementsRewardPopups();
     co_await ProcessBannerPopups();
     if (onDoneHandler)
         onDoneHandler();
@@ -113,6 +117,19 @@ engine::Task MenuSceneManager::ProcessLevelUpdatePopups() {
         co_return;
     popup->ProcessNewLvlData(
         std::dynamic_pointer_cast<GameNewLvlEvent>(events->Get(GameEventType::NewLevel, 0)));
+    const std::shared_ptr<bool> open = OpenFlag(popup);
+    co_await WhileOpen(open.get());
+}
+
+engine::Task MenuSceneManager::ProcessAchievementsRewardPopups() {
+    std::vector<std::shared_ptr<Achievement>> done =
+        AchievementManager::Instance()->GetDoneAchievements();
+    if (done.empty())
+        co_return;
+    auto* popup = ShowChainPopup<GameUI::RewardAchievmentPopup>(PopupType::RewardAchievmentPopup);
+    if (!popup)
+        co_return;
+    popup->Fill(std::move(done));
     const std::shared_ptr<bool> open = OpenFlag(popup);
     co_await WhileOpen(open.get());
 }

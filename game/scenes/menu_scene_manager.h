@@ -3,9 +3,10 @@
 // realtime connections up (when they were marked for a restart) and walks
 // the pre-home popup chain, one popup after the other: battle chests
 // confirmed silently, chests with drops not taken, the daily bonus, a new
-// level, and the one-time sign-in offer for guests. A popup that closes in
-// any way (also by the system) lets the chain go on; a kind without a
-// template is skipped.
+// level, the rewards of the achievements completed in the last battle, and
+// the one-time sign-in offer for guests. A popup that closes in any way
+// (also by the system) lets the chain go on; a kind without a template is
+// skipped.
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ public:
     engine::Task TryToCompleteUncompletedChest();
     engine::Task ProcessDailyBonusesPopups();
     engine::Task ProcessLevelUpdatePopups();
+    engine::Task ProcessAchievementsRewardPopups();
     engine::Task ProcessBannerPopups();
 
 protected:

@@ -3,6 +3,7 @@
 // and the level-gated tab button.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
@@ -20,7 +21,11 @@
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_types.h"
 #include "game/profile/local_user.h"
+#include "game/progression/achievement_manager.h"
+#include "game/progression/quests_data.h"
+#include "game/progression/quests_manager.h"
 #include "game/ui/popup_manager.h"
+#include "game/ui/small_notification_view.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/small_menu.h"
 
@@ -243,6 +248,73 @@ TEST_F(HomeScreenTest, ATabButtonBelowItsLevelIsLockedAndItsOverlayExplains) {
     EXPECT_FALSE(button->_tabScrollContent->activeSelf());
     button->OnBlockItemClicked();
     EXPECT_TRUE(menu.Popups()->IsContained(PopupType::GameErrorPopup));
+}
+
+}  // namespace
+
+namespace {
+
+SmallNotificationView* MakeBadge(GameObject* parent, const char* name) {
+    auto* badge = UITools::AddChild(parent, name)->AddComponent<SmallNotificationView>();
+    badge->_MainObj = UITools::AddChild(badge->gameObject(), "Back");
+    badge->_countLabel =
+        UITools::AddChild(badge->_MainObj.Get(), "Count")->AddComponent<engine::ui::UILabel>();
+    badge->_MainObj->SetActive(false);
+    return badge;
+}
+
+TEST_F(HomeScreenTest, TheBadgesCountWaitingRewardsAndFollowClaimsWhileEnabled) {
+    menu.Build({GameUI::WindowType::Home, GameUI::WindowType::Contracts});
+    menu.RunFade();
+    AchievementManager* model = AchievementManager::Instance();
+    const auto ach = nlohmann::json::parse(R"([
+        {"id": 1, "i": "10101", "v": 10, "r": 5, "ul": 1, "rT": 1, "ena": true},
+        {"id": 2, "i": "10102", "v": 20, "r": 5, "ul": 1, "rT": 1, "ena": true},
+        {"id": 3, "i": "10201", "v": 5, "r": 1, "ul": 1, "rT": 2, "ena": true},
+        {"id": 4, "i": "10301", "v": 5, "r": 1, "ul": 1, "rT": 2, "ena": true}])");
+    model->InitBaseList(&ach);
+    const auto uach = nlohmann::json::parse(
+        R"([{"i":1,"v":10,"c":true},{"i":2,"v":20,"c":true},{"i":3,"v":5,"c":true}])");
+    model->ParseUserAchievements(&uach);
+    // Replacing a contract is allowed and its reminder never seen.
+    Quests::QuestsCodedData today;
+    today.AllowCancel = true;
+    Quests::QuestsManager::Instance()->OnCodedQuestsDataUpdated(today);
+
+    HomeWindow* home = MakeHome();
+    home->gameObject()->SetActive(false);
+    home->_contractsNotification = MakeBadge(home->gameObject(), "Contracts");
+    home->_achievementsNotifications = MakeBadge(home->gameObject(), "Achievements");
+    home->gameObject()->SetActive(true);
+    // One waiting level per achievement counts: 101 and 102.
+    EXPECT_EQ(home->_achievementsNotifications->_countLabel->text(), "2");
+    EXPECT_TRUE(home->_achievementsNotifications->_MainObj->activeSelf());
+    EXPECT_EQ(home->_contractsNotification->_countLabel->text(), "1");
+
+    // A claim answered: the badge follows at once.
+    Achievement* first = model->Chain(101)->at(0);
+    first->SetHasTakenReward(true);
+    model->UpdateAchievementInShownList(model->GetLastSuitableToProcessAchievementLevel(101));
+    model->OnAchievementRewardTaken(*first);
+    EXPECT_EQ(home->_achievementsNotifications->_countLabel->text(), "2")
+        << "101 now shows its waiting level 2";
+    Achievement* gems = model->Chain(102)->at(0);
+    gems->SetHasTakenReward(true);
+    model->OnAchievementRewardTaken(*gems);
+    EXPECT_EQ(home->_achievementsNotifications->_countLabel->text(), "1");
+
+    // Disabled, the window no longer follows; enabled, it counts again.
+    home->gameObject()->SetActive(false);
+    Achievement* second = model->Chain(101)->at(1);
+    second->SetHasTakenReward(true);
+    model->OnAchievementRewardTaken(*second);
+    EXPECT_EQ(home->_achievementsNotifications->_countLabel->text(), "1");
+    // Opening the contracts marks the reminder seen.
+    home->OnContactsBtnClicked();
+    home->gameObject()->SetActive(true);
+    EXPECT_EQ(home->_achievementsNotifications->_countLabel->text(), "0");
+    EXPECT_FALSE(home->_achievementsNotifications->_MainObj->activeSelf());
+    EXPECT_EQ(home->_contractsNotification->_countLabel->text(), "0");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // holding drops and the one-time sign-up offer, against the local backend.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -13,8 +14,10 @@
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
+#include "game/progression/achievement_manager.h"
 #include "game/progression/game_events.h"
 #include "game/progression/new_level_popup.h"
+#include "game/progression/reward_achievment_popup.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/scenes/start_up_scenes.h"
 #include "game/shop/chest_opening_popup.h"
@@ -166,6 +169,51 @@ TEST_F(PreHomeChainTest, ThreeNewLevelsGetOnePopupHandedTheFirst) {
     f.runtime.RunFrames(3);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PopupType::NewLevelPopup), 1);
     EXPECT_TRUE(menu.Popups()->IsContained(PopupType::SignUpForGooglePlayPopup));
+}
+
+TEST_F(PreHomeChainTest, TheBattlesAchievementsComeAfterTheNewLevelAndHoldTheChainUntilClosed) {
+    const auto ach = nlohmann::json::parse(f.Api().Achievements().BaseList().dump());
+    AchievementManager* model = AchievementManager::Instance();
+    model->InitBaseList(&ach);
+    const auto none = nlohmann::json::array();
+    model->ParseUserAchievements(&none);
+    std::vector<std::shared_ptr<Achievement>> battle = {
+        std::make_shared<Achievement>(10101, 25, 25, 500, model->GetAchievementBySubID(10101)),
+        std::make_shared<Achievement>(10201, 10, 10, 400, model->GetAchievementBySubID(10201))};
+    model->CollectDoneAchievements(battle);
+    AddEvent(1, 10, 4);
+    LoadEvents();
+    Auth::SetIsGuest(true);
+    Configuration::SetENABLE_GOOGLE_SIGNUP_BANNER(1);
+    MenuSceneManager* manager = StartMenuScene();
+
+    auto* level = menu.Popups()->GetPopupIfItContained(PopupType::NewLevelPopup);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::RewardAchievmentPopup));
+    level->Destroy();
+    f.runtime.RunFrames(3);
+    auto* rewards = dynamic_cast<GameUI::RewardAchievmentPopup*>(
+        menu.Popups()->GetPopupIfItContained(PopupType::RewardAchievmentPopup));
+    ASSERT_NE(rewards, nullptr);
+    ASSERT_EQ(rewards->Achievements().size(), 2u);
+    EXPECT_EQ(rewards->Achievements()[1]->AchievementID(), 10201);
+    EXPECT_TRUE(model->GetDoneAchievements().empty()) << "handed over once";
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::SignUpForGooglePlayPopup));
+
+    // Neither level is complete on the server: both claims are refused and
+    // the popup closes all the same.
+    rewards->OnOKBtnClicked();
+    ASSERT_TRUE(f.web.Drive(
+        [&] { return menu.Popups()->IsContained(PopupType::SignUpForGooglePlayPopup); }));
+    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::RewardAchievmentPopup));
+    EXPECT_EQ(f.web.Calls("pl", "ra").size(), 2u);
+
+    // The next menu start has no battle achievements left to show.
+    menu.Popups()->GetPopupIfItContained(PopupType::SignUpForGooglePlayPopup)->Destroy();
+    f.runtime.RunFrames(2);
+    manager->ProcessPreHomeUISequence({});
+    f.runtime.RunFrames(3);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PopupType::RewardAchievmentPopup), 1);
 }
 
 TEST_F(PreHomeChainTest, AGuestIsOfferedTheSignUpOncePerProcess) {
