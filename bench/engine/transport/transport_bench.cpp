@@ -3,13 +3,17 @@
 // realtime layer's peer and host (one thread services both, over real
 // sockets or the in-process loopback network), the bytes on the wire per
 // small unreliable message, and what a client that floods Pings without
-// reading costs the TLS server in memory.
+// reading costs the TLS server in memory. The Ratio cases time QUIC and
+// TLS/TCP in turns within one run, for the figure of one against the other.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -163,6 +167,71 @@ void FirstRoundTrip(benchmark::State& state, LinkKind kind) {
         client->Send(payload, true);  // queued until the handshake is done
         return AwaitMessage(*client, reply);
     });
+}
+
+double Median(std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// QUIC and TLS/TCP against each other in one run, one of each per iteration,
+// so both see the same load: the medians and QUIC's figure over TLS's.
+void SideBySide(benchmark::State& state, const std::function<bool(LinkKind)>& once,
+                std::string_view unit, double perUs) {
+    std::vector<double> quic, tls;
+    for (auto _ : state) {
+        for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
+            auto start = Clock::now();
+            if (!once(kind)) {
+                state.SkipWithError("no answer");
+                return;
+            }
+            double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            (kind == LinkKind::Quic ? quic : tls).push_back(us);
+        }
+    }
+    if (quic.empty())
+        return;
+    double q = Median(quic), t = Median(tls);
+    state.counters[std::string("quic_median_") + std::string(unit)] = q / perUs;
+    state.counters[std::string("tls_median_") + std::string(unit)] = t / perUs;
+    state.counters["quic_over_tls"] = q / t;
+}
+
+void FirstRoundTripRatio(benchmark::State& state) {
+    EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    ClientSettings settings;
+    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    SideBySide(
+        state,
+        [&](LinkKind kind) {
+            auto client = MakeClientLink(kind);
+            const EchoServer& server = kind == LinkKind::Quic ? quicServer : tlsServer;
+            if (!client->Connect(server.address(), settings))
+                return false;
+            client->Send(payload, true);
+            return AwaitMessage(*client, reply);
+        },
+        "ms", 1000);
+}
+
+void RoundTripRatio(benchmark::State& state) {
+    EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
+    auto quic = ConnectTo(LinkKind::Quic, quicServer.address());
+    auto tls = ConnectTo(LinkKind::TlsTcp, tlsServer.address());
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    auto once = [&](LinkKind kind) {
+        ClientLink& client = kind == LinkKind::Quic ? *quic : *tls;
+        client.Send(payload, true);
+        return AwaitMessage(client, reply);
+    };
+    for (int i = 0; i < 50; ++i)  // past slow start and the first RTT samples
+        if (!once(LinkKind::Quic) || !once(LinkKind::TlsTcp))
+            break;
+    SideBySide(state, once, "us", 1);
 }
 
 // One small unreliable message per client Service, as a game sends a state
@@ -345,6 +414,8 @@ BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic)
 BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(RoundTripRatio)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirstRoundTripRatio)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
