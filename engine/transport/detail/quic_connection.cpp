@@ -234,7 +234,8 @@ void QuicConnection::ApplyCommonSettings(ngtcp2_settings& s, ngtcp2_transport_pa
 bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
                               std::string* error) {
     credentials_ = std::move(credentials);
-    unsigned flags = server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT;
+    unsigned flags =
+        server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT | kClientKeyShare;
     int rv = gnutls_init(&session_, flags | GNUTLS_NO_END_OF_EARLY_DATA);
     if (rv == 0) {
         rv = server_ ? ngtcp2_crypto_gnutls_configure_server_session(session_)
