@@ -154,12 +154,14 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
 
 // Connect, handshake and the first message's round trip, as a peer does when
 // it joins a server: pacing before the first RTT sample would show here.
-void FirstRoundTrip(benchmark::State& state, LinkKind kind) {
+// QUIC resumes the session of the connect before unless `resume` is off.
+void FirstRoundTrip(benchmark::State& state, LinkKind kind, bool resume) {
     EchoServer server(kind);
     std::vector<uint8_t> payload(32, 0x5a);
     ReceivedMessage reply;
     ClientSettings settings;
     settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.resumeSessions = resume;
     TimeRoundTrips(state, [&] {
         auto client = MakeClientLink(kind);
         if (!client->Connect(server.address(), settings))
@@ -198,12 +200,14 @@ void SideBySide(benchmark::State& state, const std::function<bool(LinkKind)>& on
     state.counters["quic_over_tls"] = q / t;
 }
 
-void FirstRoundTripRatio(benchmark::State& state) {
+// TLS/TCP always makes a full handshake; QUIC as `resume` says.
+void FirstRoundTripRatio(benchmark::State& state, bool resume) {
     EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
     std::vector<uint8_t> payload(32, 0x5a);
     ReceivedMessage reply;
     ClientSettings settings;
     settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.resumeSessions = resume;
     SideBySide(
         state,
         [&](LinkKind kind) {
@@ -408,14 +412,20 @@ BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(bench
 BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic)
+BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic, true)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp)
+BENCHMARK_CAPTURE(FirstRoundTrip, QuicFullHandshake, LinkKind::Quic, false)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp, false)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTripRatio)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FirstRoundTripRatio)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTripRatio, Quic, true)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTripRatio, QuicFullHandshake, false)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

@@ -160,6 +160,7 @@ private:
     ngtcp2_crypto_conn_ref connRef_{};
     KeyPin pin_;
     PinCheck pinCheck_;
+    std::string sessionKey_;  // client: where its session tickets go (empty: none kept)
     bool server_;
 
     // Socket and paths.

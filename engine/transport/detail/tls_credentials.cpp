@@ -22,6 +22,8 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForServer(std::string_view certi
         rv = gnutls_certificate_set_x509_key_mem(result->credentials_, &cert, &key,
                                                  GNUTLS_X509_FMT_PEM);
     }
+    if (rv >= 0)
+        rv = gnutls_session_ticket_key_generate(&result->ticketKey_);
     if (rv < 0) {
         if (error)
             *error = std::string("server certificate or key: ") + gnutls_strerror(rv);
@@ -44,6 +46,10 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForClient(VerifyFunction verify,
 }
 
 TlsCredentials::~TlsCredentials() {
+    if (ticketKey_.data) {
+        gnutls_memset(ticketKey_.data, 0, ticketKey_.size);
+        gnutls_free(ticketKey_.data);
+    }
     if (credentials_)
         gnutls_certificate_free_credentials(credentials_);
 }

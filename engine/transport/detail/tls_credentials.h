@@ -41,10 +41,14 @@ public:
     TlsCredentials& operator=(const TlsCredentials&) = delete;
 
     gnutls_certificate_credentials_t get() const { return credentials_; }
+    // Server: the key that seals session tickets, random per server and
+    // kept in memory only, so tickets die with the server.
+    const gnutls_datum_t* TicketKey() const { return &ticketKey_; }
 
 private:
     TlsCredentials() = default;
     gnutls_certificate_credentials_t credentials_ = nullptr;
+    gnutls_datum_t ticketKey_{nullptr, 0};
 };
 
 // What a client's certificate check found.
