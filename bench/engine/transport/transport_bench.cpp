@@ -176,23 +176,26 @@ double Median(std::vector<double>& samples) {
     return samples[samples.size() / 2];
 }
 
-// QUIC and TLS/TCP against each other in one run, one of each per iteration,
-// so both see the same load: the medians and QUIC's figure over TLS's.
+// QUIC and TLS/TCP against each other in one run, in turns of kTurn
+// iterations so that both see the same load, each turn long enough to keep
+// its server warm: the medians and QUIC's figure over TLS's.
+constexpr int64_t kTurn = 20;
+
 void SideBySide(benchmark::State& state, const std::function<bool(LinkKind)>& once,
                 std::string_view unit, double perUs) {
     std::vector<double> quic, tls;
+    int64_t n = 0;
     for (auto _ : state) {
-        for (LinkKind kind : {LinkKind::Quic, LinkKind::TlsTcp}) {
-            auto start = Clock::now();
-            if (!once(kind)) {
-                state.SkipWithError("no answer");
-                return;
-            }
-            double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            (kind == LinkKind::Quic ? quic : tls).push_back(us);
+        LinkKind kind = (n++ / kTurn) % 2 == 0 ? LinkKind::Quic : LinkKind::TlsTcp;
+        auto start = Clock::now();
+        if (!once(kind)) {
+            state.SkipWithError("no answer");
+            return;
         }
+        double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        (kind == LinkKind::Quic ? quic : tls).push_back(us);
     }
-    if (quic.empty())
+    if (quic.empty() || tls.empty())
         return;
     double q = Median(quic), t = Median(tls);
     state.counters[std::string("quic_median_") + std::string(unit)] = q / perUs;
@@ -200,7 +203,6 @@ void SideBySide(benchmark::State& state, const std::function<bool(LinkKind)>& on
     state.counters["quic_over_tls"] = q / t;
 }
 
-// TLS/TCP always makes a full handshake; QUIC as `resume` says.
 void FirstRoundTripRatio(benchmark::State& state, bool resume) {
     EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
     std::vector<uint8_t> payload(32, 0x5a);
@@ -421,10 +423,10 @@ BENCHMARK_CAPTURE(FirstRoundTrip, QuicFullHandshake, LinkKind::Quic, false)
 BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp, false)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RoundTripRatio)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FirstRoundTripRatio, Quic, true)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoundTripRatio)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstRoundTripRatio, Quic, true)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstRoundTripRatio, QuicFullHandshake, false)
-    ->Iterations(200)
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)
