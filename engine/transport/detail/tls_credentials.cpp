@@ -7,6 +7,16 @@
 
 namespace engine::transport::detail {
 
+gnutls_priority_t Tls13Priority() {
+    // Shared by every session and never freed: sessions on any thread may
+    // use it until the process ends.
+    static const gnutls_priority_t priority = [] {
+        gnutls_priority_t p = nullptr;
+        return gnutls_priority_init(&p, kTls13Priority, nullptr) == 0 ? p : nullptr;
+    }();
+    return priority;
+}
+
 std::shared_ptr<TlsCredentials> TlsCredentials::ForServer(std::string_view certificatePem,
                                                           std::string_view privateKeyPem,
                                                           std::string* error) {

@@ -22,6 +22,10 @@ inline constexpr char kTls13Priority[] =
     "+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:"
     "+GROUP-SECP384R1:+GROUP-SECP521R1:+GROUP-X448:+GROUP-FFDHE2048:+GROUP-FFDHE3072:"
     "+GROUP-FFDHE4096:+GROUP-FFDHE6144:+GROUP-FFDHE8192";
+// kTls13Priority parsed once for every session: parsing it costs more than
+// the rest of a session's set-up. Null if GnuTLS refuses it.
+gnutls_priority_t Tls13Priority();
+
 // gnutls_init flag of clients: one key share, for the first group, instead
 // of one for each of the first two kinds.
 inline constexpr unsigned kClientKeyShare = GNUTLS_KEY_SHARE_TOP;

@@ -101,7 +101,8 @@ bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std
                      GNUTLS_NO_TICKETS;
     int rv = gnutls_init(&session_, flags);
     if (rv == 0)
-        rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
+        rv = Tls13Priority() ? gnutls_priority_set(session_, Tls13Priority())
+                             : GNUTLS_E_INTERNAL_ERROR;
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
