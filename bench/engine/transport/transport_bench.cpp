@@ -145,10 +145,18 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
         client->Send(payload, true);
         AwaitMessage(*client, reply);
     }
+    LinkStats before = client->Stats();
     TimeRoundTrips(state, [&] {
         client->Send(payload, true);
         return AwaitMessage(*client, reply);
     });
+    LinkStats after = client->Stats();
+    // Packets (TLS: reads and writes of records) per round trip, acks included.
+    double trips = static_cast<double>(state.iterations());
+    state.counters["packets_out"] =
+        static_cast<double>(after.packetsSent - before.packetsSent) / trips;
+    state.counters["packets_in"] =
+        static_cast<double>(after.packetsReceived - before.packetsReceived) / trips;
     state.counters["srtt_ms"] = client->SmoothedRttMs();
 }
 
@@ -162,13 +170,21 @@ void FirstRoundTrip(benchmark::State& state, LinkKind kind, bool resume) {
     ClientSettings settings;
     settings.pinnedKeyHex = Identity().pinnedKeyHex;
     settings.resumeSessions = resume;
+    uint64_t packetsOut = 0, packetsIn = 0;
     TimeRoundTrips(state, [&] {
         auto client = MakeClientLink(kind);
         if (!client->Connect(server.address(), settings))
             return false;
         client->Send(payload, true);  // queued until the handshake is done
-        return AwaitMessage(*client, reply);
+        bool answered = AwaitMessage(*client, reply);
+        packetsOut += client->Stats().packetsSent;
+        packetsIn += client->Stats().packetsReceived;
+        return answered;
     });
+    // Per connect, up to the answer (the close is not counted).
+    double connects = static_cast<double>(state.iterations());
+    state.counters["packets_out"] = static_cast<double>(packetsOut) / connects;
+    state.counters["packets_in"] = static_cast<double>(packetsIn) / connects;
 }
 
 double Median(std::vector<double>& samples) {
