@@ -82,6 +82,8 @@ struct LinkStats {
     // Now, not a count: bytes waiting to go out, control frames included
     // (TLS: not yet taken by the socket; QUIC: not yet acknowledged).
     uint64_t queuedBytes = 0;
+    // QUIC: the handshake resumed an earlier session (no certificate sent).
+    bool resumed = false;
 };
 
 struct LinkSettings {
@@ -117,6 +119,10 @@ struct ClientSettings : LinkSettings {
     // RSAPublicKey (as the web API pins it) or SubjectPublicKeyInfo. Required:
     // a connect without a valid pin is refused.
     std::string pinnedKeyHex;
+    // QUIC: resume the last session with the same server and pin when this
+    // process holds its ticket, skipping the server's signature and the
+    // certificate check (off: every connect is a full handshake).
+    bool resumeSessions = true;
 };
 
 struct ServerSettings : LinkSettings {

@@ -3,13 +3,17 @@
 // realtime layer's peer and host (one thread services both, over real
 // sockets or the in-process loopback network), the bytes on the wire per
 // small unreliable message, and what a client that floods Pings without
-// reading costs the TLS server in memory.
+// reading costs the TLS server in memory. The Ratio cases time QUIC and
+// TLS/TCP in turns within one run, for the figure of one against the other.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -141,28 +145,115 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
         client->Send(payload, true);
         AwaitMessage(*client, reply);
     }
+    LinkStats before = client->Stats();
     TimeRoundTrips(state, [&] {
         client->Send(payload, true);
         return AwaitMessage(*client, reply);
     });
+    LinkStats after = client->Stats();
+    // Packets (TLS: reads and writes of records) per round trip, acks included.
+    double trips = static_cast<double>(state.iterations());
+    state.counters["packets_out"] =
+        static_cast<double>(after.packetsSent - before.packetsSent) / trips;
+    state.counters["packets_in"] =
+        static_cast<double>(after.packetsReceived - before.packetsReceived) / trips;
     state.counters["srtt_ms"] = client->SmoothedRttMs();
 }
 
 // Connect, handshake and the first message's round trip, as a peer does when
 // it joins a server: pacing before the first RTT sample would show here.
-void FirstRoundTrip(benchmark::State& state, LinkKind kind) {
+// QUIC resumes the session of the connect before unless `resume` is off.
+void FirstRoundTrip(benchmark::State& state, LinkKind kind, bool resume) {
     EchoServer server(kind);
     std::vector<uint8_t> payload(32, 0x5a);
     ReceivedMessage reply;
     ClientSettings settings;
     settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.resumeSessions = resume;
+    uint64_t packetsOut = 0, packetsIn = 0;
     TimeRoundTrips(state, [&] {
         auto client = MakeClientLink(kind);
         if (!client->Connect(server.address(), settings))
             return false;
         client->Send(payload, true);  // queued until the handshake is done
-        return AwaitMessage(*client, reply);
+        bool answered = AwaitMessage(*client, reply);
+        packetsOut += client->Stats().packetsSent;
+        packetsIn += client->Stats().packetsReceived;
+        return answered;
     });
+    // Per connect, up to the answer (the close is not counted).
+    double connects = static_cast<double>(state.iterations());
+    state.counters["packets_out"] = static_cast<double>(packetsOut) / connects;
+    state.counters["packets_in"] = static_cast<double>(packetsIn) / connects;
+}
+
+double Median(std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// QUIC and TLS/TCP against each other in one run, in turns of kTurn
+// iterations so that both see the same load, each turn long enough to keep
+// its server warm: the medians and QUIC's figure over TLS's.
+constexpr int64_t kTurn = 20;
+
+void SideBySide(benchmark::State& state, const std::function<bool(LinkKind)>& once,
+                std::string_view unit, double perUs) {
+    std::vector<double> quic, tls;
+    int64_t n = 0;
+    for (auto _ : state) {
+        LinkKind kind = (n++ / kTurn) % 2 == 0 ? LinkKind::Quic : LinkKind::TlsTcp;
+        auto start = Clock::now();
+        if (!once(kind)) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        (kind == LinkKind::Quic ? quic : tls).push_back(us);
+    }
+    if (quic.empty() || tls.empty())
+        return;
+    double q = Median(quic), t = Median(tls);
+    state.counters[std::string("quic_median_") + std::string(unit)] = q / perUs;
+    state.counters[std::string("tls_median_") + std::string(unit)] = t / perUs;
+    state.counters["quic_over_tls"] = q / t;
+}
+
+void FirstRoundTripRatio(benchmark::State& state, bool resume) {
+    EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    ClientSettings settings;
+    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.resumeSessions = resume;
+    SideBySide(
+        state,
+        [&](LinkKind kind) {
+            auto client = MakeClientLink(kind);
+            const EchoServer& server = kind == LinkKind::Quic ? quicServer : tlsServer;
+            if (!client->Connect(server.address(), settings))
+                return false;
+            client->Send(payload, true);
+            return AwaitMessage(*client, reply);
+        },
+        "ms", 1000);
+}
+
+void RoundTripRatio(benchmark::State& state) {
+    EchoServer quicServer(LinkKind::Quic), tlsServer(LinkKind::TlsTcp);
+    auto quic = ConnectTo(LinkKind::Quic, quicServer.address());
+    auto tls = ConnectTo(LinkKind::TlsTcp, tlsServer.address());
+    std::vector<uint8_t> payload(32, 0x5a);
+    ReceivedMessage reply;
+    auto once = [&](LinkKind kind) {
+        ClientLink& client = kind == LinkKind::Quic ? *quic : *tls;
+        client.Send(payload, true);
+        return AwaitMessage(client, reply);
+    };
+    for (int i = 0; i < 50; ++i)  // past slow start and the first RTT samples
+        if (!once(LinkKind::Quic) || !once(LinkKind::TlsTcp))
+            break;
+    SideBySide(state, once, "us", 1);
 }
 
 // One small unreliable message per client Service, as a game sends a state
@@ -339,11 +430,19 @@ BENCHMARK_CAPTURE(RoundTrip, Quic, LinkKind::Quic)->Iterations(3000)->Unit(bench
 BENCHMARK_CAPTURE(RoundTrip, TlsTcp, LinkKind::TlsTcp)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic)
+BENCHMARK_CAPTURE(FirstRoundTrip, Quic, LinkKind::Quic, true)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp)
+BENCHMARK_CAPTURE(FirstRoundTrip, QuicFullHandshake, LinkKind::Quic, false)
     ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp, false)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RoundTripRatio)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstRoundTripRatio, Quic, true)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTripRatio, QuicFullHandshake, false)
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RealtimeRoundTripNetwork, Udp, engine::realtime::TransportKind::Udp)
     ->Iterations(3000)

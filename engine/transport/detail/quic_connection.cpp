@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/transport/detail/session_cache.h"
 
 namespace engine::transport::detail {
 
@@ -156,6 +157,21 @@ struct QuicConnection::Callbacks {
         auto& self = *static_cast<QuicConnection*>(ref->user_data);
         return CheckPinnedKey(session, self.pinCheck_);
     }
+
+    // A ticket arrived after a handshake that passed the pin check or resumed
+    // one that did.
+    static int TicketReceived(gnutls_session_t session, unsigned, unsigned, unsigned,
+                              const gnutls_datum_t*) {
+        auto* ref = static_cast<ngtcp2_crypto_conn_ref*>(gnutls_session_get_ptr(session));
+        auto& self = *static_cast<QuicConnection*>(ref->user_data);
+        gnutls_datum_t data{nullptr, 0};
+        if (!self.sessionKey_.empty() && gnutls_session_get_data2(session, &data) == 0) {
+            SessionCache::Shared().Put(self.sessionKey_,
+                                       std::vector<uint8_t>(data.data, data.data + data.size));
+        }
+        gnutls_free(data.data);
+        return 0;
+    }
 };
 
 // [SECTION] Creation
@@ -234,7 +250,8 @@ void QuicConnection::ApplyCommonSettings(ngtcp2_settings& s, ngtcp2_transport_pa
 bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
                               std::string* error) {
     credentials_ = std::move(credentials);
-    unsigned flags = server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT;
+    unsigned flags =
+        server_ ? GNUTLS_SERVER | GNUTLS_NO_AUTO_SEND_TICKET : GNUTLS_CLIENT | kClientKeyShare;
     int rv = gnutls_init(&session_, flags | GNUTLS_NO_END_OF_EARLY_DATA);
     if (rv == 0) {
         rv = server_ ? ngtcp2_crypto_gnutls_configure_server_session(session_)
@@ -243,7 +260,8 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
             rv = GNUTLS_E_INTERNAL_ERROR;
     }
     if (rv == 0)
-        rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
+        rv = Tls13Priority() ? gnutls_priority_set(session_, Tls13Priority())
+                             : GNUTLS_E_INTERNAL_ERROR;
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)
@@ -253,8 +271,20 @@ bool QuicConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::
             *error = std::string("TLS session: ") + gnutls_strerror(rv);
         return false;
     }
-    if (server_)
+    if (server_) {
         RefuseForeignClients(session_);
+        rv = gnutls_session_ticket_enable_server(session_, credentials_->TicketKey());
+        if (rv != 0) {
+            if (error)
+                *error = std::string("TLS session tickets: ") + gnutls_strerror(rv);
+            return false;
+        }
+    } else if (!sessionKey_.empty()) {
+        if (auto ticket = SessionCache::Shared().Take(sessionKey_))
+            gnutls_session_set_data(session_, ticket->data(), ticket->size());  // else a full one
+        gnutls_handshake_set_hook_function(session_, GNUTLS_HANDSHAKE_NEW_SESSION_TICKET,
+                                           GNUTLS_HOOK_POST, &Callbacks::TicketReceived);
+    }
     gnutls_session_set_ptr(session_, &connRef_);
     ngtcp2_conn_set_tls_native_handle(conn_, session_);
     return true;
@@ -267,6 +297,8 @@ std::unique_ptr<QuicConnection> QuicConnection::Connect(int fd, const SocketAddr
     std::unique_ptr<QuicConnection> c(new QuicConnection(fd, local, remote, settings, false));
     c->pin_ = std::move(pin);
     c->pinCheck_.pin = &c->pin_;
+    if (settings.resumeSessions)
+        c->sessionKey_ = SessionCache::KeyFor(remote.ToString(), alpn, c->pin_);
     uint64_t now = NowNs();
     ngtcp2_settings s;
     ngtcp2_transport_params p;
@@ -404,6 +436,11 @@ void QuicConnection::AfterEvents() {
         }
         if (phase_ == Phase::Handshake)
             phase_ = Phase::Open;
+        stats_.resumed = gnutls_session_is_resumed(session_) != 0;
+        // One ticket for the client's next connect; without it that one is
+        // a full handshake, so a failure here is no failure of this one.
+        if (server_)
+            gnutls_session_ticket_send(session_, 1, 0);
     }
     if (!pendingFailure_.empty()) {
         std::string text = std::move(pendingFailure_);

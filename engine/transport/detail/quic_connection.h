@@ -2,7 +2,9 @@
 // One QUIC connection (ngtcp2 with GnuTLS), client or server side, carrying
 // whole messages. The socket belongs to the caller (the client link or the
 // server); the caller reads packets and hands them to OnPacket, then calls
-// Service, which handles timers and writes through the socket.
+// Service, which handles timers and writes through the socket. The server
+// gives each client a session ticket once the handshake is done; a client
+// resumes with it on its next connect (session_cache.h).
 //
 // ngtcp2 0.12 rules kept here: no write call from inside a callback (they set
 // flags that are acted on after read_pkt returns); stream data stays alive
@@ -160,6 +162,7 @@ private:
     ngtcp2_crypto_conn_ref connRef_{};
     KeyPin pin_;
     PinCheck pinCheck_;
+    std::string sessionKey_;  // client: where its session tickets go (empty: none kept)
     bool server_;
 
     // Socket and paths.

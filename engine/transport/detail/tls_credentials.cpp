@@ -7,6 +7,16 @@
 
 namespace engine::transport::detail {
 
+gnutls_priority_t Tls13Priority() {
+    // Shared by every session and never freed: sessions on any thread may
+    // use it until the process ends.
+    static const gnutls_priority_t priority = [] {
+        gnutls_priority_t p = nullptr;
+        return gnutls_priority_init(&p, kTls13Priority, nullptr) == 0 ? p : nullptr;
+    }();
+    return priority;
+}
+
 std::shared_ptr<TlsCredentials> TlsCredentials::ForServer(std::string_view certificatePem,
                                                           std::string_view privateKeyPem,
                                                           std::string* error) {
@@ -22,6 +32,8 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForServer(std::string_view certi
         rv = gnutls_certificate_set_x509_key_mem(result->credentials_, &cert, &key,
                                                  GNUTLS_X509_FMT_PEM);
     }
+    if (rv >= 0)
+        rv = gnutls_session_ticket_key_generate(&result->ticketKey_);
     if (rv < 0) {
         if (error)
             *error = std::string("server certificate or key: ") + gnutls_strerror(rv);
@@ -44,6 +56,10 @@ std::shared_ptr<TlsCredentials> TlsCredentials::ForClient(VerifyFunction verify,
 }
 
 TlsCredentials::~TlsCredentials() {
+    if (ticketKey_.data) {
+        gnutls_memset(ticketKey_.data, 0, ticketKey_.size);
+        gnutls_free(ticketKey_.data);
+    }
     if (credentials_)
         gnutls_certificate_free_credentials(credentials_);
 }

@@ -12,8 +12,23 @@
 
 namespace engine::transport::detail {
 
-// TLS 1.3 only. QUIC needs the compatibility mode off.
-inline constexpr char kTls13Priority[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+// TLS 1.3 only. QUIC needs the compatibility mode off. AES-128-GCM with
+// SHA-256 first: TLS 1.3's mandatory suite, and SHA-256 runs on the CPU's own
+// instructions where SHA-384 does not. X25519 first: the cheapest key
+// exchange, and the one key share a client sends (kClientKeyShare); a server
+// that lacks it asks for another group.
+inline constexpr char kTls13Priority[] =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE:-CIPHER-ALL:+AES-128-GCM:"
+    "+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:"
+    "+GROUP-SECP384R1:+GROUP-SECP521R1:+GROUP-X448:+GROUP-FFDHE2048:+GROUP-FFDHE3072:"
+    "+GROUP-FFDHE4096:+GROUP-FFDHE6144:+GROUP-FFDHE8192";
+// kTls13Priority parsed once for every session: parsing it costs more than
+// the rest of a session's set-up. Null if GnuTLS refuses it.
+gnutls_priority_t Tls13Priority();
+
+// gnutls_init flag of clients: one key share, for the first group, instead
+// of one for each of the first two kinds.
+inline constexpr unsigned kClientKeyShare = GNUTLS_KEY_SHARE_TOP;
 
 // Sessions keep a reference, so credentials outlive every session made with
 // them (links may outlive their server).
@@ -33,10 +48,14 @@ public:
     TlsCredentials& operator=(const TlsCredentials&) = delete;
 
     gnutls_certificate_credentials_t get() const { return credentials_; }
+    // Server: the key that seals session tickets, random per server and
+    // kept in memory only, so tickets die with the server.
+    const gnutls_datum_t* TicketKey() const { return &ticketKey_; }
 
 private:
     TlsCredentials() = default;
     gnutls_certificate_credentials_t credentials_ = nullptr;
+    gnutls_datum_t ticketKey_{nullptr, 0};
 };
 
 // What a client's certificate check found.

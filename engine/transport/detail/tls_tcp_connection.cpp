@@ -97,11 +97,12 @@ ssize_t TlsTcpConnection::Pull(gnutls_transport_ptr_t p, void* data, size_t size
 bool TlsTcpConnection::SetUpTls(std::shared_ptr<TlsCredentials> credentials, std::string_view alpn,
                                 std::string* error) {
     credentials_ = std::move(credentials);
-    unsigned flags =
-        (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS;
+    unsigned flags = (server_ ? GNUTLS_SERVER : GNUTLS_CLIENT | kClientKeyShare) | GNUTLS_NONBLOCK |
+                     GNUTLS_NO_TICKETS;
     int rv = gnutls_init(&session_, flags);
     if (rv == 0)
-        rv = gnutls_priority_set_direct(session_, kTls13Priority, nullptr);
+        rv = Tls13Priority() ? gnutls_priority_set(session_, Tls13Priority())
+                             : GNUTLS_E_INTERNAL_ERROR;
     if (rv == 0)
         rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_->get());
     if (rv == 0)

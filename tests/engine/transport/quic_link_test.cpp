@@ -1,5 +1,5 @@
-// What only QUIC does: datagrams, their fallback to the stream, and recovery
-// from loss (a relay between client and server drops packets at random).
+// What only QUIC does: datagrams, their fallback to the stream, session
+// resumption, and recovery from loss (a relay between client and server drops packets at random).
 #include "engine/transport/message_link.h"
 
 #include <arpa/inet.h>
@@ -12,6 +12,7 @@
 
 #include "engine/transport/address.h"
 #include "engine/transport/detail/handshake_gate.h"
+#include "engine/transport/server_identity.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/link_fixture.h"
 
@@ -104,6 +105,114 @@ TEST_F(QuicLinkTest, ServerDropsConnectionsOnceClosedAndReleased) {
     ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
     EXPECT_EQ(pair.client->CloseDetails().reason, CloseReason::Remote);
     ASSERT_TRUE(pair.PumpUntil([&] { return server.ConnectionCount() == 0; }));
+}
+
+// Reconnects to one server: from the second connect on, the client resumes
+// the session it holds a ticket for.
+class QuicResumptionTest : public ::testing::Test {
+protected:
+    // A message there and back, after which the server's ticket has arrived
+    // (it goes out with the first packet after the handshake).
+    bool RoundTrip() {
+        ReceivedMessage m;
+        if (!pair.client->Send(Bytes("ping"), true) ||
+            !pair.PumpUntil([&] { return pair.accepted && pair.accepted->Receive(m); }) ||
+            !pair.accepted->Send(Bytes("pong"), true))
+            return false;
+        return pair.PumpUntil([&] { return pair.client->Receive(m); }) && Text(m.bytes) == "pong";
+    }
+    // Ends the current connection and makes a new one with `settings`.
+    bool Reconnect(const ClientSettings& settings) {
+        pair.client->Close(0, "again");
+        if (!pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }))
+            return false;
+        pair.accepted.reset();
+        if (!pair.Connect(settings))
+            return false;
+        return pair.PumpUntil(
+            [&] { return pair.accepted != nullptr && pair.client->State() == LinkState::Open; });
+    }
+
+    test::FreshEngine fresh;
+    test::LinkPair pair{LinkKind::Quic, "127.0.0.1"};
+    ClientSettings settings = test::ClientSettingsFor(test::TestIdentity());
+};
+
+TEST_F(QuicResumptionTest, ReconnectsResumeWithoutTheCertificateAndMessagesFlow) {
+    ASSERT_TRUE(pair.Establish());
+    ASSERT_TRUE(RoundTrip());
+    EXPECT_FALSE(pair.client->Stats().resumed);
+    EXPECT_FALSE(pair.accepted->Stats().resumed);
+    uint64_t fullBytes = pair.client->Stats().bytesReceived;
+    // Each resumed session brings the ticket for the next connect.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Reconnect(settings));
+        ASSERT_TRUE(RoundTrip());
+        EXPECT_TRUE(pair.client->Stats().resumed);
+        EXPECT_TRUE(pair.accepted->Stats().resumed);
+        // No certificate came (a 1200-byte padded first datagram hides part
+        // of the difference).
+        EXPECT_LT(pair.client->Stats().bytesReceived, fullBytes);
+    }
+}
+
+TEST_F(QuicResumptionTest, ATicketDoesNotStandInForAnotherPin) {
+    std::string error;
+    auto other = GenerateServerIdentity(&error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_TRUE(pair.Establish());
+    ASSERT_TRUE(RoundTrip());
+    ClientSettings wrong = test::ClientSettingsFor(*other);
+    pair.client->Close(0, "again");
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
+    pair.accepted.reset();
+    ASSERT_TRUE(pair.Connect(wrong));
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
+    EXPECT_EQ(pair.client->CloseDetails().reason, CloseReason::Security);
+    EXPECT_NE(pair.client->CloseDetails().text.find("pinned"), std::string::npos)
+        << pair.client->CloseDetails().text;
+    // The right pin still has its ticket.
+    ASSERT_TRUE(pair.Connect(settings));
+    ASSERT_TRUE(pair.PumpUntil(
+        [&] { return pair.accepted != nullptr && pair.client->State() == LinkState::Open; }));
+    EXPECT_TRUE(pair.client->Stats().resumed);
+}
+
+TEST_F(QuicResumptionTest, ARestartedServerTakesNoOldTicketAndMakesAFullHandshake) {
+    ASSERT_TRUE(pair.Establish());
+    ASSERT_TRUE(RoundTrip());
+    std::string address = pair.Address();
+    pair.server->Stop();
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.client->State() == LinkState::Closed; }));
+    pair.accepted.reset();
+    std::string error;
+    ASSERT_TRUE(pair.server->Listen(address, test::ServerSettingsFor(test::TestIdentity()), &error))
+        << error;
+    ASSERT_TRUE(pair.Connect(settings));
+    ASSERT_TRUE(pair.PumpUntil([&] {
+        return pair.accepted != nullptr && pair.client->State() == LinkState::Open;
+    })) << pair.client->CloseDetails().text;
+    ASSERT_TRUE(RoundTrip());
+    EXPECT_FALSE(pair.client->Stats().resumed);
+    EXPECT_FALSE(pair.accepted->Stats().resumed);
+    // The new server's ticket works.
+    ASSERT_TRUE(Reconnect(settings));
+    EXPECT_TRUE(pair.client->Stats().resumed);
+}
+
+TEST_F(QuicResumptionTest, WithResumptionOffEveryConnectIsAFullHandshake) {
+    ASSERT_TRUE(pair.Establish());
+    ASSERT_TRUE(RoundTrip());  // a ticket is held
+    ClientSettings off = settings;
+    off.resumeSessions = false;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Reconnect(off));
+        ASSERT_TRUE(RoundTrip());
+        EXPECT_FALSE(pair.client->Stats().resumed);
+        EXPECT_FALSE(pair.accepted->Stats().resumed);
+    }
 }
 
 // A plain UDP socket on loopback for packets made by hand.
