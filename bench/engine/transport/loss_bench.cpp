@@ -1,10 +1,13 @@
 // Reliable small messages over QUIC through a relay on loopback with a
-// one-way delay, once without loss and once with random loss in both
-// directions (a fixed seed): the time from the first send until the server
-// has read the last message, both figures and their ratio in one run. What a
-// game's stream of reliable events costs on a bad mobile link.
+// one-way delay, once without loss and then with random loss in both
+// directions under three fixed seeds: the time from the first send until the
+// server has read the last message, the loss-free figure, the median and the
+// worst lossy one and their ratios, in one run. What a game's stream of
+// reliable events costs on a bad mobile link. The connect is not timed (it
+// takes seconds under this loss).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -24,9 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kOneWayDelay = 250ms;
 constexpr double kLossRate = 0.20;
-constexpr uint32_t kSeed = 20240611;
+constexpr uint32_t kSeeds[] = {20240611, 7, 1234};
 constexpr int kMessages = 1500;
 constexpr size_t kMessageBytes = 70;  // 105 KB in all
+// A handshake under this loss can take over the default 10 s.
+constexpr int32_t kConnectTimeoutMs = 60000;
 
 using bench::Identity;
 
@@ -46,6 +51,7 @@ public:
         ServerSettings settings;
         settings.certificatePem = Identity().certificatePem;
         settings.privateKeyPem = Identity().privateKeyPem;
+        settings.connectTimeoutMs = kConnectTimeoutMs;
         if (!server_->Listen("127.0.0.1:0", settings))
             throw std::runtime_error("listen");
         relay_ = std::make_unique<test::LossyRelay>(server_->LocalPort(), conditions);
@@ -73,6 +79,7 @@ public:
         ClientSettings settings;
         settings.pinnedKeyHex = Identity().pinnedKeyHex;
         settings.idleTimeoutMs = 30000;
+        settings.connectTimeoutMs = kConnectTimeoutMs;
         if (!client_->Connect("127.0.0.1:" + std::to_string(relay_->port()), settings))
             return false;
         return PumpUntil([&] { return client_->State() == LinkState::Open && accepted_; });
@@ -133,24 +140,35 @@ Transfer Run(test::LossyRelay::Conditions conditions) {
 }
 
 void ReliableUnderLoss(benchmark::State& state) {
-    Transfer clean, lossy;
+    Transfer clean;
+    std::vector<Transfer> lossy;
     for (auto _ : state) {
         try {
-            clean = Run({0, kOneWayDelay, kSeed});
-            lossy = Run({kLossRate, kOneWayDelay, kSeed});
+            clean = Run({0, kOneWayDelay, kSeeds[0]});
+            lossy.clear();
+            for (uint32_t seed : kSeeds)
+                lossy.push_back(Run({kLossRate, kOneWayDelay, seed}));
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
+    std::sort(lossy.begin(), lossy.end(),
+              [](const Transfer& a, const Transfer& b) { return a.seconds < b.seconds; });
+    const Transfer& median = lossy[lossy.size() / 2];
     state.counters["lossfree_s"] = clean.seconds;
-    state.counters["lossy_s"] = lossy.seconds;
-    state.counters["ratio"] = lossy.seconds / clean.seconds;
+    state.counters["lossy_s"] = median.seconds;
+    state.counters["lossy_worst_s"] = lossy.back().seconds;
+    state.counters["ratio"] = median.seconds / clean.seconds;
+    state.counters["ratio_worst"] = lossy.back().seconds / clean.seconds;
     state.counters["lossfree_pkts"] = static_cast<double>(clean.packetsSent);
-    state.counters["lossy_pkts"] = static_cast<double>(lossy.packetsSent);
-    state.counters["lossy_acks_in"] = static_cast<double>(lossy.packetsReceived);
-    state.counters["lossy_dropped"] = lossy.dropped;
-    state.counters["lossy_connect_s"] = lossy.connectSeconds;
+    state.counters["lossy_pkts"] = static_cast<double>(median.packetsSent);
+    state.counters["lossy_acks_in"] = static_cast<double>(median.packetsReceived);
+    state.counters["lossy_dropped"] = median.dropped;
+    double connect = 0;
+    for (const Transfer& t : lossy)
+        connect = std::max(connect, t.connectSeconds);
+    state.counters["lossy_connect_worst_s"] = connect;
 }
 
 BENCHMARK(ReliableUnderLoss)->Iterations(1)->Unit(benchmark::kSecond);
