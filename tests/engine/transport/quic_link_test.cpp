@@ -256,9 +256,38 @@ TEST_F(QuicLinkTest, AnInitialFloodGetsRetriesAndAFreshClientStillConnects) {
     EXPECT_EQ(late.State(), LinkState::Open) << late.CloseDetails().text;
 }
 
-TEST_F(QuicLinkTest, ReliableMessagesArriveOnceAndInOrderUnderTenPercentLoss) {
+// A burst read in one go is acknowledged as it is read: one ACK for all of
+// it, lost, would leave the sender without feedback for a round trip.
+TEST_F(QuicLinkTest, ABurstReadAtOnceIsAcknowledgedAsItIsRead) {
+    ASSERT_TRUE(pair.Establish());
+    pair.PumpUntil([] { return false; }, 50ms);  // the handshake's last packets
+    LinkStats clientBefore = pair.client->Stats();
+    LinkStats serverBefore = pair.accepted->Stats();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(pair.client->Send(std::vector<uint8_t>(1100, uint8_t(i)), true));
+    pair.client->Service();  // the whole window in one write
+    uint64_t burst = pair.client->Stats().packetsSent - clientBefore.packetsSent;
+    ASSERT_GE(burst, 8u);
+    pair.server->Service();  // reads the burst in one go
+    uint64_t acks = pair.accepted->Stats().packetsSent - serverBefore.packetsSent;
+    EXPECT_EQ(pair.accepted->Stats().packetsReceived - serverBefore.packetsReceived, burst);
+    EXPECT_GE(acks, burst / 2);
+}
+
+class QuicLossTest : public ::testing::TestWithParam<double> {
+protected:
+    test::FreshEngine fresh;
+    test::LinkPair pair{LinkKind::Quic, "127.0.0.1"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Rates, QuicLossTest, ::testing::Values(0.10, 0.20),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<int>(info.param * 100)) + "Percent";
+                         });
+
+TEST_P(QuicLossTest, ReliableMessagesArriveOnceAndInOrder) {
     ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
-    test::LossyRelay relay(pair.server->LocalPort(), 0.10, 20240611);
+    test::LossyRelay relay(pair.server->LocalPort(), GetParam(), 20240611);
     auto settings = test::ClientSettingsFor(test::TestIdentity());
     ASSERT_TRUE(pair.client->Connect("127.0.0.1:" + std::to_string(relay.port()), settings));
     auto pump = [&](auto done, std::chrono::milliseconds limit) {
