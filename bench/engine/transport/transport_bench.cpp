@@ -19,13 +19,13 @@
 
 #include <unistd.h>
 
+#include "bench/engine/transport/bench_identity.h"
 #include "engine/core/clock.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/transport/message_link.h"
-#include "engine/transport/server_identity.h"
 #include "tests/engine/transport/raw_tls_client.h"
 
 namespace {
@@ -33,15 +33,7 @@ namespace {
 using namespace engine::transport;
 using Clock = std::chrono::steady_clock;
 
-const ServerIdentity& Identity() {
-    static const ServerIdentity identity = [] {
-        auto generated = GenerateServerIdentity();
-        if (!generated)
-            throw std::runtime_error("no identity");
-        return *generated;
-    }();
-    return identity;
-}
+using bench::Identity;
 
 // A server on its own thread that echoes every message back the way it came.
 class EchoServer {

@@ -34,6 +34,8 @@ constexpr size_t kHoldCreditAbove = 8u << 20;
 constexpr size_t kCoalesceBelow = 16 * 1024;
 constexpr size_t kMaxPendingDatagrams = 1024;
 constexpr size_t kMaxPacketsPerService = 512;
+// Packets read between writes while a batch is read (see OnPacket).
+constexpr int kWriteEveryReads = 2;
 // The datagram frame's type and length, and room kept for an ACK frame.
 constexpr size_t kDatagramFrameOverhead = 3;
 constexpr size_t kDatagramPacketMargin = 64;
@@ -237,6 +239,10 @@ void QuicConnection::ApplyCommonSettings(ngtcp2_settings& s, ngtcp2_transport_pa
     // 1200-byte packets pass on every path; probing for more is not worth it
     // for game messages.
     s.no_pmtud = 1;
+    // BBRv2 models the path from delivery rate and RTT: random loss on a
+    // mobile link does not shrink its window round after round as Cubic's
+    // and Reno's cuts do (20 % loss leaves those a few packets per round).
+    s.cc_algo = NGTCP2_CC_ALGO_BBR2;
 
     ngtcp2_transport_params_default(&p);
     p.initial_max_stream_data_bidi_local = kStreamWindow;
@@ -411,6 +417,12 @@ void QuicConnection::OnPacket(const SocketAddress& from, std::span<const uint8_t
         return;
     }
     AfterEvents();
+    // Acknowledge while a batch is read, not once after it: a single ACK for
+    // a whole burst, lost, leaves the sender without feedback for a round
+    // trip. Every other packet, as ngtcp2 asks for an ACK (ack_thresh 2).
+    if (++readsSinceWrite_ >= kWriteEveryReads &&
+        (phase_ == Phase::Open || phase_ == Phase::Flushing))
+        WritePackets(now);
 }
 
 void QuicConnection::OnSocketError(int error) {
@@ -655,6 +667,7 @@ void QuicConnection::AdvanceWritten(uint64_t bytes) {
 }
 
 void QuicConnection::WritePackets(uint64_t now) {
+    readsSinceWrite_ = 0;
     if (fd_ < 0)
         return;
     if (!blocked_.empty()) {

@@ -211,6 +211,7 @@ private:
     FrameReader reader_;
     InboundQueue inbound_;
     uint64_t heldCredit_ = 0;  // flow-control credit kept back while the app lags
+    int readsSinceWrite_ = 0;
 
     LinkStats stats_;
     std::array<uint8_t, 1500> tx_{};

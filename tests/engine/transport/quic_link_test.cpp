@@ -8,13 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <random>
-
 #include "engine/transport/address.h"
 #include "engine/transport/detail/handshake_gate.h"
 #include "engine/transport/server_identity.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/lossy_relay.h"
 
 namespace {
 
@@ -366,79 +365,38 @@ TEST_F(QuicLinkTest, AnInitialFloodGetsRetriesAndAFreshClientStillConnects) {
     EXPECT_EQ(late.State(), LinkState::Open) << late.CloseDetails().text;
 }
 
-// A UDP relay on loopback between a client and a server that drops a share of
-// the packets in each direction.
-class LossyRelay {
-public:
-    LossyRelay(uint16_t serverPort, double dropRate, uint32_t seed)
-        : dropRate_(dropRate), random_(seed) {
-        front_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        back_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(front_, reinterpret_cast<sockaddr*>(&any), sizeof any);
-        socklen_t length = sizeof any;
-        ::getsockname(front_, reinterpret_cast<sockaddr*>(&any), &length);
-        port_ = ntohs(any.sin_port);
-        sockaddr_in server = any;
-        server.sin_port = htons(serverPort);
-        ::connect(back_, reinterpret_cast<sockaddr*>(&server), sizeof server);
-    }
-    ~LossyRelay() {
-        ::close(front_);
-        ::close(back_);
-    }
+// A burst read in one go is acknowledged as it is read: one ACK for all of
+// it, lost, would leave the sender without feedback for a round trip.
+TEST_F(QuicLinkTest, ABurstReadAtOnceIsAcknowledgedAsItIsRead) {
+    ASSERT_TRUE(pair.Establish());
+    pair.PumpUntil([] { return false; }, 50ms);  // the handshake's last packets
+    LinkStats clientBefore = pair.client->Stats();
+    LinkStats serverBefore = pair.accepted->Stats();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(pair.client->Send(std::vector<uint8_t>(1100, uint8_t(i)), true));
+    pair.client->Service();  // the whole window in one write
+    uint64_t burst = pair.client->Stats().packetsSent - clientBefore.packetsSent;
+    ASSERT_GE(burst, 8u);
+    pair.server->Service();  // reads the burst in one go
+    uint64_t acks = pair.accepted->Stats().packetsSent - serverBefore.packetsSent;
+    EXPECT_EQ(pair.accepted->Stats().packetsReceived - serverBefore.packetsReceived, burst);
+    EXPECT_GE(acks, burst / 2);
+}
 
-    uint16_t port() const { return port_; }
-    int forwarded() const { return forwarded_; }
-    int dropped() const { return dropped_; }
-
-    void Pump() {
-        uint8_t buffer[65536];
-        for (;;) {  // client to server
-            socklen_t length = sizeof client_;
-            ssize_t n = ::recvfrom(front_, buffer, sizeof buffer, 0,
-                                   reinterpret_cast<sockaddr*>(&client_), &length);
-            if (n < 0)
-                break;
-            haveClient_ = true;
-            if (Drop())
-                continue;
-            ::send(back_, buffer, static_cast<size_t>(n), 0);
-        }
-        for (;;) {  // server to client
-            ssize_t n = ::recv(back_, buffer, sizeof buffer, 0);
-            if (n < 0)
-                break;
-            if (!haveClient_ || Drop())
-                continue;
-            ::sendto(front_, buffer, static_cast<size_t>(n), 0,
-                     reinterpret_cast<sockaddr*>(&client_), sizeof client_);
-        }
-    }
-
-private:
-    bool Drop() {
-        bool drop = std::uniform_real_distribution<double>(0, 1)(random_) < dropRate_;
-        ++(drop ? dropped_ : forwarded_);
-        return drop;
-    }
-
-    int front_ = -1;
-    int back_ = -1;
-    uint16_t port_ = 0;
-    sockaddr_in client_{};
-    bool haveClient_ = false;
-    double dropRate_;
-    std::mt19937 random_;
-    int forwarded_ = 0;
-    int dropped_ = 0;
+class QuicLossTest : public ::testing::TestWithParam<double> {
+protected:
+    test::FreshEngine fresh;
+    test::LinkPair pair{LinkKind::Quic, "127.0.0.1"};
 };
 
-TEST_F(QuicLinkTest, ReliableMessagesArriveOnceAndInOrderUnderTenPercentLoss) {
+INSTANTIATE_TEST_SUITE_P(Rates, QuicLossTest, ::testing::Values(0.10, 0.20),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<int>(info.param * 100)) + "Percent";
+                         });
+
+TEST_P(QuicLossTest, ReliableMessagesArriveOnceAndInOrder) {
     ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
-    LossyRelay relay(pair.server->LocalPort(), 0.10, 20240611);
+    test::LossyRelay relay(pair.server->LocalPort(), GetParam(), 20240611);
     auto settings = test::ClientSettingsFor(test::TestIdentity());
     ASSERT_TRUE(pair.client->Connect("127.0.0.1:" + std::to_string(relay.port()), settings));
     auto pump = [&](auto done, std::chrono::milliseconds limit) {
