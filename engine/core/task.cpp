@@ -23,6 +23,9 @@ using detail::WaitKind;
 // allocates nothing once warm.
 
 struct Entry {
+    // Constructors of their own: clang 14 cannot emplace aggregates.
+    Entry(TaskState* t, uint32_t sl, uint32_t g, int64_t f)
+        : task(t), slot(sl), generation(g), frame(f) {}
     TaskState* task;  // valid only while the slot's generation matches
     uint32_t slot;
     uint32_t generation;
@@ -30,6 +33,7 @@ struct Entry {
 };
 
 struct Timed {
+    Timed(int64_t d, Entry e) : deadline(d), entry(e) {}
     int64_t deadline;
     Entry entry;
     bool operator>(const Timed& o) const { return deadline > o.deadline; }
