@@ -45,15 +45,10 @@ using namespace TemplateWidgets;
 
 // One flag per interface language, named by its code.
 std::shared_ptr<const engine::ui::UIAtlas> FlagAtlas() {
-    auto atlas = std::make_shared<engine::ui::UIAtlas>("Flags");
-    for (const engine::Language& language : engine::Localization::Languages()) {
-        engine::ui::UISpriteData flag;
-        flag.name = std::string(language.code);
-        flag.width = 96;
-        flag.height = 64;
-        atlas->AddSprite(flag);
-    }
-    return atlas;
+    std::vector<std::string> codes;
+    for (const engine::Language& language : engine::Localization::Languages())
+        codes.emplace_back(language.code);
+    return Atlas("Flags", codes, 96, 64);
 }
 
 // An on/off toggle: a box that shows a check while on, and its caption.

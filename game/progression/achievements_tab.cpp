@@ -262,13 +262,7 @@ namespace {
 namespace W = TemplateWidgets;
 
 std::shared_ptr<const engine::ui::UIAtlas> IconAtlas() {
-    auto atlas = std::make_shared<engine::ui::UIAtlas>("Main");
-    engine::ui::UISpriteData icon;
-    icon.name = AchievementsTab::PLATFORM_ICON_SPRITE;
-    icon.width = 128;
-    icon.height = 96;
-    atlas->AddSprite(icon);
-    return atlas;
+    return W::Atlas("Main", {AchievementsTab::PLATFORM_ICON_SPRITE}, 128, 96);
 }
 
 engine::GameObject* BuildRow(engine::GameObject* grid) {

@@ -313,32 +313,18 @@ namespace {
 
 namespace W = TemplateWidgets;
 
-std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
-                                                 const std::vector<std::string>& sprites,
-                                                 int32_t width, int32_t height) {
-    auto atlas = std::make_shared<engine::ui::UIAtlas>(name);
-    for (const std::string& sprite : sprites) {
-        engine::ui::UISpriteData data;
-        data.name = sprite;
-        data.width = width;
-        data.height = height;
-        atlas->AddSprite(data);
-    }
-    return atlas;
-}
-
 std::shared_ptr<const engine::ui::UIAtlas> ChestsAtlas() {
     std::vector<std::string> names;
     for (int32_t type = 0; type <= static_cast<int32_t>(Chest::ChestType::FREE_GOLD); ++type)
         names.push_back(Chest::GetSpriteName(static_cast<Chest::ChestType>(type)));
-    return Atlas("Chests", names, 172, 129);
+    return W::Atlas("Chests", names, 172, 129);
 }
 
 std::shared_ptr<const engine::ui::UIAtlas> MainAtlas() {
-    return Atlas("Main",
-                 {RewardAchievmentPopup::COINS_SPRITE, RewardAchievmentPopup::GEMS_SPRITE,
-                  "IconGoldWhiteMood", "IconGemWhiteMood", "FindCaseIcon"},
-                 64, 64);
+    return W::Atlas("Main",
+                    {RewardAchievmentPopup::COINS_SPRITE, RewardAchievmentPopup::GEMS_SPRITE,
+                     "IconGoldWhiteMood", "IconGemWhiteMood", "FindCaseIcon"},
+                    64, 64);
 }
 
 RewardAchievmentPopupHover* BuildHover(engine::GameObject* root) {

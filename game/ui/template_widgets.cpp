@@ -1,5 +1,6 @@
 #include "game/ui/template_widgets.h"
 
+#include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 
@@ -53,6 +54,20 @@ engine::ui::UILocalize* Caption(engine::ui::UIButton* button, engine::ui::UILabe
     if (label)
         *label = text;
     return Localized(text);
+}
+
+std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
+                                                 const std::vector<std::string>& sprites,
+                                                 int32_t width, int32_t height) {
+    auto atlas = std::make_shared<engine::ui::UIAtlas>(name);
+    for (const std::string& sprite : sprites) {
+        engine::ui::UISpriteData data;
+        data.name = sprite;
+        data.width = width;
+        data.height = height;
+        atlas->AddSprite(data);
+    }
+    return atlas;
 }
 
 }  // namespace GameUI::TemplateWidgets

@@ -1,9 +1,13 @@
 #pragma once
 // Helpers for the window and popup templates built in code: an inactive
 // root, children at a place, labels with their localisers, sprite buttons
-// bound to a member of the template's component, and their captions.
+// bound to a member of the template's component, their captions, and atlases
+// of named sprites.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -50,5 +54,10 @@ engine::ui::UIButton* Button(engine::GameObject* parent, const char* name, glm::
         button->onClick.emplace_back(target, onClick);
     return button;
 }
+
+// An atlas of the named sprites, each of one size.
+std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
+                                                 const std::vector<std::string>& sprites,
+                                                 int32_t width, int32_t height);
 
 }  // namespace GameUI::TemplateWidgets
