@@ -22,6 +22,17 @@ bool SameLayerOrAll(const AnimationState& a, const AnimationState& b, PlayMode m
 
 }  // namespace
 
+// States removed while a loop walks the list are erased when the outermost
+// operation ends.
+struct Animation::Batch {
+    explicit Batch(Animation* a) : a(a) { ++a->advancing_; }
+    ~Batch() {
+        if (--a->advancing_ == 0)
+            a->Compact();
+    }
+    Animation* a;
+};
+
 // [SECTION] AnimationState
 
 AnimationState::AnimationState(Animation* owner, std::string name, AnimationClipPtr clip)
@@ -134,6 +145,7 @@ AnimationState* Animation::AddClip(AnimationClipPtr clip, std::string name) {
 }
 
 void Animation::RemoveClip(std::string_view name) {
+    const Batch batch(this);
     for (auto& s : states_)
         if (!s->removed_ && (s->name_ == name || (s->original_ && s->original_->name_ == name)))
             Remove(s.get());
@@ -173,6 +185,7 @@ bool Animation::Contains(const AnimationState* state) const {
 }
 
 void Animation::Remove(AnimationState* s) {
+    const Batch batch(this);
     s->Halt();
     s->waiting_ = false;
     s->removed_ = true;
@@ -181,8 +194,6 @@ void Animation::Remove(AnimationState* s) {
     for (auto& c : states_)
         if (c->original_ == s && !c->removed_)
             Remove(c.get());
-    if (advancing_ == 0)
-        Compact();
 }
 
 void Animation::Compact() {
@@ -212,6 +223,7 @@ bool Animation::IsPlaying(std::string_view name) const {
 
 void Animation::StopOthers(const AnimationState* keep, PlayMode mode, bool fade,
                            float fadeLength) {
+    const Batch batch(this);
     for (size_t i = 0; i < states_.size(); ++i) {
         AnimationState* s = states_[i].get();
         if (s == keep || s->removed_ || !SameLayerOrAll(*s, *keep, mode))
@@ -302,6 +314,7 @@ void Animation::Blend(std::string_view name, float targetWeight, float fadeLengt
 }
 
 void Animation::Stop() {
+    const Batch batch(this);
     for (size_t i = 0; i < states_.size(); ++i) {
         AnimationState* s = states_[i].get();
         if (s->removed_)
@@ -314,6 +327,7 @@ void Animation::Stop() {
 }
 
 void Animation::Stop(std::string_view name) {
+    const Batch batch(this);
     for (size_t i = 0; i < states_.size(); ++i) {
         AnimationState* s = states_[i].get();
         if (s->removed_)
@@ -585,7 +599,7 @@ void Animation::MoveState(AnimationState* s, float step, bool reachesEnd) {
 }
 
 void Animation::Advance(float seconds) {
-    ++advancing_;
+    const Batch batch(this);
     float remaining = std::max(0.0f, seconds);
     for (int piece = 0; piece < kMaxPieces; ++piece) {
         StartReadyQueued();
@@ -619,9 +633,6 @@ void Animation::Advance(float seconds) {
             break;
         }
     }
-    --advancing_;
-    if (advancing_ == 0)
-        Compact();
 }
 
 void Animation::Start() {

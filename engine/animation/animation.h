@@ -184,6 +184,7 @@ public:
 
 private:
     friend class AnimationState;
+    struct Batch;
 
     AnimationState* MakeQueued(AnimationState* original, QueueMode queue, PlayMode mode,
                                bool crossFade, float fade);
