@@ -136,8 +136,8 @@ AnimationState* Animation::AddClip(AnimationClipPtr clip, std::string name) {
         name = clip->name();
     if (AnimationState* old = GetState(name))
         Remove(old);
-    states_.push_back(
-        std::unique_ptr<AnimationState>(new AnimationState(this, std::move(name), std::move(clip))));
+    states_.push_back(std::unique_ptr<AnimationState>(
+        new AnimationState(this, std::move(name), std::move(clip))));
     AnimationState* s = states_.back().get();
     if (advancing_ == 0)
         Compact();
@@ -206,9 +206,8 @@ void Animation::Compact() {
 // [SECTION] Playing
 
 bool Animation::isPlaying() const {
-    return std::any_of(states_.begin(), states_.end(), [](const auto& s) {
-        return s->enabled_ && !s->waiting_ && !s->removed_;
-    });
+    return std::any_of(states_.begin(), states_.end(),
+                       [](const auto& s) { return s->enabled_ && !s->waiting_ && !s->removed_; });
 }
 
 bool Animation::IsPlaying(std::string_view name) const {
@@ -221,8 +220,7 @@ bool Animation::IsPlaying(std::string_view name) const {
     return false;
 }
 
-void Animation::StopOthers(const AnimationState* keep, PlayMode mode, bool fade,
-                           float fadeLength) {
+void Animation::StopOthers(const AnimationState* keep, PlayMode mode, bool fade, float fadeLength) {
     const Batch batch(this);
     for (size_t i = 0; i < states_.size(); ++i) {
         AnimationState* s = states_[i].get();
@@ -381,8 +379,8 @@ AnimationState* Animation::PlayQueued(std::string_view name, QueueMode queue, Pl
     return s ? MakeQueued(s, queue, mode, false, 0) : nullptr;
 }
 
-AnimationState* Animation::CrossFadeQueued(std::string_view name, float fadeLength,
-                                           QueueMode queue, PlayMode mode) {
+AnimationState* Animation::CrossFadeQueued(std::string_view name, float fadeLength, QueueMode queue,
+                                           PlayMode mode) {
     AnimationState* s = GetState(name);
     return s ? MakeQueued(s, queue, mode, true, fadeLength) : nullptr;
 }

@@ -210,5 +210,4 @@ private:
     int advancing_ = 0;
 };
 
-
 }  // namespace engine

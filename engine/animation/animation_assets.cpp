@@ -119,15 +119,14 @@ struct Builder {
                     animation->AddClip(clip);
             }
         }
-        animation->SetWrapMode(WrapByName(js::ReadOr(a, "wrapMode", "Default", ctx),
-                                          ctx.Member("wrapMode")));
+        animation->SetWrapMode(
+            WrapByName(js::ReadOr(a, "wrapMode", "Default", ctx), ctx.Member("wrapMode")));
         if (const auto name = js::ReadOptional<std::string>(a, "default", ctx)) {
             if (!animation->SetClip(*name))
                 ctx.Member("default").Fail("names no clip of the model");
         }
         animation->SetPlayAutomatically(js::ReadOr<bool>(a, "playAutomatically", true, ctx));
     }
-
 };
 
 }  // namespace

@@ -5,9 +5,8 @@
 namespace engine {
 
 void AnimationClip::AddEvent(AnimationEvent event) {
-    const auto at = std::upper_bound(
-        events_.begin(), events_.end(), event.time,
-        [](float t, const AnimationEvent& e) { return t < e.time; });
+    const auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
+                                     [](float t, const AnimationEvent& e) { return t < e.time; });
     events_.insert(at, std::move(event));
 }
 

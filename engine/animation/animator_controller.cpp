@@ -75,12 +75,10 @@ struct Reader {
             Mode mode;
             const char* operand;
         };
-        static const Form forms[] = {{"if", Mode::If, nullptr},
-                                     {"ifNot", Mode::IfNot, nullptr},
-                                     {"greater", Mode::Greater, "than"},
-                                     {"less", Mode::Less, "than"},
-                                     {"equals", Mode::Equals, "to"},
-                                     {"notEqual", Mode::NotEqual, "to"}};
+        static const Form forms[] = {
+            {"if", Mode::If, nullptr},          {"ifNot", Mode::IfNot, nullptr},
+            {"greater", Mode::Greater, "than"}, {"less", Mode::Less, "than"},
+            {"equals", Mode::Equals, "to"},     {"notEqual", Mode::NotEqual, "to"}};
         for (const Form& f : forms) {
             if (!c.contains(f.key))
                 continue;
@@ -96,8 +94,7 @@ struct Reader {
             if (f.mode == Mode::IfNot && type == Type::Trigger)
                 ctx.Member(f.key).Fail("does not suit the parameter's type");
             if (f.operand)
-                out.threshold =
-                    Finite(js::Read<float>(c, f.operand, ctx), ctx.Member(f.operand));
+                out.threshold = Finite(js::Read<float>(c, f.operand, ctx), ctx.Member(f.operand));
             return out;
         }
         ctx.Fail("holds no condition");
@@ -117,8 +114,7 @@ struct Reader {
         const Json empty = Json::array();
         const Json& conditions = List(t, "conditions", ctx, empty);
         for (size_t i = 0; i < conditions.size(); ++i)
-            out.conditions.push_back(
-                Condition(conditions[i], ctx.Member("conditions").Element(i)));
+            out.conditions.push_back(Condition(conditions[i], ctx.Member("conditions").Element(i)));
         if (const auto exit = js::ReadOptional<float>(t, "exitTime", ctx)) {
             out.hasExitTime = true;
             out.exitTime = Finite(*exit, ctx.Member("exitTime"));
@@ -201,8 +197,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJsonText(
         p.type = ParameterType(js::Read<std::string>(params[i], "type", pc), pc.Member("type"));
         switch (p.type) {
             case AnimatorControllerParameterType::Float:
-                p.defaultFloat = Finite(js::ReadOr<float>(params[i], "default", 0.0f, pc),
-                                        pc.Member("default"));
+                p.defaultFloat =
+                    Finite(js::ReadOr<float>(params[i], "default", 0.0f, pc), pc.Member("default"));
                 break;
             case AnimatorControllerParameterType::Int:
                 p.defaultInt = js::ReadOr<int32_t>(params[i], "default", 0, pc);
@@ -225,8 +221,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJsonText(
         js::AsObject(l, lc);
         AnimatorLayerData layer;
         layer.name = js::Read<std::string>(l, "name", lc);
-        layer.defaultWeight = Finite(js::ReadOr<float>(l, "weight", li == 0 ? 1.0f : 0.0f, lc),
-                                     lc.Member("weight"));
+        layer.defaultWeight =
+            Finite(js::ReadOr<float>(l, "weight", li == 0 ? 1.0f : 0.0f, lc), lc.Member("weight"));
         const std::string blending = js::ReadOr(l, "blending", "Override", lc);
         if (blending == "Additive")
             layer.blending = AnimatorLayerBlendingMode::Additive;
@@ -286,9 +282,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJsonText(
                 reader.Transition(any[ti], lc.Member("anyState").Element(ti), names));
         layers.push_back(std::move(layer));
     }
-    return std::make_shared<const AnimatorController>(js::Read<std::string>(doc, "name", ctx),
-                                                      clips, std::move(parameters),
-                                                      std::move(layers));
+    return std::make_shared<const AnimatorController>(
+        js::Read<std::string>(doc, "name", ctx), clips, std::move(parameters), std::move(layers));
 }
 
 }  // namespace engine

@@ -61,8 +61,8 @@ struct AnimatorStateTransition {
     int32_t destination = 0;  // index into the layer's states
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;  // normalised time of the source state
-    float duration = 0;  // seconds of cross-fade
+    float exitTime = 1;                // normalised time of the source state
+    float duration = 0;                // seconds of cross-fade
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 

@@ -17,8 +17,7 @@
 
 namespace engine {
 
-std::vector<AnimationClipPtr> ReadClipList(const nlohmann::json& list,
-                                           const json::Context& ctx);
+std::vector<AnimationClipPtr> ReadClipList(const nlohmann::json& list, const json::Context& ctx);
 // A clip-set file's text.
 std::vector<AnimationClipPtr> ReadClipSet(std::string_view text, const std::string& source);
 

@@ -123,9 +123,9 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     bool started_ = false;
-    double age_ = 0;         // seconds since Play, the delay included
-    float time_ = 0;         // seconds into the cycle
-    double emitCarry_ = 0;   // the fraction of a particle owed by the rate
+    double age_ = 0;        // seconds since Play, the delay included
+    float time_ = 0;        // seconds into the cycle
+    double emitCarry_ = 0;  // the fraction of a particle owed by the rate
     std::vector<Batch> alive_;
 };
 

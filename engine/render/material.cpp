@@ -38,8 +38,8 @@ float Material::GetFloat(std::string_view property) const {
 }
 
 bool Material::HasProperty(std::string_view property) const {
-    return textures_.find(property) != textures_.end() ||
-           colors_.find(property) != colors_.end() || floats_.find(property) != floats_.end();
+    return textures_.find(property) != textures_.end() || colors_.find(property) != colors_.end() ||
+           floats_.find(property) != floats_.end();
 }
 
 }  // namespace engine

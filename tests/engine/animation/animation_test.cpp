@@ -63,13 +63,37 @@ TEST_F(AnimationTest, StatesByNameAndTheClipsTheSoldierNeeds) {
     std::vector<std::string> names;
     for (size_t i = 0; i < a->stateCount(); ++i)
         names.push_back(a->GetStateAt(i)->clip()->name());
-    for (const char* needed :
-         {"Run2", "StrafeRunLeft2", "StrafeRunRight2", "RunBackwards", "Walk", "StrafeLeftWalk",
-          "StrafeRightWalk", "WalkBackwards", "CroachWalk", "CroachStrafeLeftWalk",
-          "CroachStrafeRightWalk", "CroachWalkBackwards", "CroachIdle", "Zombie_Run",
-          "Zombie_RunStrafeLeft", "Zombie_RunStrafeRight", "Zombie_RunBackwards", "Zombie_Idle",
-          "Zombie_Jump", "Idle", "Jump", "IdleMenu", "Bat_Bend", "Bat_Shot", "Katana_Shot",
-          "Grenade_Shot", "Zombie_Shot", "Shotgun_Reload", "Taunt1", "Taunt3", "Taunt9"})
+    for (const char* needed : {"Run2",
+                               "StrafeRunLeft2",
+                               "StrafeRunRight2",
+                               "RunBackwards",
+                               "Walk",
+                               "StrafeLeftWalk",
+                               "StrafeRightWalk",
+                               "WalkBackwards",
+                               "CroachWalk",
+                               "CroachStrafeLeftWalk",
+                               "CroachStrafeRightWalk",
+                               "CroachWalkBackwards",
+                               "CroachIdle",
+                               "Zombie_Run",
+                               "Zombie_RunStrafeLeft",
+                               "Zombie_RunStrafeRight",
+                               "Zombie_RunBackwards",
+                               "Zombie_Idle",
+                               "Zombie_Jump",
+                               "Idle",
+                               "Jump",
+                               "IdleMenu",
+                               "Bat_Bend",
+                               "Bat_Shot",
+                               "Katana_Shot",
+                               "Grenade_Shot",
+                               "Zombie_Shot",
+                               "Shotgun_Reload",
+                               "Taunt1",
+                               "Taunt3",
+                               "Taunt9"})
         EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
     EXPECT_EQ(a->GetClipCount(), names.size());
 }
@@ -160,8 +184,8 @@ TEST_F(AnimationTest, TheReloadChainPlaysOneCartridgeClipPerCartridgeThenIdle) {
         a->PlayQueued("Idle");
         const double start = engine::Time::time();
         const double idleAt = start + (0.3 + 3 * 0.4 + 0.3) / speed;
-        ASSERT_TRUE(runtime.RunUntil([&] { return log->Count("Idle - Queued Clone") > 0; }, 30,
-                                     frame));
+        ASSERT_TRUE(
+            runtime.RunUntil([&] { return log->Count("Idle - Queued Clone") > 0; }, 30, frame));
         std::vector<std::string> order;
         for (const auto& e : log->entries)
             order.push_back(e.state);
@@ -242,7 +266,8 @@ TEST_F(AnimationTest, LayersMixingBonesAndAdditiveStatesShareTheWeight) {
     const std::string spine = "Bip01/Bip01 Pelvis/Bip01 Spine/Bip01 Spine1";
     engine::Transform* spine1 = root->Find(spine);
     engine::Transform* neck = root->Find(spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck");
-    engine::Transform* head = root->Find(spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck/Bip01 Head");
+    engine::Transform* head =
+        root->Find(spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck/Bip01 Head");
     engine::Transform* arm = root->Find(spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 L Clavicle");
     engine::Transform* thigh = root->Find("Bip01/Bip01 Pelvis/Bip01 L Thigh");
     ASSERT_TRUE(spine1 && neck && head && arm && thigh);
@@ -320,7 +345,8 @@ TEST_F(AnimationTest, ACopiedModelHasStatesOfItsOwnOverTheSameClips) {
     EXPECT_NE((*b)["Run2"], (*a)["Run2"]);
     b->Play("Run2");
     EXPECT_FALSE(a->IsPlaying("Run2"));
-    engine::Transform* copiedSpine = copy->transform()->Find("Bip01/Bip01 Pelvis/Bip01 Spine/Bip01 Spine1");
+    engine::Transform* copiedSpine =
+        copy->transform()->Find("Bip01/Bip01 Pelvis/Bip01 Spine/Bip01 Spine1");
     EXPECT_TRUE((*b)["Rifle_Bend"]->AffectsBone(copiedSpine));
     EXPECT_FALSE((*b)["Rifle_Bend"]->AffectsBone(spine1));
 }

@@ -94,11 +94,13 @@ TEST_F(AnimatorTest, ChangePlaysDownThenUpAtChangeSpeedWithEndAndStartOnTime) {
         // The trigger counts from the start of the frame that consumes it.
         const double start = engine::Time::time();
         ASSERT_TRUE(runtime.RunUntil(
-            [&] { return a->GetCurrentAnimatorStateInfo(0).IsName("Idle") && !heard.empty(); },
-            5, frame));
+            [&] { return a->GetCurrentAnimatorStateInfo(0).IsName("Idle") && !heard.empty(); }, 5,
+            frame));
         ASSERT_EQ(heard.size(), 4u);
-        const std::pair<const char*, const char*> order[] = {
-            {"WeaponDown", "Start"}, {"WeaponDown", "End"}, {"WeaponUp", "Start"}, {"WeaponUp", "End"}};
+        const std::pair<const char*, const char*> order[] = {{"WeaponDown", "Start"},
+                                                             {"WeaponDown", "End"},
+                                                             {"WeaponUp", "Start"},
+                                                             {"WeaponUp", "End"}};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(heard[i].state, order[i].first) << i;
             EXPECT_EQ(heard[i].kind, order[i].second) << i;
@@ -162,7 +164,8 @@ struct BadController {
 TEST_F(AnimatorTest, AFaultyControllerIsAnErrorNamingTheMember) {
     const BadController cases[] = {
         {"no layers", R"({"name":"c"})", "layers"},
-        {"unknown clip", R"({"name":"c","layers":[{"name":"L","states":[{"name":"A","clip":"X"}]}]})",
+        {"unknown clip",
+         R"({"name":"c","layers":[{"name":"L","states":[{"name":"A","clip":"X"}]}]})",
          "layers[0].states[0].clip"},
         {"unknown target",
          R"({"name":"c","layers":[{"name":"L","states":[{"name":"A","transitions":[{"to":"B","exitTime":1}]}]}]})",
@@ -176,9 +179,11 @@ TEST_F(AnimatorTest, AFaultyControllerIsAnErrorNamingTheMember) {
         {"speed from a bool",
          R"({"name":"c","parameters":[{"name":"B","type":"Bool"}],"layers":[{"name":"L","states":[{"name":"A","speedParameter":"B"}]}]})",
          "layers[0].states[0].speedParameter"},
-        {"negative length", R"({"name":"c","clips":[{"name":"A","length":-1}],"layers":[{"name":"L","states":[{"name":"A"}]}]})",
+        {"negative length",
+         R"({"name":"c","clips":[{"name":"A","length":-1}],"layers":[{"name":"L","states":[{"name":"A"}]}]})",
          "clips[0].length"},
-        {"repeated state", R"({"name":"c","layers":[{"name":"L","states":[{"name":"A"},{"name":"A"}]}]})",
+        {"repeated state",
+         R"({"name":"c","layers":[{"name":"L","states":[{"name":"A"},{"name":"A"}]}]})",
          "layers[0].states[1].name"},
     };
     for (const BadController& c : cases) {
@@ -197,14 +202,13 @@ TEST_F(AnimatorTest, TheModelsCarryTheBonesAndSourcesThePartsFindByName) {
     engine::GameObject* soldier = engine::Resources::LoadPrefab("Animation/Models/Soldier");
     ASSERT_NE(soldier, nullptr);
     const std::string spine = "Bip01/Bip01 Pelvis/Bip01 Spine/Bip01 Spine1";
-    for (const std::string& path :
-         {spine, spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck",
-          spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck/Bip01 Head", std::string("Legs"),
-          std::string("Speaker")})
+    for (const std::string& path : {spine, spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck",
+                                    spine + "/Bip01 Spine2/Bip01 Spine3/Bip01 Neck/Bip01 Head",
+                                    std::string("Legs"), std::string("Speaker")})
         EXPECT_NE(soldier->transform()->Find(path), nullptr) << path;
-    for (const char* bone : {"Bip01 L UpperArm", "Bip01 R UpperArm", "Bip01 L Forearm",
-                             "Bip01 R Forearm", "Bip01 L Thigh", "Bip01 R Thigh", "Bip01 L Calf",
-                             "Bip01 R Calf", "Bip01 Spine2"}) {
+    for (const char* bone :
+         {"Bip01 L UpperArm", "Bip01 R UpperArm", "Bip01 L Forearm", "Bip01 R Forearm",
+          "Bip01 L Thigh", "Bip01 R Thigh", "Bip01 L Calf", "Bip01 R Calf", "Bip01 Spine2"}) {
         bool found = false;
         for (engine::Transform* t : soldier->GetComponentsInChildren<engine::Transform>(true))
             found |= t->gameObject()->name() == bone;
