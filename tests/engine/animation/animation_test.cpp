@@ -212,6 +212,25 @@ TEST_F(AnimationTest, AnExplicitPlayDropsWhatWaitedOnItsLayer) {
     EXPECT_FALSE(a->IsPlaying("ReloadAmmo"));
 }
 
+// What waits behind a looping state starts at the end of the loop's pass,
+// cross-fading in over the fade it was queued with.
+TEST_F(AnimationTest, AQueueBehindALoopStartsAtTheEndOfItsPass) {
+    Animation* a = Model("Animation/Models/Weapon");
+    AnimationState* idle = (*a)["Idle"];
+    idle->SetWrapMode(WrapMode::Loop);
+    a->Play("Idle");
+    a->Advance(0.4f);
+    AnimationState* shot = a->CrossFadeQueued("Shot", 0.1f);
+    a->Advance(0.5f);
+    EXPECT_TRUE(shot->isWaitingInQueue());
+    EXPECT_TRUE(a->IsPlaying("Idle"));
+    a->Advance(0.15f);  // the pass ended 0.05 s into this step
+    EXPECT_FALSE(shot->isWaitingInQueue());
+    EXPECT_FALSE(a->IsPlaying("Idle"));
+    EXPECT_NEAR(shot->time(), 0.05f, 1e-4);
+    EXPECT_NEAR(shot->weight(), 0.5f, 1e-4);
+}
+
 struct PassCase {
     const char* name;
     std::vector<float> steps;

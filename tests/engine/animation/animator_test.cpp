@@ -198,7 +198,10 @@ TEST_F(AnimatorTest, AFaultyControllerIsAnErrorNamingTheMember) {
 }
 
 TEST_F(AnimatorTest, TheModelsCarryTheBonesAndSourcesThePartsFindByName) {
-    ASSERT_EQ(engine::AnimationAssets::RegisterModelPrefabs(), 3u);
+    ASSERT_GE(engine::AnimationAssets::RegisterModelPrefabs(), 3u);
+    for (const char* model : {"Animation/Models/Soldier", "Animation/Models/FirstPersonArms",
+                              "Animation/Models/Weapon"})
+        EXPECT_TRUE(engine::Resources::HasPrefab(model)) << model;
     engine::GameObject* soldier = engine::Resources::LoadPrefab("Animation/Models/Soldier");
     ASSERT_NE(soldier, nullptr);
     const std::string spine = "Bip01/Bip01 Pelvis/Bip01 Spine/Bip01 Spine1";
