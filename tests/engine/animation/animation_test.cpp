@@ -231,6 +231,38 @@ TEST_F(AnimationTest, AQueueBehindALoopStartsAtTheEndOfItsPass) {
     EXPECT_NEAR(shot->weight(), 0.5f, 1e-4);
 }
 
+// A clip event reaches every receiver on the playing object with its number
+// and object arguments, and nothing reaches other objects.
+TEST_F(AnimationTest, ClipEventsReachEveryReceiverOfTheObjectWithTheirArguments) {
+    struct Broadcaster : engine::Component, engine::AnimationEventReceiver {
+        std::vector<float> times;
+        engine::Object* sender = nullptr;
+        void OnAnimationEvent(const AnimationEvent& e, AnimationState&) override {
+            if (e.functionName == "Broadcast") {
+                times.push_back(e.floatParameter);
+                sender = e.objectReferenceParameter.Get();
+            }
+        }
+    };
+    engine::GameObject* o = engine::GameObject::Create("model");
+    engine::GameObject* other = engine::GameObject::Create("other");
+    Animation* a = o->AddComponent<Animation>();
+    auto* first = o->AddComponent<Broadcaster>();
+    auto* second = o->AddComponent<Broadcaster>();
+    auto* elsewhere = other->AddComponent<Broadcaster>();
+    auto clip = std::make_shared<AnimationClip>("Shot", 0.5f, WrapMode::Once);
+    clip->AddEvent({0.3f, "Broadcast", 0.3f, 0, {}, first});
+    clip->AddEvent({0.1f, "Broadcast", 0.1f, 0, {}, first});
+    a->AddClip(clip);
+    a->Play("Shot");
+    a->Advance(1.0f);
+    for (const Broadcaster* b : {first, second}) {
+        EXPECT_EQ(b->times, (std::vector<float>{0.1f, 0.3f}));
+        EXPECT_EQ(b->sender, first);
+    }
+    EXPECT_TRUE(elsewhere->times.empty());
+}
+
 struct PassCase {
     const char* name;
     std::vector<float> steps;
