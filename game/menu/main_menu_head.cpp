@@ -12,6 +12,7 @@
 #include "game/foundation/utils.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/window_type.h"
@@ -140,7 +141,7 @@ void MainMenuHead::OnGemsChanged() {
 
 void MainMenuHead::OnNameChanged() {
     if (_playerNameLabel)
-        _playerNameLabel->SetText(LocalUser::Name().value_or(std::string()));
+        _playerNameLabel->SetText(PlayerText(LocalUser::Name().value_or(std::string())));
 }
 
 void MainMenuHead::OnLevelChanged() {

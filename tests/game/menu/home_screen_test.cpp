@@ -3,6 +3,7 @@
 // and the level-gated tab button.
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
@@ -13,9 +14,11 @@
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/menu/home_screen_template.h"
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
 #include "game/platform/ads_manager.h"
@@ -165,6 +168,18 @@ TEST_F(HomeScreenTest, TheHeadBarShowsTheProfileAndFollowsItsChanges) {
     go->SetActive(false);
     LocalUser::SetName("Bishop");
     EXPECT_EQ(head->_playerNameLabel->text(), "Rook");
+}
+
+TEST_F(HomeScreenTest, TheBuiltHeadBarShowsThePlayersNameAsWritten) {
+    LocalUser::SetName("[FF0000]Admin[-]");
+    MainMenuHead* head = GameUI::BuildMainMenuHead(menu.root);
+    runtime.Step();
+    ASSERT_NE(head->_playerNameLabel, nullptr);
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*head->_playerNameLabel), "[FF0000]Admin[-]");
+    for (const char* name : {"[b]Rook[/b]", "[url=x]me[/url]", "a[[]b", "Plain"}) {
+        LocalUser::SetName(name);
+        EXPECT_EQ(engine::ui::UITestDriver::ShownText(*head->_playerNameLabel), name);
+    }
 }
 
 TEST_F(HomeScreenTest, TheBackButtonRunsItsHandlerInsteadOfGoingBack) {
