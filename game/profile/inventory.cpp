@@ -11,6 +11,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
+#include "game/net/json_helper.h"
 #include "game/net/web_urls.h"
 #include "game/profile/boosters_notifications_controller.h"
 #include "game/profile/duration_manager.h"
@@ -40,12 +41,10 @@ std::shared_ptr<KXItem> AsItem(const std::any& sender) {
     return nullptr;
 }
 
-// A duration from an end time: none without one, else the seconds from the
-// answer's server time to the end.
+// The item's Duration from its end time (none without one).
 std::shared_ptr<Duration> ParseDuration(int64_t endTime, uint32_t serverTime) {
-    if (endTime == 0)
-        return nullptr;
-    return std::make_shared<Duration>(endTime - static_cast<int64_t>(serverTime), endTime);
+    const auto times = JSONHelper::ParseDuration(endTime, serverTime);
+    return times ? std::make_shared<Duration>(times->SecondsLeft, times->EndTime) : nullptr;
 }
 
 }  // namespace
