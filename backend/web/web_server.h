@@ -37,7 +37,7 @@ struct WebServerOptions {
     int32_t keepAliveSeconds = 5;
     // A connection closes after this many answers (the client opens another),
     // so a busy client cannot keep its thread while others wait.
-    size_t keepAliveMaxRequests = 100;
+    size_t keepAliveMaxRequests = 1000;
 };
 
 class WebServer {

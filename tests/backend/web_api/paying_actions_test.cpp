@@ -115,7 +115,7 @@ TEST_F(PayingActionsTest, ParallelCallsPayAndRewardOnce) {
 TEST_F(PayingActionsTest, NumbersOutsideThirtyTwoBitsNameNothing) {
     store().SetWallet(user, {20000, 1000, 0});
     store().RemoveChest(user, 99);
-    for (const char* id : {"4294967299", "-4294967293", "3x", "+3", " 3", "0x3", "3.0"}) {
+    for (const char* id : {"4294967299", "-4294967293", "3x", "+3", "%203", "0x3", "3.0"}) {
         SCOPED_TRACE(id);
         const auto results = AllAtOnce(std::string("page=buy&act=bch&id=") + id, 1);
         EXPECT_FALSE(results[0]);
