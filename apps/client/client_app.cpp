@@ -30,7 +30,9 @@
 #include "engine/ui/ui_test_driver.h"
 #include "game/foundation/configuration.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
+#include "game/net/auth.h"
 #include "game/net/web_urls.h"
+#include "game/platform/ads_types.h"
 #include "game/platform/wall_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/start_up_scenes.h"
@@ -140,9 +142,25 @@ std::string Origin(const std::string& baseUrl) {
 
 // The Linux provider of the platform services; the backend serves the
 // upload address.
+// The embedded backend while a run has one; the platform's services may
+// outlive the run.
+backend::LocalBackend* g_embedded = nullptr;
+
 void InstallPlatform(const ClientOptions& opt, const BackendTarget& target) {
     const std::string origin = Origin(target.baseUrl);
     engine::platform::LinuxProviderOptions platform;
+    if (target.embedded) {
+        // The local ad network tells the embedded backend of each finished
+        // video, as a real one tells the game's server: free gold needs it.
+        platform.adFinished = [](std::string_view placement) {
+            if (!g_embedded || !g_embedded->Running())
+                return;
+            for (const Torva::ADS::ADSType type : Torva::ADS::kPlaces)
+                if (Torva::ADS::PlacementId(type) == placement)
+                    g_embedded->Api().Rewards().VideoFinished(Auth::UserID(),
+                                                              static_cast<int32_t>(type));
+        };
+    }
     platform.desktopNotifications = opt.desktopNotifications;
     platform.adVideoSeconds = opt.adSeconds;
     platform.adOutcome = opt.adOutcome == "skipped"  ? engine::platform::AdShowResult::Skipped
@@ -272,6 +290,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     // one the client accepts.
     AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
     WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
+    struct Embedded {
+        explicit Embedded(backend::LocalBackend* local) { g_embedded = local; }
+        ~Embedded() { g_embedded = nullptr; }
+    } embedded(target.embedded ? &local : nullptr);
     InstallPlatform(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +

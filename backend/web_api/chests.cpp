@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/web/web_params.h"
 #include "backend/web_api/accounts.h"
 
 namespace backend {
@@ -27,17 +28,9 @@ constexpr int32_t kRerollLimit = 231;
 constexpr int32_t kBoughtSlot = 99;
 constexpr int32_t kVideoSlot = 0;
 
+// Anything but a whole 32-bit number names no chest or slot.
 int32_t QueryInt(const WebRequest& r, std::string_view name, int32_t fallback = -1) {
-    const std::string text(r.Query(name));
-    if (text.empty())
-        return fallback;
-    try {
-        size_t used = 0;
-        const long v = std::stol(text, &used);
-        return used == text.size() ? static_cast<int32_t>(v) : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    return ParseInt(r.Query(name)).value_or(fallback);
 }
 
 std::string Hex(const unsigned char* bytes, size_t n) {

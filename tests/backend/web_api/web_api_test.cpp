@@ -92,12 +92,16 @@ TEST_F(WebApiTest, UnknownCredentialsAreAdoptedUnlessSwitchedOff) {
     EXPECT_EQ(SignIn("au", "another-unknown", "token")["user_id"], 0u);
 }
 
-TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
+// Anyone can name a games id: registration with a known one opens a new
+// guest account, never the owner's (the owner switches devices through the
+// linking call, with the games service's proof).
+TEST_F(WebApiTest, AGamesAccountKnownToTheBackendIsNotHandedToARegistration) {
     ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "", "g-dev-player-1");
-    EXPECT_EQ(reg["user_id"], 100001u);
-    EXPECT_FALSE(reg["ig"].get<bool>());
-    EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], 100001u);
+    EXPECT_NE(reg["user_id"], 100001u);
+    EXPECT_TRUE(reg["ig"].get<bool>());
+    EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], reg["user_id"]);
+    EXPECT_EQ(server.local.Api().Account().Find(100001)->reguid, "seed-dev-0001");
 }
 
 TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPorts) {

@@ -66,6 +66,9 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
         platform.ads->showResult = c.outcome;
         platform.ads->showAnswer = c.answer;
         clock.Advance(3601);  // a new ad period for every case
+        // The ad network tells the backend of a finished video itself.
+        if (c.outcome == AdShowResult::Finished)
+            server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
         // The home window's use: the reward only for a finished video.
         ASSERT_TRUE(ADSManager::Show(ADSType::FreeGold, [](ShowResult r, const std::string& p) {
             if (r == ShowResult::Finished)
@@ -87,6 +90,7 @@ TEST_F(AdRewardsTest, TheFreeGoldPopupShowsWhatWasGrantedAndTheBalancesFollowHow
     for (bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "close button" : "closed by the system");
         money = gems = 0;
+        server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
         AdsReward::AdsRewardManager::GetInstance()->OpenFreeGoldChest("5");
         ASSERT_TRUE(web.Drive([&] { return OpenPopup() != nullptr; }));
         GameUI::FreeGemsPopup* popup = OpenPopup();
@@ -108,6 +112,7 @@ TEST_F(AdRewardsTest, TheFreeGoldPopupShowsWhatWasGrantedAndTheBalancesFollowHow
 }
 
 TEST_F(AdRewardsTest, AFalseAnswerShowsNothingAndGrantsNothing) {
+    server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
     server.local.Api().Faults().Add("ads", "fg", backend::WebFault::ErrorCode(100));
     AdsReward::AdsRewardManager::GetInstance()->OpenFreeGoldChest("5");
     web.Advance(1);

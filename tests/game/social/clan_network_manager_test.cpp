@@ -121,6 +121,29 @@ TEST_F(ClanNetworkManagerTest, AKickedMemberLosesTheClan) {
     EXPECT_FALSE(local.Clan().Room(cid).contains(kMe));
 }
 
+// A join text is fetched while a member; used after a removal it is refused:
+// the clan server checks membership at every join.
+TEST_F(ClanNetworkManagerTest, AJoinTextFetchedBeforeARemovalEntersNoRoom) {
+    RemoteClanPlayer owner = Remote(6001);
+    RemoteClanPlayer removed = Remote(6002);
+    remotes.push_back(&owner);
+    remotes.push_back(&removed);
+    const int32_t cid = Clans().Create(owner.id, "Wolves", "WLF", 1);
+    Clans().AddMember(cid, removed.id);
+    EnterRoom(owner, cid);
+    removed.ConnectToClanServer();
+    ASSERT_TRUE(DriveAll([&] { return removed.Connected(); }));
+    const backend::Json stale = removed.Clan("reqjoin", Cid(cid));
+    ASSERT_TRUE(stale["result"].get<bool>());
+    ASSERT_TRUE(owner.Clan("remove", "&uid=" + std::to_string(removed.id) + Cid(cid))["result"]
+                    .get<bool>());
+
+    const size_t refusedBefore = local.Clan().Refused();
+    removed.Relay(255, cid, stale);
+    ASSERT_TRUE(DriveAll([&] { return local.Clan().Refused() > refusedBefore; }));
+    EXPECT_FALSE(local.Clan().Room(cid).contains(removed.id));
+}
+
 TEST_F(ClanNetworkManagerTest, EventsOfTheClanChangeTheModel) {
     RemoteClanPlayer owner = Remote(6001);
     RemoteClanPlayer asker = Remote(6002);
