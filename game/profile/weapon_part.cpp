@@ -73,8 +73,9 @@ WeaponPart::WeaponPart(const GameLogic::JSON::JSON_WeaponPart& r,
 
 std::string WeaponPart::ToString() const {
     std::string allowed;
-    for (const auto& w : AllowedWeapons)
-        allowed += (allowed.empty() ? "" : ",") + std::to_string(w->WeaponID());
+    for (const auto& weak : AllowedWeapons)
+        if (const auto w = weak.lock())
+            allowed += (allowed.empty() ? "" : ",") + std::to_string(w->WeaponID());
     // Whether the part is fitted comes with the weapons' part slots.
     return game::FormatComposite(
         "[WeaponPart] PartID={0}, PartType={1}, AllowedWeapons={2}, base={3}, Rapidity={4}, "

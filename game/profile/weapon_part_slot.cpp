@@ -144,7 +144,10 @@ void LocalWeaponPartSlot::Set(const PartPtr& part) {
         return;
     const bool fits =
         std::any_of(part->AllowedWeapons.begin(), part->AllowedWeapons.end(),
-                    [this](const auto& w) { return w && w->WeaponID() == _wpn.WeaponID(); });
+                    [this](const auto& weak) {
+                        const auto w = weak.lock();
+                        return w && w->WeaponID() == _wpn.WeaponID();
+                    });
     if (!fits) {
         engine::Log::Error("[LocalWeaponPartSlot.Set(...)] part {} does not fit weapon {}",
                            part->PartID(), _wpn.WeaponID());
