@@ -19,6 +19,7 @@
 #include "game/profile/inventory.h"
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_part.h"
+#include "game/profile/weapon_part_slot.h"
 #include "game/shop/inventory_chests.h"
 #include "game/shop/shop_manager.h"
 
