@@ -82,8 +82,7 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
             }
         if (const Json* list = json::ArrayOr(seed, "offered", ctx))
             for (size_t n = 0; n < list->size(); ++n)
-                offered.push_back(
-                    json::As<int32_t>((*list)[n], ctx.Member("offered").Element(n)));
+                offered.push_back(json::As<int32_t>((*list)[n], ctx.Member("offered").Element(n)));
         if (const Json* table = json::ObjectOr(seed, "kinds", ctx))
             for (const auto& [id, kind] : table->items()) {
                 const json::Context at = ctx.Member("kinds").Member(id);

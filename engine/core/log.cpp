@@ -72,13 +72,14 @@ std::string PlainText(std::string_view text) {
             break;
         out.append(text, at, open - at);
         const size_t close = text.find('>', open);
-        std::string_view tag =
-            close == std::string_view::npos ? std::string_view() : text.substr(open + 1, close - open - 1);
+        std::string_view tag = close == std::string_view::npos
+                                   ? std::string_view()
+                                   : text.substr(open + 1, close - open - 1);
         if (!tag.empty() && tag.front() == '/')
             tag.remove_prefix(1);
         const std::string_view name = tag.substr(0, tag.find('='));
-        const bool known = !name.empty() && std::find(std::begin(kTags), std::end(kTags), name) !=
-                                                std::end(kTags);
+        const bool known =
+            !name.empty() && std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
         // A closing tag carries no value; an opening one of color or size does.
         if (known && (name.size() == tag.size() || name == "color" || name == "size")) {
             at = close + 1;

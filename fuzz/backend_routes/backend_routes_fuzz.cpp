@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!text.empty()) {
         const std::string_view field = NextLine(text);
         const size_t eq = field.find('=');
-        form.AddField(std::string(field.substr(0, eq)),
-                      eq == std::string_view::npos ? std::string() : std::string(field.substr(eq + 1)));
+        form.AddField(std::string(field.substr(0, eq)), eq == std::string_view::npos
+                                                            ? std::string()
+                                                            : std::string(field.substr(eq + 1)));
     }
     b.local.Web().Requests().Clear();
     auto transfer = form.fields().empty() ? engine::http::Transfer::Get(url)

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShopManager* shop = ShopManager::Instance();
     Inventory* inventory = Inventory::Instance();
     AjaxRequest request("page=pl&act=inv");
-    inventory->OnLoading(
-        AjaxResult::Text(std::string(reinterpret_cast<const char*>(data), size)), request);
+    inventory->OnLoading(AjaxResult::Text(std::string(reinterpret_cast<const char*>(data), size)),
+                         request);
     for (const auto& weapon : inventory->Weapons()) {
         FUZZ_CHECK(InCatalogue(shop->Weapons(), weapon));
         for (int32_t slot = 0; slot < WeaponPartSlot::MAX_SLOT; ++slot) {

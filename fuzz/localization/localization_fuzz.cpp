@@ -34,7 +34,8 @@ std::filesystem::path Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     {
-        std::ofstream out(Folder() / "localization" / "en.json", std::ios::binary | std::ios::trunc);
+        std::ofstream out(Folder() / "localization" / "en.json",
+                          std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     engine::Localization::Reload();

@@ -52,8 +52,8 @@ void Reminders(FuzzedDataProvider& in) {
             const int64_t fireAt = in.ConsumeIntegral<int64_t>();
             const int64_t repeat = in.ConsumeIntegral<int64_t>();
             db.Run("INSERT OR REPLACE INTO reminders VALUES (?, ?, ?, ?, ?)",
-                   {id, in.ConsumeRandomLengthString(32), in.ConsumeRandomLengthString(64),
-                    fireAt, repeat});
+                   {id, in.ConsumeRandomLengthString(32), in.ConsumeRandomLengthString(64), fireAt,
+                    repeat});
         }
     }
     auto store = std::make_shared<detail::StoredNotifications>(file, false);
@@ -82,7 +82,8 @@ void LeaguePlace(FuzzedDataProvider& in) {
     CurrentUserLeagueRating row;
     row.League = in.ConsumeIntegral<int32_t>();
     row.SetPlace(in.ConsumeIntegral<int32_t>());
-    engine::Settings::SetString(CurrentUserLeagueRating::PREFS_KEY, in.ConsumeRemainingBytesAsString());
+    engine::Settings::SetString(CurrentUserLeagueRating::PREFS_KEY,
+                                in.ConsumeRemainingBytesAsString());
     if (row.CalculateRatingDelta()) {
         FUZZ_CHECK(row.Delta.has_value());
     }
@@ -93,8 +94,8 @@ void LeaguePlace(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The settings file goes beside the reminder file, never to the user's
     // (set for every input: the reset of the statics forgets it).
-    engine::Device::SetPersistentDataPath(File().parent_path() /
-                                          ("platform_stores_settings." + std::to_string(::getpid())));
+    engine::Device::SetPersistentDataPath(
+        File().parent_path() / ("platform_stores_settings." + std::to_string(::getpid())));
     FuzzedDataProvider in(data, size);
     switch (in.ConsumeIntegral<uint8_t>() % 3) {
         case 0:

@@ -57,7 +57,8 @@ struct Servers {
         rt::ConnectRequest request;
         request.appId = appId;
         request.connectData = rt::Value(credentials);
-        FUZZ_CHECK(server.OnConnectRequest(peer, request).verdict != rt::Admission::Verdict::Refuse);
+        FUZZ_CHECK(server.OnConnectRequest(peer, request).verdict !=
+                   rt::Admission::Verdict::Refuse);
         server.OnPeerConnected(peer);
         return peer;
     }

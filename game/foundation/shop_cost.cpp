@@ -166,7 +166,8 @@ uint32_t TypedPrice(const nlohmann::json& v, const engine::json::Context& at) {
 ShopCost ShopCost::FromNode(const nlohmann::json& node) {
     if (!node.is_object())
         throw std::invalid_argument("[ShopCost] Input object not a valid data");
-    return FromObject(node, [](const nlohmann::json& v, std::string_view) { return NodeNumber(v); });
+    return FromObject(node,
+                      [](const nlohmann::json& v, std::string_view) { return NodeNumber(v); });
 }
 
 ShopCost ShopCost::FromTypedNode(const nlohmann::json& node, const engine::json::Context& ctx) {

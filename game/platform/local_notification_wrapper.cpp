@@ -76,9 +76,8 @@ void LocalNotificationWrapper::Init() {
         // An unreadable value stays as it is: this run counts as the first.
         // So does a time before 1970 or after 9999, which no install has.
         constexpr int64_t kLastSecond = 253402300799;
-        const bool read = !text.empty() && ec == std::errc() &&
-                          end == text.data() + text.size() && seconds >= 0 &&
-                          seconds <= kLastSecond;
+        const bool read = !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+                          seconds >= 0 && seconds <= kLastSecond;
         const int64_t utc =
             read ? engine::kUnixEpochTicks + seconds * engine::kTicksPerSecond : nowUtc;
         _firstEntrance = LocalTime::ToLocalTicks(utc);

@@ -422,11 +422,17 @@ void UserRatingAdvanced::AddWeaponStat(const engine::realtime::ObjectArray* tabl
 
 void UserRatingAdvanced::AddPlayerStat(const Table& t) {
     // A battle's counts: none below zero, none past the counter's top.
-    const std::pair<int64_t*, const char*> counts[] = {
-        {&_kill, "k"},           {&_death, "d"},          {&_headShot, "hs"},
-        {&_nutsShot, "ns"},      {&_playedTime, "pt"},    {&_deathHeadShot, "dhs"},
-        {&_deathNutsShot, "dns"}, {&_domination, "do"},   {&_revenge, "re"},
-        {&_shot, "sh"},          {&_hit, "hi"}};
+    const std::pair<int64_t*, const char*> counts[] = {{&_kill, "k"},
+                                                       {&_death, "d"},
+                                                       {&_headShot, "hs"},
+                                                       {&_nutsShot, "ns"},
+                                                       {&_playedTime, "pt"},
+                                                       {&_deathHeadShot, "dhs"},
+                                                       {&_deathNutsShot, "dns"},
+                                                       {&_domination, "do"},
+                                                       {&_revenge, "re"},
+                                                       {&_shot, "sh"},
+                                                       {&_hit, "hi"}};
     for (const auto& [counter, key] : counts)
         engine::AddGain(*counter, SaveNum<int64_t>(t, key));
     engine::AddGain(_suicide, SaveNum<int32_t>(t, "s"));

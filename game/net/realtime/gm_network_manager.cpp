@@ -368,9 +368,10 @@ void ApplyMainStat(const Table& main) {
         const Value* v = main.Find(key);
         auto n = v ? v->TryNumber<decltype(type)>() : std::nullopt;
         if (n && *n < 0) {
-            engine::Log::Warning("[GMNetworkManager] save MainStat {0}: a negative gain {1} "
-                                 "is refused",
-                                 key, *n);
+            engine::Log::Warning(
+                "[GMNetworkManager] save MainStat {0}: a negative gain {1} "
+                "is refused",
+                key, *n);
             return std::nullopt;
         }
         return n;

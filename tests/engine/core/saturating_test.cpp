@@ -17,12 +17,9 @@ TEST(SaturatingTest, SumsHoldTheCountersRange) {
         int32_t sum;
     };
     const Case cases[] = {
-        {500, 100, 600},
-        {500, kMax32, kMax32},
-        {kMax32, 1, kMax32},
-        {0, int64_t{1} << 40, kMax32},
-        {-5, kMin32, kMin32},
-        {kMin32, -1, kMin32},
+        {500, 100, 600},      {500, kMax32, kMax32},
+        {kMax32, 1, kMax32},  {0, int64_t{1} << 40, kMax32},
+        {-5, kMin32, kMin32}, {kMin32, -1, kMin32},
         {10, -20, -10},
     };
     for (const Case& c : cases)

@@ -64,14 +64,14 @@ CREATE TABLE IF NOT EXISTS reminders(
   fire_at_ms INTEGER NOT NULL, repeat_seconds INTEGER NOT NULL);)");
         ASSERT_TRUE(db.Open());
         const int64_t rows[][3] = {
-            {1, kStart, kMax},        // the repeat in milliseconds overflows
-            {2, kMin, 60},            // the time since it was due overflows
+            {1, kStart, kMax},                // the repeat in milliseconds overflows
+            {2, kMin, 60},                    // the time since it was due overflows
             {3, kStart - 1000, kMax / 1000},  // the next time overflows
-            {4, kStart - 90000, 60},  // an ordinary repeat, 1.5 periods late
+            {4, kStart - 90000, 60},          // an ordinary repeat, 1.5 periods late
         };
         for (const auto& r : rows)
-            ASSERT_TRUE(db.Run("INSERT INTO reminders VALUES (?, 't', 'm', ?, ?)",
-                               {r[0], r[1], r[2]}));
+            ASSERT_TRUE(
+                db.Run("INSERT INTO reminders VALUES (?, 't', 'm', ?, ?)", {r[0], r[1], r[2]}));
     }
     StoredNotifications store(file, false);
     EXPECT_EQ(store.ShowDue(kStart), 4);

@@ -70,8 +70,10 @@ TEST(UserRatingRecordTest, BattleCountsHoldAtTheTopAndNegativeOnesAreRefused) {
                                    {"info", {{"u_id", 5}, {"un", "Rook"}}},
                                    {"sA", {{"ud", R"({"k":10,"d":4,"w":3})"}, {"wd", ""}}}};
     UserRatingAdvanced record(answer, false);
-    record.AddPlayerStat(Table{{"k", Value(kMax64)}, {"d", Value(int32_t{-4})},
-                               {"w", Value(int64_t{1} << 40)}, {"s", Value(kMax32)}});
+    record.AddPlayerStat(Table{{"k", Value(kMax64)},
+                               {"d", Value(int32_t{-4})},
+                               {"w", Value(int64_t{1} << 40)},
+                               {"s", Value(kMax32)}});
     record.AddPlayerStat(Table{{"s", Value(int32_t{1})}});
     EXPECT_EQ(record.Kill(), kMax64);
     EXPECT_EQ(record.Death(), 4);
@@ -81,9 +83,8 @@ TEST(UserRatingRecordTest, BattleCountsHoldAtTheTopAndNegativeOnesAreRefused) {
     const engine::realtime::ObjectArray weapons{
         Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{1})}, {"hs", Value(kMax32)}}};
     record.AddWeaponStat(&weapons);
-    const engine::realtime::ObjectArray more{Table{{"wid", Value(int32_t{3})},
-                                                   {"k", Value(int32_t{-1})},
-                                                   {"hs", Value(int32_t{5})}}};
+    const engine::realtime::ObjectArray more{
+        Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{-1})}, {"hs", Value(int32_t{5})}}};
     record.AddWeaponStat(&more);
     ASSERT_EQ(record.WeaponStat().size(), 1u);
     EXPECT_EQ(record.WeaponStat()[0].HeadShot(), kMax32);
