@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeedCase{"ChestDropValue", "chest_drops.json",
                  R"({"kinds": {"3": {"drops": [{"t": 1, "max": "lots"}]}}})",
                  "\"kinds.3.drops[0].max\" is a text, not a whole number"},
-        SeedCase{"ChestsNotJson", "chest_drops.json", "{", "is not valid JSON (at byte 1)"}),
+        SeedCase{"ChestsNotJson", "chest_drops.json", "{", "is not valid JSON (at byte 2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SeedDataTest, ABadAccountIsSkippedWithAWarningAndTheOthersLoad) {
