@@ -182,7 +182,8 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--seconds", opt.seconds, "Stop after this many seconds");
     app.add_option("--until-scene", opt.untilScene, "Stop once this scene is active");
     app.add_flag("--quiet", opt.quiet, "Print only errors and the final summary");
-    app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    app.add_option("--log-level", opt.logLevel,
+                   "Lowest log level shown: debug, info, warning (default), error or off");
     // The session key travels in every query of the web API: never in clear.
     const CLI::Validator https(
         [](std::string& url) {

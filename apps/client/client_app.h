@@ -14,11 +14,11 @@ struct ClientOptions {
     std::optional<double> seconds;  // stop after this long
     std::string untilScene;         // stop once this scene is active
     bool quiet = false;
-    std::string logLevel = "info";
-    std::string backendUrl;      // empty: start the embedded local backend
-    std::string pinnedKeyFile;   // with backendUrl: the server key in pinned form
-    std::string dataFolder;      // empty: the checkout's data/
-    std::string settingsFolder;  // empty: the user's data directory
+    std::string logLevel = "warning";  // the console: road lines and warnings only
+    std::string backendUrl;            // empty: start the embedded local backend
+    std::string pinnedKeyFile;         // with backendUrl: the server key in pinned form
+    std::string dataFolder;            // empty: the checkout's data/
+    std::string settingsFolder;        // empty: the user's data directory
     std::string platform = "android";
     // Platform services of the Linux provider.
     bool hostingPage = false;            // play the hosting page of web builds

@@ -45,16 +45,18 @@ void BattleSceneLoader::LoadScene(BattleRoom room, std::function<void()> onScene
     if (const std::shared_ptr<AssetLoader>& held = LevelLoader::Loader())
         held->Dispose();
     _levelLoader = std::make_shared<AssetLoader>(url);
-    std::shared_ptr<AssetLoader> loader = _levelLoader;
+    // The loader keeps its callbacks: they may hold it only weakly.
+    std::weak_ptr<AssetLoader> weakLoader = _levelLoader;
     auto callback = std::make_shared<AssetLoaderCallback>(
         AssetLoaderParameters{},
-        [this, loader, onSceneLoaded](bool success, std::shared_ptr<engine::AssetBundle>,
-                                      AssetLoaderParameters&) {
+        [this, weakLoader, onSceneLoaded](bool success, std::shared_ptr<engine::AssetBundle>,
+                                          AssetLoaderParameters&) {
             if (!success) {
                 engine::Log::Error("[BattleSceneLoader] Level Data Downloading Error!");
                 return;
             }
-            LevelLoader::SetLoader(loader);
+            if (std::shared_ptr<AssetLoader> loader = weakLoader.lock())
+                LevelLoader::SetLoader(std::move(loader));
             if (engine::Component* owner = _mb.Get())
                 owner->StartTask(TryLoadScene(onSceneLoaded));
         },

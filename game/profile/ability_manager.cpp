@@ -36,7 +36,7 @@ GameLogic::JSON::JSON_AbilityBase ReadAbilityBase(const nlohmann::json& node,
     r.nlvl = json::ReadOr<int16_t>(node, "nlvl", 0, ctx);
     r.ena = json::ReadOr<int16_t>(node, "ena", 0, ctx);
     if (const auto sc = node.find("sc"); sc != node.end() && sc->is_object())
-        r.sc = ShopCost::FromTypedNode(*sc);
+        r.sc = ShopCost::FromTypedNode(*sc, ctx.Member("sc"));
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
@@ -99,13 +100,13 @@ LocalUser* LocalUser::Instance() {
 LocalUser::LocalUser() : _loadManager(std::make_unique<LocalUserLoadManager>()) {
     ProfileHooks::LocalUserLevelSlot() = [] { return static_cast<int32_t>(LocalUser::Level()); };
     _serverChanges += ProfileChanges::OnLevelAdded().Subscribe(
-        [](int16_t gain) { SetLevel(static_cast<int16_t>(Level() + gain)); });
-    _serverChanges +=
-        ProfileChanges::OnExpAdded().Subscribe([](int32_t gain) { SetExp(Exp() + gain); });
-    _serverChanges +=
-        ProfileChanges::OnMoneyAdded().Subscribe([](int32_t gain) { SetMoney(Money() + gain); });
-    _serverChanges +=
-        ProfileChanges::OnGemsAdded().Subscribe([](int32_t gain) { SetGems(Gems() + gain); });
+        [](int16_t gain) { SetLevel(engine::SaturatingAdd(Level(), gain)); });
+    _serverChanges += ProfileChanges::OnExpAdded().Subscribe(
+        [](int32_t gain) { SetExp(engine::SaturatingAdd(Exp(), gain)); });
+    _serverChanges += ProfileChanges::OnMoneyAdded().Subscribe(
+        [](int32_t gain) { SetMoney(engine::SaturatingAdd(Money(), gain)); });
+    _serverChanges += ProfileChanges::OnGemsAdded().Subscribe(
+        [](int32_t gain) { SetGems(engine::SaturatingAdd(Gems(), gain)); });
     _serverChanges +=
         ProfileChanges::OnRefreshLiteRequested().Subscribe([this] { _loadManager->RefreshLite(); });
 }

@@ -1,6 +1,9 @@
 #include "game/progression/statistic_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/localization/localization.h"
@@ -56,6 +59,47 @@ INSTANTIATE_TEST_SUITE_P(Totals, DerivedValuesTest,
                                            DerivedCase{"OneDeath", 50, 200, 9, 1, 25, 9},
                                            DerivedCase{"Quarter", 1, 4, 3, 2, 25, 1.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A battle's counts add up to the counters' top and no further; a count
+// below zero (no battle takes kills away) changes nothing.
+TEST(UserRatingRecordTest, BattleCountsHoldAtTheTopAndNegativeOnesAreRefused) {
+    test::FreshEngine fresh;
+    constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    const nlohmann::json answer = {{"result", true},
+                                   {"info", {{"u_id", 5}, {"un", "Rook"}}},
+                                   {"sA", {{"ud", R"({"k":10,"d":4,"w":3})"}, {"wd", ""}}}};
+    UserRatingAdvanced record(answer, false);
+    record.AddPlayerStat(Table{{"k", Value(kMax64)},
+                               {"d", Value(int32_t{-4})},
+                               {"w", Value(int64_t{1} << 40)},
+                               {"s", Value(kMax32)}});
+    record.AddPlayerStat(Table{{"s", Value(int32_t{1})}});
+    EXPECT_EQ(record.Kill(), kMax64);
+    EXPECT_EQ(record.Death(), 4);
+    EXPECT_EQ(record.Win(), std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(record.Suicide(), kMax32);
+
+    const engine::realtime::ObjectArray weapons{
+        Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{1})}, {"hs", Value(kMax32)}}};
+    record.AddWeaponStat(&weapons);
+    const engine::realtime::ObjectArray more{
+        Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{-1})}, {"hs", Value(int32_t{5})}}};
+    record.AddWeaponStat(&more);
+    ASSERT_EQ(record.WeaponStat().size(), 1u);
+    EXPECT_EQ(record.WeaponStat()[0].HeadShot(), kMax32);
+    EXPECT_EQ(record.WeaponStat()[0].Kill(), 1);
+
+    const engine::realtime::ObjectArray modes{
+        Table{{"m", Value(uint8_t{1})}, {"w", Value(kMax32)}, {"pt", Value(int32_t{5})}}};
+    record.AddGameModeStat(&modes);
+    const engine::realtime::ObjectArray again{
+        Table{{"m", Value(uint8_t{1})}, {"w", Value(int32_t{9})}, {"pt", Value(int32_t{-5})}}};
+    record.AddGameModeStat(&again);
+    ASSERT_EQ(record.GameModeStat().size(), 1u);
+    EXPECT_EQ(record.GameModeStat()[0].Win(), kMax32);
+    EXPECT_EQ(record.GameModeStat()[0].PlayedTime(), 5);
+}
 
 TEST(UserRatingRecordTest, UnknownListElementsStopTheFill) {
     test::FreshEngine fresh;
