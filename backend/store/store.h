@@ -69,6 +69,15 @@ struct EquippedItem {
     int32_t itemId = 0;
 };
 
+// One friendship or pending friend request as one account sees it: the
+// other account, the state (1 friends, 2 this account asked, 3 the other
+// asked) and since when (unix seconds).
+struct FriendLink {
+    uint32_t other = 0;
+    int32_t state = 0;
+    int64_t since = 0;
+};
+
 // The profile figures an account has beside its wallet.
 struct ProfileRecord {
     int32_t level = 1;
@@ -181,6 +190,13 @@ public:
     // A bought level and the balances after its price, together.
     void SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t level,
                                   const Wallet& wallet);
+
+    // [SECTION] friends: both sides of a link are written and removed together.
+    std::vector<FriendLink> FriendLinks(uint32_t userId) const;
+    std::optional<FriendLink> FriendLinkOf(uint32_t userId, uint32_t other) const;
+    void SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_t otherState,
+                       int64_t since);
+    void RemoveFriendLink(uint32_t userId, uint32_t other);
 
 private:
     struct Impl;
