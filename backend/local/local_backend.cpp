@@ -160,6 +160,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     m.api.Bundles().SetFolder(options.bundlesFolder.empty()
                                   ? engine::Resources::DataFolder() / "bundles"
                                   : options.bundlesFolder);
+    m.api.Bundles().SetMapsFolder(
+        options.mapsFolder.empty() ? engine::Resources::DataFolder() / "maps" : options.mapsFolder);
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error)
