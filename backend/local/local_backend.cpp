@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "backend/battle/map_rules.h"
 #include "engine/core/log.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
@@ -62,6 +63,7 @@ struct LocalBackend::Impl {
     GameLogicServer gameLogic{web.Sessions(), &api.State()};
     ClanServer clan{web.Sessions(), api.Clans()};
     MasterServer master{web.Sessions(), &api.State()};
+    std::unique_ptr<battle::MapFolder> maps;
     std::unique_ptr<battle::BattleServers> battles;
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
@@ -175,6 +177,9 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     m.api.Bundles().SetFolder(options.bundlesFolder.empty()
                                   ? engine::Resources::DataFolder() / "bundles"
                                   : options.bundlesFolder);
+    const std::filesystem::path mapsFolder =
+        options.mapsFolder.empty() ? engine::Resources::DataFolder() / "maps" : options.mapsFolder;
+    m.api.Bundles().SetMapsFolder(mapsFolder);
     battle::BattleServerSettings battleSettings;
     battleSettings.clock = options.clock;
     battleSettings.seed = options.battleSeed;
@@ -186,6 +191,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
             *error = "battle servers: " + why;
         return false;
     }
+    m.maps = std::make_unique<battle::MapFolder>(mapsFolder);
+    m.battles->SetMaps(m.maps->Provider());
     m.battles->SetGameLogic(&m.gameLogic);
     m.battles->SetMaster(&m.master);
     m.master.SetBattleLoads([&m] { return m.battles->Loads(); });

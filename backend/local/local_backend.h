@@ -41,6 +41,7 @@ struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;     // seed data; empty: <data folder>/backend
     std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
+    std::filesystem::path mapsFolder;  // battle maps, served as bundles; empty: <data folder>/maps
     // The state store's file (accounts' chests and balances); empty keeps
     // the state in memory, as tests do.
     std::filesystem::path storeFile;
