@@ -40,9 +40,9 @@ uint8_t SeriesReward(int32_t n) {
 const std::vector<std::pair<uint8_t, int32_t>>& RewardCosts() {
     static const std::vector<std::pair<uint8_t, int32_t>> costs = [] {
         std::vector<std::pair<uint8_t, int32_t>> c = {
-            {reward::kKill, 100},      {reward::kKillAssist, 50},     {reward::kKillCabine, 50},
-            {reward::kKillEngine, 30}, {reward::kKillRevenge, 50},    {reward::kKillDomination, 50},
-            {reward::kKillGrenade, 30}, {reward::kEndRound, 100},     {reward::kEndTeamWin, 200},
+            {reward::kKill, 100},         {reward::kKillAssist, 50},  {reward::kKillCabine, 50},
+            {reward::kKillEngine, 30},    {reward::kKillRevenge, 50}, {reward::kKillDomination, 50},
+            {reward::kKillGrenade, 30},   {reward::kEndRound, 100},   {reward::kEndTeamWin, 200},
             {reward::kKillFirstBlood, 50}};
         const int32_t series[] = {20, 40, 60, 80, 150, 200, 250, 300, 400};
         for (uint8_t i = 0; i < 9; ++i) {
@@ -111,8 +111,8 @@ int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table propert
     actors_.emplace(number, std::move(a));
     // Everyone in the room (the newcomer too) hears the join.
     const Actor& added = actors_.at(number);
-    const EventData joined{ev::kJoined,
-                           Table{{opkey::kActorNr, number}, {opkey::kActorProperties, added.properties}}};
+    const EventData joined{
+        ev::kJoined, Table{{opkey::kActorNr, number}, {opkey::kActorProperties, added.properties}}};
     for (const auto& [n, other] : actors_)
         SendTo(other, joined, true);
     return number;
@@ -388,7 +388,8 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
         Refuse(a, ev::kSpawnRequest, "the map has no spawn points");
         return;
     }
-    const SpawnSpot& spot = *spots[std::uniform_int_distribution<size_t>(0, spots.size() - 1)(random_)];
+    const SpawnSpot& spot =
+        *spots[std::uniform_int_distribution<size_t>(0, spots.size() - 1)(random_)];
     a.team = team;
     a.alive = true;
     a.spawnedOnce = true;
@@ -582,8 +583,8 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         }
     }
     // Every player target must be within reach and in sight.
-    const glm::vec3 from = blow ? in->origin + glm::vec3(0, 0.3f, 0)
-                                : a.position + glm::vec3(0, kEyeHeight, 0);
+    const glm::vec3 from =
+        blow ? in->origin + glm::vec3(0, 0.3f, 0) : a.position + glm::vec3(0, kEyeHeight, 0);
     std::vector<Actor*> victims(in->targets.size(), nullptr);
     std::vector<float> distances(in->targets.size(), 0);
     for (size_t i = 0; i < in->targets.size(); ++i) {
@@ -659,8 +660,8 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
     SendAll(Event(ev::kShot, a.number, Value(ShotEcho(*in, damage, critical))), true);
     if (killed.empty())
         return;
-    const glm::vec3 direction = glm::vec3(in->direction[0], in->direction[1], in->direction[2]) -
-                                glm::vec3(127.0f);
+    const glm::vec3 direction =
+        glm::vec3(in->direction[0], in->direction[1], in->direction[2]) - glm::vec3(127.0f);
     for (const Hit& hit : killed)
         if (hit.victim->alive)
             Kill(a, *hit.victim, in->weaponType, hit.zone, direction / 127.0f);
@@ -721,15 +722,16 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
     victim.damageBy.clear();
     if (TeamMode() && killer.team != victim.team && (killer.team == 1 || killer.team == 2))
         ++teamPoints_[killer.team];
-    Table kill{{key::kTargetId, victim.number},
-               {key::kWeaponType, weaponType},
-               {key::kTargetTypeDescriptor, zone},
-               {key::kHealthDamage, killer.health},
-               {key::kEnergyDamage, killer.energy},
-               {key::kPlayerLevel, static_cast<int16_t>(std::clamp(killer.profile.level, 1, 32767))},
-               {key::kKillAssist, assistant},
-               {key::kPoint, PointTable(direction)},
-               {key::kKillType, rt::ByteArray(rewards)}};
+    Table kill{
+        {key::kTargetId, victim.number},
+        {key::kWeaponType, weaponType},
+        {key::kTargetTypeDescriptor, zone},
+        {key::kHealthDamage, killer.health},
+        {key::kEnergyDamage, killer.energy},
+        {key::kPlayerLevel, static_cast<int16_t>(std::clamp(killer.profile.level, 1, 32767))},
+        {key::kKillAssist, assistant},
+        {key::kPoint, PointTable(direction)},
+        {key::kKillType, rt::ByteArray(rewards)}};
     SendAll(Event(ev::kKillPlayer, killer.number, Value(std::move(kill))), true);
     // The frag limit ends the round: a player's kills, or a team's points.
     const bool limit = TeamMode() ? (teamPoints_[1] >= settings_.fragLimit ||
@@ -822,9 +824,7 @@ void BattleRoom::TimeOver() {
     for (Actor* a : order) {
         if (a->profile.guest)
             continue;
-        Table main{{uint8_t{2}, int32_t{0}},
-                   {uint8_t{3}, a->points},
-                   {uint8_t{4}, a->points / 10}};
+        Table main{{uint8_t{2}, int32_t{0}}, {uint8_t{3}, a->points}, {uint8_t{4}, a->points / 10}};
         host_.results(a->profile.userId, Table{{uint8_t{1}, std::move(main)}});
     }
 }

@@ -140,7 +140,7 @@ private:
         std::vector<int64_t> lastShotMs;
         std::vector<int32_t> loaded, reserve;
         std::map<uint8_t, int32_t> launches;  // live projectiles by weapon type
-        int64_t readyAfterMs = 0;  // reload or change in progress
+        int64_t readyAfterMs = 0;             // reload or change in progress
         int64_t diedAtMs = 0;
         bool spawnedOnce = false;
         int32_t kills = 0, deaths = 0, points = 0, dominations = 0;

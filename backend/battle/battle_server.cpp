@@ -44,7 +44,8 @@ int16_t ResidentMb() {
     long pages = 0, resident = 0;
     if (!(statm >> pages >> resident))
         return 0;
-    return static_cast<int16_t>(std::min<long>(resident * sysconf(_SC_PAGESIZE) / (1 << 20), 32767));
+    return static_cast<int16_t>(
+        std::min<long>(resident * sysconf(_SC_PAGESIZE) / (1 << 20), 32767));
 }
 
 // The three weapons a player fights with, by the equipment's slots: a
@@ -121,8 +122,8 @@ int64_t BattleServers::NowMs() const {
 
 // [SECTION] wiring
 
-bool BattleServers::Configure(const nlohmann::ordered_json& shop, const nlohmann::ordered_json& base,
-                              std::string* error) {
+bool BattleServers::Configure(const nlohmann::ordered_json& shop,
+                              const nlohmann::ordered_json& base, std::string* error) {
     std::lock_guard lock(mutex_);
     if (!weapons_.Load(shop, error))
         return false;
@@ -356,8 +357,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             return;
         }
         name = settings->name;
-        const uint32_t seed = settings_.seed * 2654435761u + static_cast<uint32_t>(server) * 40503u +
-                              ++s.roomsMade;
+        const uint32_t seed =
+            settings_.seed * 2654435761u + static_cast<uint32_t>(server) * 40503u + ++s.roomsMade;
         auto made = std::make_unique<BattleRoom>(*settings, settings_.game, std::move(map), seed,
                                                  MakeRoomHost(server));
         made->intermissionMs_ = settings_.intermissionMs;
@@ -404,8 +405,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
     AnswerLocked(key, op::kJoin, rc::kOk, {}, room->JoinAnswer(number));
     RoomChangedLocked(server, name);
     const RoomSettings& rs = room->Settings();
-    whereabouts_.emplace_back(c.userId, PlayerWhereabouts{s.address, rs.name, rs.map, rs.levelMin,
-                                                          rs.levelMax});
+    whereabouts_.emplace_back(
+        c.userId, PlayerWhereabouts{s.address, rs.name, rs.map, rs.levelMin, rs.levelMax});
 }
 
 void BattleServers::LeaveLocked(const PeerKey& key, Connection& c) {
@@ -502,7 +503,8 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
     if (store_) {
         const ProfileRecord profile = store_->Profile(userId);
         p.level = profile.level;
-        const int64_t now = (clock_->UtcTicks() - engine::kUnixEpochTicks) / engine::kTicksPerSecond;
+        const int64_t now =
+            (clock_->UtcTicks() - engine::kUnixEpochTicks) / engine::kTicksPerSecond;
         p.premium = profile.premiumEnd > now;
     }
     std::map<int32_t, int32_t> equipped;  // slot -> item id

@@ -116,7 +116,7 @@ private:
         uint32_t userId = 0;
         std::string key;
         bool inLobby = false;
-        std::string room;  // empty: in no room
+        std::string room;   // empty: in no room
         int32_t actor = 0;  // the actor number in that room
     };
     struct Server {

@@ -58,13 +58,14 @@ std::optional<TransformIn> ReadTransform(const Table& t, std::string* error) {
         !OptionalFloat(t, tf::kRotationY, in.speed.y, present, error) ||
         !OptionalFloat(t, tf::kRotationZ, in.speed.z, in.hasSpeedZ, error) ||
         !OptionalFloat(t, tf::kRot, in.rot, in.hasRot, error) ||
-        !Optional(t, tf::kTimeStamp, in.timeStamp, error) || !Optional(t, key::kLag, in.lag, error) ||
-        !Optional(t, key::kPing, in.ping, error))
+        !Optional(t, tf::kTimeStamp, in.timeStamp, error) ||
+        !Optional(t, key::kLag, in.lag, error) || !Optional(t, key::kPing, in.ping, error))
         return std::nullopt;
     return in;
 }
 
-std::optional<glm::vec3> ReadPoint(const Value* value, bool componentsRequired, std::string* error) {
+std::optional<glm::vec3> ReadPoint(const Value* value, bool componentsRequired,
+                                   std::string* error) {
     const Table* t = value ? value->If<Table>() : nullptr;
     if (!t)
         return Fail(error, "a point is not a table"), std::nullopt;
@@ -163,7 +164,7 @@ Table PointTable(const glm::vec3& p) {
 }
 
 Table TransformTable(const glm::vec3& position, float pitch, float yaw) {
-    return Table{{tf::kX, position.x},  {tf::kY, position.y},   {tf::kZ, position.z},
+    return Table{{tf::kX, position.x},    {tf::kY, position.y},  {tf::kZ, position.z},
                  {tf::kRotationX, pitch}, {tf::kRotationY, yaw}, {tf::kRot, yaw}};
 }
 

@@ -21,8 +21,8 @@ struct TransformIn {
     bool hasSpeedZ = false;
     bool hasRot = false;
     std::optional<int64_t> timeStamp;
-    std::optional<uint8_t> lag;    // key 53, a byte on transforms
-    std::optional<int16_t> ping;   // key 81, an int16 on transforms
+    std::optional<uint8_t> lag;   // key 53, a byte on transforms
+    std::optional<int16_t> ping;  // key 81, an int16 on transforms
 };
 
 struct ShotTargetIn {

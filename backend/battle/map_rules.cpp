@@ -99,7 +99,8 @@ bool SegmentTriangle(const glm::vec3& p, const glm::vec3& d, const glm::vec3& a,
 
 bool Blocks(const Solid& solid, const glm::vec3& from, const glm::vec3& to) {
     const glm::vec3 lo = glm::min(from, to), hi = glm::max(from, to);
-    if (glm::any(glm::lessThan(solid.worldMax, lo)) || glm::any(glm::greaterThan(solid.worldMin, hi)))
+    if (glm::any(glm::lessThan(solid.worldMax, lo)) ||
+        glm::any(glm::greaterThan(solid.worldMin, hi)))
         return false;
     const glm::vec3 p = glm::vec3(solid.toLocal * glm::vec4(from, 1));
     const glm::vec3 q = glm::vec3(solid.toLocal * glm::vec4(to, 1));

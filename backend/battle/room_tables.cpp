@@ -109,10 +109,11 @@ Table SettingsTable(const RoomSettings& r, const GameParameters& g) {
             costs.Set(kind, points);
         game.Set(uint8_t{65}, std::move(costs));
     }
-    Table t{{uint8_t{3}, r.timeLimit},  {uint8_t{4}, r.fragLimit}, {uint8_t{5}, r.friendlyFire},
-            {uint8_t{6}, r.levelMin},   {uint8_t{7}, r.levelMax},  {uint8_t{8}, r.mode},
-            {uint8_t{9}, r.map},        {uint8_t{10}, r.maxPlayers}, {uint8_t{1}, r.name},
-            {uint8_t{50}, std::move(game)}};
+    Table t{{uint8_t{3}, r.timeLimit},    {uint8_t{4}, r.fragLimit},
+            {uint8_t{5}, r.friendlyFire}, {uint8_t{6}, r.levelMin},
+            {uint8_t{7}, r.levelMax},     {uint8_t{8}, r.mode},
+            {uint8_t{9}, r.map},          {uint8_t{10}, r.maxPlayers},
+            {uint8_t{1}, r.name},         {uint8_t{50}, std::move(game)}};
     if (r.guestMode > 0)
         t.Set(uint8_t{11}, r.guestMode);
     return t;

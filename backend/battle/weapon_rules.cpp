@@ -78,8 +78,8 @@ WeaponStats StatsOf(const CatalogueWeapon& w) {
     s.type = w.type;
     // Rapidity counts in whole stars, a half going to the even neighbour.
     const float rapidity = std::nearbyint(w.rapidity);
-    s.intervalMs = Round(Lerp(static_cast<float>(rule.slowMs), static_cast<float>(rule.fastMs),
-                              T(rapidity)));
+    s.intervalMs =
+        Round(Lerp(static_cast<float>(rule.slowMs), static_cast<float>(rule.fastMs), T(rapidity)));
     s.reloadMs = rule.reloadMs;
     s.launchMs = w.type == weapon::kGatlingGun ? 400 : 0;
     s.magazine = w.ammo;
@@ -139,10 +139,10 @@ Table WeaponTable(const WeaponStats& s, int32_t slot) {
     // Spread presets (floats): optics halve, crouching takes 0.8.
     const float hipMax = s.spreadMax, hipMin = s.spreadMin;
     const float values[4][4] = {
-        {hipMin, hipMin * 1.5f, hipMax, hipMax / 8},                          // stand 59..56
-        {hipMin / 2, hipMin * 0.75f, hipMax / 2, hipMax / 16},                // stand optics 67..64
-        {hipMin * 0.8f, hipMin * 1.2f, hipMax * 0.8f, hipMax / 10},           // crouch 63..60
-        {hipMin * 0.4f, hipMin * 0.6f, hipMax * 0.4f, hipMax / 20}};          // crouch optics 71..68
+        {hipMin, hipMin * 1.5f, hipMax, hipMax / 8},                  // stand 59..56
+        {hipMin / 2, hipMin * 0.75f, hipMax / 2, hipMax / 16},        // stand optics 67..64
+        {hipMin * 0.8f, hipMin * 1.2f, hipMax * 0.8f, hipMax / 10},   // crouch 63..60
+        {hipMin * 0.4f, hipMin * 0.6f, hipMax * 0.4f, hipMax / 20}};  // crouch optics 71..68
     const uint8_t firstKey[4] = {59, 67, 63, 71};
     for (int preset = 0; preset < 4; ++preset)
         for (int i = 0; i < 4; ++i)
@@ -175,7 +175,8 @@ bool WeaponCatalogue::Load(const nlohmann::ordered_json& shop, std::string* erro
     weapons_.clear();
     grenades_.clear();
     order_.clear();
-    auto read = [&](const nlohmann::ordered_json& item, bool grenade) -> std::optional<CatalogueWeapon> {
+    auto read = [&](const nlohmann::ordered_json& item,
+                    bool grenade) -> std::optional<CatalogueWeapon> {
         CatalogueWeapon w;
         try {
             w.id = item.value(grenade ? "id" : "w_id", 0);
@@ -199,7 +200,8 @@ bool WeaponCatalogue::Load(const nlohmann::ordered_json& shop, std::string* erro
     };
     for (const char* list : {"weap", "gr"}) {
         const bool grenade = std::string(list) == "gr";
-        if (!shop.contains(list) || !shop[list].contains("items") || !shop[list]["items"].is_array())
+        if (!shop.contains(list) || !shop[list].contains("items") ||
+            !shop[list]["items"].is_array())
             continue;
         for (const auto& item : shop[list]["items"]) {
             auto w = read(item, grenade);

@@ -80,7 +80,7 @@ struct WeaponStats {
     int32_t totalAmmo = 0;
     int32_t velocity = 0;
     int32_t lifeMs = 0;
-    int32_t radius = 0;  // blast radius of explosives
+    int32_t radius = 0;   // blast radius of explosives
     DamageBand bands[3];  // short, medium, long
     int32_t critPercent = 0;
     float critMultiplier = 1.5f;

@@ -183,8 +183,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     battle::BattleServerSettings battleSettings;
     battleSettings.clock = options.clock;
     battleSettings.seed = options.battleSeed;
-    m.battles = std::make_unique<battle::BattleServers>(m.web.Sessions(), &m.api.State(),
-                                                        battleSettings);
+    m.battles =
+        std::make_unique<battle::BattleServers>(m.web.Sessions(), &m.api.State(), battleSettings);
     if (!m.battles->Configure(m.api.Catalogue().Get(CatalogueKind::Shop),
                               m.api.Catalogue().Get(CatalogueKind::Base), &why)) {
         if (error)
@@ -234,13 +234,13 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 const bool clan = !given && role == ServerRole::Clan;
                 const bool master = !given && role == ServerRole::Master;
                 const bool battle = !given && role == ServerRole::Battle;
-                std::shared_ptr<HostListener> handler =
-                    given       ? it->second
-                    : gameLogic ? m.gameLogic.Handler(index, kind)
-                    : clan      ? m.clan.Handler(kind)
-                    : master    ? m.master.Handler(kind)
-                    : battle    ? m.battles->Handler(index, kind)
-                                : std::make_shared<IdleHandler>();
+                std::shared_ptr<HostListener> handler = given ? it->second
+                                                        : gameLogic
+                                                            ? m.gameLogic.Handler(index, kind)
+                                                        : clan   ? m.clan.Handler(kind)
+                                                        : master ? m.master.Handler(kind)
+                                                        : battle ? m.battles->Handler(index, kind)
+                                                                 : std::make_shared<IdleHandler>();
                 auto host = std::make_unique<Host>(*handler, transport, settings);
                 if (!host->Listen(options.realtimeHost + ":0", &why)) {
                     if (error)

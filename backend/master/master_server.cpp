@@ -99,8 +99,8 @@ std::optional<std::pair<uint32_t, std::string>> Credentials(const Value* value) 
 }
 
 std::string Trimmed(const std::string& text) {
-    auto begin = std::find_if_not(text.begin(), text.end(),
-                                  [](unsigned char c) { return std::isspace(c); });
+    auto begin =
+        std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
     auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) {
                    return std::isspace(c);
                }).base();
@@ -221,9 +221,8 @@ void MasterServer::OnDisconnected(const PeerKey& key) {
 
 void MasterServer::OnOperation(const PeerKey& key, const rt::OperationRequest& request) {
     // The battle servers' figures are read before the lock: they have locks of their own.
-    const uint8_t* raised = request.code == kOpRaiseEvent
-                                ? request.parameters.GetIf<uint8_t>(kKeyEventCode)
-                                : nullptr;
+    const uint8_t* raised =
+        request.code == kOpRaiseEvent ? request.parameters.GetIf<uint8_t>(kKeyEventCode) : nullptr;
     std::vector<BattleServerLoad> loads;
     if (raised && *raised == kEvServerListRefresh) {
         std::function<std::vector<BattleServerLoad>()> source;
@@ -273,7 +272,8 @@ void MasterServer::JoinLobbyLocked(const PeerKey& key, const rt::OperationReques
     rt::Host* host = hosts_.count(key.first) ? hosts_.at(key.first) : nullptr;
     if (!valid) {
         if (host)
-            host->SendOperationResponse(key.second, {kOpJoinLobby, kInvalidAuth, "invalid auth", {}});
+            host->SendOperationResponse(key.second,
+                                        {kOpJoinLobby, kInvalidAuth, "invalid auth", {}});
         return;
     }
     if (host)
@@ -289,9 +289,9 @@ void MasterServer::JoinLobbyLocked(const PeerKey& key, const rt::OperationReques
         if (!c.inLobby || c.superseded || !listed.insert(c.userId).second)
             continue;
         const auto link = store_ ? store_->FriendLinkOf(userId, c.userId) : std::nullopt;
-        lobbyUsers.Set(static_cast<int32_t>(c.userId),
-                       UserTableLocked(c.userId, link ? link->state : kNotFriend,
-                                       link ? link->since : 0));
+        lobbyUsers.Set(
+            static_cast<int32_t>(c.userId),
+            UserTableLocked(c.userId, link ? link->state : kNotFriend, link ? link->since : 0));
     }
     SendLocked(key, kEvChatList, -1, Value(std::move(lobbyUsers)));
     if (wasInLobby)
@@ -500,7 +500,7 @@ Table MasterServer::UserTableLocked(uint32_t userId, int32_t state, int64_t sinc
     const int32_t level = store_ ? store_->Profile(userId).level : 1;
     const auto where = whereabouts_.find(userId);
     const bool online = OnlineLocked(userId);
-    const uint8_t status = !online                     ? kStatusOffline
+    const uint8_t status = !online                       ? kStatusOffline
                            : where != whereabouts_.end() ? kStatusFighting
                                                          : kStatusOnline;
     Table user{{kKeyUserName, name ? *name : "Player" + std::to_string(userId)},

@@ -65,7 +65,8 @@ public:
     // Private chat lines longer than this are refused.
     static constexpr size_t kMaxChatBytes = 1000;
 
-    MasterServer(const SessionRegistry& sessions, Store* store, engine::ClockSource* clock = nullptr);
+    MasterServer(const SessionRegistry& sessions, Store* store,
+                 engine::ClockSource* clock = nullptr);
     ~MasterServer();
     MasterServer(const MasterServer&) = delete;
     MasterServer& operator=(const MasterServer&) = delete;

@@ -664,19 +664,22 @@ void Store::SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t
 
 std::vector<FriendLink> Store::FriendLinks(uint32_t userId) const {
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->db,
-                "SELECT other_id, state, since FROM friend_links WHERE user_id = ? ORDER BY other_id");
+    Statement s(
+        impl_->db,
+        "SELECT other_id, state, since FROM friend_links WHERE user_id = ? ORDER BY other_id");
     s.Bind(1, userId);
     std::vector<FriendLink> links;
     while (s.Step())
-        links.push_back({static_cast<uint32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)});
+        links.push_back(
+            {static_cast<uint32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)});
     return links;
 }
 
 std::optional<FriendLink> Store::FriendLinkOf(uint32_t userId, uint32_t other) const {
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->db,
-                "SELECT other_id, state, since FROM friend_links WHERE user_id = ? AND other_id = ?");
+    Statement s(
+        impl_->db,
+        "SELECT other_id, state, since FROM friend_links WHERE user_id = ? AND other_id = ?");
     if (!s.Bind(1, userId).Bind(2, other).Step())
         return std::nullopt;
     return FriendLink{static_cast<uint32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)};
@@ -688,8 +691,8 @@ void Store::SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_
     Statement begin(impl_->db, "BEGIN");
     begin.Step();
     try {
-        for (const auto& [a, b, st] : {std::tuple{userId, other, state},
-                                       std::tuple{other, userId, otherState}}) {
+        for (const auto& [a, b, st] :
+             {std::tuple{userId, other, state}, std::tuple{other, userId, otherState}}) {
             Statement s(impl_->db,
                         "INSERT INTO friend_links (user_id, other_id, state, since) "
                         "VALUES (?, ?, ?, ?) ON CONFLICT(user_id, other_id) DO UPDATE SET "

@@ -47,8 +47,8 @@ protected:
     }
 
     test::RecordingClient& Client(int32_t user) {
-        clients.push_back(
-            std::make_unique<test::RecordingClient>(clock, net, user, "key-" + std::to_string(user)));
+        clients.push_back(std::make_unique<test::RecordingClient>(clock, net, user,
+                                                                  "key-" + std::to_string(user)));
         return *clients.back();
     }
 
@@ -206,7 +206,9 @@ TEST_F(MasterServerTest, PrivateLinesReachTheAddresseeAndMalformedOrUnauthorised
     auto& a = Online(7);
     auto& b = Online(8);
     auto& c = Online(9);
-    a.Raise(217, Value(Table{{uint8_t{77}, "hello"}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}}));
+    a.Raise(217,
+            Value(Table{
+                {uint8_t{77}, "hello"}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}}));
     ASSERT_TRUE(RunUntil([&] { return a.Count(217) == 1 && b.Count(217) == 1; }));
     const Table* line = Data(*b.Last(217));
     EXPECT_EQ(Actor(*b.Last(217)), 7);
@@ -219,13 +221,16 @@ TEST_F(MasterServerTest, PrivateLinesReachTheAddresseeAndMalformedOrUnauthorised
     };
     const Case refused[] = {
         {"a public line", Table{{uint8_t{77}, "all of you"}}},
-        {"a text that is a number", Table{{uint8_t{77}, int32_t{5}}, {uint8_t{80}, uint8_t{250}},
-                                          {uint8_t{68}, int32_t{8}}}},
-        {"an addressee of the wrong type", Table{{uint8_t{77}, "hi"}, {uint8_t{80}, uint8_t{250}},
-                                                 {uint8_t{68}, int16_t{8}}}},
-        {"blank text", Table{{uint8_t{77}, "   "}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}}},
-        {"a command without the staff right", Table{{uint8_t{77}, "/ban 8"}, {uint8_t{80}, uint8_t{248}}}},
-        {"an offline addressee", Table{{uint8_t{77}, "hi"}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{99}}}},
+        {"a text that is a number",
+         Table{{uint8_t{77}, int32_t{5}}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}}},
+        {"an addressee of the wrong type",
+         Table{{uint8_t{77}, "hi"}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int16_t{8}}}},
+        {"blank text",
+         Table{{uint8_t{77}, "   "}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}}},
+        {"a command without the staff right",
+         Table{{uint8_t{77}, "/ban 8"}, {uint8_t{80}, uint8_t{248}}}},
+        {"an offline addressee",
+         Table{{uint8_t{77}, "hi"}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{99}}}},
     };
     for (const Case& k : refused) {
         const size_t before = local.Master().Refused();
@@ -253,8 +258,10 @@ TEST_F(MasterServerTest, ASecondConnectionOfAnAccountAlertsTheFirstAndAWrongKeyI
     auto& stranger = Client(8);
     stranger.key = "not-the-key";
     stranger.Connect(Address(backend::ServerRole::Master));
-    ASSERT_TRUE(RunUntil([&] { return !stranger.statuses.empty() && !stranger.Connected() &&
-                                      stranger.peer.State() == engine::realtime::PeerState::Disconnected; }));
+    ASSERT_TRUE(RunUntil([&] {
+        return !stranger.statuses.empty() && !stranger.Connected() &&
+               stranger.peer.State() == engine::realtime::PeerState::Disconnected;
+    }));
     EXPECT_EQ(stranger.statuses.front(), StatusCode::DisconnectByServerLogic);
 }
 
