@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "backend/battle/map_rules.h"
 #include "engine/core/log.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
@@ -61,6 +62,9 @@ struct LocalBackend::Impl {
     WebApi api;
     GameLogicServer gameLogic{web.Sessions(), &api.State()};
     ClanServer clan{web.Sessions(), api.Clans()};
+    MasterServer master{web.Sessions(), &api.State()};
+    std::unique_ptr<battle::MapFolder> maps;
+    std::unique_ptr<battle::BattleServers> battles;
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
 
@@ -79,9 +83,12 @@ struct LocalBackend::Impl {
     bool running = false;
 
     size_t gameLogicServers = 1;
+    size_t battleServers = 1;
 
     size_t ServerCount(ServerRole role) const {
-        return role == ServerRole::GameLogic ? gameLogicServers : 1;
+        return role == ServerRole::GameLogic ? gameLogicServers
+               : role == ServerRole::Battle  ? battleServers
+                                             : 1;
     }
 
     // One item per server, with the ports of its UDP and TCP hosts.
@@ -115,13 +122,23 @@ struct LocalBackend::Impl {
                 gameLogic.Attach(s.index, s.kind, nullptr);
             if (s.role == ServerRole::Clan)
                 clan.Attach(s.kind, nullptr);
+            if (s.role == ServerRole::Master)
+                master.Attach(s.kind, nullptr);
+            if (s.role == ServerRole::Battle && battles)
+                battles->Attach(s.index, s.kind, nullptr);
         }
+    }
+
+    void Tick() {
+        if (battles)
+            battles->Tick();
     }
 
     void ServiceLoop() {
         while (!stopping.load(std::memory_order_relaxed)) {
             for (Served& s : served)
                 s.host->Service();
+            Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -160,6 +177,25 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     m.api.Bundles().SetFolder(options.bundlesFolder.empty()
                                   ? engine::Resources::DataFolder() / "bundles"
                                   : options.bundlesFolder);
+    const std::filesystem::path mapsFolder =
+        options.mapsFolder.empty() ? engine::Resources::DataFolder() / "maps" : options.mapsFolder;
+    m.api.Bundles().SetMapsFolder(mapsFolder);
+    battle::BattleServerSettings battleSettings;
+    battleSettings.clock = options.clock;
+    battleSettings.seed = options.battleSeed;
+    m.battles =
+        std::make_unique<battle::BattleServers>(m.web.Sessions(), &m.api.State(), battleSettings);
+    if (!m.battles->Configure(m.api.Catalogue().Get(CatalogueKind::Shop),
+                              m.api.Catalogue().Get(CatalogueKind::Base), &why)) {
+        if (error)
+            *error = "battle servers: " + why;
+        return false;
+    }
+    m.maps = std::make_unique<battle::MapFolder>(mapsFolder);
+    m.battles->SetMaps(m.maps->Provider());
+    m.battles->SetGameLogic(&m.gameLogic);
+    m.battles->SetMaster(&m.master);
+    m.master.SetBattleLoads([&m] { return m.battles->Loads(); });
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error)
@@ -186,6 +222,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     engine::realtime::HostSettings settings;
     settings.clock = options.clock;
     m.gameLogicServers = std::max<size_t>(1, options.gameLogicServers);
+    m.battleServers = std::max<size_t>(1, options.battleServers);
     for (const auto& [kind, transport] : kinds) {
         if (!transport)
             continue;
@@ -195,11 +232,15 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 const bool given = it != m.handlers.end() && it->second;
                 const bool gameLogic = !given && role == ServerRole::GameLogic;
                 const bool clan = !given && role == ServerRole::Clan;
+                const bool master = !given && role == ServerRole::Master;
+                const bool battle = !given && role == ServerRole::Battle;
                 std::shared_ptr<HostListener> handler = given ? it->second
                                                         : gameLogic
                                                             ? m.gameLogic.Handler(index, kind)
-                                                        : clan ? m.clan.Handler(kind)
-                                                               : std::make_shared<IdleHandler>();
+                                                        : clan   ? m.clan.Handler(kind)
+                                                        : master ? m.master.Handler(kind)
+                                                        : battle ? m.battles->Handler(index, kind)
+                                                                 : std::make_shared<IdleHandler>();
                 auto host = std::make_unique<Host>(*handler, transport, settings);
                 if (!host->Listen(options.realtimeHost + ":0", &why)) {
                     if (error)
@@ -213,7 +254,13 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                     m.gameLogic.Attach(index, kind, host.get());
                 if (clan)
                     m.clan.Attach(kind, host.get());
+                if (master)
+                    m.master.Attach(kind, host.get());
                 std::string address = host->LocalEndpoint()->ToString();
+                // The lists key a battle server by its host and UDP port.
+                if (battle)
+                    m.battles->Attach(index, kind, host.get(),
+                                      kind == TransportKind::Udp ? address : std::string());
                 m.served.push_back(
                     {role, index, kind, std::move(handler), std::move(host), std::move(address)});
             }
@@ -254,6 +301,7 @@ void LocalBackend::Service() {
         return;
     for (Impl::Served& s : m.served)
         s.host->Service();
+    m.Tick();
 }
 WebServer& LocalBackend::Web() {
     return impl_->web;
@@ -266,6 +314,12 @@ GameLogicServer& LocalBackend::GameLogic() {
 }
 ClanServer& LocalBackend::Clan() {
     return impl_->clan;
+}
+MasterServer& LocalBackend::Master() {
+    return impl_->master;
+}
+battle::BattleServers& LocalBackend::Battles() {
+    return *impl_->battles;
 }
 std::string LocalBackend::BaseUrl() const {
     return impl_->web.BaseUrl();

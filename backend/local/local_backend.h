@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/battle/battle_server.h"
 #include "backend/clan/clan_server.h"
 #include "backend/game_logic/game_logic_server.h"
+#include "backend/master/master_server.h"
 #include "backend/web/web_server.h"
 #include "backend/web_api/web_api.h"
 #include "engine/realtime/host.h"
@@ -39,6 +41,7 @@ struct LocalBackendOptions {
     WebServerOptions web;
     std::filesystem::path dataFolder;     // seed data; empty: <data folder>/backend
     std::filesystem::path bundlesFolder;  // asset bundles served; empty: <data folder>/bundles
+    std::filesystem::path mapsFolder;  // battle maps, served as bundles; empty: <data folder>/maps
     // The state store's file (accounts' chests and balances); empty keeps
     // the state in memory, as tests do.
     std::filesystem::path storeFile;
@@ -52,6 +55,9 @@ struct LocalBackendOptions {
     // Game-logic servers in the lists (at least one), so clients spread and
     // a reconnect can move on to the next one.
     size_t gameLogicServers = 3;
+    // Battle servers in the lists (at least one), and the seed of their rooms.
+    size_t battleServers = 3;
+    uint32_t battleSeed = 1;
     engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
     // False: no service thread; the caller services the realtime hosts with
     // Service(), for tests that step client and servers in one thread.
@@ -82,6 +88,9 @@ public:
     GameLogicServer& GameLogic();
     // The clan server (one, on each transport).
     ClanServer& Clan();
+    MasterServer& Master();
+    // The battle servers; valid while running.
+    battle::BattleServers& Battles();
     std::string BaseUrl() const;
     // Where the asset bundles are served: "https://host:port/bundles/".
     std::string BundlesUrl() const;

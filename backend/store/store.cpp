@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/device/private_files.h"
@@ -74,6 +75,13 @@ constexpr const char* kAbilitySchema = R"(
 CREATE TABLE IF NOT EXISTS abilities (
   user_id INTEGER NOT NULL, ability_id INTEGER NOT NULL, level INTEGER NOT NULL,
   PRIMARY KEY (user_id, ability_id));
+)";
+
+// [SECTION] friends: their table, one row per side of a link.
+constexpr const char* kFriendSchema = R"(
+CREATE TABLE IF NOT EXISTS friend_links (
+  user_id INTEGER NOT NULL, other_id INTEGER NOT NULL, state INTEGER NOT NULL,
+  since INTEGER NOT NULL, PRIMARY KEY (user_id, other_id));
 )";
 
 // One prepared statement, finalised when it goes.
@@ -167,7 +175,8 @@ int OpenDatabase(const std::string& name, sqlite3** db, std::string& why) {
     }
     // Two programs may share the file (a backend and a client's own).
     sqlite3_busy_timeout(*db, 5000);
-    for (const char* schema : {kSchema, kEquipmentSchema, kAbilitySchema, kAccountSchema}) {
+    for (const char* schema :
+         {kSchema, kEquipmentSchema, kAbilitySchema, kAccountSchema, kFriendSchema}) {
         if (sqlite3_exec(*db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
             why = std::string("the state store's schema: ") + sqlite3_errmsg(*db);
             return sqlite3_errcode(*db);
@@ -911,6 +920,53 @@ void Store::PutAdPlace(uint32_t userId, int32_t place, const AdPlaceDay& value) 
         .Bind(4, value.finished)
         .Bind(5, value.granted)
         .Step();
+}
+
+// [SECTION] friends
+
+std::vector<FriendLink> Store::FriendLinks(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(
+        impl_->db,
+        "SELECT other_id, state, since FROM friend_links WHERE user_id = ? ORDER BY other_id");
+    s.Bind(1, userId);
+    std::vector<FriendLink> links;
+    while (s.Step())
+        links.push_back(
+            {static_cast<uint32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)});
+    return links;
+}
+
+std::optional<FriendLink> Store::FriendLinkOf(uint32_t userId, uint32_t other) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(
+        impl_->db,
+        "SELECT other_id, state, since FROM friend_links WHERE user_id = ? AND other_id = ?");
+    if (!s.Bind(1, userId).Bind(2, other).Step())
+        return std::nullopt;
+    return FriendLink{static_cast<uint32_t>(s.Int(0)), static_cast<int32_t>(s.Int(1)), s.Int(2)};
+}
+
+void Store::SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_t otherState,
+                          int64_t since) {
+    Transaction([&] {
+        for (const auto& [a, b, st] :
+             {std::tuple{userId, other, state}, std::tuple{other, userId, otherState}}) {
+            Statement s(impl_->db,
+                        "INSERT INTO friend_links (user_id, other_id, state, since) "
+                        "VALUES (?, ?, ?, ?) ON CONFLICT(user_id, other_id) DO UPDATE SET "
+                        "state = excluded.state, since = excluded.since");
+            s.Bind(1, a).Bind(2, b).Bind(3, st).Bind(4, since).Step();
+        }
+    });
+}
+
+void Store::RemoveFriendLink(uint32_t userId, uint32_t other) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "DELETE FROM friend_links WHERE (user_id = ? AND other_id = ?) OR "
+                "(user_id = ? AND other_id = ?)");
+    s.Bind(1, userId).Bind(2, other).Bind(3, other).Bind(4, userId).Step();
 }
 
 }  // namespace backend

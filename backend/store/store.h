@@ -71,6 +71,15 @@ struct EquippedItem {
     int32_t itemId = 0;
 };
 
+// One friendship or pending friend request as one account sees it: the
+// other account, the state (1 friends, 2 this account asked, 3 the other
+// asked) and since when (unix seconds).
+struct FriendLink {
+    uint32_t other = 0;
+    int32_t state = 0;
+    int64_t since = 0;
+};
+
 // The profile figures an account has beside its wallet.
 struct ProfileRecord {
     int32_t level = 1;
@@ -263,6 +272,13 @@ public:
     // [SECTION] ad videos
     AdPlaceDay AdPlace(uint32_t userId, int32_t place) const;
     void PutAdPlace(uint32_t userId, int32_t place, const AdPlaceDay& value);
+
+    // [SECTION] friends: both sides of a link are written and removed together.
+    std::vector<FriendLink> FriendLinks(uint32_t userId) const;
+    std::optional<FriendLink> FriendLinkOf(uint32_t userId, uint32_t other) const;
+    void SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_t otherState,
+                       int64_t since);
+    void RemoveFriendLink(uint32_t userId, uint32_t other);
 
 private:
     void RunTransaction(const std::function<void()>& body);

@@ -34,14 +34,27 @@ std::filesystem::path BundleFiles::Folder() const {
     return folder_;
 }
 
+void BundleFiles::SetMapsFolder(std::filesystem::path folder) {
+    maps_ = std::move(folder);
+}
+
 std::optional<std::string> BundleFiles::Answer(std::string_view name) const {
     if (!IsSafeName(name))
         return std::nullopt;
     std::string wanted = Lower(name);
     if (wanted.ends_with(engine::AssetBundles::kFileExtension))
         wanted.resize(wanted.size() - engine::AssetBundles::kFileExtension.size());
+    if (auto pack = AnswerFrom(folder_, wanted))
+        return pack;
+    if (!maps_.empty())
+        return AnswerFrom(maps_, wanted);
+    return std::nullopt;
+}
+
+std::optional<std::string> BundleFiles::AnswerFrom(const std::filesystem::path& folder,
+                                                   const std::string& wanted) const {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_directory(ec) || entry.is_symlink(ec))
             continue;
         std::string found = Lower(entry.path().filename().string());

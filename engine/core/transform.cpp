@@ -60,6 +60,7 @@ Transform::Transform(GameObject* owner) {
 
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
+    ++changes_;
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -68,6 +69,7 @@ glm::vec3 Transform::localEulerAngles() const {
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     localRotation_ = QuaternionFromEuler(degrees);
+    ++changes_;
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
@@ -86,6 +88,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    ++changes_;
 }
 
 glm::quat Transform::rotation() const {
@@ -94,6 +97,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    ++changes_;
 }
 
 glm::vec3 Transform::eulerAngles() const {
@@ -175,6 +179,7 @@ void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
 
 void Transform::AttachChild(Transform* child, size_t index) {
     child->parent_ = this;
+    ++changes_;
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<ptrdiff_t>(index), child);
 }
@@ -184,6 +189,7 @@ void Transform::DetachChild(Transform* child) {
     if (it != children_.end())
         children_.erase(it);
     child->parent_ = nullptr;
+    ++changes_;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

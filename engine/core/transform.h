@@ -5,6 +5,7 @@
 // convention the system was written for: rotation applied Z, then X, then Y,
 // with a left-handed frame (+Z forward, +Y up, +X right).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +26,19 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     // By value: callers build the vector in registers, and a copy through
     // memory they just wrote piecewise would stall on store forwarding.
-    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        ++changes_;
+    }
     const glm::quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q);
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+    void SetLocalScale(glm::vec3 s) {
+        localScale_ = s;
+        ++changes_;
+    }
 
     // [SECTION] World values.
     glm::vec3 position() const;
@@ -88,6 +95,10 @@ public:
     std::string GetPath() const;
     void DetachChildren();
 
+    // Counts every change of any transform (placement or parent), so that
+    // followers such as physics can tell cheaply whether anything moved.
+    static uint64_t changeCount() { return changes_; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -99,6 +110,7 @@ private:
     glm::vec3 localScale_{1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    inline static uint64_t changes_ = 0;
 };
 
 // Quaternion from Euler degrees in the convention above, and back (angles

@@ -102,8 +102,17 @@ std::optional<std::string> PackagedAssetName(std::string_view location) {
     return std::nullopt;
 }
 
+// A bundle folder under "bundles/", else a battle map's folder under "maps/"
+// (each map folder is the map's bundle).
+std::optional<fs::path> FindFolderIn(const fs::path& root, const std::string& name);
+
 std::optional<fs::path> FindFolder(const std::string& name) {
-    const fs::path root = Resources::DataFolder() / "bundles";
+    if (auto found = FindFolderIn(Resources::DataFolder() / "bundles", name))
+        return found;
+    return FindFolderIn(Resources::DataFolder() / "maps", name);
+}
+
+std::optional<fs::path> FindFolderIn(const fs::path& root, const std::string& name) {
     const std::string wanted = LowerAscii(name);
     std::string bare = wanted;
     if (bare.ends_with(AssetBundles::kFileExtension)) {

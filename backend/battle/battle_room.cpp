@@ -1,0 +1,914 @@
+// [SECTION] rewards     the points of each reward kind
+// [SECTION] membership  actors joining and leaving
+// [SECTION] tables      actor tables, score, snapshot
+// [SECTION] events      dispatch of what players raise
+// [SECTION] shots       checks and damage
+// [SECTION] kills       rewards, series, dominations
+// [SECTION] rounds      time over, results, new game
+
+#include "backend/battle/battle_room.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "backend/battle/battle_protocol.h"
+#include "engine/core/log.h"
+
+namespace backend::battle {
+namespace {
+
+namespace rt = engine::realtime;
+using rt::EventData;
+using rt::Table;
+using rt::Value;
+
+uint8_t SeriesReward(int32_t n) {
+    // 2, 3, 4, 5, 10, 15, 20, 25, more than 25.
+    static constexpr int32_t kSteps[] = {2, 3, 4, 5, 10, 15, 20, 25};
+    for (size_t i = 0; i < std::size(kSteps); ++i)
+        if (n == kSteps[i])
+            return static_cast<uint8_t>(i);
+    return n > 25 ? 8 : 255;
+}
+
+}  // namespace
+
+// [SECTION] rewards
+
+const std::vector<std::pair<uint8_t, int32_t>>& RewardCosts() {
+    static const std::vector<std::pair<uint8_t, int32_t>> costs = [] {
+        std::vector<std::pair<uint8_t, int32_t>> c = {
+            {reward::kKill, 100},         {reward::kKillAssist, 50},  {reward::kKillCabine, 50},
+            {reward::kKillEngine, 30},    {reward::kKillRevenge, 50}, {reward::kKillDomination, 50},
+            {reward::kKillGrenade, 30},   {reward::kEndRound, 100},   {reward::kEndTeamWin, 200},
+            {reward::kKillFirstBlood, 50}};
+        const int32_t series[] = {20, 40, 60, 80, 150, 200, 250, 300, 400};
+        for (uint8_t i = 0; i < 9; ++i) {
+            c.emplace_back(static_cast<uint8_t>(reward::kKillX2 + i), series[i]);
+            c.emplace_back(static_cast<uint8_t>(reward::kKillX2Cabine + i), series[i] + 20);
+            c.emplace_back(static_cast<uint8_t>(reward::kKillX2Engine + i), series[i] + 10);
+        }
+        const int32_t teamWin[] = {150, 120, 100, 80, 60};
+        const int32_t teamLose[] = {80, 60, 50, 40, 30};
+        for (uint8_t i = 0; i < 5; ++i) {
+            c.emplace_back(static_cast<uint8_t>(reward::kEnd1stTeamWin + i), teamWin[i]);
+            c.emplace_back(static_cast<uint8_t>(reward::kEnd1stTeamLose + i), teamLose[i]);
+        }
+        const int32_t places[] = {300, 250, 200, 150, 120, 100, 80, 60};
+        for (uint8_t i = 0; i < 8; ++i)
+            c.emplace_back(static_cast<uint8_t>(reward::kEnd1stDM + i), places[i]);
+        return c;
+    }();
+    return costs;
+}
+
+int32_t RewardCost(uint8_t kind) {
+    for (const auto& [k, points] : RewardCosts())
+        if (k == kind)
+            return points;
+    return 0;
+}
+
+BattleRoom::BattleRoom(RoomSettings settings, GameParameters game,
+                       std::shared_ptr<const BattleMap> map, uint32_t seed, RoomHost host)
+    : settings_(std::move(settings)),
+      game_(std::move(game)),
+      map_(std::move(map)),
+      host_(std::move(host)),
+      random_(seed) {
+    startMs_ = Now();
+    if (map_)
+        for (const KitSpot& kit : map_->kits)
+            if (kit.modes & settings_.mode)
+                items_.push_back(
+                    {static_cast<int32_t>(items_.size()) + 1, kit.itemType, kit.position});
+}
+
+Table BattleRoom::ItemTable(const Item& item) const {
+    return Table{{game::kItemId, item.id},
+                 {game::kItemType, item.type},
+                 {game::kItemTransform, TransformTable(item.position, 0, 0)},
+                 {game::kItemSubType, int16_t{0}}};
+}
+
+void BattleRoom::TryPick(Actor& a) {
+    const int64_t now = Now();
+    for (Item& item : items_) {
+        if (!item.present)
+            continue;
+        const glm::vec3 gap = item.position - a.position;
+        if (std::hypot(gap.x, gap.z) > kPickReach || std::abs(gap.y) > 2.0f)
+            continue;
+        int32_t value = 0;
+        int16_t subType = 0;
+        if (item.type == 101 && a.health < kSpawnHealth) {
+            value = std::min(kKitHealth, kSpawnHealth - a.health);
+            a.health += value;
+        } else if (item.type == 100 && a.energy < kSpawnEnergy) {
+            value = std::min(kKitArmour, kSpawnEnergy - a.energy);
+            a.energy += value;
+        } else if (item.type == 99 && a.slot < a.profile.weapons.size()) {
+            // A magazine's worth into the reserve of the weapon in hand.
+            const WeaponStats& w = a.profile.weapons[a.slot];
+            value = std::min(w.magazine, w.totalAmmo - a.loaded[a.slot] - a.reserve[a.slot]);
+            a.reserve[a.slot] += std::max(0, value);
+            subType = w.type;
+        }
+        if (value <= 0)
+            continue;
+        item.present = false;
+        item.backAtMs = now + kKitRespawnMs;
+        SendAll(Event(ev::kPickItem, a.number,
+                      Value(Table{{game::kItemId, item.id},
+                                  {game::kItemType, item.type},
+                                  {game::kItemSubType, subType},
+                                  {game::kItemValue, value}})),
+                true);
+    }
+}
+
+bool BattleRoom::TeamMode() const {
+    return settings_.mode != mode::kDeathmatch && settings_.mode != mode::kTowerDefense &&
+           settings_.mode != mode::kNone;
+}
+
+// [SECTION] membership
+
+bool BattleRoom::HasUser(uint32_t userId) const {
+    for (const auto& [n, a] : actors_)
+        if (a.profile.userId == userId)
+            return true;
+    return false;
+}
+
+int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table properties) {
+    Actor a;
+    a.number = nextActor_++;
+    a.peer = peer;
+    a.profile = std::move(profile);
+    a.properties = std::move(properties);
+    a.properties.Remove(key::kAuthKey);
+    a.lastShotMs.assign(a.profile.weapons.size() + 1, INT64_MIN / 2);
+    for (const WeaponStats& w : a.profile.weapons) {
+        a.loaded.push_back(std::min(w.magazine, w.totalAmmo));
+        a.reserve.push_back(w.totalAmmo - a.loaded.back());
+    }
+    const int32_t number = a.number;
+    actors_.emplace(number, std::move(a));
+    // Everyone in the room (the newcomer too) hears the join.
+    const Actor& added = actors_.at(number);
+    const EventData joined{
+        ev::kJoined, Table{{opkey::kActorNr, number}, {opkey::kActorProperties, added.properties}}};
+    for (const auto& [n, other] : actors_)
+        SendTo(other, joined, true);
+    return number;
+}
+
+Table BattleRoom::JoinAnswer(int32_t actor) const {
+    Table actors;
+    for (const auto& [n, a] : actors_)
+        actors.Set(n, a.properties);
+    return Table{{opkey::kActorNr, actor},
+                 {opkey::kGameProperties, SettingsTable(settings_, game_)},
+                 {opkey::kActorProperties, std::move(actors)}};
+}
+
+void BattleRoom::Remove(int32_t actor) {
+    auto it = actors_.find(actor);
+    if (it == actors_.end())
+        return;
+    actors_.erase(it);
+    for (auto& [n, a] : actors_) {
+        a.damageBy.erase(actor);
+        a.killsInRow.erase(actor);
+    }
+    RebuildAudience();
+    const EventData leave{ev::kLeave, Table{{opkey::kActorNr, actor}}};
+    for (const auto& [n, other] : actors_)
+        SendTo(other, leave, true);
+}
+
+std::vector<uint32_t> BattleRoom::Users() const {
+    std::vector<uint32_t> users;
+    for (const auto& [n, a] : actors_)
+        users.push_back(a.profile.userId);
+    return users;
+}
+
+std::vector<BattleRoom::ActorView> BattleRoom::Actors() const {
+    std::vector<ActorView> out;
+    for (const auto& [n, a] : actors_)
+        out.push_back({n, a.profile.userId, a.team, a.alive, a.health, a.energy, a.kills, a.deaths,
+                       a.points, a.position});
+    return out;
+}
+
+BattleRoom::Actor* BattleRoom::Find(int32_t actor) {
+    auto it = actors_.find(actor);
+    return it == actors_.end() ? nullptr : &it->second;
+}
+
+void BattleRoom::RebuildAudience() {
+    audience_.clear();
+    for (const auto& [n, a] : actors_)
+        if (a.ready)
+            audience_.push_back(a.peer);
+}
+
+EventData BattleRoom::Event(uint8_t code, int32_t actor, std::optional<Value> data) const {
+    EventData e{code, Table{{opkey::kActorNr, actor}}};
+    if (data)
+        e.parameters.Set(opkey::kData, std::move(*data));
+    return e;
+}
+
+void BattleRoom::SendTo(const Actor& a, const EventData& event, bool reliable) {
+    host_.send(std::span<const PeerKey>(&a.peer, 1), event, reliable);
+}
+
+void BattleRoom::SendAll(const EventData& event, bool reliable, int32_t except) {
+    if (except == 0) {
+        host_.send(audience_, event, reliable);
+        return;
+    }
+    const Actor* skip = Find(except);
+    if (!skip || !skip->ready) {
+        host_.send(audience_, event, reliable);
+        return;
+    }
+    // The audience is in actor order; send around the one left out.
+    const auto at = std::find(audience_.begin(), audience_.end(), skip->peer);
+    const auto index = static_cast<size_t>(at - audience_.begin());
+    std::span<const PeerKey> all(audience_);
+    if (index > 0)
+        host_.send(all.first(index), event, reliable);
+    if (index + 1 < all.size())
+        host_.send(all.subspan(index + 1), event, reliable);
+}
+
+void BattleRoom::Refuse(const Actor& a, uint8_t code, const std::string& why) {
+    engine::Log::Info("[BattleRoom] '{}' refused event {} of user {}: {}", settings_.name, code,
+                      a.profile.userId, why);
+    if (host_.refuse)
+        host_.refuse(a.profile.userId, code, why);
+}
+
+// [SECTION] tables
+
+Table BattleRoom::ActorTable(const Actor& a, bool own) const {
+    Table weapons;
+    for (size_t i = 0; i < a.profile.weapons.size(); ++i)
+        weapons.Set(static_cast<int32_t>(i),
+                    WeaponTable(a.profile.weapons[i], static_cast<int32_t>(i + 1)));
+    Table grenades;
+    if (a.profile.grenade && a.profile.grenades > 0) {
+        Table g = WeaponTable(*a.profile.grenade, 4);
+        g.Set(uint8_t{92}, a.profile.grenades);
+        g.Set(uint8_t{91}, a.profile.grenades);
+        grenades.Set(int32_t{0}, std::move(g));
+    }
+    Table info{{game::kWeapons, std::move(weapons)},
+               {game::kGrenades, std::move(grenades)},
+               {game::kLevel, a.profile.level},
+               {game::kPremium, a.profile.premium}};
+    if (a.profile.guest)
+        info.Set(game::kIsGuest, true);
+    if (own)
+        info.Set(game::kGameLogicInit, true);
+    return Table{{key::kAuthName, a.profile.name},
+                 {key::kAuthId, static_cast<int32_t>(a.profile.userId)},
+                 {key::kTeam, a.team},
+                 {key::kActorInfo, std::move(info)}};
+}
+
+Table BattleRoom::ScoreRow(const Actor& a) const {
+    Table row{{game::kTeam, a.team},
+              {game::kScoreKill, a.kills},
+              {game::kScoreDeath, a.deaths},
+              {game::kScorePoint, a.points},
+              {game::kScoreDominations, a.dominations},
+              {game::kScoreExp, a.points},
+              {game::kTrophies, int32_t{0}}};
+    if (a.alive) {
+        row.Set(game::kIsAlive, true);
+        row.Set(game::kTransform, TransformTable(a.position, a.pitch, a.yaw));
+        row.Set(game::kHealth, a.health);
+        row.Set(game::kEnergy, a.energy);
+    }
+    return row;
+}
+
+Table BattleRoom::ScoreTable() const {
+    Table rows;
+    for (const auto& [n, a] : actors_)
+        if (a.team >= 0)
+            rows.Set(n, ScoreRow(a));
+    Table teams;
+    if (TeamMode())
+        for (uint8_t team = 1; team <= 2; ++team)
+            teams.Set(team, Table{{game::kScorePoint, teamPoints_[team]}});
+    return Table{{key::kPlayerScores, std::move(rows)}, {key::kTeamScores, std::move(teams)}};
+}
+
+Table BattleRoom::Snapshot(const Actor& a) const {
+    Table others;
+    Table animations;
+    for (const auto& [n, other] : actors_) {
+        if (n == a.number || !other.ready)
+            continue;
+        others.Set(n, ActorTable(other, false));
+        if (other.animation)
+            animations.Set(n, *other.animation);
+    }
+    return Table{{key::kActorId, a.number},
+                 {key::kActorData, ActorTable(a, true)},
+                 {key::kJoinRoomActors, std::move(others)},
+                 {key::kItems,
+                  [&] {
+                      Table items;
+                      for (const Item& item : items_)
+                          if (item.present)
+                              items.Set(item.id, ItemTable(item));
+                      return items;
+                  }()},
+                 {key::kPlayerScores, ScoreTable()},
+                 {key::kPlayerAnimationData, std::move(animations)},
+                 {key::kPlayerPickData, Table{}},
+                 {key::kPause, paused_},
+                 {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
+                 {key::kDropData, Table{}}};
+}
+
+// [SECTION] events
+
+void BattleRoom::OnEvent(int32_t actor, uint8_t code, const Value* data, bool reliable) {
+    Actor* a = Find(actor);
+    if (!a)
+        return;
+    const Table* table = data ? data->If<Table>() : nullptr;
+    if (data && !data->IsNull() && !table) {
+        Refuse(*a, code, "the event's data is not a table");
+        return;
+    }
+    static const Table kEmpty;
+    const Table& t = table ? *table : kEmpty;
+    switch (code) {
+        case ev::kGameStateRequest:
+            OnGameState(*a);
+            return;
+        case ev::kSpawnRequest:
+            OnSpawn(*a, t);
+            return;
+        case ev::kMove:
+            OnMove(*a, t, reliable);
+            return;
+        case ev::kShot:
+            OnShot(*a, t);
+            return;
+        case ev::kChangeWeapon:
+            OnChangeWeapon(*a, t);
+            return;
+        case ev::kReloadWeapon:
+            OnReload(*a, t);
+            return;
+        case ev::kAnimationEvent:
+            OnAnimation(*a, t);
+            return;
+        case ev::kLaunchGrenade:
+            OnGrenade(*a);
+            return;
+        case ev::kSpecialShot:
+            if (a->alive)
+                SendAll(Event(ev::kSpecialShot, actor, Value(Table{})), true);
+            return;
+        default:
+            Refuse(*a, code, "not served in a room");
+    }
+}
+
+void BattleRoom::OnGameState(Actor& a) {
+    SendTo(a, Event(ev::kGameStateRequest, 0, Value(Snapshot(a))), true);
+    if (a.ready)
+        return;
+    const EventData ready = Event(ev::kPlayerDataReady, a.number, Value(ActorTable(a, false)));
+    SendAll(ready, true);
+    a.ready = true;
+    RebuildAudience();
+}
+
+void BattleRoom::OnSpawn(Actor& a, const Table& data) {
+    const int16_t* asked = data.GetIf<int16_t>(key::kTeam);
+    if (!asked) {
+        Refuse(a, ev::kSpawnRequest, "no team");
+        return;
+    }
+    if (!a.ready || a.alive || paused_) {
+        Refuse(a, ev::kSpawnRequest, a.alive ? "alive" : paused_ ? "round over" : "not ready");
+        return;
+    }
+    const int64_t delayMs =
+        (a.profile.premium ? game_.respawnPremiumS : game_.respawnDelayS) * int64_t{1000};
+    if (a.spawnedOnce && Now() < a.diedAtMs + delayMs) {
+        Refuse(a, ev::kSpawnRequest, "respawn delay");
+        return;
+    }
+    int16_t team = 0;
+    if (TeamMode()) {
+        // A team once chosen holds for the round; a new player joins the
+        // asked team unless that would unbalance them by more than one.
+        if (a.team == 1 || a.team == 2) {
+            team = a.team;
+        } else {
+            int32_t count[3] = {0, 0, 0};
+            for (const auto& [n, other] : actors_)
+                if (other.team == 1 || other.team == 2)
+                    ++count[other.team];
+            const int16_t want = (*asked == 1 || *asked == 2) ? *asked : int16_t{1};
+            const int16_t otherTeam = want == 1 ? 2 : 1;
+            team = count[want] > count[otherTeam] ? otherTeam : want;
+        }
+    }
+    std::vector<const SpawnSpot*> spots;
+    if (map_) {
+        for (const SpawnSpot& s : map_->spawns)
+            if ((s.modes & settings_.mode) && (!TeamMode() || s.team == team))
+                spots.push_back(&s);
+        if (spots.empty())
+            for (const SpawnSpot& s : map_->spawns)
+                spots.push_back(&s);
+    }
+    if (spots.empty()) {
+        Refuse(a, ev::kSpawnRequest, "the map has no spawn points");
+        return;
+    }
+    const SpawnSpot& spot =
+        *spots[std::uniform_int_distribution<size_t>(0, spots.size() - 1)(random_)];
+    a.team = team;
+    a.alive = true;
+    a.spawnedOnce = true;
+    a.health = kSpawnHealth;
+    a.energy = kSpawnEnergy;
+    a.position = spot.position;
+    a.pitch = 0;
+    a.yaw = spot.yaw;
+    a.slot = 0;
+    a.damageBy.clear();
+    a.launches.clear();
+    for (size_t i = 0; i < a.profile.weapons.size(); ++i) {
+        const WeaponStats& w = a.profile.weapons[i];
+        a.loaded[i] = std::min(w.magazine, w.totalAmmo);
+        a.reserve[i] = w.totalAmmo - a.loaded[i];
+    }
+    Table spawn{{game::kTransform, TransformTable(spot.position, 0, spot.yaw)},
+                {game::kTeam, team},
+                {game::kHealth, a.health},
+                {game::kEnergy, a.energy}};
+    SendAll(Event(ev::kSpawnRequest, a.number, Value(std::move(spawn))), true);
+}
+
+void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
+    std::string why;
+    auto in = ReadTransform(data, &why);
+    if (!in) {
+        Refuse(a, ev::kMove, why);
+        return;
+    }
+    if (!a.alive)
+        return;
+    a.position = in->position;
+    a.pitch = in->speed.x;
+    a.yaw = in->speed.y;
+    // Only the transform's own keys go on, as the server read them.
+    Table relay{{tf::kX, in->position.x},
+                {tf::kY, in->position.y},
+                {tf::kZ, in->position.z},
+                {tf::kRotationX, in->speed.x},
+                {tf::kRotationY, in->speed.y}};
+    if (in->hasSpeedZ)
+        relay.Set(tf::kRotationZ, in->speed.z);
+    if (in->timeStamp)
+        relay.Set(tf::kTimeStamp, *in->timeStamp);
+    if (in->lag)
+        relay.Set(key::kLag, *in->lag);
+    if (in->ping)
+        relay.Set(key::kPing, *in->ping);
+    SendAll(Event(ev::kMove, a.number, Value(std::move(relay))), reliable, a.number);
+    if (!items_.empty())
+        TryPick(a);
+}
+
+void BattleRoom::OnChangeWeapon(Actor& a, const Table& data) {
+    const int32_t* slot = data.GetIf<int32_t>(game::kWeaponSlotId);
+    const uint8_t* type = data.GetIf<uint8_t>(game::kWeaponTypeId);
+    if (!slot || !type || *slot < 1 || static_cast<size_t>(*slot) > a.profile.weapons.size() ||
+        a.profile.weapons[static_cast<size_t>(*slot - 1)].type != *type) {
+        Refuse(a, ev::kChangeWeapon, "no such weapon in that slot");
+        return;
+    }
+    a.slot = static_cast<size_t>(*slot - 1);
+    a.readyAfterMs = Now() + 300;
+    SendAll(Event(ev::kChangeWeapon, a.number,
+                  Value(Table{{game::kWeaponSlotId, *slot}, {game::kWeaponTypeId, *type}})),
+            true);
+}
+
+void BattleRoom::OnReload(Actor& a, const Table& data) {
+    const uint8_t* type = data.GetIf<uint8_t>(game::kWeaponTypeId);
+    const WeaponStats* held = Held(a);
+    if (!type || !held || held->type != *type || held->Melee()) {
+        Refuse(a, ev::kReloadWeapon, "not the weapon in hand");
+        return;
+    }
+    const size_t i = a.slot;
+    const int32_t take = std::min(held->magazine - a.loaded[i], a.reserve[i]);
+    a.loaded[i] += std::max(0, take);
+    a.reserve[i] -= std::max(0, take);
+    a.readyAfterMs = Now() + static_cast<int64_t>(held->reloadMs * kRateTolerance);
+    SendAll(Event(ev::kReloadWeapon, a.number,
+                  Value(Table{{game::kReloadLoaded, a.loaded[i]},
+                              {game::kReloadReserve, a.reserve[i]},
+                              {game::kWeaponSlotId, static_cast<int32_t>(i + 1)},
+                              {game::kWeaponTypeId, *type}})),
+            true);
+}
+
+void BattleRoom::OnAnimation(Actor& a, const Table& data) {
+    // Only the animation keys go on, each with its own type.
+    Table relay;
+    bool bad = false;
+    auto copy = [&]<class T>(uint8_t k, T*) {
+        const Value* v = data.Find(k);
+        if (!v)
+            return;
+        if (const T* typed = v->If<T>())
+            relay.Set(k, *typed);
+        else
+            bad = true;
+    };
+    copy(key::kIndex, static_cast<int32_t*>(nullptr));
+    copy(key::kTauntId, static_cast<int32_t*>(nullptr));
+    copy(key::kTimeStamp, static_cast<int64_t*>(nullptr));
+    copy(key::kAnimationKey, static_cast<uint8_t*>(nullptr));
+    copy(key::kAnimationState, static_cast<uint8_t*>(nullptr));
+    if (bad || relay.Empty()) {
+        Refuse(a, ev::kAnimationEvent, "malformed animation");
+        return;
+    }
+    if (!relay.Contains(key::kTauntId)) {
+        Table state = relay;
+        state.Set(key::kWeaponIndex, static_cast<int32_t>(a.slot + 1));
+        a.animation = std::move(state);
+    }
+    SendAll(Event(ev::kAnimationEvent, a.number, Value(std::move(relay))), true, a.number);
+}
+
+void BattleRoom::OnGrenade(Actor& a) {
+    if (!a.alive || !a.profile.grenade || a.profile.grenades <= 0) {
+        Refuse(a, ev::kLaunchGrenade, "no grenade");
+        return;
+    }
+    --a.profile.grenades;
+    ++a.launches[weapon::kGrenade];
+    SendAll(Event(ev::kLaunchGrenade, a.number, Value(Table{})), true, a.number);
+}
+
+// [SECTION] shots
+
+const WeaponStats* BattleRoom::Held(const Actor& a) const {
+    return a.slot < a.profile.weapons.size() ? &a.profile.weapons[a.slot] : nullptr;
+}
+
+const WeaponStats* BattleRoom::Owned(const Actor& a, uint8_t type, size_t* slot) const {
+    for (size_t i = 0; i < a.profile.weapons.size(); ++i)
+        if (a.profile.weapons[i].type == type) {
+            if (slot)
+                *slot = i;
+            return &a.profile.weapons[i];
+        }
+    if (type == weapon::kGrenade && a.profile.grenade) {
+        if (slot)
+            *slot = a.profile.weapons.size();
+        return &*a.profile.grenade;
+    }
+    return nullptr;
+}
+
+void BattleRoom::OnShot(Actor& a, const Table& data) {
+    std::string why;
+    auto in = ReadShot(data, &why);
+    if (!in) {
+        Refuse(a, ev::kShot, why);
+        return;
+    }
+    if (!a.alive || paused_) {
+        Refuse(a, ev::kShot, "the shooter is not in play");
+        return;
+    }
+    const int64_t now = Now();
+    const bool blow = in->launchMode == kLaunchBlow;
+    size_t slot = 0;
+    const WeaponStats* weapon = nullptr;
+    if (blow) {
+        // A projectile's blow: the player must have launched one of that kind.
+        weapon = Owned(a, in->weaponType, &slot);
+        auto live = a.launches.find(in->weaponType);
+        if (!weapon || !weapon->Explosive() || live == a.launches.end() || live->second <= 0) {
+            Refuse(a, ev::kShot, "no live projectile of that kind");
+            return;
+        }
+        --live->second;
+    } else {
+        weapon = in->weaponType == weapon::kGrenade ? Owned(a, weapon::kGrenade, &slot) : Held(a);
+        slot = in->weaponType == weapon::kGrenade ? a.profile.weapons.size() : a.slot;
+        if (!weapon || weapon->type != in->weaponType) {
+            Refuse(a, ev::kShot, "weapon not in hand");
+            return;
+        }
+        if (in->weaponType != weapon::kGrenade) {
+            const int64_t gap = now - a.lastShotMs[slot];
+            if (gap < static_cast<int64_t>(weapon->intervalMs * kRateTolerance) ||
+                now < a.readyAfterMs) {
+                Refuse(a, ev::kShot, "faster than the weapon fires");
+                return;
+            }
+            if (!weapon->Melee() && a.loaded[slot] <= 0) {
+                Refuse(a, ev::kShot, "empty magazine");
+                return;
+            }
+        }
+    }
+    // Every player target must be within reach and in sight.
+    const glm::vec3 from =
+        blow ? in->origin + glm::vec3(0, 0.3f, 0) : a.position + glm::vec3(0, kEyeHeight, 0);
+    std::vector<Actor*> victims(in->targets.size(), nullptr);
+    std::vector<float> distances(in->targets.size(), 0);
+    for (size_t i = 0; i < in->targets.size(); ++i) {
+        const ShotTargetIn& target = in->targets[i];
+        if (target.Type() != kTargetPlayer)
+            continue;
+        Actor* victim = Find(target.targetId);
+        if (!victim || !victim->alive || victim->number == a.number)
+            continue;
+        const glm::vec3 chest = victim->position + glm::vec3(0, kChestHeight, 0);
+        const float distance = glm::distance(blow ? in->origin : a.position, victim->position);
+        const float reach = blow ? static_cast<float>(weapon->radius) + kRangeSlack
+                                 : static_cast<float>(weapon->LongRange()) + kRangeSlack;
+        if (distance > reach) {
+            Refuse(a, ev::kShot, "target out of reach");
+            return;
+        }
+        if (map_ && map_->clearSight && !map_->clearSight(from, chest)) {
+            Refuse(a, ev::kShot, "no line of sight to the target");
+            return;
+        }
+        victims[i] = victim;
+        distances[i] = distance;
+    }
+    if (!blow) {
+        if (in->weaponType == weapon::kGrenade) {
+            ++a.launches[weapon::kGrenade];
+        } else {
+            a.lastShotMs[slot] = now;
+            if (!weapon->Melee())
+                --a.loaded[slot];
+            if (in->launchMode == kLaunchLaunch && weapon->Explosive())
+                ++a.launches[in->weaponType];
+        }
+    }
+    const bool critical = Roll() * 100.0f < static_cast<float>(weapon->critPercent);
+    std::vector<TargetDamage> damage(in->targets.size());
+    struct Hit {
+        Actor* victim;
+        uint8_t zone;
+    };
+    std::vector<Hit> killed;
+    for (size_t i = 0; i < victims.size(); ++i) {
+        Actor* victim = victims[i];
+        if (!victim)
+            continue;
+        if (TeamMode() && victim->team == a.team && !settings_.friendlyFire)
+            continue;
+        // Launched projectiles hurt only when they blow.
+        if (weapon->Explosive() && !blow && in->weaponType != weapon::kGrenade)
+            continue;
+        float amount;
+        if (blow || in->weaponType == weapon::kGrenade) {
+            const float r = std::max(1.0f, static_cast<float>(weapon->radius));
+            amount = static_cast<float>(weapon->bands[0].max) *
+                     std::clamp(1.0f - 0.5f * distances[i] / r, 0.5f, 1.0f);
+        } else {
+            amount = static_cast<float>(DamageAt(*weapon, distances[i], Roll())) *
+                     ZoneFactor(in->targets[i].Zone());
+        }
+        if (critical)
+            amount *= weapon->critMultiplier;
+        int32_t total = std::max(0, static_cast<int32_t>(std::lround(amount)));
+        const int32_t toEnergy = std::min(victim->energy, total / 2);
+        const int32_t toHealth = std::min(victim->health, total - toEnergy);
+        victim->energy -= toEnergy;
+        victim->health -= toHealth;
+        victim->damageBy[a.number] += toEnergy + toHealth;
+        damage[i] = {static_cast<int16_t>(toHealth), static_cast<int16_t>(toEnergy)};
+        if (victim->health <= 0)
+            killed.push_back({victim, in->targets[i].Zone()});
+    }
+    SendAll(Event(ev::kShot, a.number, Value(ShotEcho(*in, damage, critical))), true);
+    if (killed.empty())
+        return;
+    const glm::vec3 direction =
+        glm::vec3(in->direction[0], in->direction[1], in->direction[2]) - glm::vec3(127.0f);
+    for (const Hit& hit : killed)
+        if (hit.victim->alive)
+            Kill(a, *hit.victim, in->weaponType, hit.zone, direction / 127.0f);
+    SendScore();
+}
+
+// [SECTION] kills
+
+void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t zone,
+                      const glm::vec3& direction) {
+    const int64_t now = Now();
+    victim.alive = false;
+    victim.health = 0;
+    victim.diedAtMs = now;
+    ++victim.deaths;
+    ++killer.kills;
+    std::vector<uint8_t> rewards{reward::kKill};
+    if (zone == zone::kCabin)
+        rewards.push_back(reward::kKillCabine);
+    else if (zone == zone::kEngine)
+        rewards.push_back(reward::kKillEngine);
+    if (weaponType == weapon::kGrenade)
+        rewards.push_back(reward::kKillGrenade);
+    if (!firstBlood_) {
+        firstBlood_ = true;
+        rewards.push_back(reward::kKillFirstBlood);
+    }
+    // Revenge: the victim had been dominating the killer.
+    if (victim.killsInRow[killer.number] >= kDominationKills)
+        rewards.push_back(reward::kKillRevenge);
+    victim.killsInRow.erase(killer.number);
+    if (++killer.killsInRow[victim.number] == kDominationKills) {
+        rewards.push_back(reward::kKillDomination);
+        ++killer.dominations;
+    }
+    // Series within the window, by hit zone when it repeats.
+    killer.series = now - killer.lastKillMs < kKillSeriesWindowMs ? killer.series + 1 : 1;
+    if (const uint8_t step = SeriesReward(killer.series); step != 255) {
+        uint8_t base = reward::kKillX2;
+        if (zone != zone::kBase && zone == killer.lastKillZone)
+            base = zone == zone::kCabin ? reward::kKillX2Cabine : reward::kKillX2Engine;
+        rewards.push_back(static_cast<uint8_t>(base + step));
+    }
+    killer.lastKillMs = now;
+    killer.lastKillZone = zone;
+    // The assistant: whoever else hurt the victim most in this life.
+    int32_t assistant = -1, most = 0;
+    for (const auto& [who, amount] : victim.damageBy)
+        if (who != killer.number && amount > most && Find(who))
+            assistant = who, most = amount;
+    if (assistant != -1) {
+        rewards.push_back(reward::kKillAssist);
+        Find(assistant)->points += RewardCost(reward::kKillAssist);
+    }
+    for (uint8_t r : rewards)
+        if (r != reward::kKillAssist)
+            killer.points += RewardCost(r);
+    victim.damageBy.clear();
+    if (TeamMode() && killer.team != victim.team && (killer.team == 1 || killer.team == 2))
+        ++teamPoints_[killer.team];
+    Table kill{
+        {key::kTargetId, victim.number},
+        {key::kWeaponType, weaponType},
+        {key::kTargetTypeDescriptor, zone},
+        {key::kHealthDamage, killer.health},
+        {key::kEnergyDamage, killer.energy},
+        {key::kPlayerLevel, static_cast<int16_t>(std::clamp(killer.profile.level, 1, 32767))},
+        {key::kKillAssist, assistant},
+        {key::kPoint, PointTable(direction)},
+        {key::kKillType, rt::ByteArray(rewards)}};
+    SendAll(Event(ev::kKillPlayer, killer.number, Value(std::move(kill))), true);
+    // The frag limit ends the round: a player's kills, or a team's points.
+    const bool limit = TeamMode() ? (teamPoints_[1] >= settings_.fragLimit ||
+                                     teamPoints_[2] >= settings_.fragLimit)
+                                  : killer.kills >= settings_.fragLimit;
+    if (limit)
+        nextStartMs_ = -1;  // ends at the next tick, after the score goes out
+}
+
+void BattleRoom::SendScore() {
+    SendAll(Event(ev::kUpdateScore, 0, Value(ScoreTable())), true);
+}
+
+// [SECTION] rounds
+
+void BattleRoom::Tick() {
+    const int64_t now = Now();
+    for (Item& item : items_) {
+        if (item.present || now < item.backAtMs)
+            continue;
+        item.present = true;
+        SendAll(Event(ev::kSpawnItem, 0, Value(ItemTable(item))), true);
+    }
+    if (!paused_) {
+        if (nextStartMs_ == -1 || now >= startMs_ + settings_.timeLimit * int64_t{60000})
+            TimeOver();
+        return;
+    }
+    if (now >= nextStartMs_)
+        NewGame();
+}
+
+void BattleRoom::TimeOver() {
+    const int64_t now = Now();
+    paused_ = true;
+    nextStartMs_ = now + intermissionMs_;
+    // Places: by points, then kills, then who joined first.
+    std::vector<Actor*> order;
+    for (auto& [n, a] : actors_)
+        if (a.team >= 0)
+            order.push_back(&a);
+    std::stable_sort(order.begin(), order.end(), [](const Actor* x, const Actor* y) {
+        return std::tie(x->points, x->kills) > std::tie(y->points, y->kills);
+    });
+    int16_t winner = 0;
+    if (TeamMode()) {
+        winner = teamPoints_[1] > teamPoints_[2] ? 1 : teamPoints_[2] > teamPoints_[1] ? 2 : 0;
+        if (winner)
+            ++teamWins_[winner];
+    }
+    std::map<int32_t, std::vector<uint8_t>> rewards;
+    int32_t place[3] = {0, 0, 0};
+    for (Actor* a : order) {
+        auto& r = rewards[a->number];
+        r.push_back(reward::kEndRound);
+        if (!TeamMode()) {
+            if (place[0] < 8)
+                r.push_back(static_cast<uint8_t>(reward::kEnd1stDM + place[0]));
+            ++place[0];
+        } else if (a->team == 1 || a->team == 2) {
+            const int32_t p = place[a->team]++;
+            if (winner == a->team) {
+                r.push_back(reward::kEndTeamWin);
+                if (p < 5)
+                    r.push_back(static_cast<uint8_t>(reward::kEnd1stTeamWin + p));
+            } else if (winner != 0 && p < 5) {
+                r.push_back(static_cast<uint8_t>(reward::kEnd1stTeamLose + p));
+            }
+        }
+        for (uint8_t kind : r)
+            a->points += RewardCost(kind);
+    }
+    Table rewardData;
+    for (Actor* a : order) {
+        const int32_t exp = a->points;
+        const int32_t money = a->points / 10;
+        rewardData.Set(static_cast<int32_t>(a->profile.userId),
+                       Table{{key::kAuthId, static_cast<int32_t>(a->profile.userId)},
+                             {key::kExperienceActors, static_cast<float>(exp)},
+                             {key::kPoint, static_cast<float>(a->points)},
+                             {key::kRewardBank, money},
+                             {key::kRewardChests, false},
+                             {key::kRewardActors, rt::ByteArray(rewards[a->number])}});
+    }
+    Table over{{key::kStartTime, nextStartMs_}};
+    if (TeamMode())
+        over.Set(key::kTotalTeamWin, rt::Int16Array{teamWins_[1], teamWins_[2]});
+    over.Set(key::kRewardData, std::move(rewardData));
+    SendScore();
+    SendAll(Event(ev::kTimeOver, 0, Value(std::move(over))), true);
+    for (auto& [n, a] : actors_)
+        a.alive = false;
+    if (!host_.results)
+        return;
+    // Guests earn nothing that is kept.
+    for (Actor* a : order) {
+        if (a->profile.guest)
+            continue;
+        Table main{{uint8_t{2}, int32_t{0}}, {uint8_t{3}, a->points}, {uint8_t{4}, a->points / 10}};
+        host_.results(a->profile.userId, Table{{uint8_t{1}, std::move(main)}});
+    }
+}
+
+void BattleRoom::NewGame() {
+    paused_ = false;
+    startMs_ = nextStartMs_;
+    nextStartMs_ = 0;
+    ++round_;
+    firstBlood_ = false;
+    teamPoints_[1] = teamPoints_[2] = 0;
+    for (auto& [n, a] : actors_) {
+        a.kills = a.deaths = a.points = a.dominations = 0;
+        a.killsInRow.clear();
+        a.damageBy.clear();
+        a.alive = false;
+        a.spawnedOnce = false;
+    }
+    for (Item& item : items_)
+        item.backAtMs = std::min(item.backAtMs, startMs_);
+    SendAll(Event(ev::kNewGame, 0, Value(Table{{key::kStartTime, startMs_}})), true);
+}
+
+}  // namespace backend::battle

@@ -1,0 +1,224 @@
+#pragma once
+// One battle room, authoritative over what happens in it: who is in which
+// team, where and when a player spawns, health and armour from the shot
+// records it checks (the weapon in hand, its rate of fire and reach, a
+// line of sight on the map), kills with their rewards and series, score and
+// team points, the round's end with its results, and the next round.
+//
+// The room sends through its host (the battle server) and reads time from
+// it; random draws (spawn spots, damage within a band, critical hits) come
+// from the room's own seeded generator, so one seed replays one battle.
+//
+// Rules the protocol leaves to the server:
+// - A hit's damage reaches every player in the server's echo of the shot
+//   (event 97, damage per target under 92 and 93); the impact event stays
+//   for status effects.
+// - Armour takes half of each hit while it lasts, health the rest.
+// - A shot that fails a check (weapon not in hand, too fast, out of reach,
+//   no line of sight, no such projectile) is dropped whole: nobody hears
+//   it, nothing changes, the refusal is logged.
+// - The next round starts at the time the time-over event names (95), and
+//   the new-game event carries that same time.
+// Not thread-safe: the battle server calls it under its lock.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "backend/battle/battle_map.h"
+#include "backend/battle/battle_tables.h"
+#include "backend/battle/room_tables.h"
+#include "backend/battle/weapon_rules.h"
+#include "engine/realtime/host.h"
+#include "engine/realtime/value.h"
+
+namespace backend::battle {
+
+// A connection: the listed server, the transport and the host's peer id.
+using PeerKey = std::tuple<size_t, engine::realtime::TransportKind, engine::realtime::PeerId>;
+
+// What the room needs of its server.
+struct RoomHost {
+    std::function<void(std::span<const PeerKey> to, const engine::realtime::EventData& event,
+                       bool reliable)>
+        send;
+    std::function<int64_t()> nowMs;
+    // A player's round results as a save table (the game-logic server credits
+    // the store and pushes it to the player).
+    std::function<void(uint32_t userId, engine::realtime::Table save)> results;
+    std::function<void(uint32_t userId, uint8_t code, const std::string& why)> refuse;
+};
+
+// Who a player is, read from the store when the player joins.
+struct ActorProfile {
+    uint32_t userId = 0;
+    std::string name;
+    int32_t level = 1;
+    bool premium = false;
+    bool guest = false;
+    std::vector<WeaponStats> weapons;  // slot 1, 2, 3
+    std::optional<WeaponStats> grenade;
+    int32_t grenades = 0;
+};
+
+// Points of each reward kind; sent to the clients with the room's game
+// parameters and used for score, experience (one per point) and soft
+// currency (one per ten points).
+const std::vector<std::pair<uint8_t, int32_t>>& RewardCosts();
+int32_t RewardCost(uint8_t kind);
+
+inline constexpr int32_t kSpawnHealth = 100;
+inline constexpr int32_t kSpawnEnergy = 100;
+inline constexpr int64_t kKillSeriesWindowMs = 10000;
+inline constexpr int32_t kDominationKills = 3;
+// Eye and chest heights above a soldier's feet for the sight test.
+inline constexpr float kEyeHeight = 1.6f;
+inline constexpr float kChestHeight = 1.0f;
+// Map kits: taken within this reach of a soldier's feet, back after the delay.
+inline constexpr float kPickReach = 1.5f;
+inline constexpr int64_t kKitRespawnMs = 20000;
+inline constexpr int32_t kKitHealth = 50;
+inline constexpr int32_t kKitArmour = 50;
+
+class BattleRoom {
+public:
+    BattleRoom(RoomSettings settings, GameParameters game, std::shared_ptr<const BattleMap> map,
+               uint32_t seed, RoomHost host);
+
+    const RoomSettings& Settings() const { return settings_; }
+    int16_t Online() const { return static_cast<int16_t>(actors_.size()); }
+    bool Empty() const { return actors_.empty(); }
+    bool HasUser(uint32_t userId) const;
+
+    // [SECTION] Membership
+    // The new actor's number. The properties are the player's own, without
+    // the session key.
+    int32_t Add(const PeerKey& peer, ActorProfile profile, engine::realtime::Table properties);
+    // The join answer's parameters: 254 actor, 248 settings, 249 actors.
+    engine::realtime::Table JoinAnswer(int32_t actor) const;
+    void Remove(int32_t actor);
+
+    // [SECTION] Play
+    void OnEvent(int32_t actor, uint8_t code, const engine::realtime::Value* data, bool reliable);
+    void Tick();
+
+    // [SECTION] Read-outs
+    bool Paused() const { return paused_; }
+    int64_t StartTimeMs() const { return startMs_; }
+    int32_t Round() const { return round_; }
+    std::vector<uint32_t> Users() const;
+    struct ActorView {
+        int32_t number = 0;
+        uint32_t userId = 0;
+        int16_t team = -1;
+        bool alive = false;
+        int32_t health = 0, energy = 0;
+        int32_t kills = 0, deaths = 0, points = 0;
+        glm::vec3 position{0};
+    };
+    std::vector<ActorView> Actors() const;
+    std::pair<int32_t, int32_t> TeamPoints() const { return {teamPoints_[1], teamPoints_[2]}; }
+
+private:
+    struct Actor {
+        int32_t number = 0;
+        PeerKey peer;
+        ActorProfile profile;
+        engine::realtime::Table properties;
+        bool ready = false;
+        int16_t team = -1;
+        bool alive = false;
+        int32_t health = 0;
+        int32_t energy = 0;
+        glm::vec3 position{0};
+        float pitch = 0, yaw = 0;
+        size_t slot = 0;
+        std::vector<int64_t> lastShotMs;
+        std::vector<int32_t> loaded, reserve;
+        std::map<uint8_t, int32_t> launches;  // live projectiles by weapon type
+        int64_t readyAfterMs = 0;             // reload or change in progress
+        int64_t diedAtMs = 0;
+        bool spawnedOnce = false;
+        int32_t kills = 0, deaths = 0, points = 0, dominations = 0;
+        int64_t lastKillMs = INT64_MIN / 2;
+        int32_t series = 0;
+        uint8_t lastKillZone = 0;
+        std::map<int32_t, int32_t> damageBy;    // this life
+        std::map<int32_t, int32_t> killsInRow;  // over each victim
+        std::optional<engine::realtime::Table> animation;
+    };
+
+    Actor* Find(int32_t actor);
+    const WeaponStats* Held(const Actor& a) const;
+    const WeaponStats* Owned(const Actor& a, uint8_t type, size_t* slot) const;
+    bool TeamMode() const;
+    int64_t Now() const { return host_.nowMs(); }
+    float Roll() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_); }
+
+    void Refuse(const Actor& a, uint8_t code, const std::string& why);
+    void SendAll(const engine::realtime::EventData& event, bool reliable, int32_t except = 0);
+    void SendTo(const Actor& a, const engine::realtime::EventData& event, bool reliable);
+    engine::realtime::EventData Event(uint8_t code, int32_t actor,
+                                      std::optional<engine::realtime::Value> data) const;
+    void RebuildAudience();
+
+    engine::realtime::Table ActorTable(const Actor& a, bool own) const;
+    engine::realtime::Table ScoreRow(const Actor& a) const;
+    engine::realtime::Table ScoreTable() const;
+    engine::realtime::Table Snapshot(const Actor& a) const;
+
+    void OnGameState(Actor& a);
+    void OnSpawn(Actor& a, const engine::realtime::Table& data);
+    void OnMove(Actor& a, const engine::realtime::Table& data, bool reliable);
+    void OnShot(Actor& a, const engine::realtime::Table& data);
+    void OnChangeWeapon(Actor& a, const engine::realtime::Table& data);
+    void OnReload(Actor& a, const engine::realtime::Table& data);
+    void OnAnimation(Actor& a, const engine::realtime::Table& data);
+    void OnGrenade(Actor& a);
+
+    void Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t zone,
+              const glm::vec3& direction);
+    void SendScore();
+    void TimeOver();
+    void NewGame();
+
+    RoomSettings settings_;
+    GameParameters game_;
+    std::shared_ptr<const BattleMap> map_;
+    RoomHost host_;
+    std::mt19937 random_;
+    std::map<int32_t, Actor> actors_;
+    int32_t nextActor_ = 1;
+    std::vector<PeerKey> audience_;  // every ready actor, in actor order
+    struct Item {
+        int32_t id = 0;
+        uint8_t type = 0;
+        glm::vec3 position{0};
+        bool present = true;
+        int64_t backAtMs = 0;
+    };
+    std::vector<Item> items_;
+    engine::realtime::Table ItemTable(const Item& item) const;
+    void TryPick(Actor& a);
+    bool paused_ = false;
+    int64_t startMs_ = 0;
+    int64_t nextStartMs_ = 0;
+    int32_t round_ = 1;
+    bool firstBlood_ = false;
+    int32_t teamPoints_[3] = {0, 0, 0};
+    int16_t teamWins_[3] = {0, 0, 0};
+    int32_t intermissionMs_ = 10000;
+
+    friend class BattleServers;
+};
+
+}  // namespace backend::battle

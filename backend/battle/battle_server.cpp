@@ -1,0 +1,580 @@
+// [SECTION] handler     the host callbacks of one server on one transport
+// [SECTION] wiring      catalogues, maps, neighbours
+// [SECTION] admission   connect data against the open web sessions
+// [SECTION] operations  lobby, room join and create, leave, raised events
+// [SECTION] lobby       room lists and load figures
+// [SECTION] players     profiles from the store
+// [SECTION] read-outs
+
+#include "backend/battle/battle_server.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/battle/battle_protocol.h"
+#include "backend/game_logic/game_logic_server.h"
+#include "engine/core/log.h"
+
+namespace backend::battle {
+namespace {
+
+namespace rt = engine::realtime;
+using rt::Admission;
+using rt::DisconnectReason;
+using rt::EventData;
+using rt::Table;
+using rt::Value;
+
+std::optional<std::pair<uint32_t, std::string>> Credentials(const Value* value) {
+    const Table* table = value ? value->If<Table>() : nullptr;
+    const int32_t* id = table ? table->GetIf<int32_t>(key::kAuthId) : nullptr;
+    const std::string* k = table ? table->GetIf<std::string>(key::kAuthKey) : nullptr;
+    if (!id || !k || *id <= 0)
+        return std::nullopt;
+    return std::pair{static_cast<uint32_t>(*id), *k};
+}
+
+int16_t ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return static_cast<int16_t>(
+        std::min<long>(resident * sysconf(_SC_PAGESIZE) / (1 << 20), 32767));
+}
+
+// The three weapons a player fights with, by the equipment's slots: a
+// primary (the first of slots 1, 3, 4, 5, 6 holding one), the pistol of
+// slot 2 and the melee weapon of slot 7; an empty slot takes the
+// catalogue's first weapon of that slot family.
+constexpr int32_t kPrimarySlots[] = {1, 3, 4, 5, 6};
+constexpr int32_t kPistolSlot = 2;
+constexpr int32_t kMeleeSlot = 7;
+
+}  // namespace
+
+// [SECTION] handler
+
+class BattleServers::Handle final : public rt::HostListener {
+public:
+    Handle(BattleServers& servers, size_t server, rt::TransportKind kind)
+        : servers_(servers), server_(server), kind_(kind) {}
+    Admission OnConnectRequest(rt::PeerId peer, const rt::ConnectRequest& request) override {
+        return servers_.OnConnectRequest({server_, kind_, peer}, request);
+    }
+    void OnOperationRequest(rt::PeerId peer, const rt::OperationRequest& request,
+                            rt::Delivery delivery, uint8_t) override {
+        servers_.OnOperation({server_, kind_, peer}, request, delivery == rt::Delivery::Reliable);
+    }
+    void OnPeerDisconnected(rt::PeerId peer, rt::PeerEndCause) override {
+        servers_.OnDisconnected({server_, kind_, peer});
+    }
+
+private:
+    BattleServers& servers_;
+    size_t server_;
+    rt::TransportKind kind_;
+};
+
+BattleServers::BattleServers(const SessionRegistry& sessions, Store* store,
+                             BattleServerSettings settings)
+    : sessions_(sessions),
+      store_(store),
+      settings_(std::move(settings)),
+      clock_(settings_.clock ? settings_.clock : &systemClock_) {
+    if (settings_.game.rewardCosts.empty())
+        settings_.game.rewardCosts = RewardCosts();
+}
+
+BattleServers::~BattleServers() = default;
+
+std::shared_ptr<rt::HostListener> BattleServers::Handler(size_t server, rt::TransportKind kind) {
+    return std::make_shared<Handle>(*this, server, kind);
+}
+
+void BattleServers::Attach(size_t server, rt::TransportKind kind, rt::Host* host,
+                           const std::string& address) {
+    std::lock_guard lock(mutex_);
+    Server& s = servers_[server];
+    if (host) {
+        s.hosts[kind] = host;
+        if (!address.empty())
+            s.address = address;
+        return;
+    }
+    s.hosts.erase(kind);
+    std::erase_if(connections_, [&](const auto& c) {
+        return std::get<0>(c.first) == server && std::get<1>(c.first) == kind;
+    });
+    // A server that stops serving drops its rooms.
+    if (s.hosts.empty())
+        s.rooms.clear();
+}
+
+int64_t BattleServers::NowMs() const {
+    return clock_->MonotonicNanos() / 1000000;
+}
+
+// [SECTION] wiring
+
+bool BattleServers::Configure(const nlohmann::ordered_json& shop,
+                              const nlohmann::ordered_json& base, std::string* error) {
+    std::lock_guard lock(mutex_);
+    if (!weapons_.Load(shop, error))
+        return false;
+    mapList_.clear();
+    if (base.contains("maps") && base["maps"].is_array()) {
+        for (const auto& m : base["maps"]) {
+            try {
+                mapList_[m.value("n", std::string())] = {static_cast<uint8_t>(m.value("m", 0)),
+                                                         m.value("ena", false)};
+            } catch (const nlohmann::json::exception& e) {
+                if (error)
+                    *error = std::string("maps: ") + e.what();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void BattleServers::SetMaps(MapProvider maps) {
+    std::lock_guard lock(mutex_);
+    maps_ = std::move(maps);
+}
+
+void BattleServers::SetGameLogic(GameLogicServer* gameLogic) {
+    std::lock_guard lock(mutex_);
+    gameLogic_ = gameLogic;
+}
+
+void BattleServers::SetMaster(MasterServer* master) {
+    std::lock_guard lock(mutex_);
+    master_ = master;
+}
+
+RoomHost BattleServers::MakeRoomHost(size_t server) {
+    RoomHost host;
+    host.send = [this, server](std::span<const PeerKey> to, const EventData& event, bool reliable) {
+        const Server& s = servers_.at(server);
+        // One encode per transport.
+        thread_local std::vector<rt::PeerId> ids;
+        for (const auto& [kind, h] : s.hosts) {
+            ids.clear();
+            for (const PeerKey& key : to)
+                if (std::get<1>(key) == kind)
+                    ids.push_back(std::get<2>(key));
+            if (ids.size() == 1)
+                h->SendEvent(ids[0], event, reliable);
+            else if (!ids.empty())
+                h->SendEvent(std::span<const rt::PeerId>(ids), event, reliable);
+        }
+    };
+    host.nowMs = [this] { return NowMs(); };
+    host.results = [this](uint32_t userId, Table save) {
+        // Called under the lock; the game-logic server has its own.
+        if (gameLogic_)
+            gameLogic_->SendSave(userId, std::move(save));
+    };
+    host.refuse = [this](uint32_t userId, uint8_t code, const std::string& why) {
+        refusals_.push_back({userId, code, why});
+    };
+    return host;
+}
+
+// [SECTION] admission
+
+Admission BattleServers::OnConnectRequest(const PeerKey& key, const rt::ConnectRequest& request) {
+    if (request.appId != kAppId)
+        return Admission::Refuse(DisconnectReason::ServerLogic, "unknown application");
+    const auto credentials = Credentials(request.connectData ? &*request.connectData : nullptr);
+    if (!credentials || !sessions_.Check(credentials->first, credentials->second))
+        return Admission::Refuse(DisconnectReason::ServerLogic, "no valid session");
+    std::lock_guard lock(mutex_);
+    if (PeersOfLocked(std::get<0>(key)) >= settings_.capacity)
+        return Admission::Refuse(DisconnectReason::ServerUserLimit, "the server is full");
+    connections_[key] = Connection{credentials->first, credentials->second};
+    return Admission::Accept();
+}
+
+int32_t BattleServers::PeersOfLocked(size_t server) const {
+    int32_t n = 0;
+    for (const auto& [key, c] : connections_)
+        if (std::get<0>(key) == server)
+            ++n;
+    return n;
+}
+
+void BattleServers::OnDisconnected(const PeerKey& key) {
+    std::vector<std::pair<uint32_t, std::optional<PlayerWhereabouts>>> told;
+    MasterServer* master;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = connections_.find(key);
+        if (it == connections_.end())
+            return;
+        LeaveLocked(key, it->second);
+        connections_.erase(it);
+        told.swap(whereabouts_);
+        master = master_;
+    }
+    if (master)
+        for (auto& [user, where] : told)
+            master->SetWhereabouts(user, std::move(where));
+}
+
+// [SECTION] operations
+
+void BattleServers::OnOperation(const PeerKey& key, const rt::OperationRequest& request,
+                                bool reliable) {
+    std::vector<std::pair<uint32_t, std::optional<PlayerWhereabouts>>> told;
+    MasterServer* master;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = connections_.find(key);
+        if (it == connections_.end())
+            return;
+        Connection& c = it->second;
+        switch (request.code) {
+            case op::kJoin:
+                JoinLocked(key, c, request);
+                break;
+            case op::kLeave:
+                LeaveLocked(key, c);
+                AnswerLocked(key, op::kLeave, rc::kOk, {});
+                break;
+            case op::kRaiseEvent:
+                RaiseLocked(key, c, request, reliable);
+                break;
+            default:
+                RefuseLocked(c.userId, request.code, "unknown operation");
+        }
+        told.swap(whereabouts_);
+        master = master_;
+    }
+    if (master)
+        for (auto& [user, where] : told)
+            master->SetWhereabouts(user, std::move(where));
+}
+
+void BattleServers::AnswerLocked(const PeerKey& key, uint8_t code, int16_t returnCode,
+                                 std::string message, Table parameters) {
+    const Server& s = servers_[std::get<0>(key)];
+    auto host = s.hosts.find(std::get<1>(key));
+    if (host != s.hosts.end())
+        host->second->SendOperationResponse(
+            std::get<2>(key), {code, returnCode, std::move(message), std::move(parameters)});
+}
+
+void BattleServers::SendLocked(const PeerKey& key, const EventData& event, bool reliable) {
+    const Server& s = servers_[std::get<0>(key)];
+    auto host = s.hosts.find(std::get<1>(key));
+    if (host != s.hosts.end())
+        host->second->SendEvent(std::get<2>(key), event, reliable);
+}
+
+void BattleServers::RefuseLocked(uint32_t userId, uint8_t code, std::string why) {
+    engine::Log::Info("[BattleServer] refused {} of user {}: {}", code, userId, why);
+    refusals_.push_back({userId, code, std::move(why)});
+}
+
+void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::OperationRequest& r) {
+    const size_t server = std::get<0>(key);
+    // The actor properties must name this connection's account.
+    const Value* properties = r.parameters.Find(opkey::kActorProperties);
+    const auto actor = properties ? Credentials(properties) : std::nullopt;
+    if (properties && (!actor || actor->first != c.userId || actor->second != c.key)) {
+        RefuseLocked(c.userId, op::kJoin, "actor properties of another account");
+        AnswerLocked(key, op::kJoin, rc::kInvalidAuth, "invalid auth");
+        return;
+    }
+    const Value* game = r.parameters.Find(opkey::kGameProperties);
+    if (!game) {
+        // The lobby: its answer has no room properties; the room list follows.
+        const std::string* lobby = r.parameters.GetIf<std::string>(opkey::kRoomName);
+        if (!lobby || *lobby != kLobbyName) {
+            AnswerLocked(key, op::kJoin, rc::kError, "unknown lobby");
+            return;
+        }
+        if (!c.room.empty())
+            LeaveLocked(key, c);
+        c.inLobby = true;
+        AnswerLocked(key, op::kJoin, rc::kOk, {}, Table{{opkey::kActorNr, int32_t{-1}}});
+        RoomListLocked(key, server);
+        return;
+    }
+    const Table* props = game->If<Table>();
+    if (!props) {
+        AnswerLocked(key, op::kJoin, rc::kError, "room properties are not a table");
+        return;
+    }
+    if (!c.room.empty()) {
+        AnswerLocked(key, op::kJoin, rc::kError, "already in a room");
+        return;
+    }
+    Table own;
+    if (const Table* p = properties ? properties->If<Table>() : nullptr) {
+        // What the player tells the room about itself, without the session key.
+        for (const auto& entry : *p)
+            if (!(entry.key.IsByte() && entry.key.AsByte() == key::kAuthKey))
+                own.Set(entry.key, entry.value);
+    }
+    Server& s = servers_[server];
+    std::string why;
+    std::string name;
+    BattleRoom* room = nullptr;
+    bool guest = false;
+    if (IsCreateTable(*props)) {
+        auto settings = ReadCreateTable(*props, &why);
+        if (!settings) {
+            RefuseLocked(c.userId, op::kJoin, why);
+            AnswerLocked(key, op::kJoin, rc::kError, why);
+            return;
+        }
+        auto entry = mapList_.find(settings->map);
+        std::shared_ptr<const BattleMap> map = maps_ ? maps_(settings->map) : nullptr;
+        if (entry == mapList_.end() || !entry->second.enabled ||
+            !(entry->second.modes & settings->mode) || !map) {
+            RefuseLocked(c.userId, op::kJoin, "map not allowed: " + settings->map);
+            AnswerLocked(key, op::kJoin, rc::kMapNotAllowed, "map not allowed");
+            return;
+        }
+        if (s.rooms.count(settings->name)) {
+            AnswerLocked(key, op::kJoin, rc::kError, "a room of that name exists");
+            return;
+        }
+        name = settings->name;
+        const uint32_t seed =
+            settings_.seed * 2654435761u + static_cast<uint32_t>(server) * 40503u + ++s.roomsMade;
+        auto made = std::make_unique<BattleRoom>(*settings, settings_.game, std::move(map), seed,
+                                                 MakeRoomHost(server));
+        made->intermissionMs_ = settings_.intermissionMs;
+        room = made.get();
+        s.rooms.emplace(name, std::move(made));
+    } else {
+        auto join = ReadJoinTable(*props, &why);
+        if (!join) {
+            RefuseLocked(c.userId, op::kJoin, why);
+            AnswerLocked(key, op::kJoin, rc::kError, why);
+            return;
+        }
+        auto it = s.rooms.find(join->name);
+        if (it == s.rooms.end()) {
+            AnswerLocked(key, op::kJoin, rc::kError, "no such room");
+            return;
+        }
+        room = it->second.get();
+        const RoomSettings& rs = room->Settings();
+        if (!rs.password.empty() && (!join->password || *join->password != rs.password)) {
+            RefuseLocked(c.userId, op::kJoin, "wrong password");
+            AnswerLocked(key, op::kJoin, rc::kInvalidPassword, "invalid password");
+            return;
+        }
+        guest = join->guest;
+        if (guest && rs.guestMode <= 0) {
+            AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
+            return;
+        }
+        if (!guest && room->Online() >= rs.maxPlayers) {
+            AnswerLocked(key, op::kJoin, rc::kMaxPlayers, "the room is full");
+            return;
+        }
+        if (room->HasUser(c.userId)) {
+            AnswerLocked(key, op::kJoin, rc::kError, "already in this room");
+            return;
+        }
+        name = join->name;
+    }
+    const int32_t number = room->Add(key, ProfileOf(c.userId, guest), std::move(own));
+    c.room = name;
+    c.actor = number;
+    c.inLobby = false;
+    AnswerLocked(key, op::kJoin, rc::kOk, {}, room->JoinAnswer(number));
+    RoomChangedLocked(server, name);
+    const RoomSettings& rs = room->Settings();
+    whereabouts_.emplace_back(
+        c.userId, PlayerWhereabouts{s.address, rs.name, rs.map, rs.levelMin, rs.levelMax});
+}
+
+void BattleServers::LeaveLocked(const PeerKey& key, Connection& c) {
+    if (c.room.empty())
+        return;
+    const size_t server = std::get<0>(key);
+    Server& s = servers_[server];
+    auto it = s.rooms.find(c.room);
+    const std::string name = c.room;
+    c.room.clear();
+    if (it == s.rooms.end())
+        return;
+    BattleRoom& room = *it->second;
+    room.Remove(c.actor);
+    c.actor = 0;
+    if (room.Empty())
+        s.rooms.erase(it);
+    RoomChangedLocked(server, name);
+    whereabouts_.emplace_back(c.userId, std::nullopt);
+}
+
+void BattleServers::RaiseLocked(const PeerKey& key, Connection& c, const rt::OperationRequest& r,
+                                bool reliable) {
+    const uint8_t* code = r.parameters.GetIf<uint8_t>(opkey::kCode);
+    if (!code) {
+        RefuseLocked(c.userId, op::kRaiseEvent, "no event code");
+        return;
+    }
+    if (*code == ev::kServerActorCount) {
+        SendLocked(key,
+                   EventData{ev::kServerActorCount,
+                             Table{{opkey::kActorNr, int32_t{0}},
+                                   {opkey::kData, ActorCountLocked(std::get<0>(key))}}},
+                   true);
+        return;
+    }
+    if (c.room.empty()) {
+        RefuseLocked(c.userId, *code, "not in a room");
+        return;
+    }
+    Server& s = servers_[std::get<0>(key)];
+    auto it = s.rooms.find(c.room);
+    if (it == s.rooms.end())
+        return;
+    it->second->OnEvent(c.actor, *code, r.parameters.Find(opkey::kData), reliable);
+}
+
+// [SECTION] lobby
+
+void BattleServers::RoomListLocked(const PeerKey& key, size_t server) {
+    Table rooms;
+    for (const auto& [name, room] : servers_[server].rooms)
+        rooms.Set(name, ListRow(room->Settings(), room->Online()));
+    SendLocked(key,
+               EventData{ev::kRoomList,
+                         Table{{opkey::kActorNr, int32_t{0}}, {opkey::kData, std::move(rooms)}}},
+               true);
+}
+
+void BattleServers::RoomChangedLocked(size_t server, const std::string& name) {
+    Server& s = servers_[server];
+    auto it = s.rooms.find(name);
+    Table rows;
+    if (it == s.rooms.end())
+        rows.Set(name, Value());
+    else
+        rows.Set(name, ListRow(it->second->Settings(), it->second->Online()));
+    const EventData update{ev::kRoomListUpdate,
+                           Table{{opkey::kActorNr, int32_t{0}}, {opkey::kData, std::move(rows)}}};
+    for (const auto& [key, c] : connections_)
+        if (std::get<0>(key) == server && c.inLobby)
+            SendLocked(key, update, true);
+}
+
+Table BattleServers::ActorCountLocked(size_t server) const {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Table{{key::kServerActorCount, PeersOfLocked(server)},
+                 {key::kServerActorCountMax, settings_.capacity},
+                 {key::kLag, int32_t{0}},
+                 {key::kPing, int32_t{0}},
+                 {key::kServerCpu, uint8_t{0}},
+                 {key::kServerMemory, ResidentMb()}};
+}
+
+// [SECTION] players
+
+ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
+    ActorProfile p;
+    p.userId = userId;
+    p.guest = guest;
+    const auto name = store_ ? store_->PlayerName(userId) : std::nullopt;
+    p.name = name ? *name : "Player" + std::to_string(userId);
+    if (store_) {
+        const ProfileRecord profile = store_->Profile(userId);
+        p.level = profile.level;
+        const int64_t now =
+            (clock_->UtcTicks() - engine::kUnixEpochTicks) / engine::kTicksPerSecond;
+        p.premium = profile.premiumEnd > now;
+    }
+    std::map<int32_t, int32_t> equipped;  // slot -> item id
+    int32_t grenadeId = 1;
+    if (store_) {
+        for (const EquippedItem& e : store_->Equipment(userId)) {
+            if (e.family == "weap")
+                equipped[e.slot] = e.itemId;
+            else if (e.family == "gr" && e.slot == 1 && e.itemId > 0)
+                grenadeId = e.itemId;
+        }
+    }
+    auto weaponOf = [&](int32_t slot) -> const CatalogueWeapon* {
+        auto it = equipped.find(slot);
+        const CatalogueWeapon* w = it != equipped.end() ? weapons_.Weapon(it->second) : nullptr;
+        return w ? w : nullptr;
+    };
+    const CatalogueWeapon* primary = nullptr;
+    for (int32_t slot : kPrimarySlots)
+        if ((primary = weaponOf(slot)))
+            break;
+    if (!primary)
+        primary = weapons_.DefaultOfSlot(1);
+    const CatalogueWeapon* pistol = weaponOf(kPistolSlot);
+    if (!pistol)
+        pistol = weapons_.DefaultOfSlot(kPistolSlot);
+    const CatalogueWeapon* melee = weaponOf(kMeleeSlot);
+    if (!melee)
+        melee = weapons_.DefaultOfSlot(kMeleeSlot);
+    for (const CatalogueWeapon* w : {primary, pistol, melee})
+        if (w)
+            p.weapons.push_back(StatsOf(*w));
+    if (const CatalogueWeapon* g = weapons_.Grenade(grenadeId)) {
+        p.grenade = StatsOf(*g);
+        p.grenades = 3;
+    }
+    return p;
+}
+
+// [SECTION] read-outs
+
+void BattleServers::Tick() {
+    std::lock_guard lock(mutex_);
+    for (auto& [index, s] : servers_)
+        for (auto& [name, room] : s.rooms)
+            room->Tick();
+}
+
+std::vector<BattleServerLoad> BattleServers::Loads() const {
+    std::lock_guard lock(mutex_);
+    std::vector<BattleServerLoad> loads;
+    const int16_t memory = ResidentMb();
+    for (const auto& [index, s] : servers_) {
+        if (s.address.empty())
+            continue;
+        BattleServerLoad load;
+        load.address = s.address;
+        load.players = PeersOfLocked(index);
+        load.capacity = settings_.capacity;
+        load.memoryMb = memory;
+        loads.push_back(load);
+    }
+    return loads;
+}
+
+std::vector<BattleServers::RoomView> BattleServers::Rooms() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RoomView> views;
+    for (const auto& [index, s] : servers_)
+        for (const auto& [name, room] : s.rooms)
+            views.push_back({index, room->Settings(), room->Users(), room->Paused(),
+                             room->StartTimeMs(), room->Round()});
+    return views;
+}
+
+std::vector<Refusal> BattleServers::Refusals() const {
+    std::lock_guard lock(mutex_);
+    return refusals_;
+}
+
+}  // namespace backend::battle

@@ -1,0 +1,172 @@
+#pragma once
+// The local backend's battle servers: several listed servers, each a host on
+// every realtime transport, serving their lobby, room lists, load figures
+// and rooms. A server admits a connection whose connect data is an open web
+// session ({241: user id, 240: session key}, application
+// "ZarvoApplication"), answers the lobby join without room properties and
+// then sends its room list (252), answers the actor-count request (83) with
+// its load figures, and joins or creates rooms (join operation with the
+// room properties under 248), answering with the actor number (254), the
+// room settings (248) and the room's actors (249).
+//
+// Inside a room the server is the authority (battle_room.h): spawns, shots
+// and their damage, kills, score, rounds. Every event it relays carries the
+// sender's actor number as the server knows it, never one the sender wrote,
+// and only the keys the protocol gives the event, so a session key a
+// client puts in a table never reaches another player.
+//
+// Time comes from the injected clock (the hosts' clock, so stamps are the
+// peers' server time) and each room's random draws from a seed, so a test
+// can run a whole battle faster than real time with a repeatable result.
+// Safe from any thread; hosts call the handlers on the backend's thread and
+// Tick runs there too.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "backend/battle/battle_map.h"
+#include "backend/battle/battle_room.h"
+#include "backend/battle/room_tables.h"
+#include "backend/battle/weapon_rules.h"
+#include "backend/master/master_server.h"
+#include "backend/store/store.h"
+#include "backend/web/session_registry.h"
+#include "engine/core/clock.h"
+#include "engine/realtime/host.h"
+
+namespace backend {
+
+class GameLogicServer;
+
+namespace battle {
+
+struct BattleServerSettings {
+    engine::ClockSource* clock = nullptr;  // a system clock when null
+    uint32_t seed = 1;                     // room n of a server draws from seed, server, n
+    int32_t capacity = 256;                // actors per server
+    int32_t intermissionMs = 10000;        // from time over to the next round
+    GameParameters game;
+};
+
+// One refused request, for the logs and tests.
+struct Refusal {
+    uint32_t userId = 0;
+    uint8_t code = 0;  // event or operation
+    std::string why;
+};
+
+class BattleServers {
+public:
+    BattleServers(const SessionRegistry& sessions, Store* store,
+                  BattleServerSettings settings = {});
+    ~BattleServers();
+    BattleServers(const BattleServers&) = delete;
+    BattleServers& operator=(const BattleServers&) = delete;
+
+    // [SECTION] Wiring (before serving)
+    // The shop catalogue (weapons and grenades) and the base lists (maps).
+    bool Configure(const nlohmann::ordered_json& shop, const nlohmann::ordered_json& base,
+                   std::string* error = nullptr);
+    void SetMaps(MapProvider maps);
+    // Round results go to the game-logic server, which credits the store and
+    // pushes the save; friends hear where a player fights through the master.
+    void SetGameLogic(GameLogicServer* gameLogic);
+    void SetMaster(MasterServer* master);
+
+    // [SECTION] Serving
+    std::shared_ptr<engine::realtime::HostListener> Handler(size_t server,
+                                                            engine::realtime::TransportKind kind);
+    // The host of a server on a transport; null forgets it. The address is
+    // the server's "host:port" as the sign-in lists it (the UDP port).
+    void Attach(size_t server, engine::realtime::TransportKind kind, engine::realtime::Host* host,
+                const std::string& address = {});
+    // Round clocks, respawns, results. The backend's service loop calls it.
+    void Tick();
+
+    // [SECTION] Read-outs
+    std::vector<BattleServerLoad> Loads() const;
+    struct RoomView {
+        size_t server = 0;
+        RoomSettings settings;
+        std::vector<uint32_t> users;
+        bool paused = false;
+        int64_t startTimeMs = 0;
+        int32_t round = 0;
+    };
+    std::vector<RoomView> Rooms() const;
+    std::vector<Refusal> Refusals() const;
+    int64_t NowMs() const;
+
+private:
+    class Handle;
+    using PeerKey = battle::PeerKey;
+    struct Connection {
+        uint32_t userId = 0;
+        std::string key;
+        bool inLobby = false;
+        std::string room;   // empty: in no room
+        int32_t actor = 0;  // the actor number in that room
+    };
+    struct Server {
+        std::map<engine::realtime::TransportKind, engine::realtime::Host*> hosts;
+        std::string address;
+        std::map<std::string, std::unique_ptr<BattleRoom>> rooms;
+        uint32_t roomsMade = 0;
+    };
+
+    engine::realtime::Admission OnConnectRequest(const PeerKey& key,
+                                                 const engine::realtime::ConnectRequest& request);
+    void OnOperation(const PeerKey& key, const engine::realtime::OperationRequest& request,
+                     bool reliable);
+    void OnDisconnected(const PeerKey& key);
+
+    void JoinLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r);
+    void LeaveLocked(const PeerKey& key, Connection& c);
+    void RaiseLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r,
+                     bool reliable);
+    void AnswerLocked(const PeerKey& key, uint8_t code, int16_t returnCode, std::string message,
+                      engine::realtime::Table parameters = {});
+    void SendLocked(const PeerKey& key, const engine::realtime::EventData& event, bool reliable);
+    void RoomListLocked(const PeerKey& key, size_t server);
+    void RoomChangedLocked(size_t server, const std::string& room);
+    engine::realtime::Table ActorCountLocked(size_t server) const;
+    void RefuseLocked(uint32_t userId, uint8_t code, std::string why);
+    ActorProfile ProfileOf(uint32_t userId, bool guest) const;
+    RoomHost MakeRoomHost(size_t server);
+    int32_t PeersOfLocked(size_t server) const;
+
+    const SessionRegistry& sessions_;
+    Store* store_;
+    BattleServerSettings settings_;
+    engine::SystemClock systemClock_;
+    engine::ClockSource* clock_;
+    WeaponCatalogue weapons_;
+    struct MapEntry {
+        uint8_t modes = 0;
+        bool enabled = false;
+    };
+    std::map<std::string, MapEntry> mapList_;
+    MapProvider maps_;
+    GameLogicServer* gameLogic_ = nullptr;
+    MasterServer* master_ = nullptr;
+
+    mutable std::mutex mutex_;
+    std::map<size_t, Server> servers_;
+    std::map<PeerKey, Connection> connections_;
+    std::vector<Refusal> refusals_;
+    // Whereabouts changes, told to the master after the lock is released.
+    std::vector<std::pair<uint32_t, std::optional<PlayerWhereabouts>>> whereabouts_;
+};
+
+}  // namespace battle
+}  // namespace backend

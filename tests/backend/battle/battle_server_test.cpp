@@ -1,0 +1,530 @@
+#include "backend/battle/battle_server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backend/local/local_backend.h"
+#include "engine/realtime/loopback.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/recording_client.h"
+
+namespace {
+
+using engine::realtime::EventData;
+using engine::realtime::ObjectArray;
+using engine::realtime::StringArray;
+using engine::realtime::Table;
+using engine::realtime::TransportKind;
+using engine::realtime::Value;
+
+// A create table as the client's room settings write it.
+Table CreateTable(const std::string& name, int16_t capacity = 16, const std::string& password = {},
+                  uint8_t mode = 1, int16_t minutes = 5, const std::string& map = "Harbour") {
+    Table t{{uint8_t{3}, minutes},    {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
+            {uint8_t{6}, int16_t{0}}, {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
+            {uint8_t{8}, mode},       {uint8_t{9}, map},         {uint8_t{10}, capacity},
+            {uint8_t{1}, name}};
+    if (!password.empty())
+        t.Set(uint8_t{12}, password);
+    return t;
+}
+
+// A join table: the name and the password (a null value when none was set).
+Table JoinTable(const std::string& name, std::optional<std::string> password = std::nullopt) {
+    Table t{{uint8_t{1}, name}};
+    t.Set(uint8_t{12}, password ? Value(*password) : Value());
+    return t;
+}
+
+Table Point(float x, float y, float z) {
+    return Table{{uint8_t{1}, x}, {uint8_t{2}, y}, {uint8_t{3}, z}};
+}
+
+Table Move(float x, float y, float z) {
+    return Table{{uint8_t{1}, x},    {uint8_t{2}, y},     {uint8_t{3}, z},
+                 {uint8_t{4}, 0.5f}, {uint8_t{5}, 90.0f}, {uint8_t{8}, int64_t{1}}};
+}
+
+// A direct-fire shot record with one player target.
+Table Shot(uint8_t weaponType, int32_t target, uint8_t descriptor = 1) {
+    return Table{
+        {uint8_t{11}, Point(0, 1, 0)},
+        {uint8_t{12}, Table{{uint8_t{19}, uint8_t{127}},
+                            {uint8_t{20}, uint8_t{127}},
+                            {uint8_t{21}, uint8_t{254}}}},
+        {uint8_t{91}, weaponType},
+        {uint8_t{8}, int64_t{0}},
+        {uint8_t{86}, ObjectArray{Value(Table{{uint8_t{94}, target}, {uint8_t{68}, descriptor}})}}};
+}
+
+class BattleServerTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    void SetUp() override {
+        backend::LocalBackendOptions options;
+        options.udp = net;
+        options.tcp = net;
+        options.serviceThread = false;
+        options.clock = &clock;
+        options.battleServers = 2;
+        std::string error;
+        ASSERT_TRUE(local.Start(options, &error)) << error;
+        for (int32_t user : {7, 8, 9}) {
+            local.Web().Sessions().Open(user, "key-" + std::to_string(user));
+            local.Api().State().SetPlayerName(user, "Player-" + std::to_string(user));
+        }
+    }
+    void TearDown() override { local.Stop(); }
+
+    std::string Address(backend::ServerRole role, size_t index = 0) {
+        for (const auto& e : local.Endpoints())
+            if (e.role == role && e.index == index && e.transport == TransportKind::Udp)
+                return e.address;
+        return {};
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int rounds = 5000) {
+        for (int i = 0; i < rounds; ++i) {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+    void Step(int64_t nanos = 1000000) {
+        for (auto& c : clients)
+            c->Service();
+        local.Service();
+        clock.AdvanceNanos(nanos);
+    }
+    // Runs the servers' time on by whole seconds, keeping every link alive.
+    void RunFor(double seconds) {
+        const int steps = static_cast<int>(seconds * 20);
+        for (int i = 0; i < steps; ++i)
+            Step(50000000);
+    }
+
+    test::RecordingClient& Client(int32_t user) {
+        clients.push_back(std::make_unique<test::RecordingClient>(clock, net, user,
+                                                                  "key-" + std::to_string(user)));
+        for (auto& c : clients)
+            for (int32_t other : {7, 8, 9})
+                if (other != c->userId)
+                    c->forbidden.push_back("key-" + std::to_string(other));
+        return *clients.back();
+    }
+
+    // Connected to a battle server and in its lobby (the room list arrived).
+    test::RecordingClient& InLobby(int32_t user, size_t server = 0) {
+        auto& c = Client(user);
+        EXPECT_TRUE(c.Connect(Address(backend::ServerRole::Battle, server)));
+        EXPECT_TRUE(RunUntil([&] { return c.Connected(); }));
+        c.JoinLobby();
+        EXPECT_TRUE(RunUntil([&] { return c.Count(252) == 1; }));
+        return c;
+    }
+
+    // The answer of a room join or create.
+    const engine::realtime::OperationResponse* Enter(test::RecordingClient& c,
+                                                     const std::string& name, Table properties) {
+        const size_t before = c.answers.size();
+        c.JoinRoom(name, std::move(properties));
+        EXPECT_TRUE(RunUntil([&] { return c.answers.size() > before; }));
+        return c.LastAnswer(255);
+    }
+
+    static int32_t ActorOf(const EventData& e) {
+        const int32_t* a = e.parameters.GetIf<int32_t>(uint8_t{254});
+        return a ? *a : 0;
+    }
+
+    engine::ManualClock clock;
+    std::shared_ptr<engine::realtime::LoopbackNetwork> net =
+        std::make_shared<engine::realtime::LoopbackNetwork>(clock);
+    backend::LocalBackend local;
+    std::vector<std::unique_ptr<test::RecordingClient>> clients;
+};
+
+TEST_F(BattleServerTest, LobbyIsAnsweredWithoutRoomPropertiesThenRoomListAndActorCount) {
+    auto& c = InLobby(7);
+    const auto* lobby = c.LastAnswer(255);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->returnCode, 0);
+    EXPECT_FALSE(lobby->parameters.Contains(uint8_t{248}));
+    ASSERT_NE(c.LastData(252), nullptr);
+    EXPECT_TRUE(c.LastData(252)->Empty());
+
+    c.Raise(83, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return c.Count(83) == 1; }));
+    const Table* count = c.LastData(83);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(*count->GetIf<int32_t>(uint8_t{75}), 1);  // the probe itself
+    EXPECT_GT(*count->GetIf<int32_t>(uint8_t{28}), 1);
+    EXPECT_NE(count->GetIf<int32_t>(uint8_t{53}), nullptr);
+    EXPECT_NE(count->GetIf<int32_t>(uint8_t{81}), nullptr);
+    EXPECT_NE(count->GetIf<uint8_t>(uint8_t{26}), nullptr);
+    EXPECT_NE(count->GetIf<int16_t>(uint8_t{27}), nullptr);
+}
+
+TEST_F(BattleServerTest, CreateAndJoinAnswerWithActorSettingsAndActorsAndTheLobbySeesTheRoom) {
+    auto& watcher = InLobby(9);
+    auto& a = InLobby(7);
+    const auto* created = Enter(a, "Red Fox Den", CreateTable("Red Fox Den", 8));
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(created->returnCode, 0) << created->debugMessage;
+    EXPECT_EQ(*created->parameters.GetIf<int32_t>(uint8_t{254}), 1);
+    const Table* settings = created->parameters.GetIf<Table>(uint8_t{248});
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(*settings->GetIf<int16_t>(uint8_t{3}), 5);
+    EXPECT_EQ(*settings->GetIf<int16_t>(uint8_t{4}), 30);
+    EXPECT_EQ(*settings->GetIf<bool>(uint8_t{5}), false);
+    EXPECT_NE(settings->GetIf<int16_t>(uint8_t{6}), nullptr);
+    EXPECT_GE(*settings->GetIf<int16_t>(uint8_t{7}), 1);
+    EXPECT_EQ(*settings->GetIf<uint8_t>(uint8_t{8}), 1);
+    EXPECT_EQ(*settings->GetIf<std::string>(uint8_t{9}), "Harbour");
+    EXPECT_EQ(*settings->GetIf<int16_t>(uint8_t{10}), 8);
+    EXPECT_EQ(*settings->GetIf<std::string>(uint8_t{1}), "Red Fox Den");
+    const Table* game = settings->GetIf<Table>(uint8_t{50});
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(*game->GetIf<int32_t>(uint8_t{53}), 100);
+    for (uint8_t k : {51, 52, 56, 57, 58, 59, 60})
+        EXPECT_NE(game->GetIf<bool>(k), nullptr) << int(k);
+    EXPECT_NE(game->GetIf<Table>(uint8_t{65}), nullptr);
+    const Table* actors = created->parameters.GetIf<Table>(uint8_t{249});
+    ASSERT_NE(actors, nullptr);
+    ASSERT_TRUE(actors->Contains(int32_t{1}));
+    EXPECT_FALSE(actors->GetIf<Table>(int32_t{1})->Contains(uint8_t{240}));
+
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(251) == 1; }));
+    const StringArray* row = watcher.LastData(251)->GetIf<StringArray>("Red Fox Den");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(*row,
+              (StringArray{"Harbour", "0", "999", "1", "5", "30", "1", "8", "False", "False"}));
+
+    auto& b = InLobby(8);
+    ASSERT_NE(b.LastData(252)->GetIf<StringArray>("Red Fox Den"), nullptr);
+    const auto* joined = Enter(b, "Red Fox Den", JoinTable("Red Fox Den"));
+    ASSERT_EQ(joined->returnCode, 0);
+    EXPECT_EQ(*joined->parameters.GetIf<int32_t>(uint8_t{254}), 2);
+    EXPECT_EQ(joined->parameters.GetIf<Table>(uint8_t{249})->Size(), 2u);
+    ASSERT_TRUE(RunUntil([&] { return a.Count(255) == 2; }));
+    EXPECT_EQ(ActorOf(*a.Last(255)), 2);
+
+    // Leaving tells the room and the lobby.
+    b.Op(254, Table{{uint8_t{255}, "Red Fox Den"}});
+    ASSERT_TRUE(RunUntil([&] { return a.Count(254) == 1; }));
+    EXPECT_EQ(ActorOf(*a.Last(254)), 2);
+    EXPECT_TRUE(RunUntil([&] {
+        const StringArray* r = watcher.LastData(251)->GetIf<StringArray>("Red Fox Den");
+        return r && (*r)[6] == "1";
+    }));
+    for (auto& c : clients)
+        EXPECT_TRUE(c->leaks.empty()) << c->leaks.front();
+}
+
+TEST_F(BattleServerTest, RoomsRefuseWithTheProtocolsCodes) {
+    auto& a = InLobby(7);
+    ASSERT_EQ(Enter(a, "Tiny Room", CreateTable("Tiny Room", 2))->returnCode, 0);
+    auto& b = InLobby(8);
+    ASSERT_EQ(Enter(b, "Tiny Room", JoinTable("Tiny Room"))->returnCode, 0);
+    auto& c = InLobby(9);
+    EXPECT_EQ(Enter(c, "Tiny Room", JoinTable("Tiny Room"))->returnCode, -11);  // full
+
+    // Another server has its own rooms: the same name is free there.
+    auto& d = InLobby(9, 1);
+    EXPECT_EQ(Enter(d, "Secret Den", CreateTable("Secret Den", 8, "pw"))->returnCode, 0);
+
+    struct Case {
+        const char* name;
+        Table properties;
+        int16_t code;
+    };
+    const Case cases[] = {
+        {"no password for a password room", JoinTable("Secret Den"), -12},
+        {"a wrong password", JoinTable("Secret Den", std::string("nope")), -12},
+        {"a room that does not exist", JoinTable("No Such Room"), -1},
+        {"a map the server does not have", CreateTable("Lost Den", 8, {}, 1, 5, "Atlantis"), -13},
+        {"a mode the map does not offer", CreateTable("Zed Den", 8, {}, 64), -13},
+        {"a figure of the wrong type",
+         [] {
+             Table t = CreateTable("Bad Den");
+             t.Set(uint8_t{3}, int32_t{5});
+             return t;
+         }(),
+         -1},
+        {"a capacity beyond the server's limit", CreateTable("Big Den", 500), -1},
+    };
+    auto& e = InLobby(8, 1);
+    for (const Case& k : cases) {
+        const auto* answer = Enter(e, "x", k.properties);
+        ASSERT_NE(answer, nullptr) << k.name;
+        EXPECT_EQ(answer->returnCode, k.code) << k.name;
+    }
+    EXPECT_EQ(Enter(e, "Secret Den", JoinTable("Secret Den", std::string("pw")))->returnCode, 0);
+}
+
+// Two players in a deathmatch on Harbour, in the open between two rows of
+// containers, or with a container between them.
+class BattleRoomTest : public BattleServerTest {
+protected:
+    void SetUp() override {
+        BattleServerTest::SetUp();
+        a = &InLobby(7);
+        b = &InLobby(8);
+        ASSERT_EQ(Enter(*a, "Duel Den", CreateTable("Duel Den", 8, {}, 1, minutes))->returnCode, 0);
+        ASSERT_EQ(Enter(*b, "Duel Den", JoinTable("Duel Den"))->returnCode, 0);
+        for (auto* c : {a, b})
+            c->Raise(84, std::nullopt);
+        ASSERT_TRUE(RunUntil([&] { return a->Count(84) == 1 && b->Count(84) == 1; }));
+        for (auto* c : {a, b})
+            c->Raise(100, Value(Table{{uint8_t{239}, int16_t{0}}}));
+        ASSERT_TRUE(RunUntil([&] { return a->Count(100) == 2 && b->Count(100) == 2; }));
+    }
+    void Place(test::RecordingClient& c, float x, float z) {
+        const size_t seen = (&c == a ? b : a)->Count(99);
+        c.Raise(99, Value(Move(x, 0.5f, z)), false);
+        ASSERT_TRUE(RunUntil([&] { return (&c == a ? b : a)->Count(99) == seen + 1; }));
+    }
+    void InTheOpen() {
+        Place(*a, -10, 20);
+        Place(*b, 10, 20);
+    }
+    int16_t minutes = 5;
+    test::RecordingClient* a = nullptr;
+    test::RecordingClient* b = nullptr;
+};
+
+TEST_F(BattleRoomTest, TwoPlayersSeeEachOthersSnapshotSpawnTransformShotKillAndScore) {
+    const Table* snapshot = b->LastData(84);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(*snapshot->GetIf<int32_t>(uint8_t{97}), 2);
+    const Table* own = snapshot->GetIf<Table>(uint8_t{98});
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(*own->GetIf<std::string>(uint8_t{242}), "Player-8");
+    const Table* info = own->GetIf<Table>(uint8_t{96});
+    ASSERT_NE(info, nullptr);
+    const Table* weapons = info->GetIf<Table>(uint8_t{94});
+    ASSERT_NE(weapons, nullptr);
+    EXPECT_EQ(weapons->Size(), 3u);
+    const Table* rifle = weapons->GetIf<Table>(int32_t{0});
+    EXPECT_EQ(*rifle->GetIf<int32_t>(uint8_t{98}), 4);  // a machine gun by default
+    EXPECT_GT(*rifle->GetIf<int32_t>(uint8_t{94}), 0);
+    EXPECT_TRUE(snapshot->GetIf<Table>(uint8_t{99})->Contains(int32_t{1}));
+    EXPECT_EQ(*snapshot->GetIf<bool>(uint8_t{77}), false);
+    EXPECT_NE(snapshot->GetIf<int64_t>(uint8_t{95}), nullptr);
+    // The first to ask heard of the second when it became ready.
+    ASSERT_TRUE(RunUntil([&] { return a->Count(67) == 1; }));
+    EXPECT_EQ(ActorOf(*a->Last(67)), 2);
+
+    // Spawns: both hear both, with team, health, energy and a spawn point of the map.
+    const Table* spawn = a->LastData(100);
+    EXPECT_EQ(*spawn->GetIf<int16_t>(uint8_t{239}), 0);
+    EXPECT_EQ(*spawn->GetIf<int32_t>(uint8_t{100}), 100);
+    EXPECT_NE(spawn->GetIf<Table>(uint8_t{237})->GetIf<float>(uint8_t{1}), nullptr);
+
+    InTheOpen();
+    const Table* moved = b->LastData(99);
+    EXPECT_EQ(ActorOf(*b->Last(99)), 1);
+    EXPECT_FLOAT_EQ(*moved->GetIf<float>(uint8_t{1}), -10.0f);
+
+    // Shots until the second player falls; the echo carries the damage to both.
+    int shots = 0;
+    while (a->Count(95) == 0 && shots < 40) {
+        const size_t echoes = b->Count(97);
+        a->Raise(97, Value(Shot(4, 2)));
+        ++shots;
+        ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
+        RunFor(0.2);
+    }
+    ASSERT_EQ(a->Count(95), 1u);
+    const Table* echo = b->LastData(97);
+    const Table& target = *echo->GetIf<ObjectArray>(uint8_t{86})->front().If<Table>();
+    EXPECT_NE(target.GetIf<int16_t>(uint8_t{92}), nullptr);
+    EXPECT_NE(target.GetIf<int16_t>(uint8_t{93}), nullptr);
+    EXPECT_NE(echo->GetIf<bool>(uint8_t{18}), nullptr);
+
+    ASSERT_TRUE(RunUntil([&] { return b->Count(95) == 1 && b->Count(90) >= 1; }));
+    const Table* kill = b->LastData(95);
+    EXPECT_EQ(ActorOf(*b->Last(95)), 1);
+    EXPECT_EQ(*kill->GetIf<int32_t>(uint8_t{94}), 2);
+    EXPECT_EQ(*kill->GetIf<uint8_t>(uint8_t{91}), 4);
+    const auto* rewards = kill->GetIf<engine::realtime::ByteArray>(uint8_t{33});
+    ASSERT_NE(rewards, nullptr);
+    EXPECT_NE(std::find(rewards->begin(), rewards->end(), 0), rewards->end());   // kill
+    EXPECT_NE(std::find(rewards->begin(), rewards->end(), 50), rewards->end());  // first blood
+    const Table* score = b->LastData(90);
+    const Table* row = score->GetIf<Table>(uint8_t{88})->GetIf<Table>(int32_t{1});
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(*row->GetIf<int32_t>(uint8_t{69}), 1);
+    EXPECT_GT(*row->GetIf<int32_t>(uint8_t{67}), 0);
+    EXPECT_EQ(
+        *score->GetIf<Table>(uint8_t{88})->GetIf<Table>(int32_t{2})->GetIf<int32_t>(uint8_t{68}),
+        1);
+    EXPECT_TRUE(score->Contains(uint8_t{87}));
+
+    for (auto& c : clients)
+        EXPECT_TRUE(c->leaks.empty()) << c->leaks.front();
+}
+
+TEST_F(BattleRoomTest, RefusedShotsChangeNothingAndReachNobody) {
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        Table shot;
+    };
+    const Case cases[] = {
+        {"a weapon not held (a sniper rifle)", [&] { InTheOpen(); }, Shot(10, 2)},
+        {"a container between them",
+         [&] {
+             Place(*a, 0, -10);
+             Place(*b, 0, 10);
+         },
+         Shot(4, 2)},
+        {"beyond the weapon's reach",
+         [&] {
+             Place(*a, -140, 20);
+             Place(*b, 140, 20);
+         },
+         Shot(4, 2)},
+        {"a target number that is text", [&] { InTheOpen(); },
+         [] {
+             Table t = Shot(4, 2);
+             t.Set(uint8_t{86}, ObjectArray{Value(Table{{uint8_t{94}, "2"}})});
+             return t;
+         }()},
+    };
+    for (const Case& k : cases) {
+        k.place();
+        const size_t refused = local.Battles().Refusals().size();
+        const size_t echoes = a->Count(97) + b->Count(97);
+        a->Raise(97, Value(k.shot));
+        ASSERT_TRUE(RunUntil([&] { return local.Battles().Refusals().size() == refused + 1; }))
+            << k.name;
+        RunFor(0.2);
+        EXPECT_EQ(a->Count(97) + b->Count(97), echoes) << k.name;
+    }
+    // Nobody was hurt.
+    a->Raise(84, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(84) == 2; }));
+    const Table* rows = a->LastData(84)->GetIf<Table>(uint8_t{88})->GetIf<Table>(uint8_t{88});
+    EXPECT_EQ(*rows->GetIf<Table>(int32_t{2})->GetIf<int32_t>(uint8_t{100}), 100);
+    // A fire rate beyond the weapon's is refused too: two shots at once.
+    InTheOpen();
+    const size_t echoes = b->Count(97);
+    a->Raise(97, Value(Shot(4, 2)));
+    a->Raise(97, Value(Shot(4, 2)));
+    ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
+    RunFor(0.01);
+    EXPECT_EQ(b->Count(97), echoes + 1);
+}
+
+TEST_F(BattleRoomTest, TheSessionKeyAClientHidesInItsTablesReachesNobody) {
+    InTheOpen();
+    Table sneaky = Move(1, 0.5f, 2);
+    sneaky.Set(uint8_t{240}, "key-7");
+    a->Raise(99, Value(sneaky), false);
+    Table animation{{uint8_t{60}, uint8_t{2}}, {uint8_t{58}, int64_t{5}}, {uint8_t{240}, "key-7"}};
+    a->Raise(77, Value(animation));
+    ASSERT_TRUE(RunUntil([&] { return b->Count(77) == 1; }));
+    EXPECT_FALSE(b->LastData(77)->Contains(uint8_t{240}));
+    EXPECT_FALSE(b->LastData(99)->Contains(uint8_t{240}));
+    for (auto& c : clients)
+        EXPECT_TRUE(c->leaks.empty()) << c->leaks.front();
+}
+
+TEST_F(BattleRoomTest, AKitHealsOnlyTheHurtAndComesBackLater) {
+    const Table* items = b->LastData(84)->GetIf<Table>(uint8_t{80});
+    ASSERT_NE(items, nullptr);
+    std::set<uint8_t> types;
+    for (const auto& entry : *items)
+        types.insert(*entry.value.If<Table>()->GetIf<uint8_t>(uint8_t{73}));
+    EXPECT_EQ(types, (std::set<uint8_t>{99, 100, 101}));
+
+    // Unhurt, a player walks over the health kit and leaves it there.
+    Place(*b, -15, -20);
+    RunFor(0.1);
+    EXPECT_EQ(a->Count(93), 0u);
+
+    InTheOpen();
+    for (int i = 0; i < 2; ++i) {
+        const size_t echoes = b->Count(97);
+        a->Raise(97, Value(Shot(4, 2)));
+        ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
+        RunFor(0.2);
+    }
+    Place(*b, -15, -20);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(93) == 1 && b->Count(93) == 1; }));
+    const Table* pick = a->LastData(93);
+    EXPECT_EQ(ActorOf(*a->Last(93)), 2);
+    EXPECT_EQ(*pick->GetIf<uint8_t>(uint8_t{73}), 101);
+    EXPECT_GT(*pick->GetIf<int32_t>(uint8_t{70}), 0);
+    const int32_t id = *pick->GetIf<int32_t>(uint8_t{75});
+
+    RunFor(21);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(94) == 1; }));
+    EXPECT_EQ(*a->LastData(94)->GetIf<int32_t>(uint8_t{75}), id);
+}
+
+class ShortRoundTest : public BattleRoomTest {
+protected:
+    void SetUp() override {
+        minutes = 1;
+        BattleRoomTest::SetUp();
+    }
+};
+
+TEST_F(ShortRoundTest, TimeOverEndsTheRoundCreditsBothInTheStoreAndTheNextRoundStartsAsAnnounced) {
+    // Both players hold a game-logic connection, where the saves arrive.
+    auto gl = [&](int32_t user) -> test::RecordingClient& {
+        auto& c = Client(user);
+        c.Connect(Address(backend::ServerRole::GameLogic));
+        EXPECT_TRUE(RunUntil([&] { return c.Connected(); }));
+        return c;
+    };
+    auto& glA = gl(7);
+    auto& glB = gl(8);
+    const int64_t expA = local.Api().State().GetWallet(7).exp;
+    const int64_t expB = local.Api().State().GetWallet(8).exp;
+    local.Api().State().CreateAccount(7, local.Api().State().GetWallet(7), {});
+    local.Api().State().CreateAccount(8, local.Api().State().GetWallet(8), {});
+
+    InTheOpen();
+    for (int i = 0; i < 3; ++i) {
+        const size_t echoes = b->Count(97);
+        a->Raise(97, Value(Shot(4, 2)));
+        ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
+        RunFor(0.2);
+    }
+    RunFor(61);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(92) == 1 && b->Count(92) == 1; }));
+    const Table* over = b->LastData(92);
+    const int64_t next = *over->GetIf<int64_t>(uint8_t{95});
+    const Table* rewards = over->GetIf<Table>(uint8_t{103});
+    ASSERT_NE(rewards, nullptr);
+    const Table* rowA = rewards->GetIf<Table>(int32_t{7});
+    ASSERT_NE(rowA, nullptr);
+    EXPECT_EQ(*rowA->GetIf<int32_t>(uint8_t{241}), 7);
+    const float gained = *rowA->GetIf<float>(uint8_t{64});
+    EXPECT_GT(gained, 0.0f);
+    EXPECT_NE(rowA->GetIf<engine::realtime::ByteArray>(uint8_t{90}), nullptr);
+
+    ASSERT_TRUE(RunUntil([&] { return glA.Count(205) == 1 && glB.Count(205) == 1; }));
+    EXPECT_EQ(local.Api().State().GetWallet(7).exp, expA + static_cast<int64_t>(gained));
+    EXPECT_GT(local.Api().State().GetWallet(8).exp, expB);
+
+    // The room waits, spawns are refused, then the new game starts at the announced time.
+    EXPECT_TRUE(local.Battles().Rooms().front().paused);
+    RunFor(11);
+    ASSERT_TRUE(RunUntil([&] { return b->Count(91) == 1; }));
+    EXPECT_EQ(*b->LastData(91)->GetIf<int64_t>(uint8_t{95}), next);
+    EXPECT_FALSE(local.Battles().Rooms().front().paused);
+    a->Raise(100, Value(Table{{uint8_t{239}, int16_t{0}}}));
+    ASSERT_TRUE(RunUntil([&] { return b->Count(100) == 3; }));
+}
+
+}  // namespace
