@@ -322,7 +322,8 @@ void Store::SetChangeHook(std::function<void()> hook) {
 uint32_t Store::NewUserId(uint32_t atLeast) {
     return Transaction([&] {
         Statement counter(impl_->db, "SELECT value FROM counters WHERE name = 'next_user_id'");
-        int64_t id = counter.Step() ? std::max<int64_t>(counter.Int(0), atLeast) : atLeast;
+        // The counter, once set, rules (tests may set it lower).
+        int64_t id = counter.Step() ? counter.Int(0) : atLeast;
         auto taken = [&](int64_t candidate) {
             for (const char* sql : {"SELECT 1 FROM accounts WHERE user_id = ?",
                                     "SELECT 1 FROM wallets WHERE user_id = ?",

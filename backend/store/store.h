@@ -170,8 +170,9 @@ public:
     void SetChangeHook(std::function<void()> hook);
 
     // [SECTION] accounts and credentials
-    // A user id never handed out before, `atLeast` or above, with no state
-    // of any account; the next call gives a higher one, in this run or the next.
+    // A user id never handed out before, with no state of any account:
+    // `atLeast` or above on a new store, then each call a higher one, in this
+    // run or the next.
     uint32_t NewUserId(uint32_t atLeast);
     // Lets NewUserId start from `userId` (tests pick ids); ids in use are
     // still skipped.
