@@ -1,4 +1,5 @@
 #include "game/progression/league_manager.h"
+#include "game/profile/local_user.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,9 +18,7 @@ using engine::realtime::Value;
 
 class LeagueManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
-    }
+    void SetUp() override { LocalUser::SetUserID(static_cast<int32_t>(f.userId)); }
     void SetTrophies(int32_t trophies) {
         f.Api().Statistics().PutRecord(f.userId, {{"ud", {{"k", 30}, {"d", 20}}}});
         f.Api().State().SetProfile(f.userId, {.level = 7, .trophies = trophies});
