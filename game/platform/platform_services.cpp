@@ -1,5 +1,6 @@
 #include "game/platform/platform_services.h"
 
+#include "game/platform/achievement_helper.h"
 #include "game/platform/ads_setting.h"
 #include "game/platform/analytic.h"
 #include "game/profile/ability_manager.h"
@@ -12,4 +13,6 @@ void PlatformServices::Install() {
     AbilityManager::BuyAnalyticsSlot() = [](uint32_t abilityId, int16_t level) {
         Analytic::BuyAbility(abilityId, level);
     };
+    // The platform's achievements follow the model once it has loaded.
+    AchievementHelper::Instance()->Init();
 }

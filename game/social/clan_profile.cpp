@@ -20,7 +20,7 @@ int32_t ClanProfile::Trophies() {
 }
 
 bool ClanProfile::CanBuyCheck(const std::optional<Configuration::JSON_ClanActionCost>& cost,
-                             bool showPopup) {
+                              bool showPopup) {
     if (!cost)
         return true;
     const bool lowMoney = LocalUser::Money() < cost->vcur;

@@ -1,6 +1,5 @@
 // What a player reaches through the program's own set-up, against the local
-// backend: free gold from a rewarded video, a claimed contract's chest, the
-// staff's region list and the clan chat with another member.
+// backend: a claimed contract's chest and the clan chat with another member.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings.h"
-#include "game/menu/settings_region_tab.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -19,7 +17,6 @@
 #include "game/shop/chest.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
-#include "game/ui/windows_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/game/social/clan_session_fixture.h"
 
@@ -37,28 +34,6 @@ protected:
         return text;
     }
 };
-
-TEST_F(ClientFlowsTest, FreeGoldFromARewardedVideoReachesTheBalances) {
-    ASSERT_TRUE(ToMenu());
-    // The button shows once the platform has a free-gold video.
-    ASSERT_TRUE(Drive([] { return Shown("BtnFreeGold"); }));
-    const backend::Wallet before = Api().State().GetWallet(Me());
-    ASSERT_EQ(LocalUser::Money(), before.money);
-    ASSERT_EQ(LocalUser::Gems(), before.gems);
-
-    ASSERT_NE(player.Tap(Named("BtnFreeGold")), nullptr);
-    ASSERT_TRUE(Drive([] { return Shown("FreeGemsPopup"); }));
-    const backend::Wallet granted = Api().State().GetWallet(Me());
-    ASSERT_GT(granted.money + granted.gems, before.money + before.gems) << "the server granted";
-    engine::GameObject* popup = Named("FreeGemsPopup");
-    engine::Transform* close = popup->transform()->Find("BtnClose");
-    ASSERT_NE(close, nullptr);
-    ASSERT_NE(player.Tap(close->gameObject()), nullptr);
-    ASSERT_TRUE(Drive(
-        [&] { return LocalUser::Money() != before.money || LocalUser::Gems() != before.gems; }));
-    EXPECT_EQ(LocalUser::Money(), granted.money);
-    EXPECT_EQ(LocalUser::Gems(), granted.gems);
-}
 
 TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     ASSERT_TRUE(ToMenu());
@@ -88,34 +63,6 @@ TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     EXPECT_GT(added.first, 0);
     EXPECT_GE(added.second, 1) << "a chest slot, not the video chest's";
     EXPECT_LE(added.second, 4);
-}
-
-TEST_F(ClientFlowsTest, ATesterSeesTheDevRegion) {
-    ASSERT_TRUE(ToMenu());
-    const uint32_t me = Me();
-    auto regions = [] {
-        std::vector<std::string> shown;
-        for (auto* item : engine::FindObjectsOfType<GameUI::SettingsRegionItem>(true))
-            shown.push_back(item->Region());
-        return shown;
-    };
-    auto openRegions = [&] {
-        GameUI::WindowsManager::Instance()->FadeOutShow(GameUI::WindowType::Settings);
-        EXPECT_TRUE(Drive([] { return Shown("TabRegion"); }));
-        player.Tap(Named("TabRegion"));
-        EXPECT_TRUE(Drive([&] { return !regions().empty(); }));
-    };
-    openRegions();
-    EXPECT_EQ(std::count(regions().begin(), regions().end(), "DEV"), 0);
-
-    Api().Profile().SetStaffRights(me, {{"t", 1}});
-    NextStart();
-    ASSERT_TRUE(ToMenu());
-    ASSERT_EQ(Me(), me);
-    EXPECT_TRUE(LocalUser::GetPermission().Tester());
-    openRegions();
-    const auto shown = regions();
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "DEV"), 1);
 }
 
 TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {

@@ -23,6 +23,7 @@
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/ui/windows_manager.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/web_client_driver.h"
@@ -45,8 +46,9 @@ protected:
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
     }
 
-    // Runs from the first scene to the menu, agreeing to the terms when they
-    // show, as the program does for the person at a headless client.
+    // Runs from the first scene to the menu's first window, agreeing to the
+    // terms when they show, as the program does for the person at a headless
+    // client.
     bool ToMenu() {
         engine::Scenes::Load("FirstLoadingPerfomance");
         return web.Drive(
@@ -54,7 +56,10 @@ protected:
                 if (engine::GameObject* terms = engine::GameObject::Find("UI Root/TermsPopup");
                     terms && terms->activeInHierarchy())
                     player.Tap("UI Root/TermsPopup/AgreeBtn");
-                return engine::Scenes::ActiveSceneName() == "Menu";
+                if (engine::Scenes::ActiveSceneName() != "Menu")
+                    return false;
+                auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+                return windows && windows->ActiveWindow();
             },
             std::chrono::seconds(60));
     }

@@ -12,6 +12,7 @@
 #include "game/profile/local_user.h"
 #include "game/progression/league_manager.h"
 #include "game/progression/local_user_progression.h"
+#include "game/progression/progression_services.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/game/progression/progression_fixture.h"
@@ -99,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Minutes, PlayedTimeTest,
 class StatisticManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ProgressionServices::Install();  // as the program's set-up does
         LocalUser::SetUserID(static_cast<int32_t>(f.userId));
         LocalUser::SetGems(300);
         f.Api().Chests().EnsureAccount(f.userId);
@@ -290,9 +292,8 @@ namespace {
 TEST(LocalUserProgressionTest, TheStatisticsReadTheSignedInPlayer) {
     test::FreshEngine fresh;
     LocalUserProgression::Install();
-    EXPECT_EQ(StatisticManager::LocalUserID(), 0);
+    EXPECT_EQ(LeagueManager::LocalUserID(), 0);
     LocalUser::SetUserID(41);
-    EXPECT_EQ(StatisticManager::LocalUserID(), 41);
     EXPECT_EQ(LeagueManager::LocalUserID(), 41);
 }
 

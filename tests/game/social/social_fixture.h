@@ -11,10 +11,10 @@
 
 #include "engine/resources/resources.h"
 #include "game/profile/local_user.h"
-#include "game/social/local_user_clan.h"
 #include "game/shop/shop_manager.h"
 #include "game/social/clan.h"
 #include "game/social/clan_json.h"
+#include "game/social/local_user_clan.h"
 
 namespace test {
 
