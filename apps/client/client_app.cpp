@@ -224,6 +224,20 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     return opt;
 }
 
+void InstallClient(const ClientOptions& opt, const BackendTarget& target) {
+    // The web API of every region is the one backend, and its key the only
+    // one the client accepts.
+    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
+    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
+    InstallPlatform(opt, target);
+    // Scenes a caller registered first (tests) are kept.
+    game::scenes::RegisterStartUpScenes(true);
+    game::scenes::InstallStartUpServices();
+    // The animated models (soldier, first-person arms, weapon) as prefabs by path.
+    engine::AnimationAssets::RegisterModelPrefabs();
+    engine::AssetBundles::SetPackagedAssetsUrl(target.bundlesUrl);
+}
+
 int RunClient(const ClientOptions& opt, std::FILE* out) {
     ClientConsole console(out, opt.quiet);
     const auto level = ParseLevel(opt.logLevel);
@@ -257,12 +271,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
-        target = {local.BaseUrl(), local.PinnedKeyHex(), true};
+        target = {local.BaseUrl(), local.PinnedKeyHex(), true, local.BundlesUrl()};
     } else {
         std::ifstream file(opt.pinnedKeyFile);
         std::stringstream text;
         text << file.rdbuf();
-        target = {opt.backendUrl, Trimmed(text.str()), false};
+        target = {opt.backendUrl, Trimmed(text.str()), false, BundlesUrlOf(opt.backendUrl)};
         if (!file || target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
@@ -287,26 +301,14 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
         }
     } uninstall;
-    // The web API of every region is the one backend, and its key the only
-    // one the client accepts.
-    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
-    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
     struct Embedded {
         explicit Embedded(backend::LocalBackend* local) { g_embedded = local; }
         ~Embedded() { g_embedded = nullptr; }
     } embedded(target.embedded ? &local : nullptr);
-    InstallPlatform(opt, target);
+    InstallClient(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);
-
-    // Scenes a caller registered first (tests) are kept.
-    game::scenes::RegisterStartUpScenes(true);
-    game::scenes::InstallStartUpServices();
-    // The animated models (soldier, first-person arms, weapon) as prefabs by path.
-    engine::AnimationAssets::RegisterModelPrefabs();
-    engine::AssetBundles::SetPackagedAssetsUrl(target.embedded ? local.BundlesUrl()
-                                                               : BundlesUrlOf(target.baseUrl));
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;

@@ -32,7 +32,14 @@ struct BackendTarget {
     std::string baseUrl;       // "https://host:port/ajax.php?"
     std::string pinnedKeyHex;  // the server key the client accepts
     bool embedded = false;
+    std::string bundlesUrl;  // where the asset bundles are served
 };
+
+// The game's set-up before the first scene: the backend's hosts and key,
+// the platform services, the start-up scenes (a scene a caller registered
+// first is kept) and every subsystem's install function. RunClient calls
+// it; so do the tests of the program's wiring.
+void InstallClient(const ClientOptions& options, const BackendTarget& target);
 
 // Parses argv; nullopt (with the exit status in `exitCode`) when the program
 // should end at once (help, bad option).

@@ -13,6 +13,7 @@
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/load_manager.h"
 #include "game/foundation/service_hooks.h"
+#include "game/foundation/wiring.h"
 
 std::function<void(const std::string&, int32_t)> BattleSceneLoader::mapStarted;
 std::function<void(engine::GameObject*)> BattleSceneLoader::initBattleUi;
@@ -26,6 +27,17 @@ const engine::StaticReset kReset{"BattleSceneLoader.hooks", [] {
                                      BattleSceneLoader::createContractObserver = nullptr;
                                      BattleSceneLoader::dropWindowRestore = nullptr;
                                  }};
+
+#define BATTLE_SLOT(name)                                      \
+    Wiring::DeclareSlot("BattleSceneLoader::" #name, "battle", \
+                        [] { return static_cast<bool>(BattleSceneLoader::name); })
+[[maybe_unused]] const bool kDeclared[] = {
+    BATTLE_SLOT(mapStarted),
+    BATTLE_SLOT(initBattleUi),
+    BATTLE_SLOT(createContractObserver),
+    BATTLE_SLOT(dropWindowRestore),
+};
+#undef BATTLE_SLOT
 }  // namespace
 
 std::string BattleSceneLoader::GetMapLoadingUrl(const std::string& mapName) {

@@ -1,5 +1,6 @@
 #include "game/profile/local_user.h"
 
+#include "game/foundation/wiring.h"
 #include "game/profile/player_view.h"
 
 #include <mutex>
@@ -73,6 +74,19 @@ LocalUserHooks::QuestsEqualSlot() {
     static std::function<bool(const Quests::QuestsCodedData&, const Quests::QuestsCodedData&)> slot;
     return slot;
 }
+
+namespace {
+[[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("LocalUserHooks::ClanSlot", "social",
+                        [] {
+                            const LocalUserHooks::Clan& c = LocalUserHooks::ClanSlot();
+                            return c.clanId && c.updateInfo && c.asDuration && c.sendSetClanToGM &&
+                                   c.memberOf;
+                        }),
+    Wiring::DeclareSlot("LocalUserHooks::QuestsEqualSlot", "progression",
+                        [] { return static_cast<bool>(LocalUserHooks::QuestsEqualSlot()); }),
+};
+}  // namespace
 
 // [SECTION] Class-level state
 
@@ -320,6 +334,11 @@ void LocalUser::SetClan(const std::shared_ptr<ClanExtended>& clan, bool sendToGM
         AddClanDuration(state.clan);
         return;
     }
+    // Another clan: the old one's feed stops with it.
+    if (state.clan)
+        if (const auto& asDuration = hooks.asDuration)
+            if (auto owner = asDuration(state.clan))
+                DurationManager::Remove(owner.get());
     state.clan = clan;
     state.lastClanChangingTime = UnixTime::CurrentTime();
     AddClanDuration(clan);

@@ -16,14 +16,11 @@
 #include "engine/core/saturating.h"
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
-#include "game/foundation/restart_steps.h"
 #include "game/net/ajax.h"
 #include "game/net/json_helper.h"
-#include "game/net/profile_changes.h"
 #include "game/net/realtime/game_logic_codes.h"
 #include "game/net/web_urls.h"
 #include "game/platform/platform_hooks.h"
-#include "game/progression/profile_hooks.h"
 #include "game/social/bad_world_filter.h"
 
 namespace json = engine::json;
@@ -306,19 +303,9 @@ LeagueManager* LeagueManager::Instance() {
     return engine::LazyInstance<LeagueManager>();
 }
 
-LeagueManager::LeagueManager() {
-    _saveUpdates = ProfileChanges::OnRatingAdded().Subscribe(
-        [this](const engine::realtime::Table& t) { AddLocalData(t); });
-    RestartSteps::Set(RestartStep::Leagues, [] {
-        if (auto* manager = engine::LazyInstanceIfExists<LeagueManager>())
-            manager->Clean();
-    });
-}
+LeagueManager::LeagueManager() = default;
 
 int32_t LeagueManager::LocalUserID() {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (hooks.LocalUser)
-        return hooks.LocalUser().userId;
     return PlatformHooks::LocalUserID();
 }
 

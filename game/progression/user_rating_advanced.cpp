@@ -16,9 +16,9 @@
 #include "game/foundation/language_manager.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/map_list.h"
+#include "game/profile/local_user.h"
 #include "game/profile/weapon.h"
 #include "game/profile/wear.h"
-#include "game/progression/profile_hooks.h"
 #include "game/shop/shop_manager.h"
 #include "game/social/bad_world_filter.h"
 #include "game/social/clan.h"
@@ -257,13 +257,11 @@ void UserRatingAdvanced::Reset() {
 
 void UserRatingAdvanced::ReadProfile(const nlohmann::json& answer, bool isLocal) {
     const json::Context ctx("the statistics answer");
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (isLocal && hooks.LocalUser) {
-        const auto user = hooks.LocalUser();
-        SetPlayer(user.userId, user.level, user.name);
-        _exp = user.exp;
-        _minExp = user.minExp;
-        _maxExp = user.maxExp;
+    if (isLocal) {
+        SetPlayer(LocalUser::UserID(), LocalUser::Level(), LocalUser::Name().value_or(""));
+        _exp = LocalUser::Exp();
+        _minExp = LocalUser::MinExp();
+        _maxExp = LocalUser::MaxExp();
     } else if (const auto* info = json::ObjectOr(answer, "info", ctx)) {
         const auto at = ctx.Member("info");
         // The JSON reader has decoded the name's escapes already.

@@ -1,4 +1,6 @@
 #include "game/progression/league_manager.h"
+#include "game/profile/local_user.h"
+#include "game/progression/progression_services.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,8 @@ using engine::realtime::Value;
 class LeagueManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
+        ProgressionServices::Install();  // as the program's set-up does
+        LocalUser::SetUserID(static_cast<int32_t>(f.userId));
     }
     void SetTrophies(int32_t trophies) {
         f.Api().Statistics().PutRecord(f.userId, {{"ud", {{"k", 30}, {"d", 20}}}});

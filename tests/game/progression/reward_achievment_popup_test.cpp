@@ -183,7 +183,7 @@ TEST_F(RewardAchievmentPopupTest, OkClaimsEveryLevelAndClosesWhenEachHasItsOutco
     f.Api().Achievements().Count(f.userId, 13, 30);
     LoadProgress(R"([{"i":1,"v":25,"c":true},{"i":13,"v":30,"c":true},
                      {"i":5,"v":10,"c":true},{"i":24,"v":10,"c":true}])");
-    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [] { return -1; };
+    f.FillChestSlots();
     RewardAchievmentPopup* popup = Show({Done(10101), Done(10201), Done(10402), Done(10802)});
     ASSERT_NE(popup, nullptr);
     engine::Ref<RewardAchievmentPopup> alive(popup);

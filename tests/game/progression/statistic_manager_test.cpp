@@ -13,7 +13,9 @@
 #include "game/net/profile_changes.h"
 #include "game/platform/platform_hooks.h"
 #include "game/profile/local_user.h"
+#include "game/progression/league_manager.h"
 #include "game/progression/local_user_progression.h"
+#include "game/progression/progression_services.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/game/progression/progression_fixture.h"
@@ -142,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Minutes, PlayedTimeTest,
 class StatisticManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
-        ProgressionProfileHooks::Instance()->Gems = [this] { return gems; };
+        ProgressionServices::Install();  // as the program's set-up does
+        LocalUser::SetUserID(static_cast<int32_t>(f.userId));
+        LocalUser::SetGems(300);
         f.Api().Chests().EnsureAccount(f.userId);
     }
     void PutTotals(const backend::Json& totals) {
@@ -163,7 +166,6 @@ protected:
     test::SmallMenu menu{f.runtime};
     engine::ui::UITestDriver driver{&f.runtime};
     StatisticManager* manager = StatisticManager::Instance();
-    int64_t gems = 300;
     int changes = 0;
     engine::Subscription onChange =
         StatisticManager::OnChange().Subscribe([this](UserRatingAdvanced*) { ++changes; });
@@ -271,12 +273,12 @@ TEST_F(StatisticManagerTest, TheResetAsksBeforeSpending) {
     ASSERT_NE(driver.Tap("PopupManager/Normal/PromptPopup/BtnNo"), nullptr);
     f.web.Advance(0.5);
     EXPECT_TRUE(f.web.Calls("stats", "reset").empty());
-    EXPECT_EQ(f.gems, 0);
+    EXPECT_EQ(LocalUser::Gems(), 300);
 
     manager->ClearStatistic(StatisticManager::CLEAR_TOTALS);
     ASSERT_NE(driver.Tap("PopupManager/Normal/PromptPopup/BtnYes"), nullptr);
-    ASSERT_TRUE(f.web.Drive([&] { return f.gems != 0; }));
-    EXPECT_EQ(f.gems, -100);
+    ASSERT_TRUE(f.web.Drive([&] { return LocalUser::Gems() != 300; }));
+    EXPECT_EQ(LocalUser::Gems(), 200);
     EXPECT_EQ(f.Api().State().GetWallet(f.userId).gems, gemsBefore - 100);
     EXPECT_FALSE(f.Api().Statistics().Record(f.userId).contains("ud"));
     // The reset's refresh brings the cleared totals.
@@ -298,7 +300,7 @@ TEST_P(ResetPriceTest, TooFewGemsOpenTheShopPrompt) {
     menu.RunFade();
     PutTotals({{"k", 1}});
     ASSERT_TRUE(LoadLocal());
-    gems = GetParam().gems;
+    LocalUser::SetGems(static_cast<int32_t>(GetParam().gems));
     manager->ClearStatistic(StatisticManager::CLEAR_TOTALS);
     auto* prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
@@ -334,17 +336,9 @@ namespace {
 TEST(LocalUserProgressionTest, TheStatisticsReadTheSignedInPlayer) {
     test::FreshEngine fresh;
     LocalUserProgression::Install();
+    EXPECT_EQ(LeagueManager::LocalUserID(), 0);
     LocalUser::SetUserID(41);
-    LocalUser::SetGems(250);
-    LocalUser::SetExp(900);
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    EXPECT_EQ(hooks.GemsBalance(), std::optional<int64_t>(250));
-    const auto user = hooks.LocalUser();
-    EXPECT_EQ(user.userId, 41);
-    EXPECT_EQ(user.exp, 900);
-    hooks.SetChestsToBuy({3, 5});
-    ASSERT_TRUE(LocalUser::Instance()->ChestsToBuy());
-    EXPECT_EQ(*LocalUser::Instance()->ChestsToBuy(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(LeagueManager::LocalUserID(), 41);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "game/social/clan_network_manager.h"
+#include "game/profile/local_user.h"
 
 #include <gtest/gtest.h>
 
@@ -320,7 +321,7 @@ protected:
 };
 
 TEST_F(ClanServerChoiceTest, TheUserIdPicksTheServerAndDropsRotateIt) {
-    ClanHooks::UserIDSlot() = [] { return 10; };
+    LocalUser::SetUserID(10);
     ListServers(3);
     ConnectionManager::Instance()->Restart();
     EXPECT_EQ(Host(), "10.9.9.1");  // 10 modulo 3
@@ -356,12 +357,12 @@ TEST_F(ClanServerChoiceTest, WithOneServerTheFourthDropInARowShowsTheError) {
 }
 
 TEST_F(ClanNetworkManagerTest, APlayerBelowTheClanLevelNeverConnects) {
-    ClanHooks::LevelSlot() = [] { return int16_t{2}; };
+    LocalUser::SetLevel(2);
     ConnectionManager::Instance()->Restart();
     Advance(1.0);
     EXPECT_FALSE(Session()->Connected());
     EXPECT_EQ(local.Clan().Connections(), 0u);
-    ClanHooks::LevelSlot() = [] { return int16_t{3}; };  // reaching the level later
+    LocalUser::SetLevel(3);  // reaching the level later
     Advance(5.0);
     EXPECT_EQ(local.Clan().Connections(), 0u);
 }
