@@ -124,7 +124,7 @@ std::optional<MasterServerMonitor::ServerState> MasterServerMonitor::ReadState(c
     s.lag = *lag;
     if (const int16_t* ping = t.GetIf<int16_t>(Key(ZarvoMasterParameterCode::ServerPing)))
         s.ping = *ping;
-    s.reportTime = static_cast<float>(engine::Time::realtimeSinceStartup());
+    s.reportTime = static_cast<float>(engine::Time::unscaledTime());
     if (const int16_t* dc =
             t.GetIf<int16_t>(Key(ZarvoMasterParameterCode::ServerDisconnectConnect))) {
         s.disconnectConnect = *dc;
@@ -211,7 +211,7 @@ void MasterServerMonitor::ProcessReport() {
     _warningPlayed = false;
     _lastReports.clear();
     Table merged;
-    const float now = static_cast<float>(engine::Time::realtimeSinceStartup());
+    const float now = static_cast<float>(engine::Time::unscaledTime());
     for (auto& [key, row] : rows) {
         const ServerState& s = row.serverState;
         const bool lagged = s.cpuUsage > MAX_GS_CPU_USAGE - 1 || s.memory > MAX_GS_MEMORY_USAGE ||

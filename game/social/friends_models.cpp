@@ -12,6 +12,7 @@ using engine::realtime::Table;
 constexpr uint8_t kName = 212;
 constexpr uint8_t kStatus = 211;
 constexpr uint8_t kLevel = 205;
+constexpr uint8_t kState = 208;
 constexpr uint8_t kDate = 192;
 constexpr uint8_t kServer = 210;
 constexpr uint8_t kRoom = 209;
@@ -63,7 +64,7 @@ FriendlyList::FriendlyList(int32_t userId, const Table& list) : _userId(userId) 
         if (entry.key.Type() != engine::realtime::KeyType::Int32 || !user)
             continue;
         const int32_t id = entry.key.AsInt32();
-        const uint8_t* state = user->GetIf<uint8_t>(208);
+        const uint8_t* state = user->GetIf<uint8_t>(kState);
         const UserState s = state && *state <= 3 ? static_cast<UserState>(*state) : UserState::NotFriend;
         auto item = std::make_shared<Friend>(id, *user, s);
         if (s == UserState::Friend)
