@@ -57,6 +57,11 @@ std::string LocalName() {
 
 // [SECTION] Hub
 
+void MasterServerNetworkController::Install() {
+    RegisterWithHub();
+    LastBattleFriendsManager::FriendListSlot() = [](int32_t userId) { return IsFriend(userId); };
+}
+
 void MasterServerNetworkController::RegisterWithHub() {
     ConnectionManager::RegisterClient(Slot::MasterServerNetworkController,
                                       [](engine::GameObject& object) {

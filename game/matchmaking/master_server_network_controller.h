@@ -44,7 +44,9 @@ public:
     static constexpr uint8_t MESSAGE_TEAM = 249;
     static constexpr uint8_t MESSAGE_COMMAND = 248;
 
-    // Takes the hub's master slot (made with the hub, or at once when it exists).
+    // Takes the hub's master slot (made with the hub, or at once when it
+    // exists) and answers the last-battle list's friend question.
+    static void Install();
     static void RegisterWithHub();
     static MasterServerNetworkController* Instance();
 

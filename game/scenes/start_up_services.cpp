@@ -79,7 +79,7 @@ void InstallStartUpServices() {
     LocalUserProgression::Install();
     LocalUserClan::Install();
     // The master session is made with the hub and connects when the menu starts.
-    MasterServerNetworkController::RegisterWithHub();
+    MasterServerNetworkController::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

@@ -71,7 +71,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(started);
-        Master::RegisterWithHub();
+        Master::Install();
         local.Api().State().SetPlayerName(kOther, "Other");
         local.Api().State().SetPlayerName(kLocal, "Local");
         scripted.host = &scriptedHost;
@@ -216,6 +216,11 @@ TEST_F(MasterSessionTest, CloneAlertEndsTheSessionWithoutReconnectAndTellsThePla
     EXPECT_TRUE(Session()->Listener()->IsDisconnected());
     EXPECT_EQ(local.Master().Connections(), 1u);
     EXPECT_TRUE(log.Contains("same account elsewhere"));
+    // The player is told: queued, or shown already.
+    const auto& queued = ConnectionManager::Instance()->QueuedErrors();
+    EXPECT_TRUE(std::find(queued.begin(), queued.end(), ErrorInfo::CODE::GM_MULTIJOIN) !=
+                    queued.end() ||
+                ShownErrors() == std::vector<std::string>{test::ErrorTerm(ErrorInfo::CODE::GM_MULTIJOIN)});
 }
 
 TEST_F(MasterSessionTest, ConnectionErrorQueuesThePopupAndStartsNoReconnect) {
@@ -275,6 +280,8 @@ TEST_F(MasterSessionTest, FriendRequestFamilyWithTheLocalPlayerAsSenderOrTarget)
             << Master::NotConfirmCount() << " heard " << testing::PrintToString(heard);
         EXPECT_EQ(Session()->ChatList()->GetUser(kOther)->State, row.chatState);
         EXPECT_EQ(Session()->NotificationsManager().NewRequests(), row.badge);
+        // The last-battle list asks the session who is a friend.
+        EXPECT_EQ(LastBattleFriendsManager::FriendListSlot()(kOther), row.friends == 1);
     }
     EXPECT_EQ(local.Master().Refused(), 0u);
 }
