@@ -49,9 +49,9 @@ bool MasterPeerListener::OperationRequest(uint8_t code, const Table& parameters)
 }
 
 void MasterPeerListener::OnConnectSuccess() {
-    JoinLobby(Table{{static_cast<uint8_t>(ZarvoParameterKeys::AuthID),
-                     static_cast<int32_t>(Auth::UserID())},
-                    {static_cast<uint8_t>(ZarvoParameterKeys::AuthKey), Value::Secret(Auth::Key())}});
+    JoinLobby(Table{
+        {static_cast<uint8_t>(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
+        {static_cast<uint8_t>(ZarvoParameterKeys::AuthKey), Value::Secret(Auth::Key())}});
 }
 
 // [SECTION] Statuses

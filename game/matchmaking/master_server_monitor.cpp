@@ -49,9 +49,10 @@ void MasterServerMonitor::ListUpdate() {
     if (!MasterServerNetworkController::SendServerListRequest()) {
         ++_failConnectServer;
         if (_failConnectServer > 2) {
-            engine::Log::Warning("[MasterServerMonitor] master list switched off after {0} "
-                                 "refused requests",
-                                 _failConnectServer);
+            engine::Log::Warning(
+                "[MasterServerMonitor] master list switched off after {0} "
+                "refused requests",
+                _failConnectServer);
             Configuration::SetEnableMasterRL(false);
         }
     }

@@ -63,10 +63,10 @@ void MasterServerNetworkController::Install() {
 }
 
 void MasterServerNetworkController::RegisterWithHub() {
-    ConnectionManager::RegisterClient(Slot::MasterServerNetworkController,
-                                      [](engine::GameObject& object) {
-                                          return object.AddComponent<MasterServerNetworkController>();
-                                      });
+    ConnectionManager::RegisterClient(
+        Slot::MasterServerNetworkController, [](engine::GameObject& object) {
+            return object.AddComponent<MasterServerNetworkController>();
+        });
 }
 
 MasterServerNetworkController* MasterServerNetworkController::Instance() {
@@ -84,7 +84,8 @@ void MasterServerNetworkController::Init() {
         return;
     }
     _listener = std::make_unique<MasterPeerListener>(engine::realtime::TransportKind::Udp);
-    _chatList = std::make_shared<ZarvoCommon::Social::ChatList>(static_cast<int32_t>(Auth::UserID()));
+    _chatList =
+        std::make_shared<ZarvoCommon::Social::ChatList>(static_cast<int32_t>(Auth::UserID()));
 }
 
 void MasterServerNetworkController::Restart() {
@@ -98,8 +99,8 @@ void MasterServerNetworkController::Restart() {
         engine::Bind(this, &MasterServerNetworkController::OnConnected));
     _subscriptions += _listener->OnDisconnectedEvent.Subscribe(
         engine::Bind(this, &MasterServerNetworkController::OnDisconnected));
-    _subscriptions += _listener->OnOperationErrorEvent.Subscribe(
-        [](BattleReturnCode, const std::any&) {});
+    _subscriptions +=
+        _listener->OnOperationErrorEvent.Subscribe([](BattleReturnCode, const std::any&) {});
     _subscriptions += _listener->OnEventActionEvent.Subscribe(
         engine::Bind(this, &MasterServerNetworkController::OnMasterEvent));
 }
@@ -166,7 +167,8 @@ void MasterServerNetworkController::OnDisconnected(ZarvoEventCode code) {
     if (code != ZarvoEventCode::Disconnected)
         return;
     if (_cloned) {
-        engine::Log::Warning("[MasterServerNetworkController] same account elsewhere; no reconnect");
+        engine::Log::Warning(
+            "[MasterServerNetworkController] same account elsewhere; no reconnect");
         return;
     }
     TryReconnect();
@@ -191,7 +193,7 @@ void MasterServerNetworkController::TryReconnect() {
                 return _currentServerInfo && *s == *_currentServerInfo;
             });
             target = it == servers->end() || std::next(it) == servers->end() ? servers->front()
-                                                                           : *std::next(it);
+                                                                             : *std::next(it);
         }
     }
     StopTask(_reconnectTask);
@@ -261,7 +263,8 @@ void MasterServerNetworkController::OnMasterEvent(ZarvoEventCode event, int32_t 
 }
 
 void MasterServerNetworkController::Notify(uint8_t code, const EventData& data) {
-    const int32_t local = _friendList ? _friendList->UserID() : static_cast<int32_t>(Auth::UserID());
+    const int32_t local =
+        _friendList ? _friendList->UserID() : static_cast<int32_t>(Auth::UserID());
     _notificationsManager.ProcessMasterServerNetworkControllerEvent(code, data, local);
     OnNewNetlinkEventProcessed(code, data);
 }
@@ -271,13 +274,16 @@ void MasterServerNetworkController::Notify(uint8_t code, const EventData& data) 
 void MasterServerNetworkController::OnFriendList(const Table& data) {
     _friendList = std::make_shared<ZarvoCommon::Social::FriendlyList>(
         static_cast<int32_t>(Auth::UserID()), data);
+    engine::Log::Info("[MasterServerNetworkController] friend list: {0} friends, {1} requests",
+                      _friendList->FriendsList().size(), _friendList->Requests().size());
     Notify(Code(MasterEventCode::FriendList), {});
 }
 
 void MasterServerNetworkController::OnChatList(const Table& data) {
     if (!_friendList)
         return;
-    auto chat = std::make_shared<ZarvoCommon::Social::ChatList>(static_cast<int32_t>(Auth::UserID()));
+    auto chat =
+        std::make_shared<ZarvoCommon::Social::ChatList>(static_cast<int32_t>(Auth::UserID()));
     for (const auto& entry : data) {
         const Table* user = entry.value.If<Table>();
         if (entry.key.Type() != engine::realtime::KeyType::Int32 || !user)
@@ -339,9 +345,10 @@ void MasterServerNetworkController::OnFriendEvent(uint8_t code, int32_t sender, 
     else if (target == local)
         other = sender;
     else {
-        engine::Log::Error("[MasterServerNetworkController] friend event {0} of {1} about {2} "
-                           "concerns neither side here",
-                           code, sender, target);
+        engine::Log::Error(
+            "[MasterServerNetworkController] friend event {0} of {1} about {2} "
+            "concerns neither side here",
+            code, sender, target);
         if (code == Code(MasterEventCode::FriendConfirm) && _listener)
             _listener->SendRequest(Code(MasterEventCode::FriendListRefresh));
         return;
@@ -406,7 +413,8 @@ void MasterServerNetworkController::OnChat(int32_t sender, const Table& data) {
         auto user = _chatList ? _chatList->GetUser(partner) : nullptr;
         if (!user)
             return;
-        it = conversations.find(ZarvoCommon::Social::ChatList::AddPrivateConversation(user).User->UserID());
+        it = conversations.find(
+            ZarvoCommon::Social::ChatList::AddPrivateConversation(user).User->UserID());
     }
     const std::string localName = LocalName();
     const std::string senderName = partner == sender ? it->second.User->Name() : localName;

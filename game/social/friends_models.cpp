@@ -45,7 +45,8 @@ SocialPlayer::SocialPlayer(int32_t userId, const Table& user, UserState state) :
 }
 
 void SocialPlayer::UpdateFrom(const Table& user) {
-    if (const uint8_t* status = user.GetIf<uint8_t>(kStatus); status && *status >= 1 && *status <= 3)
+    if (const uint8_t* status = user.GetIf<uint8_t>(kStatus);
+        status && *status >= 1 && *status <= 3)
         Status = static_cast<UserStatus>(*status);
     Read(user, kServer, RoomInfo.serverAddress);
     Read(user, kRoom, RoomInfo.roomName);
@@ -65,7 +66,8 @@ FriendlyList::FriendlyList(int32_t userId, const Table& list) : _userId(userId) 
             continue;
         const int32_t id = entry.key.AsInt32();
         const uint8_t* state = user->GetIf<uint8_t>(kState);
-        const UserState s = state && *state <= 3 ? static_cast<UserState>(*state) : UserState::NotFriend;
+        const UserState s =
+            state && *state <= 3 ? static_cast<UserState>(*state) : UserState::NotFriend;
         auto item = std::make_shared<Friend>(id, *user, s);
         if (s == UserState::Friend)
             _friends[id] = item;

@@ -112,8 +112,9 @@ protected:
         for (const std::string& a : addresses) {
             const size_t colon = a.rfind(':');
             const int32_t port = std::stoi(a.substr(colon + 1));
-            items.push_back({id++, static_cast<int32_t>(
-                                       Torva::Network::Config::ServerConf::ServerNetworkType::Master),
+            items.push_back({id++,
+                             static_cast<int32_t>(
+                                 Torva::Network::Config::ServerConf::ServerNetworkType::Master),
                              a.substr(0, colon), "", port, port});
         }
         ServerConfigManager::Instance()->Update(items, WebUrls::CurrentRegion());
@@ -171,14 +172,14 @@ TEST_F(MasterSessionTest, ServerListBeforeTheFriendListIsDroppedAndConnectedWait
     EXPECT_FALSE(Master::IsSessionConnected());
     EXPECT_FALSE(Master::SendServerListRequest());
 
-    scripted.Send(223, Table{{"1.2.3.4:5056", Table{{uint8_t{214}, int32_t{3}},
-                                                      {uint8_t{199}, int16_t{1}}}}});
+    scripted.Send(223, Table{{"1.2.3.4:5056",
+                              Table{{uint8_t{214}, int32_t{3}}, {uint8_t{199}, int16_t{1}}}}});
     scripted.Send(224, Table{});
     ASSERT_TRUE(Run([] { return Master::IsSessionConnected(); }));
     EXPECT_EQ(lists, 0);
     // The same list after the friend list is taken.
-    scripted.Send(223, Table{{"1.2.3.4:5056", Table{{uint8_t{214}, int32_t{3}},
-                                                      {uint8_t{199}, int16_t{1}}}}});
+    scripted.Send(223, Table{{"1.2.3.4:5056",
+                              Table{{uint8_t{214}, int32_t{3}}, {uint8_t{199}, int16_t{1}}}}});
     ASSERT_TRUE(Run([&] { return lists == 1; }));
 }
 
@@ -206,8 +207,8 @@ TEST_F(MasterSessionTest, TwoReconnectsGoToTheSameMasterThenTheNextOneAfterFiveS
 TEST_F(MasterSessionTest, CloneAlertEndsTheSessionWithoutReconnectAndTellsThePlayer) {
     ASSERT_TRUE(SignInAndConnect());
     // The same account connects from another device.
-    others.push_back(std::make_unique<test::RecordingClient>(server.clock, server.network, kLocal,
-                                                             Auth::Key()));
+    others.push_back(
+        std::make_unique<test::RecordingClient>(server.clock, server.network, kLocal, Auth::Key()));
     ASSERT_TRUE(others.back()->Connect(MasterAddress()));
     ASSERT_TRUE(Run([&] { return Session()->Cloned(); }));
     ASSERT_TRUE(Run([&] { return Session()->Listener()->IsDisconnected(); }));
@@ -218,9 +219,9 @@ TEST_F(MasterSessionTest, CloneAlertEndsTheSessionWithoutReconnectAndTellsThePla
     EXPECT_TRUE(log.Contains("same account elsewhere"));
     // The player is told: queued, or shown already.
     const auto& queued = ConnectionManager::Instance()->QueuedErrors();
-    EXPECT_TRUE(std::find(queued.begin(), queued.end(), ErrorInfo::CODE::GM_MULTIJOIN) !=
-                    queued.end() ||
-                ShownErrors() == std::vector<std::string>{test::ErrorTerm(ErrorInfo::CODE::GM_MULTIJOIN)});
+    EXPECT_TRUE(
+        std::find(queued.begin(), queued.end(), ErrorInfo::CODE::GM_MULTIJOIN) != queued.end() ||
+        ShownErrors() == std::vector<std::string>{test::ErrorTerm(ErrorInfo::CODE::GM_MULTIJOIN)});
 }
 
 TEST_F(MasterSessionTest, ConnectionErrorQueuesThePopupAndStartsNoReconnect) {
@@ -276,8 +277,9 @@ TEST_F(MasterSessionTest, FriendRequestFamilyWithTheLocalPlayerAsSenderOrTarget)
             return Master::FriendCount() == row.friends && Master::RequestCount() == row.received &&
                    Master::NotConfirmCount() == row.sent &&
                    std::count(heard.begin(), heard.end(), row.code) == 1;
-        })) << Master::FriendCount() << " " << Master::RequestCount() << " "
-            << Master::NotConfirmCount() << " heard " << testing::PrintToString(heard);
+        })) << Master::FriendCount()
+            << " " << Master::RequestCount() << " " << Master::NotConfirmCount() << " heard "
+            << testing::PrintToString(heard);
         EXPECT_EQ(Session()->ChatList()->GetUser(kOther)->State, row.chatState);
         EXPECT_EQ(Session()->NotificationsManager().NewRequests(), row.badge);
         // The last-battle list asks the session who is a friend.
@@ -315,7 +317,7 @@ TEST_F(MasterSessionTest, PrivateLinesTravelBothWaysAndEnterTheConversationOnThe
     const Table* line = Data(other.Last(217));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(*line->GetIf<std::string>(uint8_t{77}), "  hello there");  // as written
-    EXPECT_FALSE(conversations.at(kOther).HaveNewMessages());  // the player's own line
+    EXPECT_FALSE(conversations.at(kOther).HaveNewMessages());            // the player's own line
 
     other.Raise(217, Value(Table{{uint8_t{77}, "hi"},
                                  {uint8_t{80}, Master::MESSAGE_PRIVATE},
@@ -335,10 +337,10 @@ TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
         uint8_t type;
     };
     // Blank lines, and commands without the staff right.
-    for (const Row& row : {Row{"   ", Master::MESSAGE_PRIVATE}, Row{"", Master::MESSAGE_PUBLIC},
-                           Row{" /vip 8", Master::MESSAGE_PUBLIC},
-                           Row{"/ban 8", Master::MESSAGE_PRIVATE},
-                           Row{"x", Master::MESSAGE_COMMAND}}) {
+    for (const Row& row :
+         {Row{"   ", Master::MESSAGE_PRIVATE}, Row{"", Master::MESSAGE_PUBLIC},
+          Row{" /vip 8", Master::MESSAGE_PUBLIC}, Row{"/ban 8", Master::MESSAGE_PRIVATE},
+          Row{"x", Master::MESSAGE_COMMAND}}) {
         SCOPED_TRACE(row.text);
         EXPECT_FALSE(Master::SendChatMessage(row.text, row.type, std::nullopt));
     }
@@ -377,13 +379,14 @@ TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
         [&](uint8_t code, const Master::EventData&) { chats += code == 217; });
     scripted.Send(217, Table{{uint8_t{77}, "team"}, {uint8_t{80}, Master::MESSAGE_TEAM}}, kOther);
     scripted.Send(217,
-                  Table{{uint8_t{77}, "stranger"}, {uint8_t{80}, Master::MESSAGE_PRIVATE},
+                  Table{{uint8_t{77}, "stranger"},
+                        {uint8_t{80}, Master::MESSAGE_PRIVATE},
                         {uint8_t{68}, kLocal}},
                   99);
-    scripted.Send(217,
-                  Table{{uint8_t{77}, "ok"}, {uint8_t{80}, Master::MESSAGE_PRIVATE},
-                        {uint8_t{68}, kLocal}},
-                  kOther);
+    scripted.Send(
+        217,
+        Table{{uint8_t{77}, "ok"}, {uint8_t{80}, Master::MESSAGE_PRIVATE}, {uint8_t{68}, kLocal}},
+        kOther);
     ASSERT_TRUE(Run([&] { return chats > 0; }));
     EXPECT_EQ(chats, 1);
     ASSERT_EQ(ChatList::PrivateConversations().size(), 1u);
@@ -411,9 +414,7 @@ TEST_F(MasterSessionTest, ThreeRefusedListRequestsSwitchTheMasterListOff) {
 TEST_F(MasterSessionTest, StaffReportMarksAnElevenSecondOldReadingLaggedAndKeysUnknownHosts) {
     auto* monitor = MasterServerMonitor::Instance();
     monitor->SetReport(true);
-    auto state = [](int16_t lag) {
-        return Table{{uint8_t{214}, int32_t{4}}, {uint8_t{199}, lag}};
-    };
+    auto state = [](int16_t lag) { return Table{{uint8_t{214}, int32_t{4}}, {uint8_t{199}, lag}}; };
     monitor->OnReport(Table{{"a.host:1", state(1)}});
     const double since = engine::Time::unscaledTime();
     ASSERT_TRUE(Run([&] { return engine::Time::unscaledTime() >= since + 11.0; }));
