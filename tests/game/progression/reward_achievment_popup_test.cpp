@@ -217,7 +217,7 @@ TEST_F(RewardAchievmentPopupTest, OkClaimsEveryLevelAndClosesWhenEachHasItsOutco
 TEST_F(RewardAchievmentPopupTest, ClosingThePromptBeforeTheAnswersKeepsThePopupUntilTheOutcomes) {
     f.Api().Achievements().Count(f.userId, 1, 25);
     LoadProgress(R"([{"i":1,"v":25,"c":true},{"i":24,"v":10,"c":true}])");
-    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [] { return -1; };
+    f.FillChestSlots();
     RewardAchievmentPopup* popup = Show({Done(10101), Done(10802)});
     ASSERT_NE(popup, nullptr);
     engine::Ref<RewardAchievmentPopup> alive(popup);
