@@ -4,6 +4,7 @@
 #include "engine/core/statics.h"
 #include "game/foundation/wiring.h"
 #include "game/net/auth.h"
+#include "game/platform/achievement_helper.h"
 #include "game/profile/local_user.h"
 
 // Each slot and event is forgotten by a fresh start, under its own name.
@@ -47,7 +48,12 @@ namespace {
     DECLARE_SLOT(ShowSwitchAccountPopupSlot, "platform"),
     DECLARE_SLOT(ShowDisconnectPopupSlot, "platform"),
     DECLARE_SLOT(RestartGameSlot, "scenes"),
-    DECLARE_EVENT(AchievementsLoaded, "progression", "platform"),
+    // The achievement helper hears the first load only.
+    Wiring::DeclareEvent("PlatformHooks::AchievementsLoaded", "progression", "platform",
+                         [] {
+                             return !PlatformHooks::AchievementsLoaded().Empty() ||
+                                    AchievementHelper::Instance()->FollowsModel();
+                         }),
     DECLARE_EVENT(StatisticsChanged, "progression", "platform"),
 };
 #undef DECLARE_SLOT
