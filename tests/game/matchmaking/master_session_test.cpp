@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/realtime/host.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/master_server_monitor.h"
 #include "game/matchmaking/master_server_network_controller.h"
 #include "game/net/web_urls.h"
-#include "game/profile/local_user.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -351,8 +348,7 @@ TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
 }
 
 TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
-    const nlohmann::json admin = {{"a", 1}};
-    LocalUser::MutablePermission().Update(&admin);
+    LocalUserAccess::SetSource({.isAdmin = [] { return true; }});
     ASSERT_TRUE(SignInAs(kLocal));
     SetMasters({"10.9.9.9:5055"});
     ConnectionManager::Instance()->Restart();
@@ -365,7 +361,7 @@ TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
     ASSERT_TRUE(command && plain);
     EXPECT_EQ(*command->GetIf<uint8_t>(uint8_t{80}), Master::MESSAGE_COMMAND);
     EXPECT_EQ(plain->Find(uint8_t{80}), nullptr);
-    LocalUser::MutablePermission().SetDefault();
+    LocalUserAccess::SetSource({});
 }
 
 TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
