@@ -194,9 +194,9 @@ std::function<bool(int32_t)>& LastBattleFriendsManager::FriendListSlot() {
 }
 
 namespace {
-// The master server's session holds the friend list.
+// The master server's session holds the friend list; it comes with the battle lobby.
 [[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "LastBattleFriendsManager::FriendListSlot", "matchmaking",
+    "LastBattleFriendsManager::FriendListSlot", "battle",
     [] { return static_cast<bool>(LastBattleFriendsManager::FriendListSlot()); });
 }  // namespace
 
