@@ -6,6 +6,7 @@
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/fx_services.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
@@ -82,6 +83,7 @@ void InstallStartUpServices() {
     ProgressionServices::Install();
     SocialServices::Install();
     PlatformServices::Install();
+    FxServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
