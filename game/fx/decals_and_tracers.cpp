@@ -38,8 +38,8 @@ void DecalManager::CreateDecal(const EffectShot& shot) {
         return;
     if (!shot.TargetNode)
         return;
-    const bool attach =
-        shot.TargetType == EffectShot::kTargetGates || shot.TargetId == EffectShot::kTargetIdAttached;
+    const bool attach = shot.TargetType == EffectShot::kTargetGates ||
+                        shot.TargetId == EffectShot::kTargetIdAttached;
     CreateDecal(shot.Origin, shot.Direction, attach ? shot.TargetNode : nullptr);
 }
 

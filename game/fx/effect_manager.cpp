@@ -56,8 +56,7 @@ const glm::vec3 kTeamBlue{0.27450982f, 0.5176471f, 1.0f};
 }  // namespace
 
 EffectManager::EffectManager()
-    : _rnd(static_cast<uint32_t>(
-          std::chrono::steady_clock::now().time_since_epoch().count())) {}
+    : _rnd(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
 EffectManager* EffectManager::Instance() {
     return InstanceRef().Get();
@@ -230,8 +229,8 @@ void EffectManager::ReloadEffect(WeaponType type, const EffectPlayer* player,
         if (!threeStep) {
             if (!manySteps)
                 throw std::runtime_error(fmt::format(
-                    "[Effect Manager] PlayManyStepsReloadSound() tsr == null wt:{} sn:{}",
-                    typeName, systemName));
+                    "[Effect Manager] PlayManyStepsReloadSound() tsr == null wt:{} sn:{}", typeName,
+                    systemName));
             for (const SoundStep& s : *manySteps) {
                 if (s.clip.empty())
                     throw std::runtime_error(
@@ -374,8 +373,8 @@ void EffectManager::MachineGunEffect(const EffectShot& shot, const EffectPlayer*
 }
 
 void EffectManager::ShowBulletImpact(const EffectShot& shot) {
-    BasePoolObject* spark = SparkEffect(shot.Origin, shot.Direction,
-                                        Take(_machineGunSparkKey, false));
+    BasePoolObject* spark =
+        SparkEffect(shot.Origin, shot.Direction, Take(_machineGunSparkKey, false));
     if (decalManager_)
         decalManager_->CreateDecal(shot);
     if (!spark)
@@ -519,7 +518,7 @@ BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
             engine::Log::Error("KXM-893 1.25      rocket is null");
             return nullptr;
         }
-        const glm::vec3 at = gunPoint ? gunPoint->position()
+        const glm::vec3 at = gunPoint         ? gunPoint->position()
                              : player->Object ? player->Object->transform()->position()
                                               : glm::vec3(0);
         rocket->transform()->SetPosition(at);
@@ -527,8 +526,7 @@ BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
     });
 }
 
-BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player,
-                                             const EffectWeapon* weapon,
+BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player, const EffectWeapon* weapon,
                                              std::string_view sparkEffectName,
                                              std::string_view prefabName,
                                              engine::Transform** weaponNodeOut) {
@@ -558,8 +556,7 @@ BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player,
     return Take(prefabName, true);
 }
 
-BasePoolObject* EffectManager::GrenadeLauncherEffect(const EffectShot&,
-                                                     const EffectPlayer* player,
+BasePoolObject* EffectManager::GrenadeLauncherEffect(const EffectShot&, const EffectPlayer* player,
                                                      const EffectWeapon* weapon) {
     const engine::Transform* node = WeaponNode(weapon);
     const bool snow = node && node->gameObject()->name().find("Snow") != std::string::npos;
@@ -631,8 +628,8 @@ ExplosionOutcome EffectManager::LauncherEffect(const EffectShot* shot, const Eff
     if (!explosion)
         return out;
     if (!snow && shot->Type == WeaponType::BOMB_LAUNCHER)
-        for (engine::Component* c : explosion->gameObject()->GetComponentsInChildren<
-                                    engine::Component>())
+        for (engine::Component* c :
+             explosion->gameObject()->GetComponentsInChildren<engine::Component>())
             if (c->TypeName().find("Projector") != std::string::npos) {
                 c->SetEnabled(false);
                 break;
@@ -779,8 +776,8 @@ bool EffectManager::HitEffect(const EffectShot& shot, const EffectPlayer* target
 
 void EffectManager::BloodEffect(const glm::vec3& position) {
     PoolWrapper* pool = PoolWrapper::Instance();
-    if (engine::GameObject* blood = pool ? pool->GetObjectInstance(GroupKey::MapItems, "Blood")
-                                         : nullptr)
+    if (engine::GameObject* blood =
+            pool ? pool->GetObjectInstance(GroupKey::MapItems, "Blood") : nullptr)
         blood->transform()->SetPosition(position);
 }
 

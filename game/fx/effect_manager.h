@@ -82,10 +82,10 @@ struct EffectWeapon {
 // What an explosion asks of its caller.
 struct ExplosionOutcome {
     bool shown = false;
-    bool push = false;       // push the local soldier
-    glm::vec3 pushAt{0};     // from this point
-    float power = 0;         // with this power
-    bool unregister = false; // the launched item of the shot's time stamp ends
+    bool push = false;        // push the local soldier
+    glm::vec3 pushAt{0};      // from this point
+    float power = 0;          // with this power
+    bool unregister = false;  // the launched item of the shot's time stamp ends
 };
 
 class EffectManager final : public engine::Component {
@@ -126,8 +126,7 @@ public:
     // head at the shot's origin.
     void TurretMachineGunShotEffect(const EffectShot& shot, const EffectPlayer* player,
                                     engine::GameObject* turret);
-    void BatEffect(const EffectShot& shot, const EffectPlayer* player,
-                   const EffectWeapon* weapon);
+    void BatEffect(const EffectShot& shot, const EffectPlayer* player, const EffectWeapon* weapon);
     // The spin clip of the mode for the player's gatling; empty for none.
     void GatlingGunEffect(LaunchModes launchMode, const EffectPlayer* player,
                           std::string_view spinClip);

@@ -191,8 +191,8 @@ BasePoolObject* Pool::FindInPool(std::vector<engine::Ref<BasePoolObject>>& list,
 BasePoolObject* Pool::GetFromPool(std::string_view name, bool autoRestore) {
     auto it = _instCache.find(name);
     if (it == _instCache.end())
-        it = _instCache.emplace(std::string(name), std::vector<engine::Ref<BasePoolObject>>{})
-                 .first;
+        it =
+            _instCache.emplace(std::string(name), std::vector<engine::Ref<BasePoolObject>>{}).first;
     BasePoolObject* o = FindInPool(it->second, name);
     if (!o)
         o = GetObjectInstance(name);

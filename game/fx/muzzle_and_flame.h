@@ -170,7 +170,6 @@ public:
     size_t count() const { return _childParticles.size(); }
 
 private:
-    std::vector<std::pair<ParticleSystemData, engine::Ref<engine::ParticleSystem>>>
-        _childParticles;
+    std::vector<std::pair<ParticleSystemData, engine::Ref<engine::ParticleSystem>>> _childParticles;
     glm::vec3 lastScale_{1};
 };
