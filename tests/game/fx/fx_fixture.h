@@ -69,8 +69,8 @@ protected:
             });
         engine::Resources::RegisterPrefab("MapItems/shotDecal", [] {
             engine::GameObject* o = engine::GameObject::Create("shotDecal");
-            o->AddComponent<engine::MeshRenderer>();
-            o->AddComponent<ShotDecal>();
+            auto* sprite = o->AddComponent<engine::MeshRenderer>();
+            o->AddComponent<ShotDecal>()->render = sprite;
             return o;
         });
         engine::Resources::RegisterPrefab("MapItems/Blood",
