@@ -580,11 +580,19 @@ BasePoolObject* EffectManager::BombLauncherEffect(const EffectShot&, const Effec
         return nullptr;
     if (auto* mesh = instance->gameObject()->GetComponentInChildren<engine::MeshRenderer>())
         if (engine::Material* m = mesh->material()) {
-            const glm::vec4 old = m->GetColor("_Color");
+            // A reused bomb shows what a fresh copy would: the template's colour
+            // for teams without one of their own.
+            glm::vec4 colour(1);
+            if (engine::GameObject* prefab = WeaponsEffectsPool::Pool::GetObjectFromCache(
+                    sticky ? "BombPrefab" : "GrenadePrefab"))
+                if (auto* own = prefab->GetComponentInChildren<engine::MeshRenderer>(true))
+                    if (own->material())
+                        colour = own->material()->GetColor("_Color");
             if (player->Team == 1)
-                m->SetColor("_Color", glm::vec4(kTeamRed, old.a));
+                colour = glm::vec4(kTeamRed, colour.a);
             else if (player->Team == 2)
-                m->SetColor("_Color", glm::vec4(kTeamBlue, old.a));
+                colour = glm::vec4(kTeamBlue, colour.a);
+            m->SetColor("_Color", colour);
         }
     engine::Transform* gunPoint = node ? node->Find("Target") : nullptr;
     instance->transform()->SetPosition(gunPoint ? gunPoint->position()
