@@ -33,7 +33,7 @@ public:
         PoolWrapper::Instance()->Init();
         Template("MachineGun", [](engine::GameObject* o) {
             o->AddComponent<Tracer>();
-            o->AddComponent<engine::TrailRenderer>();
+            o->AddComponent<engine::TrailRenderer>()->SetTime(0.15f);
         });
         for (const char* name : {"MachineGunSpark", "Flash"})
             Template(name, [](engine::GameObject* o) {
