@@ -87,9 +87,10 @@ public:
             shot.TargetNode = wall->transform();
             shot.TargetType = 1;
             manager->MachineGunEffect(shot, &s.player, &s.weapon);
-            DamageInfo::ShotDamage(10 + i, soldiers_[static_cast<size_t>((i + 1) % kSoldiers)]
-                                               .player.Object->transform(),
-                                   i % 5 == 0, 0);
+            DamageInfo::ShotDamage(
+                10 + i,
+                soldiers_[static_cast<size_t>((i + 1) % kSoldiers)].player.Object->transform(),
+                i % 5 == 0, 0);
         }
         runtime_.Step(1.0 / 60.0);
     }
