@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
+#include "engine/render/line_renderer.h"
 
 // [SECTION] Decals
 
@@ -199,4 +200,32 @@ void ArrowTracer::FixedUpdate() {
 void SpeedTracer::Update() {
     if (active && Speed != glm::vec3(0))
         transform()->SetLocalPosition(transform()->localPosition() + Speed);
+}
+
+void LocalSpiralRailTracer::Awake() {
+    rocket = transform()->Find("Rocket");
+}
+
+void LocalSpiralRailTracer::Launch(const EffectShot& launched, engine::GameObject* shooter,
+                                   bool /*control*/) {
+    shot = launched;
+    launchTime = launched.TimeStamp;
+    player = shooter;
+    engine::Transform* t = transform();
+    t->LookAt(shot.Origin);
+    start = t->position();
+    engine::Transform* r = rocket.Get();
+    auto* line = r ? r->GetComponent<engine::LineRenderer>() : nullptr;
+    if (!line)
+        return;
+    const float m = glm::distance(start, shot.Origin);
+    const int n = static_cast<int>(m * 3);
+    line->SetPositionCount(n);
+    for (int i = 0; i < n; ++i) {
+        const float k = static_cast<float>(i) / (m * 3);
+        t->SetPosition(start * (1 - k) + shot.Origin * k);
+        const float theta = m * k * 0.75f;
+        r->SetLocalPosition({std::cos(theta), std::sin(theta), r->localPosition().z});
+        line->SetPosition(i, r->position());
+    }
 }

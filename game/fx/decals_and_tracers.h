@@ -131,6 +131,21 @@ private:
     bool _canMove = true;
 };
 
+// Draws a spiral trail along a shot with the line of its child "Rocket".
+class LocalSpiralRailTracer final : public engine::Component {
+public:
+    LocalSpiralRailTracer() = default;
+    LocalSpiralRailTracer(const LocalSpiralRailTracer& other) = default;
+    engine::Ref<engine::Transform> rocket;
+    EffectShot shot;
+    glm::vec3 start{0};
+    int64_t launchTime = 0;
+    int64_t launchDelay = 200;
+    engine::Ref<engine::GameObject> player;
+    void Awake() override;
+    void Launch(const EffectShot& launched, engine::GameObject* shooter, bool control);
+};
+
 // Moves its object by a constant step per frame.
 class SpeedTracer final : public engine::Component {
 public:

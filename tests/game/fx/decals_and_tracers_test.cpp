@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/runtime.h"
+#include "engine/render/line_renderer.h"
 #include "tests/game/fx/fx_fixture.h"
 
 namespace {
@@ -169,6 +170,27 @@ TEST_F(TracerTest, AnArrowSticksShortOfItsTargetOrReturnsWhenAskedTo) {
         EXPECT_NEAR(arrow->transform()->position().z, 88.0f, 1e-3f) << "stuck until restored";
         arrow->ResetAndReturnToPool();
         manager->Pool().GetFromPool("Arrow", false);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TracerTest, ASpiralRailWindsAroundTheShotsLineThreePointsAUnit) {
+    engine::GameObject* rail = engine::GameObject::Create("Rail");
+    engine::GameObject* rocket = engine::GameObject::Create("Rocket", rail->transform());
+    auto* line = rocket->AddComponent<engine::LineRenderer>();
+    line->SetUseWorldSpace(true);
+    auto* spiral = rail->AddComponent<LocalSpiralRailTracer>();
+    EffectShot shot;
+    shot.Origin = {0, 0, 10};
+    spiral->Launch(shot, nullptr, false);
+    ASSERT_EQ(line->positionCount(), 30);
+    for (int i = 0; i < 30; ++i) {
+        const glm::vec3 p = line->GetPosition(i);
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1.0f, 1e-3f) << "one unit off the line";
+        EXPECT_NEAR(p.z, static_cast<float>(i) / 3.0f, 1e-3f);
     }
 }
 
