@@ -1,6 +1,7 @@
 // A battle's effects per frame: 16 soldiers each firing a hitscan shot
-// (spark, bullet hole, muzzle flash, tracer) and showing a damage number,
-// with the frame that moves and returns them. Reports the time per frame
+// (spark, bullet hole, muzzle flash, tracer) every frame and the local
+// player's hits showing damage numbers, with the frame that moves and
+// returns them. Reports the time per frame
 // (goal: 50 us or less) and the heap allocations per frame once the pools
 // are warm (goal: none). Also the pool's take-and-return and the decal
 // placement on their own.

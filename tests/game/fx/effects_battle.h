@@ -1,8 +1,8 @@
 #pragma once
 // A battle's worth of effects for the idle-frame test and the benchmark:
 // 16 soldiers each firing a hitscan shot at a wall every frame (spark,
-// bullet hole, muzzle flash, tracer) and showing a damage number, on the
-// templates the effect pool copies.
+// bullet hole, muzzle flash, tracer), and the local player's hits showing
+// damage numbers, on the templates the effect pool copies.
 
 #include <memory>
 #include <string>
@@ -87,10 +87,10 @@ public:
             shot.TargetNode = wall->transform();
             shot.TargetType = 1;
             manager->MachineGunEffect(shot, &s.player, &s.weapon);
-            DamageInfo::ShotDamage(
-                10 + i,
-                soldiers_[static_cast<size_t>((i + 1) % kSoldiers)].player.Object->transform(),
-                i % 5 == 0, 0);
+            // Numbers show the local player's damage only: soldier 0's.
+            if (i == 0)
+                DamageInfo::ShotDamage(10 + static_cast<int32_t>(frame_ % 90),
+                                       soldiers_[1].player.Object->transform(), frame_ % 5 == 0, 0);
         }
         runtime_.Step(1.0 / 60.0);
     }
