@@ -13,6 +13,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/renderer.h"
 #include "game/foundation/configuration.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/wiring.h"
 #include "game/fx/battle_event_sounds.h"
@@ -39,6 +40,11 @@ auto Contained(const char* what, F&& f) -> decltype(f()) {
         if constexpr (!std::is_void_v<decltype(f())>)
             return {};
     }
+}
+
+// A mark for the problem reporter; the effect goes on where it can.
+void Report(const char* text) {
+    ExceptionAnalytic::Instance()->AddException(text);
 }
 
 bool IsZero(const glm::vec3& v) {
@@ -310,7 +316,7 @@ engine::TaskHandle EffectManager::StopImpactSoundAfterTime(engine::AudioSource* 
         co_await engine::Seconds(wait);
         SoundManager* sound = SoundManager::Instance();
         if (!src)
-            engine::Log::Error("KXM-877 1.32     audioSource is null at StopImpactSoundAfterTime");
+            Report("KXM-877 1.32     audioSource is null at StopImpactSoundAfterTime");
         else if (sound)
             sound->StopCurrentSound(src.Get(), true);
         self->_stopSoundCoroutine = {};
@@ -494,11 +500,11 @@ BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
                                                     const EffectPlayer* player,
                                                     const EffectWeapon* weapon) {
     if (!shot) {
-        engine::Log::Error("KXM-893 1.25    shot is null");
+        Report("KXM-893 1.25    shot is null");
         return nullptr;
     }
     if (!player) {
-        engine::Log::Error("KXM-893 1.25    player is null");
+        Report("KXM-893 1.25    player is null");
         return nullptr;
     }
     return Contained("RocketLauncherEffect", [&]() -> BasePoolObject* {
@@ -515,7 +521,7 @@ BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
             CreateSpark(Take("RocketLauncherShaftSpark", false), gunPoint, {0, 0, 0}, {0, 0, 0});
         BasePoolObject* rocket = Take("rocket", true);
         if (!rocket) {
-            engine::Log::Error("KXM-893 1.25      rocket is null");
+            Report("KXM-893 1.25      rocket is null");
             return nullptr;
         }
         const glm::vec3 at = gunPoint         ? gunPoint->position()
@@ -531,14 +537,20 @@ BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player, const E
                                              std::string_view prefabName,
                                              engine::Transform** weaponNodeOut) {
     if (!player) {
-        engine::Log::Error("KXM-882 1.32      player is null");
+        Report("KXM-882 1.32      player is null");
         return nullptr;
     }
     if (!weapon) {
-        engine::Log::Error("KXM-882 1.32     weapon is null");
+        Report("KXM-882 1.32     weapon is null");
         return nullptr;
     }
+    if (!player->Audio)
+        Report("KXM-882 1.32     player.Audio is null");
     Play(player, _snowLaunchSoundKey, AudioPlayMode::Play);
+    if (!player->Object)
+        Report("KXM-882 1.32    player.gameObject is null");
+    if (weapon->SystemName.empty())
+        Report("KXM-882 1.32    player.GetWeaponByType(wType).SystemName is null or empty");
     engine::Transform* muzzle = weapon->TargetTransform;
     if (!muzzle)
         return nullptr;
@@ -549,7 +561,7 @@ BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player, const E
     if (node && node->childCount()) {
         gunPoint = node->Find("Target");
         if (!gunPoint)
-            engine::Log::Error("KXM-882 1.32    GunPoint is null");
+            Report("KXM-882 1.32    GunPoint is null");
     }
     if (gunPoint && !sparkEffectName.empty())
         CreateSpark(Take(sparkEffectName, false), gunPoint, {0, 0, 0}, {0, 0, 0});
@@ -565,8 +577,10 @@ BasePoolObject* EffectManager::GrenadeLauncherEffect(const EffectShot&, const Ef
     if (!instance)
         return nullptr;
     engine::Transform* gunPoint = node ? node->Find("Target") : nullptr;
-    instance->transform()->SetPosition(gunPoint ? gunPoint->position()
-                                                : player->Object->transform()->position());
+    if (gunPoint)
+        instance->transform()->SetPosition(gunPoint->position());
+    else if (player->Object)
+        instance->transform()->SetPosition(player->Object->transform()->position());
     return instance;
 }
 
@@ -595,8 +609,10 @@ BasePoolObject* EffectManager::BombLauncherEffect(const EffectShot&, const Effec
             m->SetColor("_Color", colour);
         }
     engine::Transform* gunPoint = node ? node->Find("Target") : nullptr;
-    instance->transform()->SetPosition(gunPoint ? gunPoint->position()
-                                                : player->Object->transform()->position());
+    if (gunPoint)
+        instance->transform()->SetPosition(gunPoint->position());
+    else if (player->Object)
+        instance->transform()->SetPosition(player->Object->transform()->position());
     return instance;
 }
 
@@ -611,12 +627,14 @@ BasePoolObject* EffectManager::GrenadeEffect(const EffectShot&, const EffectPlay
     engine::Transform* start = nullptr;
     if (isMe) {
         start = weapon ? weapon->TargetTransform : nullptr;
-        if (!start)
+        if (!start) {
+            Report("[GrenadeEffect]  ProcessEffect function    obj.transform is null");
             engine::Log::Error("Grenade GunPoint is null! ");
+        }
     } else {
         start = player->Object ? player->Object->transform() : nullptr;
         if (!start)
-            engine::Log::Error("[GrenadeEffect] Grenade GunPoint is null!");
+            Report("[GrenadeEffect] Grenade GunPoint is null!");
     }
     if (start)
         grenade->transform()->SetPosition(start->position());

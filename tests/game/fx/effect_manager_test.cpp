@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "game/foundation/configuration.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/fx/fx_hooks.h"
 #include "game/fx/muzzle_and_flame.h"
 #include "tests/game/fx/fx_fixture.h"
@@ -245,6 +246,13 @@ TEST_F(EffectManagerTest, LauncherVisualsComeFromThePoolAtTheGunPointInTeamColou
     EXPECT_EQ(Copies("BombPrefab").size(), 1u) << "exactly one instance, reused";
     EXPECT_EQ(Copies("GrenadePrefab").size(), 0u);
     EXPECT_EQ(Active("grenadeLaucherShaftSpark").size(), 3u);
+
+    // Missing pieces are reported and the launch shows nothing.
+    const size_t pending = ExceptionAnalytic::Instance()->PendingCount();
+    EXPECT_EQ(manager->BombLauncherEffect(shot, nullptr, &weapon), nullptr);
+    EXPECT_EQ(manager->GrenadeLauncherEffect(shot, &player, nullptr), nullptr);
+    EXPECT_EQ(manager->RocketLauncherEffect(nullptr, &player, &weapon), nullptr);
+    EXPECT_EQ(ExceptionAnalytic::Instance()->PendingCount(), pending + 3);
 
     node->SetName("Launcher");
     weapon.SystemName = "Launcher";
