@@ -154,6 +154,8 @@ public:
     void FlamerEffect(const EffectShot& shot, const EffectPlayer* player,
                       const EffectWeapon* weapon);
     void FlamerEffect(LaunchModes launchMode, const EffectPlayer* player);
+    // A blocked weapon, or a zoom-only rifle fired without zoom: nothing shows.
+    void WeaponBlockEffect(const EffectPlayer* /*player*/, WeaponType /*weaponType*/) {}
 
     // [SECTION] Hits and status effects.
     bool ImpactEffect(ImpactType impact, const EffectPlayer* targetPlayer, float timeShow);

@@ -195,3 +195,20 @@ TEST_F(TracerTest, ASpiralRailWindsAroundTheShotsLineThreePointsAUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TracerTest, ASpeedTracerStepsItsLocalPositionEveryFrame) {
+    engine::GameObject* o = engine::GameObject::Create("Streak");
+    auto* streak = o->AddComponent<SpeedTracer>();
+    streak->Speed = {0, 0, 1};
+    runtime.Step();
+    EXPECT_FLOAT_EQ(o->transform()->localPosition().z, 15) << "first frame: 15 per frame";
+    runtime.RunFrames(2, 0.5);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition().z, 45) << "per frame, whatever its length";
+    streak->active = false;
+    runtime.Step();
+    EXPECT_FLOAT_EQ(o->transform()->localPosition().z, 45);
+}
+
+}  // namespace
