@@ -261,6 +261,8 @@ void ReadItemIds(std::string_view text) {
         [](const Json& j) { (void)JSONHelper::ParseUpgradeID(j); },
         [](const Json& j) { (void)JSONHelper::ParseTauntID(j); },
         [](const Json& j) { (void)JSONHelper::ParseEnhancerID(j); },
+        // A set pack's "fee": numbers or their text; anything else is refused.
+        [](const Json& j) { JSONHelper::AddPackFee(j); },
     };
     for (Parse parse : readers) {
         try {

@@ -77,6 +77,7 @@ void InstallStartUpServices() {
     // What the profile takes from the layers above it.
     LocalUserProgression::Install();
     LocalUserClan::Install();
+    Analytic::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
