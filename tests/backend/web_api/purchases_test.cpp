@@ -91,10 +91,11 @@ TEST_F(PurchaseRoutesTest, EachPurchaseChargesItsSelectedTermInOneCurrencyAndKee
         const Json answer = Get(c.query);
         ASSERT_TRUE(answer.is_object());
         EXPECT_EQ(answer.value("result", false), c.result) << answer;
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(answer.value("code", 0), c.code) << answer;
-        else if (c.query.find("bmon") == std::string::npos)
+        } else if (c.query.find("bmon") == std::string::npos) {
             EXPECT_FALSE(answer.value("req", std::string()).empty()) << "a signed text";
+        }
         const backend::Wallet after = Store().GetWallet(user);
         EXPECT_EQ(after.money - before.money, c.money);
         EXPECT_EQ(after.gems - before.gems, c.gems);
@@ -104,13 +105,15 @@ TEST_F(PurchaseRoutesTest, EachPurchaseChargesItsSelectedTermInOneCurrencyAndKee
             continue;
         const auto owned = Store().FindOwnedItem(user, c.kind, c.id);
         ASSERT_TRUE(owned.has_value());
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(owned->count, c.count);
-        if (c.seconds < 0)
+        }
+        if (c.seconds < 0) {
             EXPECT_EQ(owned->endTime, 0);
-        else
+        } else {
             EXPECT_NEAR(static_cast<double>(owned->endTime - Now()), static_cast<double>(c.seconds),
                         5.0);
+        }
     }
     const Json pack = Get("page=pl&act=bd");
     EXPECT_NE(pack.dump().find("\"bpa\":\"1\""), std::string::npos) << pack;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <any>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ protected:
         ASSERT_TRUE(DriveToScene("Menu"));
         user = static_cast<uint32_t>(Auth::UserID());
         shop = ShopManager::Instance();
+        // The menu scene connects the hub; the fixture's small "Menu" does not.
+        ConnectionManager::Instance()->Restart();
         // The game-logic session is up, so forwarded texts reach its server.
         ASSERT_TRUE(web.Drive([] {
             GMNetworkManager* gm = ConnectionManager::GMNetworkManager();
@@ -135,6 +138,15 @@ TEST_F(ShopPurchasesTest, EachKindSettlesItsTestedPriceForwardsItsSignedTextAndA
         std::function<void()> check;
     };
     std::vector<Case> cases;
+    // Seconds left of each timed item as its purchase event is raised: the
+    // term just granted, before any game time passes.
+    std::map<const void*, int64_t> granted;
+    auto grants = shop->OnBuyed.Subscribe([&](const std::any& sender) {
+        if (const auto* t = std::any_cast<std::shared_ptr<Taunt>>(&sender))
+            granted[t->get()] = (*t)->GetDuration() ? (*t)->GetDuration()->TotalSec() : -1;
+        if (const auto* e = std::any_cast<std::shared_ptr<Enhancer>>(&sender))
+            granted[e->get()] = (*e)->GetDuration() ? (*e)->GetDuration()->TotalSec() : -1;
+    });
 
     auto weapon = Unowned(shop->Weapons(), SoftDay);
     ASSERT_NE(weapon, nullptr) << "a weapon priced by the day in gold";
@@ -179,11 +191,7 @@ TEST_F(ShopPurchasesTest, EachKindSettlesItsTestedPriceForwardsItsSignedTextAndA
                                            Charge{0, taunt->Shop_Cost()->SelectedRCost()}, true};
                      },
                      "buyTaunt", "ta", taunt->ItemID(),
-                     [&] {
-                         ASSERT_NE(taunt->GetDuration(), nullptr);
-                         EXPECT_NEAR(static_cast<double>(taunt->GetDuration()->TotalSec()),
-                                     605220.0, 2.0);
-                     }});
+                     [&] { EXPECT_EQ(granted[taunt.get()], 605220); }});
     std::shared_ptr<Enhancer> enhancer;
     for (const auto& e : shop->Enhancers())
         if (e->Shop_Cost() && e->Shop_Cost()->SelectedDuration() == DurationType::DAY &&
@@ -198,9 +206,7 @@ TEST_F(ShopPurchasesTest, EachKindSettlesItsTestedPriceForwardsItsSignedTextAndA
                      },
                      "buyEnhancer", "en", enhancer->ItemID(),
                      [&] {
-                         ASSERT_NE(enhancer->GetDuration(), nullptr);
-                         EXPECT_NEAR(static_cast<double>(enhancer->GetDuration()->TotalSec()),
-                                     86460.0, 2.0);
+                         EXPECT_EQ(granted[enhancer.get()], 86460);
                          EXPECT_EQ(std::count(Inventory::Instance()->Enhancers().begin(),
                                               Inventory::Instance()->Enhancers().end(), enhancer),
                                    1);

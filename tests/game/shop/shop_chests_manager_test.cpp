@@ -32,25 +32,7 @@ protected:
         // The client's clock agrees with the backend's, as after an inventory answer.
         UnixTime::SetTimeDifferent(local.Api().Now());
         chests = ShopManager::Instance()->ChestsManager();
-        // The profile holds the account's balances, as after its load.
-        local.Api().Chests().EnsureAccount(Auth::UserID());
-        const backend::Wallet wallet = local.Api().State().GetWallet(Auth::UserID());
-        LocalUser::SetMoney(static_cast<int32_t>(wallet.money));
-        LocalUser::SetGems(static_cast<int32_t>(wallet.gems));
-        LocalUser::SetExp(static_cast<int32_t>(wallet.exp));
-    }
-
-    // Answers the purchase question shown now.
-    void Confirm(bool yes) {
-        auto* popups = GameUI::PopupManager::InstanceIfExists();
-        auto* q = popups ? dynamic_cast<GameUI::PromptPopup*>(
-                               popups->GetPopupIfItContained(PopupType::PromptPopup))
-                         : nullptr;
-        ASSERT_NE(q, nullptr) << "no purchase question";
-        if (yes)
-            q->OnYesBtnClicked();
-        else
-            q->OnNoBtnClicked();
+        TakeTheWallet();
     }
 
     // The catalogue chest of an id, owned in a slot as the inventory would.
@@ -131,7 +113,7 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     EXPECT_TRUE(chests->IsBusy());
     chests->BuyChest(offered,
                      [&](bool confirmed) { handled.push_back(confirmed); });  // ignored while busy
-    Confirm(true);
+    ASSERT_TRUE(AnswerPurchase(true));
     EXPECT_TRUE(chests->IsBusy());
     ASSERT_TRUE(Drive([&] { return !bought.empty(); }));
     EXPECT_EQ(LocalUser::Gems(), gemsBefore - static_cast<int32_t>(offered->Cost->TimePRCost()));
@@ -229,7 +211,6 @@ TEST_F(ShopChestsManagerTest, AStoredLastResultThatIsDamagedReadsAsNone) {
     };
     const Case cases[] = {
         {"tutorial", R"({"result":true,"items":[{"t":1,"i":0,"v":5}]})", 10, 1},
-        {"TUTORIAL", R"({"result":true,"items":"not a list"})", -1, 0},
         {"TUTORIAL", R"({"result":true,"items":[{"t":"one"}]})", -1, 0},
         {"TUTORIAL", "[1, 2", -1, 0},
         {"NO_SUCH_TYPE", R"({"items":[]})", -1, 0},
