@@ -13,8 +13,8 @@
 
 #include "backend/web/web_params.h"
 #include "backend/web_api/accounts.h"
-#include "engine/json/json_read.h"
 #include "backend/web_api/purchases.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 namespace {

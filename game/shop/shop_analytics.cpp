@@ -11,11 +11,10 @@ ShopAnalytics& ShopAnalytics::Slots() {
 
 namespace {
 // One slot stands for the set: Analytic::Install fills them together.
-[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "ShopAnalytics::Slots", "platform", [] {
-        const ShopAnalytics& s = ShopAnalytics::Slots();
-        return s.buyWeapon && s.buyWear && s.buyEnhancer && s.buyTaunt && s.buyPremium &&
-               s.buyGrenades && s.buyBoosters && s.buyAssemblage && s.buyBankPackage &&
-               s.buyBankMoney && s.buyChest && s.openChest;
-    });
+[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot("ShopAnalytics::Slots", "platform", [] {
+    const ShopAnalytics& s = ShopAnalytics::Slots();
+    return s.buyWeapon && s.buyWear && s.buyEnhancer && s.buyTaunt && s.buyPremium &&
+           s.buyGrenades && s.buyBoosters && s.buyAssemblage && s.buyBankPackage &&
+           s.buyBankMoney && s.buyChest && s.openChest;
+});
 }  // namespace
