@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/realtime/host.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/master_server_monitor.h"
 #include "game/matchmaking/master_server_network_controller.h"
 #include "game/net/web_urls.h"
+#include "game/profile/local_user.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -348,7 +351,8 @@ TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
 }
 
 TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
-    LocalUserAccess::SetSource({.isAdmin = [] { return true; }});
+    const nlohmann::json admin = {{"a", 1}};
+    LocalUser::MutablePermission().Update(&admin);
     ASSERT_TRUE(SignInAs(kLocal));
     SetMasters({"10.9.9.9:5055"});
     ConnectionManager::Instance()->Restart();
@@ -361,7 +365,7 @@ TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
     ASSERT_TRUE(command && plain);
     EXPECT_EQ(*command->GetIf<uint8_t>(uint8_t{80}), Master::MESSAGE_COMMAND);
     EXPECT_EQ(plain->Find(uint8_t{80}), nullptr);
-    LocalUserAccess::SetSource({});
+    LocalUser::MutablePermission().SetDefault();
 }
 
 TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
