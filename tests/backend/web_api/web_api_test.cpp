@@ -100,11 +100,11 @@ TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
     EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], 100001u);
 }
 
-TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPorts) {
+TEST_F(WebApiTest, SignInListsThreeGameLogicAndThreeBattleServersAndOneOfEachOtherWithBothPorts) {
     ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "");
     const Json& srvs = reg["srvs"];
-    ASSERT_EQ(srvs.size(), 6u);
+    ASSERT_EQ(srvs.size(), 8u);
     std::multiset<int> kinds;
     std::set<int> ids;
     std::set<int> ports;
@@ -119,9 +119,9 @@ TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPor
         EXPECT_GT(s["tcp"].get<int>(), 0);
         EXPECT_NE(s["udp"], s["tcp"]);
     }
-    EXPECT_EQ(kinds, (std::multiset<int>{1, 1, 1, 2, 3, 4}));
-    EXPECT_EQ(ids.size(), 6u);
-    EXPECT_EQ(ports.size(), 12u);  // every server has hosts of its own
+    EXPECT_EQ(kinds, (std::multiset<int>{1, 1, 1, 2, 2, 2, 3, 4}));
+    EXPECT_EQ(ids.size(), 8u);
+    EXPECT_EQ(ports.size(), 16u);  // every server has hosts of its own
 }
 
 TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {
