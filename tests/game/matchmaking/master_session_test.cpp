@@ -76,7 +76,6 @@ protected:
         ASSERT_TRUE(started);
         Master::Install();
         local.Api().State().SetPlayerName(kOther, "Other");
-        local.Api().State().SetPlayerName(kLocal, "Local");
         scripted.host = &scriptedHost;
         ASSERT_TRUE(scriptedHost.Listen("10.9.9.9:5055"));
     }
@@ -94,8 +93,17 @@ protected:
         });
     }
 
-    bool SignInAndConnect() {
+    // The local player's account: named once the store handed out its id
+    // (the id counter skips ids that already hold a name).
+    bool SignInLocal() {
         if (!SignInAs(kLocal))
+            return false;
+        local.Api().State().SetPlayerName(kLocal, "Local");
+        return true;
+    }
+
+    bool SignInAndConnect() {
+        if (!SignInLocal())
             return false;
         ConnectionManager::Instance()->Restart();
         return Run([] { return Master::IsSessionConnected(); });
@@ -166,7 +174,7 @@ TEST_F(MasterSessionTest, MenuStartConnectsJoinsTheLobbyAndTheBattleServerListRe
 }
 
 TEST_F(MasterSessionTest, ServerListBeforeTheFriendListIsDroppedAndConnectedWaitsForTheFriendList) {
-    ASSERT_TRUE(SignInAs(kLocal));
+    ASSERT_TRUE(SignInLocal());
     SetMasters({"10.9.9.9:5055"});
     int lists = 0;
     MasterServerMonitor::Instance()->OnServerList = [&](const Table&) { ++lists; };
@@ -187,7 +195,7 @@ TEST_F(MasterSessionTest, ServerListBeforeTheFriendListIsDroppedAndConnectedWait
 }
 
 TEST_F(MasterSessionTest, TwoReconnectsGoToTheSameMasterThenTheNextOneAfterFiveSecondsEach) {
-    ASSERT_TRUE(SignInAs(kLocal));
+    ASSERT_TRUE(SignInLocal());
     scripted.refuse = true;
     SetMasters({"10.9.9.9:5055", MasterAddress()});
     ConnectionManager::Instance()->Restart();
@@ -228,7 +236,7 @@ TEST_F(MasterSessionTest, CloneAlertEndsTheSessionWithoutReconnectAndTellsThePla
 }
 
 TEST_F(MasterSessionTest, ConnectionErrorQueuesThePopupAndStartsNoReconnect) {
-    ASSERT_TRUE(SignInAs(kLocal));
+    ASSERT_TRUE(SignInLocal());
     SetMasters({"10.9.9.8:5055"});  // nobody listens there
     ConnectionManager::Instance()->Restart();
     ASSERT_TRUE(Run([&] {
@@ -353,7 +361,7 @@ TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
 TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
     const nlohmann::json admin = {{"a", 1}};
     LocalUser::MutablePermission().Update(&admin);
-    ASSERT_TRUE(SignInAs(kLocal));
+    ASSERT_TRUE(SignInLocal());
     SetMasters({"10.9.9.9:5055"});
     ConnectionManager::Instance()->Restart();
     ASSERT_TRUE(Run([&] { return Session()->Listener()->IsConnected(); }));
@@ -369,7 +377,7 @@ TEST_F(MasterSessionTest, StaffCommandGoesOutAsCommand) {
 }
 
 TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
-    ASSERT_TRUE(SignInAs(kLocal));
+    ASSERT_TRUE(SignInLocal());
     SetMasters({"10.9.9.9:5055"});
     ConnectionManager::Instance()->Restart();
     ASSERT_TRUE(Run([&] { return Session()->Listener()->IsConnected(); }));
