@@ -413,6 +413,11 @@ PromptPopup* AskPurchase(PopupManager& popups, const std::string& text,
     return popup;
 }
 
+// The question's term by the selected term's currency: "...Gold" or "...Gems".
+std::string PriceTerm(const ShopCost& cost, std::string_view stem) {
+    return std::string(stem) + (cost.SelectedVCost() != 0 ? "Gold" : "Gems");
+}
+
 }  // namespace
 
 PromptPopup* PopupManager::ShowPurchaseConfirmationPopup(const std::string& nameTerm,
@@ -422,10 +427,8 @@ PromptPopup* PopupManager::ShowPurchaseConfirmationPopup(const std::string& name
         ShowErrorPopup(ErrorInfo::CODE::MISSING_MONEY);
         return nullptr;
     }
-    const bool gold = cost->SelectedVCost() != 0;
     const std::string text = game::FormatComposite(
-        engine::Localization::GetText(gold ? "Popups/txtBuyItemForGold"
-                                           : "Popups/txtBuyItemForGems"),
+        engine::Localization::GetText(PriceTerm(*cost, "Popups/txtBuyItemFor")),
         engine::Localization::GetText(nameTerm), ShopCostHelper::GetSelectedShopPrice(*cost));
     return AskPurchase(*this, text, std::move(answer));
 }
@@ -437,10 +440,8 @@ PromptPopup* PopupManager::ShowTauntPurchaseConfirmationPopup(const std::string&
         ShowErrorPopup(ErrorInfo::CODE::MISSING_MONEY);
         return nullptr;
     }
-    const bool gold = cost->SelectedVCost() != 0;
     const std::string text = game::FormatComposite(
-        engine::Localization::GetText(gold ? "Popups/txtBuyTauntForGold"
-                                           : "Popups/txtBuyTauntForGems"),
+        engine::Localization::GetText(PriceTerm(*cost, "Popups/txtBuyTauntFor")),
         engine::Localization::GetText(nameTerm), days, ShopCostHelper::GetSelectedShopPrice(*cost));
     return AskPurchase(*this, text, std::move(answer));
 }
