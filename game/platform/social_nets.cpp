@@ -2,7 +2,6 @@
 
 #include "engine/render/screen_capture.h"
 #include "engine/ui/ui_label.h"
-#include "game/foundation/wiring.h"
 #include "game/platform/json_connect_social.h"
 
 namespace SocialNets {
@@ -18,17 +17,6 @@ SOCIAL_NETS_EVENT(OnLogin, SocialNetType)
 SOCIAL_NETS_EVENT(OnLogout, SocialNetType)
 SOCIAL_NETS_EVENT(SendLogMessage, const std::string&)
 #undef SOCIAL_NETS_EVENT
-
-namespace {
-// The social networks are a shell: nothing raises their events.
-[[maybe_unused]] const bool kDeclared[] = {
-    Wiring::DeclareUnraisedEvent("SocialNetsManager::AnswerFromSocialNetRecieved", "platform"),
-    Wiring::DeclareUnraisedEvent("SocialNetsManager::ShowChangeUserPopup", "platform"),
-    Wiring::DeclareUnraisedEvent("SocialNetsManager::OnLogin", "platform"),
-    Wiring::DeclareUnraisedEvent("SocialNetsManager::OnLogout", "platform"),
-    Wiring::DeclareUnraisedEvent("SocialNetsManager::SendLogMessage", "platform"),
-};
-}  // namespace
 
 void SocialNetsBridge::OnEnable() {
     _logSubscription =
