@@ -140,15 +140,16 @@ std::string Origin(const std::string& baseUrl) {
     return baseUrl.substr(0, path);
 }
 
-// The Linux provider of the platform services; the backend serves the
-// upload address.
-// The embedded backend while a run has one; the platform's services may
-// outlive the run.
+// The embedded backend of the latest set-up while it has one; the
+// platform's services may outlive the run.
 backend::LocalBackend* g_embedded = nullptr;
 
+// The Linux provider of the platform services; the backend serves the
+// upload address.
 void InstallPlatform(const ClientOptions& opt, const BackendTarget& target) {
     const std::string origin = Origin(target.baseUrl);
     engine::platform::LinuxProviderOptions platform;
+    g_embedded = target.embedded;
     if (target.embedded) {
         // The local ad network tells the embedded backend of each finished
         // video, as a real one tells the game's server: free gold needs it.
@@ -271,12 +272,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
-        target = {local.BaseUrl(), local.PinnedKeyHex(), true, local.BundlesUrl()};
+        target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl()};
     } else {
         std::ifstream file(opt.pinnedKeyFile);
         std::stringstream text;
         text << file.rdbuf();
-        target = {opt.backendUrl, Trimmed(text.str()), false, BundlesUrlOf(opt.backendUrl)};
+        target = {opt.backendUrl, Trimmed(text.str()), nullptr, BundlesUrlOf(opt.backendUrl)};
         if (!file || target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
@@ -302,9 +303,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
     } uninstall;
     struct Embedded {
-        explicit Embedded(backend::LocalBackend* local) { g_embedded = local; }
         ~Embedded() { g_embedded = nullptr; }
-    } embedded(target.embedded ? &local : nullptr);
+    } embedded;
     InstallClient(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +

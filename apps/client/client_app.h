@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace backend {
+class LocalBackend;
+}
+
 namespace client {
 
 struct ClientOptions {
@@ -31,7 +35,9 @@ struct ClientOptions {
 struct BackendTarget {
     std::string baseUrl;       // "https://host:port/ajax.php?"
     std::string pinnedKeyHex;  // the server key the client accepts
-    bool embedded = false;
+    // The backend this process runs, when it is that one: the local ad
+    // network reports finished videos to it, as a real one tells its server.
+    backend::LocalBackend* embedded = nullptr;
     std::string bundlesUrl;  // where the asset bundles are served
 };
 

@@ -1,5 +1,6 @@
 // What a player reaches through the program's own set-up, against the local
-// backend: a claimed contract's chest and the clan chat with another member.
+// backend: a claimed contract's chest, the clan chat with another member and
+// free gold after a rewarded video, and the regions a tester may choose.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings.h"
+#include "game/menu/main_menu_head.h"
+#include "game/menu/settings_region_tab.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -108,6 +111,71 @@ TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {
                 return true;
         return false;
     }));
+}
+
+TEST_F(ClientFlowsTest, AFinishedFreeGoldVideoIsCreditedAndTheHeadBarCountsToIt) {
+    backend::AdRewardSettings reward;
+    reward.freeGoldVcur = 40;
+    reward.freeGoldRcur = 3;
+    Api().Rewards().SetSettings(reward);
+    ASSERT_TRUE(ToIdleMenu());
+    ASSERT_TRUE(Drive([&] { return Shown("BtnFreeGold"); })) << Errors();
+    const int32_t money = LocalUser::Money();
+    const int32_t gems = LocalUser::Gems();
+
+    ASSERT_EQ(player.Tap(Named("BtnFreeGold")), Named("BtnFreeGold"));
+    // The video plays to its end; the popup tells of the grant.
+    ASSERT_TRUE(Drive([&] { return Shown("FreeGemsPopup"); })) << Errors();
+    ASSERT_TRUE(player.Tap(Named("FreeGemsPopup")->transform()->Find("BtnClose")->gameObject()));
+    ASSERT_TRUE(Drive([&] {
+        return LocalUser::Money() == money + 40 && LocalUser::Gems() == gems + 3;
+    })) << Errors();
+    const backend::Wallet wallet = Api().State().GetWallet(Me());
+    EXPECT_EQ(wallet.money, LocalUser::Money());
+    EXPECT_EQ(wallet.gems, LocalUser::Gems());
+
+    auto* head = engine::FindObjectOfType<GameUI::MainMenuHead>();
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return head->_goldCountItem->ShownValue() == money + 40 &&
+               head->_gemsCountItem->ShownValue() == gems + 3;
+    }));
+}
+
+// The regions the settings window's region tab offers, in its order.
+std::vector<std::string> OfferedRegions() {
+    std::vector<std::pair<std::string, std::string>> items;  // item name, region
+    for (auto* item : engine::FindObjectsOfType<GameUI::SettingsRegionItem>())
+        items.push_back({item->gameObject()->name(), item->Region()});
+    std::sort(items.begin(), items.end());
+    std::vector<std::string> regions;
+    for (const auto& item : items)
+        regions.push_back(item.second);
+    return regions;
+}
+
+TEST_F(ClientFlowsTest, OnlyATesterIsOfferedTheDevelopmentRegion) {
+    const std::vector<std::string> everyone{"EU", "NA", "SA", "AS", "OC"};
+    auto regionsShown = [&] {
+        player.Tap(Named("BtnSettings"));
+        EXPECT_TRUE(Drive([&] { return Shown("TabRegion"); })) << Errors();
+        player.Tap(Named("TabRegion"));
+        EXPECT_TRUE(Drive([&] { return OfferedRegions().size() >= everyone.size(); })) << Errors();
+        return OfferedRegions();
+    };
+    ASSERT_TRUE(ToIdleMenu());
+    EXPECT_EQ(regionsShown(), everyone);
+    EXPECT_EQ(player.FindLabel("Development"), nullptr);
+
+    // The backend's staff grant the tester right; the next start's profile
+    // answer carries it.
+    Api().Profile().SetStaffRights(Me(), {{"t", 1}});
+    NextStart();
+    ASSERT_TRUE(ToIdleMenu());
+    std::vector<std::string> tester = everyone;
+    tester.push_back("DEV");
+    EXPECT_EQ(regionsShown(), tester);
+    EXPECT_NE(player.FindLabel("Development"), nullptr);
 }
 
 }  // namespace
