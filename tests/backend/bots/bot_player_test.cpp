@@ -1,0 +1,154 @@
+#include "backend/bots/bot_player.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "backend/battle/weapon_rules.h"
+
+namespace {
+
+namespace rt = engine::realtime;
+using rt::EventData;
+using rt::Table;
+using rt::Value;
+
+backend::battle::WeaponStats Rifle() {
+    backend::battle::WeaponStats w;
+    w.type = 4;
+    w.intervalMs = 100;
+    w.reloadMs = 1500;
+    w.magazine = 30;
+    w.totalAmmo = 600;
+    w.bands[0] = {10, 20, 24};
+    w.bands[1] = {20, 14, 18};
+    w.bands[2] = {40, 8, 12};
+    w.spreadMin = 0.5f;
+    w.spreadMax = 2.0f;
+    return w;
+}
+
+EventData Spawn(int32_t actor, float x, float z, int16_t team = 0) {
+    return EventData{
+        100,
+        Table{{uint8_t{254}, actor},
+              {uint8_t{245},
+               Table{{uint8_t{237}, Table{{uint8_t{1}, x}, {uint8_t{2}, 0.5f}, {uint8_t{3}, z}}},
+                     {uint8_t{239}, team},
+                     {uint8_t{100}, int32_t{100}},
+                     {uint8_t{99}, int32_t{100}}}}}};
+}
+
+struct Raised {
+    int64_t at;
+    uint8_t code;
+    Value data;
+};
+
+// One bot facing one enemy 15 m away in the open: when its first shot
+// goes, and how many of its shots carry the enemy as a target.
+struct Duel {
+    explicit Duel(backend::bots::BotSkill skill, uint32_t seed = 3)
+        : bot(1, {Rifle()}, skill), random(seed) {
+        bot.Joined(Table{{uint8_t{248}, Table{{uint8_t{50}, Table{{uint8_t{53}, int32_t{100}},
+                                                                  {uint8_t{95}, int16_t{1}}}}}},
+                         {uint8_t{249}, Table{{int32_t{2}, Table{}}}}},
+                   0);
+        room.random = &random;
+        Step(0);  // asks for the game state
+        bot.Hear(EventData{84, Table{{uint8_t{254}, int32_t{0}},
+                                     {uint8_t{245}, Table{{uint8_t{77}, false}}}}},
+                 0);
+        Step(10);  // asks to spawn
+        bot.Hear(Spawn(1, 0, 0), 20);
+        bot.Hear(Spawn(2, 0, 15), 20);
+    }
+    void Step(int64_t now) {
+        bot.Update(now, room, [&](uint8_t code, Value data, bool) {
+            raised.push_back({now, code, std::move(data)});
+        });
+    }
+    std::optional<int64_t> FirstShot() const {
+        for (const Raised& r : raised)
+            if (r.code == 97)
+                return r.at;
+        return std::nullopt;
+    }
+    int Shots(bool hitting) const {
+        int n = 0;
+        for (const Raised& r : raised)
+            if (r.code == 97)
+                n += r.data.If<Table>()->Contains(uint8_t{86}) == hitting;
+        return n;
+    }
+
+    backend::bots::BotPlayer bot;
+    std::mt19937 random;
+    backend::bots::BotRoom room;
+    std::vector<Raised> raised;
+};
+
+TEST(BotPlayerTest, ShootsAnEnemyInSightWhenItsReactionTimeIsOverAndNotBefore) {
+    for (int32_t reaction : {150, 400, 900}) {
+        backend::bots::BotSkill skill;
+        skill.reactionMs = reaction;
+        Duel duel(skill);
+        for (int64_t t = 20; t <= 2000; t += 10)
+            duel.Step(t);
+        ASSERT_TRUE(duel.FirstShot()) << reaction;
+        EXPECT_GE(*duel.FirstShot(), 20 + reaction);
+        EXPECT_LE(*duel.FirstShot(), 20 + reaction + 10);
+        // Spawn asked first, then transforms and shots at the weapon's rate.
+        EXPECT_EQ(duel.raised[0].code, 84);
+        EXPECT_EQ(duel.raised[1].code, 100);
+        int64_t last = INT64_MIN / 2;
+        for (const Raised& r : duel.raised)
+            if (r.code == 97) {
+                EXPECT_GE(r.at - last, 100);
+                last = r.at;
+            }
+    }
+}
+
+TEST(BotPlayerTest, LowerSkillMissesMore) {
+    auto hits = [](float aimErrorDeg) {
+        backend::bots::BotSkill skill;
+        skill.reactionMs = 0;
+        skill.aimErrorDeg = aimErrorDeg;
+        Duel duel(skill);
+        for (int64_t t = 20; t <= 60000; t += 10)
+            duel.Step(t);
+        EXPECT_GT(duel.Shots(true) + duel.Shots(false), 200);
+        return static_cast<double>(duel.Shots(true)) / (duel.Shots(true) + duel.Shots(false));
+    };
+    const double sharp = hits(0.3f), fair = hits(1.5f), poor = hits(5.0f);
+    EXPECT_GT(sharp, fair);
+    EXPECT_GT(fair, poor);
+    EXPECT_GT(sharp, 0.6);
+    EXPECT_LT(poor, 0.3);
+}
+
+TEST(BotPlayerTest, ReloadsAnEmptyMagazineAndHoldsFireWhileReloading) {
+    backend::bots::BotSkill skill;
+    skill.reactionMs = 0;
+    Duel duel(skill);
+    for (int64_t t = 20; t <= 8000; t += 10)
+        duel.Step(t);
+    int shotsBefore = 0;
+    std::optional<int64_t> reload;
+    for (const Raised& r : duel.raised) {
+        if (r.code == 96 && !reload)
+            reload = r.at;
+        if (r.code == 97 && !reload)
+            ++shotsBefore;
+        if (r.code == 97 && reload) {
+            EXPECT_GE(r.at, *reload + 1500);
+        }
+    }
+    ASSERT_TRUE(reload);
+    EXPECT_EQ(shotsBefore, 30);
+}
+
+}  // namespace
