@@ -21,7 +21,7 @@ using engine::maps::Shape;
 
 // Cells of the finest cut; a larger map gets coarser cells rather than a
 // grid that would not fit in memory.
-constexpr float kCell = 0.4f;
+constexpr float kCell = 0.5f;
 constexpr float kCellHeight = 0.2f;
 constexpr int kMaxCellsPerSide = 1536;
 constexpr size_t kMaxTriangles = 1 << 20;
@@ -153,9 +153,14 @@ std::vector<glm::vec3> SolidTriangles(const MapData& data) {
 
 std::shared_ptr<const NavMesh> NavMesh::Build(const MapData& map, std::string* error,
                                               const NavAgent& agent) {
-    std::vector<glm::vec3> triangles = SolidTriangles(map);
-    std::erase_if(triangles, [](const glm::vec3& v) { return !Finite(v); });
-    triangles.resize(triangles.size() / 3 * 3);
+    std::vector<glm::vec3> triangles;
+    {
+        const std::vector<glm::vec3> all = SolidTriangles(map);
+        triangles.reserve(all.size());
+        for (size_t i = 0; i + 2 < all.size(); i += 3)
+            if (Finite(all[i]) && Finite(all[i + 1]) && Finite(all[i + 2]))
+                triangles.insert(triangles.end(), {all[i], all[i + 1], all[i + 2]});
+    }
     if (triangles.empty())
         return Fail(error, "the map has no solid shapes");
     if (triangles.size() > kMaxTriangles * 3)
@@ -219,9 +224,10 @@ std::shared_ptr<const NavMesh> NavMesh::Build(const MapData& map, std::string* e
     if (!h.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
                                                  *h.solid, *h.compact))
         return Fail(error, "no walkable ground");
+    // Monotone regions: several times quicker to cut than watershed ones on
+    // open maps, and the paths over them are as good once straightened.
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *h.compact) ||
-        !rcBuildDistanceField(&ctx, *h.compact) ||
-        !rcBuildRegions(&ctx, *h.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        !rcBuildRegionsMonotone(&ctx, *h.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return Fail(error, "the ground could not be split into regions");
     h.contours = rcAllocContourSet();
     if (!h.contours ||

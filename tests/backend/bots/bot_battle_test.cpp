@@ -236,6 +236,14 @@ std::string TeamBattle(uint32_t seed, bool checks) {
         EXPECT_EQ(rows->Size(), 8u);
         EXPECT_TRUE(arena.RunUntil([&] { return game.Count(205) == 1; }, 5000, 1));
         EXPECT_GT(arena.local.Api().State().GetWallet(7).exp, expBefore);
+        // The next round: the bots spawn again once it starts.
+        const size_t overAt = me.events.size();
+        EXPECT_TRUE(arena.RunUntil([&] {
+            int spawns = 0;
+            for (size_t i = overAt; i < me.events.size(); ++i)
+                spawns += me.events[i].code == 100 && ActorOf(me.events[i]) != 1;
+            return me.Count(91) == 1 && spawns == 7;
+        }));
         EXPECT_TRUE(arena.BotRefusals().empty()) << arena.BotRefusals().front();
     }
     return score->ToString() + over->GetIf<Table>(uint8_t{103})->ToString();
