@@ -56,6 +56,11 @@ bool BotDirector::Configure(const nlohmann::ordered_json& shop, std::string* err
 }
 
 std::shared_ptr<const NavMesh> BotDirector::MeshOf(const std::string& name) {
+    auto nav = NavOf(name);
+    return nav ? nav->mesh : nullptr;
+}
+
+std::shared_ptr<const BotDirector::MapNav> BotDirector::NavOf(const std::string& name) {
     if (!engine::maps::IsSafeMapName(name))
         return nullptr;
     std::lock_guard lock(meshMutex_);
@@ -63,20 +68,26 @@ std::shared_ptr<const NavMesh> BotDirector::MeshOf(const std::string& name) {
     if (it != meshes_.end())
         return it->second;
     std::string error;
-    std::shared_ptr<const NavMesh> mesh;
+    auto nav = std::make_shared<MapNav>();
     auto data = engine::maps::ReadMapFile(engine::maps::MapFile(mapsFolder_, name), &error);
-    if (data)
-        mesh = NavMesh::Build(*data, &error);
-    if (!mesh)
+    if (data) {
+        nav->mesh = NavMesh::Build(*data, &error);
+        for (const auto& f : data->flags)
+            nav->objectives.flags.push_back({f.team, f.position});
+        for (const auto& p : data->controlPoints)
+            nav->objectives.points.push_back(p.position);
+        nav->objectives.escortPath = data->escortPath;
+    }
+    if (!nav->mesh)
         engine::Log::Warning("[Bots] no navigation mesh for map '{}': {}", name, error);
-    meshes_[name] = mesh;
-    return mesh;
+    meshes_[name] = nav;
+    return nav;
 }
 
 size_t BotDirector::MeshesCut() const {
     std::lock_guard lock(meshMutex_);
-    return static_cast<size_t>(
-        std::count_if(meshes_.begin(), meshes_.end(), [](const auto& m) { return m.second; }));
+    return static_cast<size_t>(std::count_if(meshes_.begin(), meshes_.end(),
+                                             [](const auto& m) { return m.second->mesh; }));
 }
 
 void BotDirector::RoomMade(size_t server, bp::BattleRoom& room, uint32_t seed) {
@@ -86,8 +97,9 @@ void BotDirector::RoomMade(size_t server, bp::BattleRoom& room, uint32_t seed) {
     // Its own stream of the room's seed, so the bots do not shift the room's draws.
     squad->random.seed(seed ^ 0x5bd1e995u);
     squad->map = maps_ ? maps_(room.Settings().map) : nullptr;
-    if (auto mesh = MeshOf(room.Settings().map))
-        squad->nav = std::make_unique<NavQuery>(std::move(mesh));
+    squad->places = NavOf(room.Settings().map);
+    if (squad->places && squad->places->mesh)
+        squad->nav = std::make_unique<NavQuery>(squad->places->mesh);
     squad->skill = settings_.SkillFor(room.Settings().creatorLevel);
     squads_[&room] = std::move(squad);
 }
@@ -179,7 +191,8 @@ void BotDirector::Tick(bp::BattleRoom& room) {
         return;
     Squad& squad = *it->second;
     const int64_t now = nowMs_ ? nowMs_() : 0;
-    BotRoom shared{squad.map.get(), squad.nav.get(), &squad.random, room.Settings().mode};
+    BotRoom shared{squad.map.get(), squad.nav.get(), &squad.random, room.Settings().mode,
+                   squad.places ? &squad.places->objectives : nullptr};
     std::vector<rt::EventData> news;
     for (auto& [actor, seat] : squad.seats) {
         news.clear();

@@ -59,6 +59,10 @@ public:
     size_t MeshesCut() const;
 
 private:
+    struct MapNav {
+        std::shared_ptr<const NavMesh> mesh;
+        Objectives objectives;
+    };
     struct Seat {
         engine::realtime::PeerId peer = 0;
         std::unique_ptr<BotPlayer> player;
@@ -70,6 +74,7 @@ private:
         std::mt19937 random;
         std::shared_ptr<const battle::BattleMap> map;
         std::unique_ptr<NavQuery> nav;
+        std::shared_ptr<const MapNav> places;
         BotSkill skill;
         std::map<int32_t, Seat> seats;  // by actor number
         uint32_t seated = 0;
@@ -87,8 +92,10 @@ private:
     std::vector<battle::WeaponStats> primaries_;
     std::vector<battle::WeaponStats> sidearms_;  // pistol, melee
 
+    std::shared_ptr<const MapNav> NavOf(const std::string& systemName);
+
     mutable std::mutex meshMutex_;
-    std::map<std::string, std::shared_ptr<const NavMesh>> meshes_;
+    std::map<std::string, std::shared_ptr<const MapNav>> meshes_;
 
     std::map<battle::BattleRoom*, std::unique_ptr<Squad>> squads_;
     std::map<engine::realtime::PeerId, std::pair<Squad*, int32_t>> peers_;

@@ -299,16 +299,44 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
                 glm::distance(k.position, position_) < kd)
                 kd = glm::distance(k.position, position_), kitAt = k.position, kit = true;
     }
-    Situation s{health_, skill_.retreatHealth, target_ != 0, nearestKnown != 0, kit};
+    const ModeRow& row = RowOf(room.mode);
+    Situation s{
+        actor_, team_, position_, health_, skill_.retreatHealth, target_ != 0, nearestKnown != 0,
+        kit,    false};
+    std::optional<glm::vec3> place;
+    if (row.objective && room.objectives)
+        place = row.objective(s, *room.objectives);
+    s.hasObjective = place.has_value();
     const Goal previous = goal_;
-    goal_ = RowOf(room.mode).choose(s);
+    goal_ = row.choose(s);
     switch (goal_) {
+        case Goal::Objective:
+            // There: walk about the place rather than stand on one spot.
+            if (glm::distance(position_, *place) < 4.0f || corner_ >= path_.size()) {
+                const float angle = Uniform(room) * 2 * kPi;
+                PlanTo(room, *place + glm::vec3(std::cos(angle), 0, std::sin(angle)) * 3.0f);
+            } else if (previous != Goal::Objective) {
+                PlanTo(room, *place);
+            }
+            return;
+        case Goal::Hold:
+            path_.clear();
+            corner_ = 0;
+            return;
         case Goal::Retreat:
-            if (previous != Goal::Retreat || path_.empty()) {
-                if (kit)
+            if (previous != Goal::Retreat || corner_ >= path_.size()) {
+                const glm::vec3 threat = others_[target_].position;
+                if (kit) {
                     PlanTo(room, kitAt);
-                else if (auto cover = CoverFrom(room, others_[target_].position))
+                } else if (auto cover = CoverFrom(room, threat)) {
                     PlanTo(room, *cover);
+                } else {
+                    // No cover near: back away and look again on the way.
+                    glm::vec3 away = position_ - threat;
+                    away.y = 0;
+                    if (glm::length(away) > 1e-3f)
+                        PlanTo(room, position_ + glm::normalize(away) * 8.0f);
+                }
             }
             return;
         case Goal::Engage: {
@@ -322,8 +350,16 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
                 strafe_ = -strafe_;
             const glm::vec3 side{-away.z * strafe_, 0, away.x * strafe_};
             const float want = std::clamp(reach * 0.5f, 4.0f, 25.0f);
-            const glm::vec3 goal = enemy + away * want + side * 3.0f;
-            PlanTo(room, goal);
+            // The first spot that keeps the enemy in sight, else stand and fire.
+            for (const glm::vec3& spot :
+                 {enemy + away * want + side * 3.0f, enemy + away * want - side * 3.0f}) {
+                if (Sees(room, spot, enemy)) {
+                    PlanTo(room, spot);
+                    return;
+                }
+            }
+            path_.clear();
+            corner_ = 0;
             return;
         }
         case Goal::Seek:
@@ -357,9 +393,9 @@ std::optional<glm::vec3> BotPlayer::CoverFrom(BotRoom& room, const glm::vec3& th
         return std::nullopt;
     std::optional<glm::vec3> best;
     float bestDistance = 1e9f;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const float angle = Uniform(room) * 2 * kPi;
-        const float radius = 4.0f + Uniform(room) * 10.0f;
+        const float radius = 3.0f + Uniform(room) * 15.0f;
         const auto point = room.nav->Nearest(
             position_ + glm::vec3(std::cos(angle) * radius, 0, std::sin(angle) * radius), 3.0f);
         if (!point || Sees(room, *point, threat))

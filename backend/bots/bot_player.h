@@ -32,6 +32,7 @@ struct BotRoom {
     NavQuery* nav = nullptr;
     std::mt19937* random = nullptr;
     uint8_t mode = 1;
+    const Objectives* objectives = nullptr;
 };
 
 // Raises one event into the room, as a player's raise operation does.

@@ -6,7 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "backend/battle/map_rules.h"
 #include "backend/battle/weapon_rules.h"
+#include "backend/bots/nav_mesh.h"
+#include "engine/maps/map_data.h"
 
 namespace {
 
@@ -149,6 +152,99 @@ TEST(BotPlayerTest, ReloadsAnEmptyMagazineAndHoldsFireWhileReloading) {
     }
     ASSERT_TRUE(reload);
     EXPECT_EQ(shotsBefore, 30);
+}
+
+}  // namespace
+
+namespace {
+
+engine::maps::MapObject Box(glm::vec3 at, glm::vec3 size) {
+    engine::maps::MapObject o;
+    o.shape.kind = engine::maps::Shape::Kind::Box;
+    o.shape.size = size;
+    o.position = at;
+    return o;
+}
+
+TEST(BotPlayerTest, WhenHurtInSightItBreaksSightBehindCover) {
+    engine::maps::MapData map;
+    map.objects = {Box({0, -0.5f, 0}, {80, 1, 80}), Box({0, 2, 5}, {8, 4, 1})};
+    backend::bots::NavQuery nav(backend::bots::NavMesh::Build(map));
+    const auto rules = backend::battle::MapRulesOf(map);
+    backend::bots::BotSkill skill;
+    skill.retreatHealth = 40;
+    Duel duel(skill);
+    duel.room.map = rules.get();
+    duel.room.nav = &nav;
+    duel.bot.Hear(Spawn(1, 8, 0), 30);
+    duel.bot.Hear(Spawn(2, 0, 20), 30);
+    const glm::vec3 enemy{0, 0.5f, 20};
+    auto seen = [&] {
+        return rules->clearSight(duel.bot.Position() + glm::vec3(0, 1.6f, 0),
+                                 enemy + glm::vec3(0, 1.0f, 0));
+    };
+    ASSERT_TRUE(seen());
+    for (int64_t t = 30; t <= 1000; t += 10)
+        duel.Step(t);
+    EXPECT_EQ(duel.bot.CurrentGoal(), backend::bots::Goal::Engage);
+    EXPECT_TRUE(seen());
+    // Hit hard: it falls back out of the enemy's sight and stays there.
+    duel.bot.Hear(
+        EventData{97, Table{{uint8_t{254}, int32_t{2}},
+                            {uint8_t{245},
+                             Table{{uint8_t{86},
+                                    rt::ObjectArray{Value(Table{{uint8_t{94}, int32_t{1}},
+                                                                {uint8_t{92}, int16_t{70}},
+                                                                {uint8_t{93}, int16_t{0}}})}}}}}},
+        1000);
+    for (int64_t t = 1010; t <= 8000; t += 10)
+        duel.Step(t);
+    EXPECT_EQ(duel.bot.Health(), 30);
+    EXPECT_EQ(duel.bot.CurrentGoal(), backend::bots::Goal::Hold);
+    EXPECT_FALSE(seen()) << duel.bot.Position().x << ", " << duel.bot.Position().z;
+}
+
+TEST(BotGoalsTest, EachModeChoosesItsGoalAndPlace) {
+    using backend::bots::Goal;
+    backend::bots::Objectives places;
+    places.flags = {{1, {0, 0, -50}}, {2, {0, 0, 50}}};
+    places.points = {{-30, 0, 0}, {30, 0, 0}};
+    places.escortPath = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+    struct Case {
+        uint8_t mode;
+        int32_t actor;
+        int16_t team;
+        int32_t health;
+        bool inSight, known;
+        Goal goal;
+        std::optional<glm::vec3> place;
+    };
+    const Case cases[] = {
+        {1, 3, 0, 100, false, true, Goal::Seek, std::nullopt},
+        {1, 3, 0, 100, true, true, Goal::Engage, std::nullopt},
+        {1, 3, 0, 20, true, true, Goal::Retreat, std::nullopt},
+        {1, 3, 0, 20, false, true, Goal::Hold, std::nullopt},  // in cover
+        {2, 3, 1, 100, false, false, Goal::Roam, std::nullopt},
+        {4, 3, 1, 100, false, true, Goal::Objective, glm::vec3(0, 0, 50)},   // raids
+        {4, 4, 1, 100, false, true, Goal::Objective, glm::vec3(0, 0, -50)},  // guards
+        {4, 4, 1, 100, true, true, Goal::Engage, glm::vec3(0, 0, -50)},
+        {8, 5, 2, 100, false, true, Goal::Objective, glm::vec3(30, 0, 0)},
+        {32, 5, 2, 100, false, true, Goal::Objective, glm::vec3(10, 0, 0)},
+        {64, 5, 1, 10, true, true, Goal::Engage, std::nullopt},  // a zombie never falls back
+        {64, 5, 2, 100, false, true, Goal::Hold, std::nullopt},
+        {64, 5, 2, 10, true, true, Goal::Retreat, std::nullopt},
+        {8, 5, 2, 10, false, true, Goal::Hold, glm::vec3(30, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const auto& row = backend::bots::RowOf(c.mode);
+        backend::bots::Situation s{
+            c.actor, c.team, glm::vec3(1, 0, 0), c.health, 30, c.inSight, c.known, false, false};
+        const auto place = row.objective ? row.objective(s, places) : std::nullopt;
+        s.hasObjective = place.has_value();
+        EXPECT_EQ(row.choose(s), c.goal) << int(c.mode) << " actor " << c.actor;
+        EXPECT_EQ(place, c.place) << int(c.mode) << " actor " << c.actor;
+        EXPECT_EQ(row.teams, c.mode != 1) << int(c.mode);
+    }
 }
 
 }  // namespace
