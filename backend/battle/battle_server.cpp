@@ -403,7 +403,7 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
             return;
         }
-        if (seated_)
+        if (seated_ && !room->HasUser(c.userId))
             seated_->Balance(*room, HumansInLocked(server, join->name) + 1);
         if (!guest && room->Online() >= rs.maxPlayers) {
             AnswerLocked(key, op::kJoin, rc::kMaxPlayers, "the room is full");

@@ -290,6 +290,13 @@ TEST(BotBattleTest, BotsLeaveOneByOneAsHumansJoinNeverOverfillAndGoWithTheLastHu
     a.Op(254, Table{});
     c.Op(254, Table{});
     ASSERT_TRUE(arena.RunUntil([&] { return arena.local.Battles().Rooms().empty(); }, 5000, 1));
+
+    // A new room on the same map: the map's mesh was cut once, for the first room.
+    ASSERT_EQ(arena.Enter(b, "Again", CreateTable("Again", 6, 1, 5)), 0);
+    ASSERT_TRUE(arena.RunUntil([&] { return arena.BotsIn("Again") == 5; }, 5000, 1));
+    ASSERT_NE(arena.local.Bots(), nullptr);
+    EXPECT_EQ(arena.local.Bots()->MeshesCut(), 1u);
+    EXPECT_LE(most, 8u);
 }
 
 }  // namespace
