@@ -184,9 +184,7 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
                 h->SendEvent(std::span<const rt::PeerId>(ids), event, reliable);
         }
         if (seated_)
-            for (const PeerKey& key : to)
-                if (std::get<1>(key) == kSeatedTransport)
-                    seated_->Deliver(key, event);
+            seated_->Deliver(to, event);
     };
     host.nowMs = [this] { return NowMs(); };
     host.results = [this](uint32_t userId, Table save) {

@@ -4,11 +4,13 @@
 // they are added and removed with BattleRoom::Add and Remove and act through
 // BattleRoom::OnEvent, the calls a connection's join and raised events make,
 // so every check the room applies to a player applies to them. Their peer
-// keys carry kSeatedTransport, which no host serves; what the room sends to
-// such a key comes back through Deliver. Called under the servers' lock.
+// keys carry kSeatedTransport, which no host serves; whatever a room sends
+// comes through Deliver too, with all its receivers, for the seated ones
+// among them. Called under the servers' lock.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "backend/battle/battle_room.h"
 
@@ -29,7 +31,7 @@ public:
     virtual void RoomGone(BattleRoom& room) = 0;
     // Before the room's own tick.
     virtual void Tick(BattleRoom& room) = 0;
-    virtual void Deliver(const PeerKey& to, const engine::realtime::EventData& event) = 0;
+    virtual void Deliver(std::span<const PeerKey> to, const engine::realtime::EventData& event) = 0;
 };
 
 }  // namespace backend::battle

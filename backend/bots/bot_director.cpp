@@ -172,17 +172,24 @@ void BotDirector::RoomGone(bp::BattleRoom& room) {
     squads_.erase(it);
 }
 
-void BotDirector::Deliver(const bp::PeerKey& to, const rt::EventData& event) {
-    auto it = peers_.find(std::get<2>(to));
-    if (it == peers_.end() || it->second.second == 0)
-        return;
-    auto seat = it->second.first->seats.find(it->second.second);
-    if (seat == it->second.first->seats.end())
-        return;
-    auto& inbox = seat->second.inbox;
-    if (inbox.size() >= kMaxInbox)
-        inbox.erase(inbox.begin());
-    inbox.push_back(event);
+void BotDirector::Deliver(std::span<const bp::PeerKey> to, const rt::EventData& event) {
+    std::shared_ptr<const rt::EventData> copy;
+    for (const bp::PeerKey& key : to) {
+        if (std::get<1>(key) != bp::kSeatedTransport)
+            continue;
+        auto it = peers_.find(std::get<2>(key));
+        if (it == peers_.end() || it->second.second == 0)
+            continue;
+        auto seat = it->second.first->seats.find(it->second.second);
+        if (seat == it->second.first->seats.end())
+            continue;
+        if (!copy)
+            copy = std::make_shared<const rt::EventData>(event);
+        auto& inbox = seat->second.inbox;
+        if (inbox.size() >= kMaxInbox)
+            inbox.erase(inbox.begin());
+        inbox.push_back(copy);
+    }
 }
 
 void BotDirector::Tick(bp::BattleRoom& room) {
@@ -193,12 +200,12 @@ void BotDirector::Tick(bp::BattleRoom& room) {
     const int64_t now = nowMs_ ? nowMs_() : 0;
     BotRoom shared{squad.map.get(), squad.nav.get(), &squad.random, room.Settings().mode,
                    squad.places ? &squad.places->objectives : nullptr};
-    std::vector<rt::EventData> news;
+    std::vector<std::shared_ptr<const rt::EventData>> news;
     for (auto& [actor, seat] : squad.seats) {
         news.clear();
         news.swap(seat.inbox);
-        for (const rt::EventData& e : news)
-            seat.player->Hear(e, now);
+        for (const auto& e : news)
+            seat.player->Hear(*e, now);
         const int32_t number = actor;
         seat.player->Update(
             now, shared, [&room, number](uint8_t code, rt::Value data, bool reliable) {

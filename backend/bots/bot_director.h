@@ -52,7 +52,8 @@ public:
     void Balance(battle::BattleRoom& room, int32_t humans) override;
     void RoomGone(battle::BattleRoom& room) override;
     void Tick(battle::BattleRoom& room) override;
-    void Deliver(const battle::PeerKey& to, const engine::realtime::EventData& event) override;
+    void Deliver(std::span<const battle::PeerKey> to,
+                 const engine::realtime::EventData& event) override;
 
     // [SECTION] Read-outs
     std::vector<const BotPlayer*> BotsIn(const std::string& roomName) const;
@@ -66,7 +67,8 @@ private:
     struct Seat {
         engine::realtime::PeerId peer = 0;
         std::unique_ptr<BotPlayer> player;
-        std::vector<engine::realtime::EventData> inbox;
+        // One copy of an event however many bots hear it.
+        std::vector<std::shared_ptr<const engine::realtime::EventData>> inbox;
     };
     struct Squad {
         size_t server = 0;

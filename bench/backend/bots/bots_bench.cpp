@@ -46,10 +46,7 @@ struct Room {
         rs.fragLimit = 1000;
         bb::RoomHost host;
         host.send = [this](std::span<const bb::PeerKey> to, const engine::realtime::EventData& e,
-                           bool) {
-            for (const bb::PeerKey& key : to)
-                director->Deliver(key, e);
-        };
+                           bool) { director->Deliver(to, e); };
         host.nowMs = [this] { return now; };
         room = std::make_unique<bb::BattleRoom>(rs, bb::GameParameters{}, maps->Get(mapName), 7,
                                                 std::move(host));
@@ -73,7 +70,8 @@ struct Room {
     std::unique_ptr<bb::BattleRoom> room;
 };
 
-// Arg: milliseconds between ticks (the service loop runs about every one).
+// Arg: milliseconds between ticks (the service loop runs about every one;
+// at 100 every bot walks, sends its transform and thinks or fires in each).
 void BM_BotRoomTick(benchmark::State& state) {
     Room room("Harbour");
     const int64_t step = state.range(0);
@@ -85,7 +83,7 @@ void BM_BotRoomTick(benchmark::State& state) {
     state.counters["bots"] = kBots;
     state.counters["kills"] = kills;
 }
-BENCHMARK(BM_BotRoomTick)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BotRoomTick)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_NavPath(benchmark::State& state) {
     const auto folder = engine::Resources::DataFolder() / "maps";
