@@ -72,6 +72,13 @@ float BotPlayer::Uniform(BotRoom& room) const {
 
 // [SECTION] hearing
 
+void BotPlayer::SawItem(const Table* item) {
+    const int32_t* id = item ? item->GetIf<int32_t>(bp::game::kItemId) : nullptr;
+    const auto at = PositionOf(item ? item->GetIf<Table>(bp::game::kItemTransform) : nullptr);
+    if (id && at)
+        items_[*id] = {Or<uint8_t>(item, bp::game::kItemType, 0), *at};
+}
+
 void BotPlayer::Joined(const Table& answer, int64_t) {
     const Table* settings = answer.GetIf<Table>(bp::opkey::kGameProperties);
     const Table* game = settings ? settings->GetIf<Table>(uint8_t{50}) : nullptr;
@@ -99,6 +106,10 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
         case bp::ev::kGameStateRequest: {
             ready_ = true;
             paused_ = Or<bool>(data, bp::key::kPause, false);
+            items_.clear();
+            if (const Table* items = data ? data->GetIf<Table>(bp::key::kItems) : nullptr)
+                for (const auto& entry : *items)
+                    SawItem(entry.value.If<Table>());
             const Table* scores = data ? data->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
             const Table* rows = scores ? scores->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
             if (rows)
@@ -202,7 +213,12 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
                 }
             }
             return;
+        case bp::ev::kSpawnItem:
+            SawItem(data);
+            return;
         case bp::ev::kPickItem:
+            if (data)
+                items_.erase(Or<int32_t>(data, bp::game::kItemId, 0));
             if (who == actor_) {
                 const uint8_t type = Or<uint8_t>(data, bp::game::kItemType, 0);
                 const int32_t value = Or<int32_t>(data, bp::game::kItemValue, 0);
@@ -290,15 +306,13 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
         target_ = best;
         targetSeenMs_ = now;
     }
+    // The nearest health kit lying on the map, as the room's item events tell.
     bool kit = false;
     glm::vec3 kitAt{0};
-    if (room.map) {
-        float kd = kKitReach;
-        for (const auto& k : room.map->kits)
-            if (k.itemType == 101 && (k.modes & room.mode) &&
-                glm::distance(k.position, position_) < kd)
-                kd = glm::distance(k.position, position_), kitAt = k.position, kit = true;
-    }
+    float kd = kKitReach;
+    for (const auto& [id, item] : items_)
+        if (item.type == 101 && glm::distance(item.position, position_) < kd)
+            kd = glm::distance(item.position, position_), kitAt = item.position, kit = true;
     const ModeRow& row = RowOf(room.mode);
     Situation s{
         actor_, team_, position_, health_, skill_.retreatHealth, target_ != 0, nearestKnown != 0,
@@ -325,7 +339,10 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
             return;
         case Goal::Retreat:
             if (previous != Goal::Retreat || corner_ >= path_.size()) {
-                const glm::vec3 threat = others_[target_].position;
+                // Away from whoever is in sight, else from whoever hurt it last.
+                const int32_t from = target_ ? target_ : attacker_;
+                auto it = others_.find(from);
+                const glm::vec3 threat = it != others_.end() ? it->second.position : position_;
                 if (kit) {
                     PlanTo(room, kitAt);
                 } else if (auto cover = CoverFrom(room, threat)) {

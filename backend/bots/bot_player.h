@@ -84,6 +84,12 @@ private:
     std::vector<battle::WeaponStats> weapons_;
     BotSkill skill_;
     std::map<int32_t, Other> others_;
+    struct Item {
+        uint8_t type = 0;
+        glm::vec3 position{0};
+    };
+    std::map<int32_t, Item> items_;  // kits lying on the map, by item id
+    void SawItem(const engine::realtime::Table* item);
 
     // The room's figures from the join answer.
     int32_t transformMs_ = 100;

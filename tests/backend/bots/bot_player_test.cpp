@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
@@ -202,6 +203,54 @@ TEST(BotPlayerTest, WhenHurtInSightItBreaksSightBehindCover) {
     EXPECT_EQ(duel.bot.Health(), 30);
     EXPECT_EQ(duel.bot.CurrentGoal(), backend::bots::Goal::Hold);
     EXPECT_FALSE(seen()) << duel.bot.Position().x << ", " << duel.bot.Position().z;
+}
+
+EventData HitOnOne(int16_t health) {
+    return EventData{
+        97,
+        Table{{uint8_t{254}, int32_t{2}},
+              {uint8_t{245},
+               Table{{uint8_t{86}, rt::ObjectArray{Value(Table{{uint8_t{94}, int32_t{1}},
+                                                               {uint8_t{92}, health},
+                                                               {uint8_t{93}, int16_t{0}}})}}}}}};
+}
+
+TEST(BotPlayerTest, WhenHurtItMakesForAHealthKitTheRoomShowsAndForgetsOneTaken) {
+    engine::maps::MapData map;
+    map.objects = {Box({0, -0.5f, 0}, {80, 1, 80})};
+    backend::bots::NavQuery nav(backend::bots::NavMesh::Build(map));
+    backend::bots::BotSkill skill;
+    skill.retreatHealth = 40;
+    Duel duel(skill);
+    duel.room.nav = &nav;
+    auto kit = [](int32_t id, uint8_t type, float x, float z) {
+        return EventData{
+            94, Table{{uint8_t{254}, int32_t{0}},
+                      {uint8_t{245},
+                       Table{{uint8_t{75}, id},
+                             {uint8_t{73}, type},
+                             {uint8_t{71},
+                              Table{{uint8_t{1}, x}, {uint8_t{2}, 1.0f}, {uint8_t{3}, z}}}}}}};
+    };
+    duel.bot.Hear(kit(1, 101, -12, -6), 20);  // health
+    duel.bot.Hear(kit(2, 99, 6, -3), 20);     // ammunition, nearer
+    duel.bot.Hear(HitOnOne(70), 20);
+    bool reached = false;
+    for (int64_t t = 20; t <= 10000 && !reached; t += 10) {
+        duel.Step(t);
+        const glm::vec3 p = duel.bot.Position();
+        reached = std::hypot(p.x + 12, p.z + 6) < 1.0f;
+    }
+    EXPECT_TRUE(reached);
+    // Someone took it: nothing to make for, so the bot backs off from the enemy.
+    duel.bot.Hear(EventData{93, Table{{uint8_t{254}, int32_t{2}},
+                                      {uint8_t{245}, Table{{uint8_t{75}, int32_t{1}}}}}},
+                  10000);
+    const glm::vec3 at = duel.bot.Position();
+    for (int64_t t = 10010; t <= 14000; t += 10)
+        duel.Step(t);
+    EXPECT_GT(glm::distance(duel.bot.Position(), glm::vec3(0, 0.5f, 15)),
+              glm::distance(at, glm::vec3(0, 0.5f, 15)));
 }
 
 TEST(BotGoalsTest, EachModeChoosesItsGoalAndPlace) {
