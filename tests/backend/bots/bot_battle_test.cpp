@@ -249,6 +249,39 @@ std::string TeamBattle(uint32_t seed, bool checks) {
     return score->ToString() + over->GetIf<Table>(uint8_t{103})->ToString();
 }
 
+// A deathmatch of one player and seven bots to its time over: the bots'
+// kills per actor, for comparing runs.
+std::string Deathmatch(uint32_t seed, bool checks) {
+    Arena arena(seed);
+    if (!arena.started)
+        return "not started";
+    auto& me = arena.InLobby(7);
+    EXPECT_EQ(arena.Enter(me, "Free", CreateTable("Free", 8, 1, 3)), 0);
+    arena.Spawn(me, 1);
+    EXPECT_TRUE(arena.RunUntil([&] { return me.Count(92) == 1; }, 20000));
+    const Table* score = me.LastData(90);
+    if (!score)
+        return "no time over";
+    int32_t killers = 0, kills = 0;
+    for (const auto& entry : *score->GetIf<Table>(uint8_t{88})) {
+        const int32_t k = *entry.value.If<Table>()->GetIf<int32_t>(uint8_t{69});
+        killers += k > 0;
+        kills += k;
+    }
+    if (checks) {
+        EXPECT_GE(killers, 5);
+        EXPECT_GE(kills, 10);
+        EXPECT_TRUE(arena.BotRefusals().empty()) << arena.BotRefusals().front();
+    }
+    return score->ToString();
+}
+
+TEST(BotBattleTest, ADeathmatchOfBotsEndsAtTimeOverWithManyKillersAndTheSameSeedReplaysIt) {
+    test::FreshEngine fresh;
+    const std::string first = Deathmatch(5, true);
+    EXPECT_EQ(Deathmatch(5, false), first);
+}
+
 TEST(BotBattleTest, ATeamBattleRunsToTimeOverWithKillsOnBothSidesAndTheSameSeedReplaysIt) {
     test::FreshEngine fresh;
     const std::string first = TeamBattle(11, true);
