@@ -209,6 +209,8 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Run as inside a hosting web page, which gives the upload addresses");
     app.add_flag("!--no-desktop-notifications", opt.desktopNotifications,
                  "Log reminders instead of showing them on the desktop");
+    app.add_flag("!--no-bots", opt.bots,
+                 "The embedded backend leaves battle rooms to the players who join them");
     app.add_option("--ad-outcome", opt.adOutcome, "How local videos end: finished, skipped, failed")
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
@@ -268,6 +270,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         // so a second run finds the same chests and balances.
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
+        backendOptions.bots = opt.bots;
         if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;

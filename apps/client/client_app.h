@@ -27,6 +27,7 @@ struct ClientOptions {
     // Platform services of the Linux provider.
     bool hostingPage = false;            // play the hosting page of web builds
     bool desktopNotifications = true;    // reminders on the desktop's notification service
+    bool bots = true;                    // the embedded backend fills battle rooms with bots
     std::string adOutcome = "finished";  // how the local videos end
     double adSeconds = 5.0;              // how long a local video plays
 };

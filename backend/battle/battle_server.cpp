@@ -112,8 +112,12 @@ void BattleServers::Attach(size_t server, rt::TransportKind kind, rt::Host* host
         return std::get<0>(c.first) == server && std::get<1>(c.first) == kind;
     });
     // A server that stops serving drops its rooms.
-    if (s.hosts.empty())
+    if (s.hosts.empty()) {
+        if (seated_)
+            for (auto& [name, room] : s.rooms)
+                seated_->RoomGone(*room);
         s.rooms.clear();
+    }
 }
 
 int64_t BattleServers::NowMs() const {
@@ -158,6 +162,11 @@ void BattleServers::SetMaster(MasterServer* master) {
     master_ = master;
 }
 
+void BattleServers::SetSeatedMembers(SeatedMembers* members) {
+    std::lock_guard lock(mutex_);
+    seated_ = members;
+}
+
 RoomHost BattleServers::MakeRoomHost(size_t server) {
     RoomHost host;
     host.send = [this, server](std::span<const PeerKey> to, const EventData& event, bool reliable) {
@@ -174,6 +183,8 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
             else if (!ids.empty())
                 h->SendEvent(std::span<const rt::PeerId>(ids), event, reliable);
         }
+        if (seated_)
+            seated_->Deliver(to, event);
     };
     host.nowMs = [this] { return NowMs(); };
     host.results = [this](uint32_t userId, Table save) {
@@ -200,6 +211,14 @@ Admission BattleServers::OnConnectRequest(const PeerKey& key, const rt::ConnectR
         return Admission::Refuse(DisconnectReason::ServerUserLimit, "the server is full");
     connections_[key] = Connection{credentials->first, credentials->second};
     return Admission::Accept();
+}
+
+int32_t BattleServers::HumansInLocked(size_t server, const std::string& room) const {
+    int32_t n = 0;
+    for (const auto& [key, c] : connections_)
+        if (std::get<0>(key) == server && c.room == room)
+            ++n;
+    return n;
 }
 
 int32_t BattleServers::PeersOfLocked(size_t server) const {
@@ -356,6 +375,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
         made->intermissionMs_ = settings_.intermissionMs;
         room = made.get();
         s.rooms.emplace(name, std::move(made));
+        if (seated_)
+            seated_->RoomMade(server, *room, seed);
     } else {
         auto join = ReadJoinTable(*props, &why);
         if (!join) {
@@ -380,6 +401,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
             return;
         }
+        if (seated_ && !room->HasUser(c.userId))
+            seated_->Balance(*room, HumansInLocked(server, join->name) + 1);
         if (!guest && room->Online() >= rs.maxPlayers) {
             AnswerLocked(key, op::kJoin, rc::kMaxPlayers, "the room is full");
             return;
@@ -395,6 +418,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
     c.actor = number;
     c.inLobby = false;
     AnswerLocked(key, op::kJoin, rc::kOk, {}, room->JoinAnswer(number));
+    if (seated_)
+        seated_->Balance(*room, HumansInLocked(server, name));
     RoomChangedLocked(server, name);
     const RoomSettings& rs = room->Settings();
     whereabouts_.emplace_back(
@@ -414,7 +439,13 @@ void BattleServers::LeaveLocked(const PeerKey& key, Connection& c) {
     BattleRoom& room = *it->second;
     room.Remove(c.actor);
     c.actor = 0;
-    if (room.Empty())
+    // Seated members stay only while a human plays with them.
+    const int32_t humans = HumansInLocked(server, name);
+    if (seated_ && humans == 0)
+        seated_->RoomGone(room);
+    else if (seated_)
+        seated_->Balance(room, humans);
+    if (room.Empty() || (seated_ && humans == 0))
         s.rooms.erase(it);
     RoomChangedLocked(server, name);
     whereabouts_.emplace_back(c.userId, std::nullopt);
@@ -541,8 +572,11 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
 void BattleServers::Tick() {
     std::lock_guard lock(mutex_);
     for (auto& [index, s] : servers_)
-        for (auto& [name, room] : s.rooms)
+        for (auto& [name, room] : s.rooms) {
+            if (seated_)
+                seated_->Tick(*room);
             room->Tick();
+        }
 }
 
 std::vector<BattleServerLoad> BattleServers::Loads() const {

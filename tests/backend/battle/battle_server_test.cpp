@@ -72,6 +72,7 @@ protected:
         options.serviceThread = false;
         options.clock = &clock;
         options.battleServers = 2;
+        options.bots = false;  // rooms hold only the players the test brings
         std::string error;
         ASSERT_TRUE(local.Start(options, &error)) << error;
         for (int32_t user : {7, 8, 9}) {
