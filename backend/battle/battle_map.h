@@ -26,10 +26,37 @@ struct KitSpot {
     glm::vec3 position{0};
 };
 
+// A weapon the map lays out at the start of a round (and again after it is taken).
+struct WeaponSpot {
+    uint8_t weaponType = 0;
+    uint8_t modes = 127;
+    glm::vec3 position{0};
+};
+
+// A team's flag base (flag capture).
+struct FlagSpot {
+    int16_t team = 1;
+    glm::vec3 position{0};
+    float yaw = 0;
+    float radius = 6;  // how near a soldier's feet must come to touch the flag
+};
+
+// A capture point (control points), numbered from 1.
+struct PointSpot {
+    int16_t index = 1;
+    glm::vec3 position{0};
+    float radius = 12;
+};
+
 struct BattleMap {
     std::string systemName;
     std::vector<SpawnSpot> spawns;
     std::vector<KitSpot> kits;
+    std::vector<WeaponSpot> weapons;
+    std::vector<FlagSpot> flags;
+    std::vector<PointSpot> points;
+    std::vector<glm::vec3> escortPath;  // the machine's closed path
+    std::vector<SpawnSpot> zombieSpawns;
     // True when nothing of the map blocks the segment.
     std::function<bool(const glm::vec3& from, const glm::vec3& to)> clearSight;
 };

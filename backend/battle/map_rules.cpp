@@ -1,5 +1,7 @@
 #include "backend/battle/map_rules.h"
 
+#include "backend/battle/weapon_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -132,6 +134,11 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
     for (const auto& s : data.spawns)
         map->spawns.push_back({s.team, s.modes, s.position, s.yaw});
     for (const auto& p : data.pickups) {
+        if (p.kind == "weapon") {
+            if (const uint8_t type = WeaponTypeOfName(p.item); type != weapon::kNone)
+                map->weapons.push_back({type, p.modes, p.position});
+            continue;
+        }
         if (p.kind != "kit")
             continue;
         const uint8_t type = p.item == "ammo"     ? 99
@@ -141,6 +148,17 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
         if (type)
             map->kits.push_back({type, p.modes, p.position});
     }
+    for (const auto& f : data.flags)
+        if (f.team == 1 || f.team == 2)
+            map->flags.push_back({static_cast<int16_t>(f.team), f.position, f.yaw, f.radius});
+    for (const auto& c : data.controlPoints)
+        if (c.index >= 1 && c.index <= 5)
+            map->points.push_back({static_cast<int16_t>(c.index), c.position, c.radius});
+    std::sort(map->points.begin(), map->points.end(),
+              [](const PointSpot& x, const PointSpot& y) { return x.index < y.index; });
+    map->escortPath = data.escortPath;
+    for (const auto& z : data.zombieSpawns)
+        map->zombieSpawns.push_back({2, engine::maps::mode::kZombie, z.position, z.yaw});
     auto solids = std::make_shared<std::vector<Solid>>();
     const auto sees = [](int32_t layer) {
         return layer >= 0 && layer < 32 &&
