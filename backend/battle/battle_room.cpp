@@ -339,27 +339,27 @@ Table BattleRoom::Snapshot(const Actor& a) const {
             animations.Set(n, *other.animation);
     }
     Table snapshot{{key::kActorId, a.number},
-                 {key::kActorData, ActorTable(a, true)},
-                 {key::kJoinRoomActors, std::move(others)},
-                 {key::kItems,
-                  [&] {
-                      Table items;
-                      for (const Item& item : items_)
-                          if (item.present)
-                              items.Set(item.id, ItemTable(item));
-                      return items;
-                  }()},
-                 {key::kPlayerScores, ScoreTable()},
-                 {key::kPlayerAnimationData, std::move(animations)},
-                 {key::kPlayerPickData, Table{}},
-                 {key::kPause, paused_},
-                 {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
-                 {key::kDropData, [&] {
-                      Table drops;
-                      for (const auto& [id, d] : drops_)
-                          drops.Set(id, DropTable(d));
-                      return drops;
-                  }()}};
+                   {key::kActorData, ActorTable(a, true)},
+                   {key::kJoinRoomActors, std::move(others)},
+                   {key::kItems,
+                    [&] {
+                        Table items;
+                        for (const Item& item : items_)
+                            if (item.present)
+                                items.Set(item.id, ItemTable(item));
+                        return items;
+                    }()},
+                   {key::kPlayerScores, ScoreTable()},
+                   {key::kPlayerAnimationData, std::move(animations)},
+                   {key::kPlayerPickData, Table{}},
+                   {key::kPause, paused_},
+                   {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
+                   {key::kDropData, [&] {
+                        Table drops;
+                        for (const auto& [id, d] : drops_)
+                            drops.Set(id, DropTable(d));
+                        return drops;
+                    }()}};
     ModesSnapshot(snapshot);
     return snapshot;
 }
@@ -688,8 +688,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             return;
         }
         // The server, not the shooter, finds who the blast reaches.
-        std::erase_if(in->targets,
-                      [](const ShotTargetIn& t) { return t.Type() == kTargetPlayer; });
+        std::erase_if(in->targets, [](const ShotTargetIn& t) { return t.Type() == kTargetPlayer; });
         for (Actor* victim : BlastVictims(a, *weapon, in->origin))
             in->targets.push_back({victim->number, 0, kTargetPlayer});
     } else {

@@ -153,7 +153,7 @@ private:
         size_t slot = 0;
         std::vector<int64_t> lastShotMs;
         std::vector<int32_t> loaded, reserve;
-        std::vector<WeaponStats> loadout;  // the weapons a spawn hands back
+        std::vector<WeaponStats> loadout;     // the weapons a spawn hands back
         std::vector<Projectile> projectiles;  // launched, not yet blown
         int64_t readyAfterMs = 0;             // reload or change in progress
         int64_t diedAtMs = 0;

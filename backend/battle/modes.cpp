@@ -26,8 +26,8 @@ void BattleRoom::InitModes() {
             const bool taken = std::any_of(flags_.begin(), flags_.end(),
                                            [&](const RoomFlag& o) { return o.team == f.team; });
             if (!taken)
-                flags_.push_back({f.team, f.position, f.yaw, f.radius, flag::kHome, -1,
-                                  f.position, 0});
+                flags_.push_back(
+                    {f.team, f.position, f.yaw, f.radius, flag::kHome, -1, f.position, 0});
         }
     if (settings_.mode == mode::kControlPoints)
         for (const PointSpot& p : map_->points)
@@ -141,11 +141,9 @@ int16_t BattleRoom::ModesWinner() const {
 
 Table ZombieConfigTable(const ZombieConfig& c) {
     auto kind = [](const ZombieKind& k) {
-        return Table{{uint8_t{70}, k.health},     {uint8_t{71}, k.damage},
-                     {uint8_t{72}, k.range},      {uint8_t{73}, k.angle},
-                     {uint8_t{74}, k.rapidityMs}, {uint8_t{75}, k.speed},
-                     {uint8_t{76}, k.jump},       {uint8_t{77}, k.stunning},
-                     {uint8_t{78}, k.force}};
+        return Table{{uint8_t{70}, k.health}, {uint8_t{71}, k.damage},     {uint8_t{72}, k.range},
+                     {uint8_t{73}, k.angle},  {uint8_t{74}, k.rapidityMs}, {uint8_t{75}, k.speed},
+                     {uint8_t{76}, k.jump},   {uint8_t{77}, k.stunning},   {uint8_t{78}, k.force}};
     };
     return Table{{uint8_t{68}, Table{{uint8_t{1}, kind(c.regular)}, {uint8_t{2}, kind(c.boss)}}},
                  {uint8_t{85}, c.minPlayers},

@@ -68,7 +68,8 @@ void BattleRoom::FlagTouch(Actor& a) {
     if (carried)
         carried->position = a.position;
     // A carrier at his own base, with his own flag at home, delivers.
-    if (carried && own && own->state == flag::kHome && Touches(a.position, own->base, own->radius)) {
+    if (carried && own && own->state == flag::kHome &&
+        Touches(a.position, own->base, own->radius)) {
         carried->state = flag::kHome;
         carried->bearer = -1;
         carried->position = carried->base;

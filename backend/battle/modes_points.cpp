@@ -51,7 +51,8 @@ void BattleRoom::PointsTick() {
                 p.progress = 0;
             }
             p.state = 1;
-            p.progress += seconds * kPointPercentPerSecond * static_cast<float>(std::min(count[team], 3));
+            p.progress +=
+                seconds * kPointPercentPerSecond * static_cast<float>(std::min(count[team], 3));
             if (p.progress >= 100.0f) {
                 p.progress = 100;
                 p.state = 2;
@@ -64,8 +65,8 @@ void BattleRoom::PointsTick() {
                             a.points += kPointCapturePoints;
                     }
             }
-        } else if (p.state == 1 && ((team == 0 && count[1] + count[2] == 0) ||
-                                    (team != 0 && team == p.owner))) {
+        } else if (p.state == 1 &&
+                   ((team == 0 && count[1] + count[2] == 0) || (team != 0 && team == p.owner))) {
             // Left alone, or with the holders back on it, a capture slips back.
             p.progress -= seconds * kPointPercentPerSecond;
             if (p.progress <= 0) {

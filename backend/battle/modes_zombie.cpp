@@ -67,8 +67,9 @@ void BattleRoom::ZombieTick() {
             }
             if (Now() < zombiePhaseAtMs_ + zombie_.waitInfectionMs)
                 return;
-            MakeZombie(*humans[std::uniform_int_distribution<size_t>(0, humans.size() - 1)(random_)],
-                       zombie::kBoss, 0);
+            MakeZombie(
+                *humans[std::uniform_int_distribution<size_t>(0, humans.size() - 1)(random_)],
+                zombie::kBoss, 0);
             ZombiePhase(zombie::kMain);
             SendScore();
             return;

@@ -140,8 +140,7 @@ bool BattleRoom::TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3&
     return false;
 }
 
-std::vector<BattleRoom::Actor*> BattleRoom::BlastVictims(const Actor& shooter,
-                                                         const WeaponStats& w,
+std::vector<BattleRoom::Actor*> BattleRoom::BlastVictims(const Actor& shooter, const WeaponStats& w,
                                                          const glm::vec3& at) {
     std::vector<Actor*> out;
     const glm::vec3 from = at + glm::vec3(0, 0.3f, 0);

@@ -128,7 +128,8 @@ void BattleRoom::OnChat(Actor& a, const Table& data) {
     const std::string* text = data.GetIf<std::string>(chat::kText);
     const Value* typeValue = data.Find(chat::kType);
     const uint8_t* type = typeValue ? typeValue->If<uint8_t>() : nullptr;
-    if (!text || (typeValue && !type) || (type && *type != chat::kPublic && *type != chat::kTeamOnly)) {
+    if (!text || (typeValue && !type) ||
+        (type && *type != chat::kPublic && *type != chat::kTeamOnly)) {
         Refuse(a, ev::kChat, "malformed chat line");
         return;
     }
@@ -150,12 +151,12 @@ void BattleRoom::OnChat(Actor& a, const Table& data) {
     }
     a.lastChatMs = now;
     const bool teamOnly = type && *type == chat::kTeamOnly && TeamMode() && a.team > 0;
-    const EventData line = Event(
-        ev::kChat, a.number,
-        Value(Table{{chat::kText, *text},
-                    {chat::kWriter, a.profile.name},
-                    {chat::kType, teamOnly ? chat::kTeamOnly : chat::kPublic},
-                    {chat::kTeam, static_cast<int16_t>(std::max<int16_t>(0, a.team))}}));
+    const EventData line =
+        Event(ev::kChat, a.number,
+              Value(Table{{chat::kText, *text},
+                          {chat::kWriter, a.profile.name},
+                          {chat::kType, teamOnly ? chat::kTeamOnly : chat::kPublic},
+                          {chat::kTeam, static_cast<int16_t>(std::max<int16_t>(0, a.team))}}));
     if (!teamOnly) {
         SendAll(line, true);
         return;
