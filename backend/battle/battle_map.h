@@ -48,6 +48,17 @@ struct PointSpot {
     float radius = 12;
 };
 
+// A team gate: its leaf's world box, who may open it (0 anyone, else that
+// team), how near a soldier must come, and how long the leaf takes to open.
+struct GateSpot {
+    int32_t id = 0;
+    int16_t team = 0;
+    glm::vec3 min{0}, max{0};
+    float touch = 8;
+    int64_t openMs = 0;
+};
+inline constexpr size_t kMaxGates = 64;
+
 struct BattleMap {
     std::string systemName;
     std::vector<SpawnSpot> spawns;
@@ -59,6 +70,11 @@ struct BattleMap {
     std::vector<SpawnSpot> zombieSpawns;
     // True when nothing of the map blocks the segment.
     std::function<bool(const glm::vec3& from, const glm::vec3& to)> clearSight;
+    std::vector<GateSpot> gates;
+    // The same test with the leaves of the open gates (bit i: gates[i])
+    // out of the way.
+    std::function<bool(const glm::vec3& from, const glm::vec3& to, uint64_t openGates)>
+        clearSightPast;
 };
 
 // The map of a system name, or null when the server has none.

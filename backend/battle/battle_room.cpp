@@ -731,7 +731,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             Refuse(a, ev::kShot, "target out of reach");
             return;
         }
-        if (map_ && map_->clearSight && !map_->clearSight(from, chest)) {
+        if (!ClearSight(from, chest)) {
             Refuse(a, ev::kShot, "no line of sight to the target");
             return;
         }
@@ -889,6 +889,7 @@ void BattleRoom::SendScore() {
 
 void BattleRoom::Tick() {
     const int64_t now = Now();
+    GatesTick();
     DropsTick();
     VoteTick();
     NoticesTick();

@@ -132,6 +132,8 @@ public:
     };
     std::vector<ActorView> Actors() const;
     std::pair<int32_t, int32_t> TeamPoints() const { return {teamPoints_[1], teamPoints_[2]}; }
+    // Bit i: the map's gate i stands (partly) open.
+    uint64_t OpenGates() const { return openGates_; }
     // Players a vote has kicked, for the server to take out of the room;
     // each is handed out once.
     std::vector<int32_t> TakeKicked();
@@ -234,6 +236,10 @@ private:
     engine::realtime::Table ZombieTable(const Actor& a) const;
     bool ZombieAttack(Actor& a, const ShotIn& shot);
 
+    // [SECTION] Gates (room_gates.cpp)
+    void GatesTick();
+    bool ClearSight(const glm::vec3& from, const glm::vec3& to) const;
+
     // [SECTION] Drops and projectiles (room_drops.cpp)
     void InitDrops();
     void DropsTick();
@@ -298,6 +304,9 @@ private:
     std::vector<RoomWeaponSpot> weaponSpots_;
     int32_t nextDrop_ = kFirstDropId;
     KickVote vote_;
+    std::vector<int64_t> gateOpenMs_;  // how far each gate's leaf has opened
+    uint64_t openGates_ = 0;
+    int64_t gatesTickMs_ = 0;
     std::vector<int32_t> kickedActors_;
     std::vector<uint32_t> kickedUsers_;
 

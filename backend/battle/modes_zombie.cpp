@@ -106,9 +106,8 @@ bool BattleRoom::ZombieAttack(Actor& a, const ShotIn& shot) {
             Refuse(a, ev::kShot, "target out of reach");
             return false;
         }
-        if (map_ && map_->clearSight &&
-            !map_->clearSight(a.position + glm::vec3(0, kEyeHeight, 0),
-                              v->position + glm::vec3(0, kChestHeight, 0))) {
+        if (!ClearSight(a.position + glm::vec3(0, kEyeHeight, 0),
+                        v->position + glm::vec3(0, kChestHeight, 0))) {
             Refuse(a, ev::kShot, "no line of sight to the target");
             return false;
         }

@@ -151,7 +151,7 @@ std::vector<BattleRoom::Actor*> BattleRoom::BlastVictims(const Actor& shooter, c
         const glm::vec3 chest = victim.position + glm::vec3(0, kChestHeight, 0);
         if (glm::distance(at, victim.position) > radius)
             continue;
-        if (map_ && map_->clearSight && !map_->clearSight(from, chest))
+        if (!ClearSight(from, chest))
             continue;
         out.push_back(&victim);
     }

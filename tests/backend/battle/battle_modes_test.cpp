@@ -64,7 +64,8 @@ protected:
     test::FreshEngine fresh;
 
     void Open(uint8_t mode, const std::string& map, int players,
-              std::vector<WeaponStats> weapons = {Weapon(4), Weapon(3), Weapon(1)}) {
+              std::vector<WeaponStats> weapons = {Weapon(4), Weapon(3), Weapon(1)},
+              GameParameters game = {}) {
         RoomHost host;
         host.send = [this](std::span<const PeerKey> to, const EventData& e, bool) {
             for (const PeerKey& k : to) {
@@ -89,7 +90,7 @@ protected:
         settings.fragLimit = 20;
         this->map = maps.Get(map);
         ASSERT_NE(this->map, nullptr);
-        room = std::make_unique<BattleRoom>(settings, GameParameters{}, this->map, 5, host);
+        room = std::make_unique<BattleRoom>(settings, game, this->map, 5, host);
         for (int user = 1; user <= players; ++user) {
             ActorProfile p;
             p.userId = static_cast<uint32_t>(user);
@@ -629,6 +630,72 @@ TEST_F(ModeRoom, HighPingAndIdlenessAreNoticedOnceEach) {
     }
     EXPECT_EQ(notices(99), 1u);
     EXPECT_TRUE(Of(80, 2).empty());
+}
+
+TEST_F(ModeRoom, ATeamGateOpensForItsOwnTeamAndAClosedLeafStopsShots) {
+    Open(mode::kTeamDeathmatch, "OilPlant_02", 2);
+    Spawn(1, 1);
+    Spawn(2, 2);
+    ASSERT_EQ(map->gates.size(), 2u);
+    ASSERT_EQ(map->gates[0].team, 1);
+    const glm::vec3 leaf = (map->gates[0].min + map->gates[0].max) * 0.5f;
+    const glm::vec3 inside = glm::vec3(leaf.x, 0.5f, leaf.z - 13);  // the red side, out of touch
+    const glm::vec3 outside = glm::vec3(leaf.x + 6, 0.5f, leaf.z + 17);  // clear of the crate
+
+    auto shotThrough = [&] {
+        Advance(1000);
+        const size_t echoes = Of(97).size();
+        Raise(2, 97, Shot(4, {1}));
+        return Of(97).size() > echoes;
+    };
+    MoveTo(1, inside);
+    MoveTo(2, outside);
+    Advance(2000);
+    EXPECT_EQ(room->OpenGates() & 1u, 0u);
+    EXPECT_FALSE(shotThrough());
+    EXPECT_TRUE(refused.back().ends_with("no line of sight to the target")) << refused.back();
+
+    // Red comes up to his gate: it opens, and the shot passes.
+    MoveTo(1, glm::vec3(leaf.x, 0.5f, leaf.z - 5));
+    Advance(200);
+    EXPECT_NE(room->OpenGates() & 1u, 0u);
+    EXPECT_TRUE(shotThrough());
+
+    // Red walks off and blue stands at the red gate: it closes all the same.
+    MoveTo(1, inside);
+    MoveTo(2, glm::vec3(leaf.x, 0.5f, leaf.z + 4));
+    Advance(3000);
+    EXPECT_EQ(room->OpenGates() & 1u, 0u);
+    EXPECT_FALSE(shotThrough());
+    EXPECT_TRUE(refused.back().ends_with("no line of sight to the target")) << refused.back();
+}
+
+TEST_F(ModeRoom, WhoOpensAGateDependsOnTheModeAndGatesOffLeaveThemOpen) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        bool gates;
+        int16_t team;  // of the one player, who stands at the red gate
+        bool open;
+    };
+    const Case cases[] = {
+        {"team deathmatch, red", mode::kTeamDeathmatch, true, 1, true},
+        {"team deathmatch, blue", mode::kTeamDeathmatch, true, 2, false},
+        {"flag capture, blue", mode::kCaptureTheFlag, true, 2, false},
+        {"deathmatch, anyone", mode::kDeathmatch, true, 0, true},
+        {"gates off", mode::kTeamDeathmatch, false, 2, true},
+    };
+    for (const Case& k : cases) {
+        GameParameters game;
+        game.gates = k.gates;
+        heard.clear();
+        Open(k.mode, "OilPlant_02", 1, {Weapon(4), Weapon(3), Weapon(1)}, game);
+        Spawn(1, k.team);
+        const glm::vec3 leaf = (map->gates[0].min + map->gates[0].max) * 0.5f;
+        MoveTo(1, glm::vec3(leaf.x, 0.5f, leaf.z + 4));
+        Advance(500);
+        EXPECT_EQ((room->OpenGates() & 1u) != 0, k.open) << k.name;
+    }
 }
 
 }  // namespace
