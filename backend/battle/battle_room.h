@@ -132,6 +132,10 @@ public:
     };
     std::vector<ActorView> Actors() const;
     std::pair<int32_t, int32_t> TeamPoints() const { return {teamPoints_[1], teamPoints_[2]}; }
+    // Where the escort machine stands, when the room has one.
+    std::optional<glm::vec3> EscortMachine() const {
+        return escort_ ? std::optional<glm::vec3>(escort_->Position()) : std::nullopt;
+    }
     // Bit i: the map's gate i stands (partly) open.
     uint64_t OpenGates() const { return openGates_; }
     // Players a vote has kicked, for the server to take out of the room;

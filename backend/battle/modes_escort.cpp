@@ -42,7 +42,8 @@ Table BattleRoom::MachineTable() const {
 
 void BattleRoom::EscortEvent(uint8_t type) {
     Table machine = MachineTable();
-    if (type != kMove && !machine.Contains(modekey::kMachineProgress))
+    // Events carry the progress even while the machine stands.
+    if (!machine.Contains(modekey::kMachineProgress))
         machine.Set(modekey::kMachineProgress, escort_->Progress());
     SendAll(Event(ev::kEscortMachineEvent, 0,
                   Value(Table{{modekey::kEscortEventData, std::move(machine)},

@@ -698,4 +698,49 @@ TEST_F(ModeRoom, WhoOpensAGateDependsOnTheModeAndGatesOffLeaveThemOpen) {
     }
 }
 
+TEST_F(ModeRoom, TheEscortMachineMovesOnlyWhileTheEscortsAloneStandByIt) {
+    Open(mode::kEscort, "OilPlant_02", 2);
+    Spawn(1, 1);
+    Spawn(2, 2);
+    const Table snap = Snapshot(1);
+    const Table* machines = snap.GetIf<Table>(uint8_t{61});
+    ASSERT_NE(machines, nullptr);
+    EXPECT_EQ(*machines->GetIf<Table>(int32_t{0})->GetIf<int16_t>(uint8_t{239}), 1);
+    auto progress = [&] { return *Last(78)->GetIf<Table>(uint8_t{62})->GetIf<float>(uint8_t{11}); };
+    auto push = [&](int seconds, bool withBlue) {
+        for (int i = 0; i < seconds && !Last(92); ++i) {
+            MoveTo(1, *room->EscortMachine());
+            MoveTo(2,
+                   withBlue ? *room->EscortMachine() + glm::vec3(2, 0, 0) : glm::vec3(0, 0.5f, 95));
+            Advance(1000, 250);
+        }
+    };
+    push(10, false);
+    ASSERT_NE(Last(78), nullptr);
+    EXPECT_EQ(*Last(78)->GetIf<uint8_t>(uint8_t{63}), 1);
+    const float moved = progress();
+    EXPECT_GT(moved, 0.0f);
+    // Blue stands by it: it stops.
+    push(10, true);
+    EXPECT_FALSE(Last(78)->GetIf<Table>(uint8_t{62})->Contains(uint8_t{12}));  // standing
+    EXPECT_NEAR(progress(), moved, 0.01f);
+    // Pushed to the end of its path, it wins the round for red.
+    push(600, false);
+    EXPECT_EQ(*Last(78)->GetIf<uint8_t>(uint8_t{63}), 2);
+    Advance(100);
+    ASSERT_NE(Last(92), nullptr);
+    EXPECT_EQ(*Last(92)->GetIf<engine::realtime::Int16Array>(uint8_t{50}),
+              (engine::realtime::Int16Array{1, 0}));
+
+    // Left where it stands until the time runs out, it wins for blue.
+    heard.clear();
+    Open(mode::kEscort, "OilPlant_02", 2);
+    Spawn(1, 1);
+    Spawn(2, 2);
+    Advance(30 * 60000 + 1000, 1000);
+    ASSERT_NE(Last(92), nullptr);
+    EXPECT_EQ(*Last(92)->GetIf<engine::realtime::Int16Array>(uint8_t{50}),
+              (engine::realtime::Int16Array{0, 1}));
+}
+
 }  // namespace
