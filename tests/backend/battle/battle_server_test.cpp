@@ -542,9 +542,11 @@ TEST_F(BattleServerTest, AVotedOutPlayerLeavesTheRoomAndIsRefusedWithTheKickedCo
         p->Raise(84, std::nullopt);
     ASSERT_TRUE(RunUntil([&] { return a.Count(84) == 1 && b.Count(84) == 1 && c.Count(84) == 1; }));
 
-    a.Raise(70, Value(Table{{uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{9}, uint8_t{3}}}));
+    a.Raise(70, Value(Table{
+                    {uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{9}, uint8_t{3}}}));
     ASSERT_TRUE(RunUntil([&] { return b.Count(70) == 1; }));
-    b.Raise(70, Value(Table{{uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{2}, true}}));
+    b.Raise(70,
+            Value(Table{{uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{2}, true}}));
     ASSERT_TRUE(RunUntil([&] {
         const Table* last = c.LastData(70);
         return last && last->Contains(uint8_t{2});
