@@ -252,14 +252,13 @@ void BattleRoom::SendAll(const EventData& event, bool reliable, int32_t except) 
         host_.send(audience_, event, reliable);
         return;
     }
-    // The audience is in actor order; send around the one left out.
-    const auto at = std::find(audience_.begin(), audience_.end(), skip->peer);
-    const auto index = static_cast<size_t>(at - audience_.begin());
-    std::span<const PeerKey> all(audience_);
-    if (index > 0)
-        host_.send(all.first(index), event, reliable);
-    if (index + 1 < all.size())
-        host_.send(all.subspan(index + 1), event, reliable);
+    // One send to everyone but the one left out, so the event is encoded once.
+    audienceBut_.clear();
+    for (const PeerKey& k : audience_)
+        if (k != skip->peer)
+            audienceBut_.push_back(k);
+    if (!audienceBut_.empty())
+        host_.send(audienceBut_, event, reliable);
 }
 
 void BattleRoom::Refuse(const Actor& a, uint8_t code, const std::string& why) {

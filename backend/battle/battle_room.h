@@ -277,6 +277,7 @@ private:
     std::map<int32_t, Actor> actors_;
     int32_t nextActor_ = 1;
     std::vector<PeerKey> audience_;  // every ready actor, in actor order
+    std::vector<PeerKey> audienceBut_;
     struct Item {
         int32_t id = 0;
         uint8_t type = 0;
