@@ -146,9 +146,28 @@ bool BattleRoom::HasUser(uint32_t userId) const {
 }
 
 int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table properties) {
+    return AddActor(peer, std::move(profile), std::move(properties), false);
+}
+
+int32_t BattleRoom::AddBot(ActorProfile profile, Table properties) {
+    const PeerKey none{kBotServer, engine::realtime::TransportKind::Udp,
+                       static_cast<engine::realtime::PeerId>(nextActor_)};
+    const int32_t number = AddActor(none, std::move(profile), std::move(properties), true);
+    OnGameState(actors_.at(number));  // ready at once: it needs no snapshot
+    return number;
+}
+
+bool BattleRoom::IsBot(int32_t actor) const {
+    auto it = actors_.find(actor);
+    return it != actors_.end() && it->second.bot;
+}
+
+int32_t BattleRoom::AddActor(const PeerKey& peer, ActorProfile profile, Table properties,
+                             bool bot) {
     Actor a;
     a.number = nextActor_++;
     a.peer = peer;
+    a.bot = bot;
     a.profile = std::move(profile);
     a.properties = std::move(properties);
     a.properties.Remove(key::kAuthKey);
@@ -227,7 +246,7 @@ BattleRoom::Actor* BattleRoom::Find(int32_t actor) {
 void BattleRoom::RebuildAudience() {
     audience_.clear();
     for (const auto& [n, a] : actors_)
-        if (a.ready)
+        if (a.ready && !a.bot)
             audience_.push_back(a.peer);
 }
 
@@ -239,6 +258,8 @@ EventData BattleRoom::Event(uint8_t code, int32_t actor, std::optional<Value> da
 }
 
 void BattleRoom::SendTo(const Actor& a, const EventData& event, bool reliable) {
+    if (a.bot)
+        return;
     host_.send(std::span<const PeerKey>(&a.peer, 1), event, reliable);
 }
 
@@ -248,7 +269,7 @@ void BattleRoom::SendAll(const EventData& event, bool reliable, int32_t except) 
         return;
     }
     const Actor* skip = Find(except);
-    if (!skip || !skip->ready) {
+    if (!skip || !skip->ready || skip->bot) {
         host_.send(audience_, event, reliable);
         return;
     }
@@ -515,7 +536,8 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
                 {game::kHealth, a.health},
                 {game::kEnergy, a.energy}};
     SendAll(Event(ev::kSpawnRequest, a.number, Value(std::move(spawn))), true);
-    if (ZombieMode() && a.zombieKind != zombie::kHuman)
+    // The kind is stated at every spawn, so a zombie of the last round comes back human.
+    if (ZombieMode())
         SendAll(Event(ev::kUpdateZombie, a.number, Value(ZombieTable(a))), true);
     if (ZombieMode())
         ZombieTick();

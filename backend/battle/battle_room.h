@@ -47,6 +47,8 @@ namespace backend::battle {
 
 // A connection: the listed server, the transport and the host's peer id.
 using PeerKey = std::tuple<size_t, engine::realtime::TransportKind, engine::realtime::PeerId>;
+// The server of a bot's key: no connection.
+inline constexpr size_t kBotServer = SIZE_MAX;
 
 // What the room needs of its server.
 struct RoomHost {
@@ -111,6 +113,11 @@ public:
     // The join answer's parameters: 254 actor, 248 settings, 249 actors.
     engine::realtime::Table JoinAnswer(int32_t actor) const;
     void Remove(int32_t actor);
+    // A player without a connection (a bot): ready at once, hears nothing,
+    // and acts through OnEvent under the same checks as everyone; Remove
+    // takes it out.
+    int32_t AddBot(ActorProfile profile, engine::realtime::Table properties);
+    bool IsBot(int32_t actor) const;
 
     // [SECTION] Play
     void OnEvent(int32_t actor, uint8_t code, const engine::realtime::Value* data, bool reliable);
@@ -150,6 +157,7 @@ private:
         ActorProfile profile;
         engine::realtime::Table properties;
         bool ready = false;
+        bool bot = false;
         int16_t team = -1;
         bool alive = false;
         int32_t health = 0;
@@ -179,6 +187,8 @@ private:
         std::map<int32_t, int64_t> tauntAtMs;
     };
 
+    int32_t AddActor(const PeerKey& peer, ActorProfile profile, engine::realtime::Table properties,
+                     bool bot);
     Actor* Find(int32_t actor);
     const WeaponStats* Held(const Actor& a) const;
     const WeaponStats* Owned(const Actor& a, uint8_t type, size_t* slot) const;

@@ -19,10 +19,14 @@ bool Touches(const glm::vec3& feet, const glm::vec3& spot, float radius) {
 
 }  // namespace
 
+// Clients lower a lying flag by this much from the position they are sent.
+constexpr float kLyingFlagLift = 5.2f;
+
 Table BattleRoom::FlagTable(const RoomFlag& f, bool snapshot) const {
+    const glm::vec3 shown =
+        f.state == flag::kLying ? f.position + glm::vec3(0, kLyingFlagLift, 0) : f.position;
     Table t{{modekey::kFlagTeam, f.team},
-            {modekey::kFlagTransform,
-             TransformTable(f.position, 0, f.state == flag::kHome ? f.yaw : 0)},
+            {modekey::kFlagTransform, TransformTable(shown, 0, f.state == flag::kHome ? f.yaw : 0)},
             {modekey::kFlagState, f.state},
             {modekey::kFlagBearer, f.bearer}};
     if (snapshot)

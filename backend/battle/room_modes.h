@@ -10,7 +10,8 @@
 //   it (one team point); touching one's own lying flag returns it; a lying
 //   flag goes home by itself after kFlagResetMs; a carrier who dies or
 //   leaves drops it where he stood. kFlagCapturesToWin deliveries end the
-//   round. Kills give no team points outside team deathmatch.
+//   round. Kills give no team points outside team deathmatch. A lying flag
+//   is sent 5.2 above the carrier's feet, as the clients lower it by that.
 // - Control points: a point's capture moves while players of one team only
 //   stand on it (faster for more, up to three); a point held by a team
 //   gives it a team point every kPointScoreMs; the frag limit of team

@@ -207,6 +207,9 @@ TEST_F(ModeRoom, FlagsAreTakenDeliveredDroppedReturnedAndResetAsTheServerSays) {
     room->Remove(3);
     EXPECT_EQ(FlagEventType(*Last(89)), 2);
     EXPECT_EQ(*FlagOf(*Last(89)).GetIf<int32_t>(uint8_t{62}), 2);
+    // Sent raised by what the clients lower a lying flag, so it shows on the ground.
+    EXPECT_FLOAT_EQ(*FlagOf(*Last(89)).GetIf<Table>(uint8_t{65})->GetIf<float>(uint8_t{2}),
+                    blue.y + 5.2f);
     Advance(kFlagResetMs - 1000);
     EXPECT_EQ(FlagEventType(*Last(89)), 2);
     Advance(2000);
@@ -305,7 +308,13 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
         Spawn(actor, 0);
         EXPECT_EQ(View(actor)->team, 1);  // everybody starts human
     }
-    auto phase = [&] { return *Last(73)->GetIf<uint8_t>(uint8_t{51}); };
+    auto phase = [&] {
+        uint8_t last = 0;
+        for (const Heard* h : Of(73))
+            if (const uint8_t* p = h->data.GetIf<uint8_t>(uint8_t{51}))
+                last = *p;
+        return last;
+    };
     EXPECT_EQ(phase(), zombie::kBossInfection);
     Advance(ZombieConfig{}.waitInfectionMs + 200);
     std::vector<int32_t> humans;
@@ -741,6 +750,35 @@ TEST_F(ModeRoom, TheEscortMachineMovesOnlyWhileTheEscortsAloneStandByIt) {
     ASSERT_NE(Last(92), nullptr);
     EXPECT_EQ(*Last(92)->GetIf<engine::realtime::Int16Array>(uint8_t{50}),
               (engine::realtime::Int16Array{0, 1}));
+}
+
+TEST_F(ModeRoom, ABotPlaysUnderTheSameChecksAndHearsNothing) {
+    Open(mode::kDeathmatch, "Harbour", 1);
+    ActorProfile profile;
+    profile.userId = 900;
+    profile.name = "Bot";
+    profile.weapons = {Weapon(4), Weapon(3), Weapon(1)};
+    const int32_t bot = room->AddBot(profile, Table{{uint8_t{242}, "Bot"}});
+    EXPECT_TRUE(room->IsBot(bot));
+    EXPECT_FALSE(room->IsBot(1));
+    // The player hears it join and become ready.
+    ASSERT_FALSE(Of(67).empty());
+    EXPECT_EQ(Of(67).back()->actor, bot);
+    Spawn(1, 0);
+    Spawn(bot, 0);
+    MoveTo(1, glm::vec3(-10, 0.5f, 20));
+    MoveTo(bot, glm::vec3(10, 0.5f, 20));
+    ASSERT_FALSE(Of(99).empty());
+    EXPECT_EQ(Of(99).back()->actor, bot);
+    Raise(bot, 97, Shot(4, {1}));
+    EXPECT_LT(View(1)->health + View(1)->energy, 200);
+    const size_t before = refused.size();
+    Raise(bot, 97, Shot(10, {1}));  // a weapon it does not hold
+    EXPECT_EQ(refused.size(), before + 1);
+    for (const Heard& h : heard)
+        EXPECT_EQ(h.peer, 1u) << int(h.code);
+    room->Remove(bot);
+    EXPECT_EQ(Of(254).back()->actor, bot);
 }
 
 }  // namespace
