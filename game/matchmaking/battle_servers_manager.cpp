@@ -99,6 +99,7 @@ void BattleServersManager::Init() {
         if (probe->State() != BattleServerInfoListener::BattlePingState::Disconected)
             ResetProbe(*probe);
     _pending.clear();
+    _waitingToStart.clear();
     const auto servers = GetAllBattleServers();
     if (!servers)
         return;
@@ -182,22 +183,55 @@ void BattleServersManager::RefreshServersReserve() {
 // [SECTION] Probes
 
 void BattleServersManager::StartListeners() {
-    // Probes still measuring keep their place in the pass; the others start
-    // again. A refused connect (the peer is still closing) is no report, so
-    // such a probe leaves the pass rather than holding it open for ever.
+    // Probes still measuring keep their place in the pass; a probe whose
+    // last connection is still closing starts once it has closed (a connect
+    // before that would be refused); a probe that stays connected after its
+    // measurement (endless refresh) keeps streaming.
     for (BattleServerInfoListener* probe : _bServersListForUpdate) {
-        if (_pending.count(probe))
+        if (_pending.count(probe) || _waitingToStart.count(probe))
             continue;
-        if (probe->Listener::State() != engine::realtime::PeerState::Disconnected)
-            continue;
-        const bool started = probe->Start(
-            _isInfiniteUpdate,
-            [this](BattleServerInfoListener& p) { OnServerRefreshedSuccessfully(p); },
-            [this](int16_t code, BattleServerInfoListener& p) { OnServerRefreshingError(code, p); });
-        if (started)
-            _pending.insert(probe);
+        switch (probe->Listener::State()) {
+            case engine::realtime::PeerState::Disconnected:
+                StartProbe(*probe);
+                break;
+            case engine::realtime::PeerState::Disconnecting:
+                _waitingToStart.insert(probe);
+                break;
+            default:
+                break;
+        }
     }
-    _serversToRefresh = static_cast<int32_t>(_pending.size());
+    _serversToRefresh = static_cast<int32_t>(_pending.size() + _waitingToStart.size());
+    if (_serversToRefresh == 0)
+        CheckRefreshingFinish();
+}
+
+bool BattleServersManager::StartProbe(BattleServerInfoListener& probe) {
+    const bool started = probe.Start(
+        _isInfiniteUpdate,
+        [this](BattleServerInfoListener& p) { OnServerRefreshedSuccessfully(p); },
+        [this](int16_t code, BattleServerInfoListener& p) { OnServerRefreshingError(code, p); });
+    // A refused connect is no report: such a probe leaves the pass rather
+    // than holding it open for ever.
+    if (started)
+        _pending.insert(&probe);
+    return started;
+}
+
+void BattleServersManager::StartClosedProbes() {
+    if (_waitingToStart.empty())
+        return;
+    std::vector<BattleServerInfoListener*> closed;
+    for (BattleServerInfoListener* probe : _waitingToStart)
+        if (probe->Listener::State() == engine::realtime::PeerState::Disconnected)
+            closed.push_back(probe);
+    if (closed.empty())
+        return;
+    for (BattleServerInfoListener* probe : closed) {
+        _waitingToStart.erase(probe);
+        StartProbe(*probe);
+    }
+    _serversToRefresh = static_cast<int32_t>(_pending.size() + _waitingToStart.size());
     if (_serversToRefresh == 0)
         CheckRefreshingFinish();
 }
@@ -209,7 +243,7 @@ void BattleServersManager::OnServerRefreshedSuccessfully(BattleServerInfoListene
             RoomListManager::Instance()->Add(probe.ServerConfig(), *probe.Rooms());
         return;
     }
-    --_serversToRefresh;
+    _serversToRefresh = static_cast<int32_t>(_pending.size() + _waitingToStart.size());
     if (probe.Rooms())
         RoomListManager::Instance()->Add(probe.ServerConfig(), *probe.Rooms());
     CheckRefreshingFinish();
@@ -223,7 +257,7 @@ void BattleServersManager::OnServerRefreshingError(int16_t code, BattleServerInf
     probe.Disconnect();
     if (!_pending.erase(&probe))
         return;
-    --_serversToRefresh;
+    _serversToRefresh = static_cast<int32_t>(_pending.size() + _waitingToStart.size());
     CheckRefreshingFinish();
 }
 
@@ -269,6 +303,7 @@ void BattleServersManager::FixedUpdate() {
     const std::vector<BattleServerInfoListener*> probes = _bServersListForUpdate;
     for (BattleServerInfoListener* probe : probes)
         probe->Update();
+    StartClosedProbes();
     if ((__state == State::Querying || __state == State::RefreshWithReserveSystem) &&
         engine::Time::time() - _lastRefreshServers > REFRESH_SERVER_TIMEOUT_SEC) {
         if (__state == State::Querying)
@@ -424,4 +459,5 @@ void BattleServersManager::Dispose() {
     for (auto& probe : _battleServerInfoListeners)
         ResetProbe(*probe);
     _pending.clear();
+    _waitingToStart.clear();
 }

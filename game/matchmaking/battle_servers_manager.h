@@ -106,6 +106,8 @@ private:
     void OnMasterServerList(const engine::realtime::Table& list);
     void StopMasterList();
     void StartListeners();
+    bool StartProbe(BattleServerInfoListener& probe);
+    void StartClosedProbes();
     void OnServerRefreshedSuccessfully(BattleServerInfoListener& probe);
     void OnServerRefreshingError(int16_t code, BattleServerInfoListener& probe);
     void CheckRefreshingFinish();
@@ -120,6 +122,9 @@ private:
     std::vector<std::unique_ptr<BattleServerInfoListener>> _battleServerInfoListeners;
     // The probes started in this pass that have not reported yet.
     std::set<const BattleServerInfoListener*> _pending;
+    // Probes of this pass whose last connection is still closing; each
+    // starts once it has closed.
+    std::set<BattleServerInfoListener*> _waitingToStart;
     int32_t _serversToRefresh = 0;
     State __state = State::None;
     bool _isInfiniteUpdate = false;
