@@ -100,6 +100,8 @@ protected:
             normalHost.Service();
             for (auto& c : clients)
                 c->Service();
+            if (alsoService)
+                alsoService();
             return done();
         });
     }
@@ -159,14 +161,11 @@ protected:
         return {};
     }
 
-    // A player of the backend who made a room on a battle server and stays
-    // in it.
-    RecordingClient& RoomOwner(uint32_t user, size_t serverIndex, const std::string& room,
-                               uint8_t mode, int16_t capacity) {
-        using engine::realtime::Table;
+    // A player of the backend in a battle server's lobby.
+    RecordingClient& InLobby(uint32_t user, size_t serverIndex) {
         const std::string key = "key-" + std::to_string(user);
         local.Web().Sessions().Open(user, key);
-        local.Api().State().SetPlayerName(user, "Owner" + std::to_string(user));
+        local.Api().State().SetPlayerName(user, "Player" + std::to_string(user));
         clients.push_back(std::make_unique<RecordingClient>(server_clock(), server.network,
                                                             static_cast<int32_t>(user), key));
         RecordingClient& c = *clients.back();
@@ -174,13 +173,23 @@ protected:
         EXPECT_TRUE(Run([&] { return c.Connected(); }));
         c.JoinLobby();
         EXPECT_TRUE(Run([&] { return c.Count(252) > 0; }));
+        return c;
+    }
+
+    // A player of the backend who made a room on a battle server and stays
+    // in it.
+    RecordingClient& RoomOwner(uint32_t user, size_t serverIndex, const std::string& room,
+                               uint8_t mode, int16_t capacity, const std::string& map = "Harbour") {
+        using engine::realtime::Table;
+        RecordingClient& c = InLobby(user, serverIndex);
         Table t{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
                 {uint8_t{6}, int16_t{0}},  {uint8_t{7}, int16_t{99}}, {uint8_t{13}, int16_t{1}},
-                {uint8_t{8}, mode},        {uint8_t{9}, "Harbour"},   {uint8_t{10}, capacity},
+                {uint8_t{8}, mode},        {uint8_t{9}, map},         {uint8_t{10}, capacity},
                 {uint8_t{1}, room}};
         const size_t before = c.answers.size();
         c.JoinRoom(room, std::move(t));
         EXPECT_TRUE(Run([&] { return c.answers.size() > before; }));
+        EXPECT_EQ(c.answers.back().returnCode, 0) << c.answers.back().debugMessage;
         return c;
     }
     engine::ClockSource& server_clock() { return server.clock; }
@@ -213,6 +222,7 @@ protected:
     engine::realtime::Host normalHost{normal, server.network};
     engine::realtime::Host silentHost{silent, server.network};
     std::vector<std::unique_ptr<RecordingClient>> clients;
+    std::function<void()> alsoService;
 };
 
 }  // namespace test
