@@ -256,6 +256,14 @@ void ServerRoomCreatingHelper::OnRefreshed(bool ok) {
 void ServerRoomCreatingHelper::OnStateChanged(const ServerPtr&, State state) {
     switch (state) {
         case State::JoinedToLobby:
+            // Back in the lobby after a creation: the server refused it. A
+            // quick battle's refusal returns the session here, and creating
+            // again would loop for ever.
+            if (_created) {
+                BattleConnection::Disconnect();
+                break;
+            }
+            _created = true;
             BattleConnection::CreateRoom(_roomSettings);
             if (_onRoomChangedHandler)
                 _onRoomChangedHandler(*this, _roomSettings);

@@ -112,6 +112,7 @@ private:
     WorkDone _onWorkDone;
     RoomChanged _onRoomChangedHandler;
     std::shared_ptr<MyRoomSetting> _roomSettings;
+    bool _created = false;
     engine::Subscription _refreshSub;
     engine::Subscription _stateSub;
 };
