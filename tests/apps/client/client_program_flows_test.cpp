@@ -10,6 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings.h"
+#include "engine/core/scenes.h"
+#include "engine/ui/ui_button.h"
+#include "game/menu/home_window.h"
+#include "game/ui/popup_manager.h"
+#include "game/matchmaking/battle_servers_manager.h"
+#include "game/menu/loading_battle_window.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -63,6 +69,47 @@ TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     EXPECT_GT(added.first, 0);
     EXPECT_GE(added.second, 1) << "a chest slot, not the video chest's";
     EXPECT_LE(added.second, 4);
+}
+
+TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadingScene) {
+    ASSERT_TRUE(ToMenu());
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    engine::GameObject* battle = nullptr;
+    for (auto* button : home->gameObject()->GetComponentsInChildren<engine::ui::UIButton>(true))
+        if (button->gameObject()->name() == "BtnBattle")
+            battle = button->gameObject();
+    ASSERT_NE(battle, nullptr);
+    // The pre-home chain's popups closed, as a player would.
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            // The sign-up offer for guests, declined.
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    engine::GameObject* hit = player.Tap(battle);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(hit->name(), "BtnBattle");
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
+    // Discovery probes every battle server of the backend for the quick battle.
+    BattleServersManager* discovery = BattleServersManager::Instance();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return discovery->GetState() == BattleServersManager::State::Ready;
+    })) << Errors();
+    EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
+    for (const auto& probe : discovery->Probes())
+        EXPECT_TRUE(probe->IsActive()) << probe->ToString();
+    EXPECT_FLOAT_EQ(window->Progress(), 0.32f);
+    EXPECT_NE(discovery->GetBestServer(), nullptr);
 }
 
 TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {
