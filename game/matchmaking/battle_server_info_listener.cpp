@@ -94,7 +94,8 @@ bool BattleServerInfoListener::Start(bool infiniteUpdate, SuccessHandler onSucce
         return false;
     const bool tcp = Peer && Peer->UsedTransport() == engine::realtime::TransportKind::Tcp;
     const std::string address = Torva::Network::Netlink::HostAddress(
-        _serverConfig->Host(), std::to_string(tcp ? _serverConfig->TcpPort : _serverConfig->UdpPort));
+        _serverConfig->Host(),
+        std::to_string(tcp ? _serverConfig->TcpPort : _serverConfig->UdpPort));
     Table connectData{
         {Key(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
         {Key(ZarvoParameterKeys::AuthKey), Value::Secret(Auth::Key())},
@@ -217,10 +218,10 @@ void BattleServerInfoListener::OnEvent(const engine::realtime::EventData& event)
         case Code(ZarvoEventCode::RoomList):
             _rooms = RoomListManager::ParseRooms(_serverConfig, ParseRoomList(event.parameters));
             if (Peer)
-                Peer->SendOperation(kOpRaiseEvent,
-                                    Table{{kKeyData, Value()},
-                                          {kKeyCode, Code(ZarvoEventCode::ServerActorCount)}},
-                                    true, 0);
+                Peer->SendOperation(
+                    kOpRaiseEvent,
+                    Table{{kKeyData, Value()}, {kKeyCode, Code(ZarvoEventCode::ServerActorCount)}},
+                    true, 0);
             break;
         case Code(ZarvoEventCode::ServerActorCount): {
             const Table* data = event.parameters.GetIf<Table>(kKeyData);
@@ -257,11 +258,10 @@ void BattleServerInfoListener::OnEvent(const engine::realtime::EventData& event)
 void BattleServerInfoListener::ReadActorCount(const Table& data) {
     const int32_t actors = Int(data, ZarvoParameterKeys::ServerActorCount);
     const int32_t players = actors > 0 ? actors - 1 : 0;
-    _serverConfig->AdditionalInfo().Update(players, Int(data, ZarvoParameterKeys::ServerActorCountMax),
-                                           Int(data, ZarvoParameterKeys::Lag), Ping(),
-                                           Int(data, ZarvoParameterKeys::Ping),
-                                           Int(data, ZarvoParameterKeys::ServerMemory),
-                                           Int(data, ZarvoParameterKeys::ServerCPU));
+    _serverConfig->AdditionalInfo().Update(
+        players, Int(data, ZarvoParameterKeys::ServerActorCountMax),
+        Int(data, ZarvoParameterKeys::Lag), Ping(), Int(data, ZarvoParameterKeys::Ping),
+        Int(data, ZarvoParameterKeys::ServerMemory), Int(data, ZarvoParameterKeys::ServerCPU));
 }
 
 void BattleServerInfoListener::ProcessServerStateFromMaster(const Table& state) {

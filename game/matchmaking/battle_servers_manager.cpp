@@ -31,8 +31,7 @@ using Slot = ConnectionManager::ClientSlot;
 
 BattleServersManager::ServerPtr& TestServer() {
     static BattleServersManager::ServerPtr server;
-    static engine::StaticReset reset("BattleServersManager.ServerForTest",
-                                     [] { server.reset(); });
+    static engine::StaticReset reset("BattleServersManager.ServerForTest", [] { server.reset(); });
     return server;
 }
 
@@ -150,9 +149,9 @@ void BattleServersManager::OnMasterServerList(const Table& list) {
                                name);
             continue;
         }
-        auto it = std::find_if(_battleServerInfoListeners.begin(),
-                               _battleServerInfoListeners.end(),
-                               [&](const auto& p) { return NamesServer(*p->ServerConfig(), name); });
+        auto it =
+            std::find_if(_battleServerInfoListeners.begin(), _battleServerInfoListeners.end(),
+                         [&](const auto& p) { return NamesServer(*p->ServerConfig(), name); });
         if (it == _battleServerInfoListeners.end()) {
             engine::Log::Error(
                 "[BattleServersManager.OnMasterServerList] Server List doesn't contain server "

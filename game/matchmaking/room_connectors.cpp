@@ -320,8 +320,11 @@ void RoomFastConnector::ChooseServer() {
         if (rooms.empty())
             continue;
         _roomsHelper = std::make_shared<ServerRoomsConnectingHelper>(
-            rooms, [self](ServerRoomsConnectingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
-            [self](ServerRoomsConnectingHelper& h, bool joined) { self->OnRoomsWorkDone(h, joined); });
+            rooms,
+            [self](ServerRoomsConnectingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
+            [self](ServerRoomsConnectingHelper& h, bool joined) {
+                self->OnRoomsWorkDone(h, joined);
+            });
         auto helper = _roomsHelper;
         helper->Connect();
         if (RoomPtr first = helper->FirstRoom())
@@ -329,8 +332,11 @@ void RoomFastConnector::ChooseServer() {
         return;
     }
     _creatingHelper = std::make_shared<ServerRoomCreatingHelper>(
-        _roomSettings, [self](ServerRoomCreatingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
-        [self](ServerRoomCreatingHelper& h, bool joined) { self->OnCreationRoomWorkDone(h, joined); });
+        _roomSettings,
+        [self](ServerRoomCreatingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
+        [self](ServerRoomCreatingHelper& h, bool joined) {
+            self->OnCreationRoomWorkDone(h, joined);
+        });
     auto helper = _creatingHelper;
     helper->Create();
 }
@@ -367,7 +373,8 @@ ErrorInfo::CODE CheckRoom(const ResponseRoom& room, bool withCapacity, bool with
     const int16_t level = LocalUserAccess::Level();
     Code code = Code::NONE;
     if (!room.IsRoomAvailByLevel())
-        code = level >= room.UserLvlMin ? Code::YOUR_LEVEL_IS_TOO_HIGH : Code::YOUR_LEVEL_IS_TOO_LOW;
+        code =
+            level >= room.UserLvlMin ? Code::YOUR_LEVEL_IS_TOO_HIGH : Code::YOUR_LEVEL_IS_TOO_LOW;
     else if (withCapacity && room.IsRoomFull())
         code = Code::ROOM_IS_FULL;
     const auto map = MapList::Instance()->GetMap(room.MapSystemName());
@@ -419,8 +426,8 @@ void RoomConnector::OnBattleServersRefreshed(bool ok) {
     if (!manager)
         return;
     auto self = Self<RoomConnector>();
-    _subscriptions +=
-        BattleConnection::OnListenerStateChangedEvent().Subscribe([self](const ServerPtr&, State s) {
+    _subscriptions += BattleConnection::OnListenerStateChangedEvent().Subscribe(
+        [self](const ServerPtr&, State s) {
             if (s != State::JoinedToLobby)
                 return;
             self->_subscriptions.Clear();
@@ -523,8 +530,8 @@ void FriendRoomConnector::OnStateChanged(const ServerPtr&, State state) {
     room->RoomMode = RoomMode::Friend;
     if (BattleConnection::JoinRoom(room, false))
         return;
-    _subscriptions +=
-        BattleConnection::OnListenerOperationErrorEvent().Subscribe([](Code error, Code additional) {
+    _subscriptions += BattleConnection::OnListenerOperationErrorEvent().Subscribe(
+        [](Code error, Code additional) {
             if (error != Code::NONE || additional != Code::NONE)
                 BattleConnection::Disconnect();
         });
@@ -538,8 +545,9 @@ void FriendRoomConnector::OnStateChanged(const ServerPtr&, State state) {
 // [SECTION] Clan member's room
 
 bool ClanMembersRoomConnector::Connect(const std::string& serverIP, const std::string& roomName) {
-    engine::Log::Info("[ClanMembersRoomConnector.Connect(string, string)] serverIP={0}, roomName={1}",
-                      serverIP, roomName);
+    engine::Log::Info(
+        "[ClanMembersRoomConnector.Connect(string, string)] serverIP={0}, roomName={1}", serverIP,
+        roomName);
     _roomName = roomName;
     const auto servers = BattleServersManager::GetAllBattleServers();
     if (!servers)
@@ -552,8 +560,8 @@ bool ClanMembersRoomConnector::Connect(const std::string& serverIP, const std::s
         if (!matches)
             continue;
         _srv = server;
-        _serverInfo =
-            std::make_unique<BattleServerInfoListener>(server, engine::realtime::TransportKind::Udp);
+        _serverInfo = std::make_unique<BattleServerInfoListener>(
+            server, engine::realtime::TransportKind::Udp);
         started = _serverInfo->Start(
             false, [self](BattleServerInfoListener& p) { self->OnSuccessHandler(p); },
             [self](int16_t code, BattleServerInfoListener& p) { self->OnErrorHandler(code, p); });
@@ -588,9 +596,10 @@ void ClanMembersRoomConnector::StopProbe() {
 }
 
 void ClanMembersRoomConnector::OnSuccessHandler(BattleServerInfoListener& probe) {
-    engine::Log::Error("[ClanMembersRoomConnector.OnSuccessHandler(BattleServerInfoListener)] "
-                       "server={0}",
-                       probe.ServerConfig() ? probe.ServerConfig()->Name() : std::string("null"));
+    engine::Log::Error(
+        "[ClanMembersRoomConnector.OnSuccessHandler(BattleServerInfoListener)] "
+        "server={0}",
+        probe.ServerConfig() ? probe.ServerConfig()->Name() : std::string("null"));
     StopProbe();
     RoomPtr found;
     if (probe.Rooms())
@@ -636,11 +645,12 @@ bool ClanMembersRoomConnector::Connect(RoomPtr room) {
 void ClanMembersRoomConnector::OnGameLogicConnected() {
     auto self = Self<ClanMembersRoomConnector>();
     if (!_room) {
-        engine::Log::Error("[ClanMembersRoomConnector.OnBattleServersRefreshed(bool)] _room is null");
+        engine::Log::Error(
+            "[ClanMembersRoomConnector.OnBattleServersRefreshed(bool)] _room is null");
         return;
     }
-    _subscriptions +=
-        BattleConnection::OnListenerStateChangedEvent().Subscribe([self](const ServerPtr&, State s) {
+    _subscriptions += BattleConnection::OnListenerStateChangedEvent().Subscribe(
+        [self](const ServerPtr&, State s) {
             if (s != State::JoinedToLobby)
                 return;
             self->_subscriptions.Clear();

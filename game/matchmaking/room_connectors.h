@@ -66,7 +66,8 @@ protected:
 };
 
 // The rooms of one server, tried best first until one joins.
-class ServerRoomsConnectingHelper : public std::enable_shared_from_this<ServerRoomsConnectingHelper> {
+class ServerRoomsConnectingHelper
+    : public std::enable_shared_from_this<ServerRoomsConnectingHelper> {
 public:
     using RoomChanged = std::function<void(ServerRoomsConnectingHelper&, const RoomPtr&)>;
     using WorkDone = std::function<void(ServerRoomsConnectingHelper&, bool joined)>;

@@ -41,9 +41,9 @@ void SendEquipmentStarted() {
     // The analytics order: hat, head, mask, gloves, shirt, pants, boots,
     // backpack, other.
     constexpr std::array<KXWearType, 9> kOrder = {
-        KXWearType::Hats,  KXWearType::Heads, KXWearType::Masks,     KXWearType::Gloves,
-        KXWearType::Shirts, KXWearType::Pants, KXWearType::Boots, KXWearType::Backpacks,
-        KXWearType::Others};
+        KXWearType::Hats,   KXWearType::Heads,     KXWearType::Masks,
+        KXWearType::Gloves, KXWearType::Shirts,    KXWearType::Pants,
+        KXWearType::Boots,  KXWearType::Backpacks, KXWearType::Others};
     std::array<int32_t, 9> wears{};
     if (const auto& view = LocalUser::View())
         for (size_t i = 0; i < kOrder.size(); ++i)

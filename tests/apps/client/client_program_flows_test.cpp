@@ -9,12 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/settings/settings.h"
 #include "engine/core/scenes.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/ui_button.h"
-#include "game/menu/home_window.h"
-#include "game/ui/popup_manager.h"
 #include "game/matchmaking/battle_servers_manager.h"
+#include "game/menu/home_window.h"
 #include "game/menu/loading_battle_window.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
@@ -23,6 +22,7 @@
 #include "game/shop/chest.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
+#include "game/ui/popup_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/game/social/clan_session_fixture.h"
 
@@ -102,9 +102,8 @@ TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadi
     // Discovery probes every battle server of the backend for the quick battle.
     BattleServersManager* discovery = BattleServersManager::Instance();
     ASSERT_NE(discovery, nullptr);
-    ASSERT_TRUE(Drive([&] {
-        return discovery->GetState() == BattleServersManager::State::Ready;
-    })) << Errors();
+    ASSERT_TRUE(Drive([&] { return discovery->GetState() == BattleServersManager::State::Ready; }))
+        << Errors();
     EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
     for (const auto& probe : discovery->Probes())
         EXPECT_TRUE(probe->IsActive()) << probe->ToString();

@@ -23,7 +23,8 @@ class BattleSessionDouble : public engine::realtime::PeerListener {
 public:
     using State = BattleConnection::State;
 
-    BattleSessionDouble(engine::ClockSource& clock, std::shared_ptr<engine::realtime::Transport> net)
+    BattleSessionDouble(engine::ClockSource& clock,
+                        std::shared_ptr<engine::realtime::Transport> net)
         : peer(*this, engine::realtime::TransportKind::Udp,
                engine::realtime::PeerSettings{.clock = &clock, .transport = std::move(net)}) {
         auto& s = BattleConnection::SessionSlot();
@@ -74,9 +75,9 @@ public:
         room = r;
         Set(State::JoiningToGame);
         peer.SendOperation(255,
-                           engine::realtime::Table{{uint8_t{255}, r->Name()},
-                                                   {uint8_t{248}, engine::realtime::Table{
-                                                                      {uint8_t{1}, r->Name()}}}},
+                           engine::realtime::Table{
+                               {uint8_t{255}, r->Name()},
+                               {uint8_t{248}, engine::realtime::Table{{uint8_t{1}, r->Name()}}}},
                            true, 0);
         return true;
     }

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -44,10 +44,11 @@ public:
         } else if (request.code == 253) {
             const uint8_t* code = request.parameters.GetIf<uint8_t>(uint8_t{244});
             if (code && *code == 83)
-                host->SendEvent(peer,
-                                {83, Table{{uint8_t{245}, Table{{uint8_t{75}, actors},
-                                                                {uint8_t{28}, capacity}}}}},
-                                true);
+                host->SendEvent(
+                    peer,
+                    {83,
+                     Table{{uint8_t{245}, Table{{uint8_t{75}, actors}, {uint8_t{28}, capacity}}}}},
+                    true);
         }
     }
 
@@ -182,9 +183,9 @@ protected:
                                uint8_t mode, int16_t capacity, const std::string& map = "Harbour") {
         using engine::realtime::Table;
         RecordingClient& c = InLobby(user, serverIndex);
-        Table t{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
-                {uint8_t{6}, int16_t{0}},  {uint8_t{7}, int16_t{99}}, {uint8_t{13}, int16_t{1}},
-                {uint8_t{8}, mode},        {uint8_t{9}, map},         {uint8_t{10}, capacity},
+        Table t{{uint8_t{3}, int16_t{5}}, {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
+                {uint8_t{6}, int16_t{0}}, {uint8_t{7}, int16_t{99}}, {uint8_t{13}, int16_t{1}},
+                {uint8_t{8}, mode},       {uint8_t{9}, map},         {uint8_t{10}, capacity},
                 {uint8_t{1}, room}};
         const size_t before = c.answers.size();
         c.JoinRoom(room, std::move(t));

@@ -89,9 +89,10 @@ TEST_F(BattleDiscoveryTest, WithoutAMasterListInThreeSecondsTheProbesStartByThem
     std::vector<GameLogic::JSON::JSON_SrvItem> items;
     for (ServerNetworkType type : {ServerNetworkType::GameLogic, ServerNetworkType::Battle})
         for (const auto& s : *ServerConfigManager::Instance()->GetServers(type))
-            items.push_back({s->ID, static_cast<int32_t>(type), s->HostV4(), "", s->TcpPort,
-                             s->UdpPort});
-    items.push_back({1, static_cast<int32_t>(ServerNetworkType::Master), "10.7.7.9", "", 5055, 5055});
+            items.push_back(
+                {s->ID, static_cast<int32_t>(type), s->HostV4(), "", s->TcpPort, s->UdpPort});
+    items.push_back(
+        {1, static_cast<int32_t>(ServerNetworkType::Master), "10.7.7.9", "", 5055, 5055});
     ServerConfigManager::Instance()->Update(items, WebUrls::CurrentRegion());
     MasterServerNetworkController::Install();
     Configuration::SetEnableMasterRL(true);
@@ -231,7 +232,7 @@ TEST_F(BattleDiscoveryTest, BestServerSkipsPingsAtTheLimitAndTakesTheEarlierOfAT
         int expected;  // index, -1 for none
     };
     const Case cases[] = {
-        {{300, 100, 200}, 1000, 1},   {{100, 100, 50}, 60, 2},   {{80, 80, 90}, 1000, 0},
+        {{300, 100, 200}, 1000, 1},     {{100, 100, 50}, 60, 2},      {{80, 80, 90}, 1000, 0},
         {{1000, 1000, 1000}, 1000, -1}, {{999, 1000, 1200}, 1000, 0},
     };
     for (const Case& c : cases) {
@@ -253,8 +254,10 @@ TEST_F(BattleDiscoveryTest, BestServerSkipsPingsAtTheLimitAndTakesTheEarlierOfAT
 TEST_F(BattleDiscoveryTest, AMasterStateWithoutKey198LeavesMemoryAndCpuAtZero) {
     SetBattleServers({"10.7.7.3:5056"});
     BattleServerInfoListener probe(BackendServers().front(), engine::realtime::TransportKind::Udp);
-    const Table figures{{uint8_t{214}, int32_t{5}}, {uint8_t{199}, int16_t{7}},
-                        {uint8_t{202}, int16_t{40}}, {uint8_t{200}, int16_t{300}},
+    const Table figures{{uint8_t{214}, int32_t{5}},
+                        {uint8_t{199}, int16_t{7}},
+                        {uint8_t{202}, int16_t{40}},
+                        {uint8_t{200}, int16_t{300}},
                         {uint8_t{201}, uint8_t{50}}};
     probe.ProcessServerStateFromMaster(figures);
     EXPECT_EQ(probe.ServerInfo().CapacityMin, 5);

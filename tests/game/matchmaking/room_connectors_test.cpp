@@ -10,11 +10,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
 #include "game/foundation/custom_scene_manager.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/room_connectors.h"
 #include "game/profile/local_user.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/windows_manager.h"
-#include "game/foundation/exception_analytic.h"
 #include "tests/game/matchmaking/battle_session_double.h"
 #include "tests/game/matchmaking/discovery_fixture.h"
 
@@ -50,7 +50,8 @@ protected:
         DiscoveryTest::SetUp();
         LocalUser::SetLevel(12);
         engine::Scenes::Register("LoadingBattle", [] {
-            engine::GameObject::Create("LoadingBattleWindow")->AddComponent<RecordedLoadingWindow>();
+            engine::GameObject::Create("LoadingBattleWindow")
+                ->AddComponent<RecordedLoadingWindow>();
         });
         engine::Scenes::Register("Menu", [] { engine::GameObject::Create("Menu"); });
         alsoService = [this] { session.Service(); };
@@ -111,7 +112,6 @@ TEST_F(RoomConnectorsTest, QuickBattleMovesToTheNextServerWhenTheFirstServersOnl
               (std::vector<std::string>{"Default", mapOf(filled), mapOf(other)}));
 }
 
-
 TEST_F(RoomConnectorsTest, QuickBattleWithoutARoomAnywhereCreatesOneOnTheBestServer) {
     MyRoomSetting setting = QuickBattleSetting();
     setting.SetGameMode(MapMode::MODE::TEAM_DEATHMATCH);
@@ -141,8 +141,8 @@ TEST_F(RoomConnectorsTest, AFailedQuickBattleCreationTellsThePlayerAndItsOkGoesB
     EXPECT_EQ(ShownErrors(), std::vector<std::string>{test::ErrorTerm(Code::NO_AVAILABLE_SERVERS)});
     EXPECT_GE(ExceptionAnalytic::Instance()->PendingCount(), 1u);
     EXPECT_EQ(engine::Scenes::ActiveSceneName(), "LoadingBattle");
-    auto* popup = dynamic_cast<GameUI::GameErrorPopup*>(
-        GameUI::PopupManager::Instance()->Popups().back());
+    auto* popup =
+        dynamic_cast<GameUI::GameErrorPopup*>(GameUI::PopupManager::Instance()->Popups().back());
     ASSERT_NE(popup, nullptr);
     popup->OnOkBtnClicked();
     ASSERT_TRUE(Run([] { return engine::Scenes::ActiveSceneName() == "Menu"; }));
@@ -152,14 +152,20 @@ TEST_F(RoomConnectorsTest, TheRoomChecksPickTheLastRefusingCode) {
     struct Case {
         const char* why;
         std::vector<std::string> row;
-        Code listed;  // the list's join
+        Code listed;   // the list's join
         Code friends;  // a friend's or clan member's room
     };
     // map, min, max, mode, minutes, frags, online, capacity, friendly fire
     auto row = [](const std::string& map, int min, int max, int mode, int online, int cap) {
-        return std::vector<std::string>{map, std::to_string(min), std::to_string(max),
-                                        std::to_string(mode), "5", "30", std::to_string(online),
-                                        std::to_string(cap), "False"};
+        return std::vector<std::string>{map,
+                                        std::to_string(min),
+                                        std::to_string(max),
+                                        std::to_string(mode),
+                                        "5",
+                                        "30",
+                                        std::to_string(online),
+                                        std::to_string(cap),
+                                        "False"};
     };
     const Case cases[] = {
         {"open", row("Harbour", 0, 99, 2, 1, 8), Code::NONE, Code::NONE},
@@ -179,7 +185,7 @@ TEST_F(RoomConnectorsTest, TheRoomChecksPickTheLastRefusingCode) {
     };
     for (const Case& c : cases) {
         LocalUser::SetLevel(c.friends == Code::YOUR_LEVEL_IS_NOT_ENOUGH && c.row[3] == "64" ? 8
-                                                                                           : 12);
+                                                                                            : 12);
         const auto room = RoomListManager::CreateRoom(BackendServer(0), "Red Fox Den", c.row);
         EXPECT_EQ(CheckRoom(*room, true, false), c.listed) << c.why;
         EXPECT_EQ(CheckRoom(*room, false, true), c.friends) << c.why;
@@ -187,8 +193,8 @@ TEST_F(RoomConnectorsTest, TheRoomChecksPickTheLastRefusingCode) {
     // A refused room shows its popup and starts nothing.
     LocalUser::SetLevel(12);
     auto connector = std::make_shared<RoomConnector>();
-    EXPECT_FALSE(connector->Connect(
-        RoomListManager::CreateRoom(BackendServer(0), "Red Fox Den", row("TestRange", 0, 99, 2, 8, 8))));
+    EXPECT_FALSE(connector->Connect(RoomListManager::CreateRoom(BackendServer(0), "Red Fox Den",
+                                                                row("TestRange", 0, 99, 2, 8, 8))));
     EXPECT_EQ(ShownErrors(), std::vector<std::string>{test::ErrorTerm(Code::MAP_IS_DISABLED)});
     EXPECT_NE(CustomSceneManager::Instance()->CurrentLoaded(), "LoadingBattle");
 }
@@ -197,8 +203,8 @@ TEST_F(RoomConnectorsTest, AListedRoomIsJoinedOnItsOwnServer) {
     RoomOwner(31, 0, "Red Fox Den", 2, 8);
     RoomOwner(32, 2, "Blue Eagle Canyon", 2, 8, "Desert");
     ASSERT_EQ(QueryOnce(), std::optional<bool>(true));
-    RoomListManager::RoomPtr room = RoomListManager::Instance()->GetByName(BackendServer(2),
-                                                                          "Blue Eagle Canyon");
+    RoomListManager::RoomPtr room =
+        RoomListManager::Instance()->GetByName(BackendServer(2), "Blue Eagle Canyon");
     ASSERT_NE(room, nullptr);
     auto connector = std::make_shared<RoomConnector>();
     ASSERT_TRUE(connector->Connect(room));
@@ -265,10 +271,11 @@ TEST_F(RoomConnectorsTest, ConnectingToAnotherServerWaitsUntilTheSessionIsDiscon
     // Another one: no connect while the old link is up.
     ASSERT_TRUE(Manager()->Connect(BackendServer(1)));
     EXPECT_EQ(session.connects.size(), 1u);
-    ASSERT_TRUE(Run([&] { return session.state == State::JoinedToLobby && session.connects.size() == 2; }));
+    ASSERT_TRUE(
+        Run([&] { return session.state == State::JoinedToLobby && session.connects.size() == 2; }));
     EXPECT_EQ(*session.connects.back(), *BackendServer(1));
-    const auto disconnected = std::find(session.states.begin(), session.states.end(),
-                                        State::Disconnected);
+    const auto disconnected =
+        std::find(session.states.begin(), session.states.end(), State::Disconnected);
     EXPECT_NE(disconnected, session.states.end());
     EXPECT_FALSE(Manager()->Connect(nullptr));
 }
@@ -280,7 +287,8 @@ TEST_F(RoomConnectorsTest, AfterCreatingARoomTheMenuReopensOnTheModesWindowEvenW
     creator->Create(settings);  // the placeholder map: the server refuses it
     ASSERT_TRUE(Run([&] { return GameUI::WindowsManager::QueueForRestoringAfterHome != nullptr; }));
     EXPECT_EQ(session.refusals, std::vector<int16_t>{-13});
-    EXPECT_EQ(GameUI::WindowsManager::QueueForRestoringAfterHome->WinType, GameUI::WindowType::Modes);
+    EXPECT_EQ(GameUI::WindowsManager::QueueForRestoringAfterHome->WinType,
+              GameUI::WindowType::Modes);
     EXPECT_EQ(LoadingWindow()->mode, RoomMode::Create);
 }
 

@@ -78,15 +78,15 @@ TEST_F(RoomListTest, SuitabilityForAQuickBattle) {
         {"16 of 16", Row("Harbour", MODE::TEAM_DEATHMATCH, 16, 16), MODE::NONE, "Default", false},
         {"no capacity counts as not full", Row("Harbour", MODE::TEAM_DEATHMATCH, 0, 0), MODE::NONE,
          "Default", true},
-        {"a password", Row("Harbour", MODE::TEAM_DEATHMATCH, 1, 16, true),
-         MODE::TEAM_DEATHMATCH, "Harbour", false},
+        {"a password", Row("Harbour", MODE::TEAM_DEATHMATCH, 1, 16, true), MODE::TEAM_DEATHMATCH,
+         "Harbour", false},
         {"another mode", Row("Harbour", MODE::DEATHMATCH, 1, 16), MODE::TEAM_DEATHMATCH, "Default",
          false},
         {"another map", Row("Desert", MODE::TEAM_DEATHMATCH, 1, 16), MODE::NONE, "Harbour", false},
         {"above the player's level", Row("Harbour", MODE::TEAM_DEATHMATCH, 1, 16, false, 13, 20),
          MODE::NONE, "Default", false},
-        {"zombie is open at level 12", Row("Harbour", MODE::ZOMBIE, 1, 16),
-         MODE::NONE, "Default", true},
+        {"zombie is open at level 12", Row("Harbour", MODE::ZOMBIE, 1, 16), MODE::NONE, "Default",
+         true},
         {"a disabled map", Row("Snow", MODE::TEAM_DEATHMATCH, 1, 8), MODE::NONE, "Default", false},
         {"a map above the player's level", Row("Factory", MODE::TEAM_DEATHMATCH, 1, 8), MODE::NONE,
          "Default", false},
@@ -98,8 +98,8 @@ TEST_F(RoomListTest, SuitabilityForAQuickBattle) {
         EXPECT_EQ(RoomListManager::IsRoomSuitable(*room, c.mode, c.map), c.suits) << c.why;
     }
     SetLevel(5);
-    const auto zombie =
-        RoomListManager::CreateRoom(Server(1, 10), "Red Fox Den", Row("Harbour", MODE::ZOMBIE, 1, 16));
+    const auto zombie = RoomListManager::CreateRoom(Server(1, 10), "Red Fox Den",
+                                                    Row("Harbour", MODE::ZOMBIE, 1, 16));
     EXPECT_FALSE(RoomListManager::IsRoomSuitable(*zombie, MODE::NONE, "Default"));
 }
 
@@ -107,12 +107,12 @@ TEST_F(RoomListTest, RoomsComeHeavierModeFirstThenFullerAndServersByPing) {
     const auto slow = Server(1, 200, 5001);
     const auto fast = Server(2, 50, 5002);
     List().UpdateRoomInfo(slow, Rows{{"Slow Room", Row("Harbour", MODE::TEAM_DEATHMATCH, 1, 16)}});
-    List().UpdateRoomInfo(
-        fast, Rows{{"Dm Full", Row("Harbour", MODE::DEATHMATCH, 15, 16)},
-                   {"Tdm Half", Row("Harbour", MODE::TEAM_DEATHMATCH, 4, 8)},
-                   {"Zombie", Row("Harbour", MODE::ZOMBIE, 7, 8)},
-                   {"Tdm Quarter", Row("Harbour", MODE::TEAM_DEATHMATCH, 4, 16)},
-                   {"Tdm Quarter Too", Row("Desert", MODE::TEAM_DEATHMATCH, 2, 8)}});
+    List().UpdateRoomInfo(fast,
+                          Rows{{"Dm Full", Row("Harbour", MODE::DEATHMATCH, 15, 16)},
+                               {"Tdm Half", Row("Harbour", MODE::TEAM_DEATHMATCH, 4, 8)},
+                               {"Zombie", Row("Harbour", MODE::ZOMBIE, 7, 8)},
+                               {"Tdm Quarter", Row("Harbour", MODE::TEAM_DEATHMATCH, 4, 16)},
+                               {"Tdm Quarter Too", Row("Desert", MODE::TEAM_DEATHMATCH, 2, 8)}});
     const auto avail = List().GetAvailRooms(MODE::NONE, "Default", 1000);
     ASSERT_EQ(avail.size(), 2u);
     EXPECT_EQ(avail[0].first, fast);
@@ -160,9 +160,10 @@ TEST_F(RoomListTest, AddKeepsListedRoomsAndUpdatesChangeAppendOrRemove) {
     EXPECT_EQ(listed->UserOnline, 2);
     EXPECT_TRUE(List().ContainsThisName(server, "Blue Eagle Canyon"));
 
-    List().UpdateRoomInfo(server, Rows{{"Red Fox Den", Row("Harbour", MODE::TEAM_DEATHMATCH, 5, 16)},
-                                       {"Blue Eagle Canyon", std::nullopt},
-                                       {"Never Listed", std::nullopt}});
+    List().UpdateRoomInfo(server,
+                          Rows{{"Red Fox Den", Row("Harbour", MODE::TEAM_DEATHMATCH, 5, 16)},
+                               {"Blue Eagle Canyon", std::nullopt},
+                               {"Never Listed", std::nullopt}});
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(listed->UserOnline, 5) << "updated in place";
     EXPECT_FALSE(List().ContainsThisName(server, "Blue Eagle Canyon"));

@@ -103,8 +103,8 @@ TEST_F(LoadingBattleWindowTest, ThePlaceholderMapIsNoErrorAndAnUnknownMapKeepsTh
     EXPECT_FALSE(log.Contains("not exist in MapList"));
     w->FillMapInfo("Harbour", "map_Harbour_name");
     EXPECT_EQ(w->_mapName->term(), "map_Harbour_name");
-    const auto icon = std::make_shared<const engine::Texture>("Harbour", "Gui/Icons/Maps/Harbour",
-                                                              256, 128);
+    const auto icon =
+        std::make_shared<const engine::Texture>("Harbour", "Gui/Icons/Maps/Harbour", 256, 128);
     w->_mapIcon->SetMainTexture(icon);
     w->FillMapInfo("Moon", "map_Moon_name");
     EXPECT_TRUE(log.Contains("FillView map:Moon not exist in MapList"));
