@@ -15,6 +15,7 @@
 #include "game/matchmaking/battle_servers_manager.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
+#include "game/matchmaking/modes_window.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_network_manager.h"
 #include "game/ui/popup_manager.h"
@@ -444,8 +445,9 @@ void RoomConnector::OnBattleServersRefreshed(bool ok) {
 // [SECTION] Creation
 
 void RoomCreator::RestoreCreateRoomTab() {
-    GameUI::WindowsManager::QueueForRestoringAfterHome =
-        std::make_shared<GameUI::WindowsManager::QueueForRestoring>(GameUI::WindowType::Modes);
+    GameUI::WindowsManager::QueueForRestoringAfterHome = std::make_shared<
+        GameUI::WindowsManager::QueueForRestoringTab<GameUI::ModesTabs::CreateRoomTab>>(
+        GameUI::WindowType::Modes);
 }
 
 void RoomCreator::Create(const std::shared_ptr<MyRoomSetting>& roomSettings) {
