@@ -12,6 +12,7 @@
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/matchmaking/master_server_network_controller.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/profile/local_user.h"
 #include "tests/game/matchmaking/discovery_fixture.h"
@@ -225,6 +226,61 @@ TEST_F(ModesWindowTest, TheRoomListFiltersByNameInAnyCaseAndTheBattleButtonFollo
 
     tab->SetState(false);
     EXPECT_FALSE(Manager()->IsInfiniteUpdate());
+}
+
+TEST_F(ModesWindowTest, TheFriendsTabFollowsItsFriendsOnlineInBattleAndOffline) {
+    for (uint32_t other : {41u, 42u}) {
+        local.Api().State().SetFriendLink(kUser, other, 1, 1, 0);
+        local.Api().State().SetPlayerName(other, "Friend" + std::to_string(other));
+    }
+    local.Api().State().SetPlayerName(kUser, "Local");
+    MasterServerNetworkController::Install();
+    ConnectionManager::Instance()->SetRestart();
+    ConnectionManager::Instance()->Restart();
+    ASSERT_TRUE(Run([] { return MasterServerNetworkController::IsSessionConnected(); }));
+
+    GameObject* go = GameObject::Create("Friends");
+    auto* tab = go->AddComponent<ConnectToFriendTab>();
+    tab->_grid = UITools::AddChild(go, "Grid");
+    tab->SetContent(UITools::AddChild(go, "Content"));
+    tab->Content()->SetActive(false);
+    tab->SetState(true);
+    EXPECT_TRUE(tab->ShownItems().empty()) << "both offline";
+
+    // Friend 41 comes online in the master's lobby.
+    std::string master;
+    for (const auto& e : local.Endpoints())
+        if (e.role == backend::ServerRole::Master &&
+            e.transport == engine::realtime::TransportKind::Udp)
+            master = e.address;
+    local.Web().Sessions().Open(41, "key-41");
+    clients.push_back(
+        std::make_unique<test::RecordingClient>(server.clock, server.network, 41, "key-41"));
+    auto& online = *clients.back();
+    ASSERT_TRUE(online.Connect(master));
+    ASSERT_TRUE(Run([&] { return online.Connected(); }));
+    online.JoinLobby();
+    ASSERT_TRUE(Run([&] { return tab->ShownItems().size() == 1; }));
+    ConnectToFriendTabItem* item = tab->ShownItems().front();
+    EXPECT_EQ(item->FriendData->UserID(), 41);
+    EXPECT_FALSE(item->BattleButtonActive()) << "online, not fighting";
+
+    // It enters a battle room: the in-battle look and a working button.
+    RoomOwner(41, 1, "Red Fox Den", 2, 8);
+    ASSERT_TRUE(Run([&] {
+        auto items = tab->ShownItems();
+        return items.size() == 1 && items.front()->BattleButtonActive();
+    }));
+    item = tab->ShownItems().front();
+    item->OnBattleBtnClicked();
+    ASSERT_NE(tab->Connector(), nullptr);
+    ASSERT_NE(tab->Connector()->Room(), nullptr);
+    EXPECT_EQ(tab->Connector()->Room()->Name(), "Red Fox Den");
+    EXPECT_EQ(tab->Connector()->Room()->RoomMode, RoomMode::Friend);
+
+    // It leaves the master: gone from the tab.
+    online.peer.Disconnect();
+    ASSERT_TRUE(Run([&] { return tab->ShownItems().empty(); }));
 }
 
 }  // namespace
