@@ -18,6 +18,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/battle_connection.h"
+#include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/battle_servers_manager.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
@@ -28,6 +29,7 @@
 #include "game/ui/popup_manager.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/waiting_popup.h"
+#include "game/ui/windows_manager.h"
 
 namespace GameUI::ModesTabs {
 namespace {
@@ -240,6 +242,18 @@ void CreateRoomTab::OnCreateRoomBtnClicked() {
     _roomSettings->RoomMode = RoomMode::Create;
     _roomCreator = std::make_shared<RoomConnectionTactics::RoomCreator>();
     _roomCreator->Create(_roomSettings);
+}
+
+void CreateRoomTab::OnOpenRoomSettingsBtnClicked() {
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
+    WindowsManager* windows = WindowsManager::Instance();
+    if (!windows)
+        return;
+    auto settings = _roomSettings;
+    windows->FadeOutShow(WindowType::BattleSettingsWindow, [settings](WindowBase* window) {
+        if (auto* battleSettings = dynamic_cast<BattleSettingsWindow*>(window))
+            battleSettings->Init(settings);
+    });
 }
 
 void FastConnectTab::OnCreateRoomBtnClicked() {

@@ -104,6 +104,8 @@ public:
     bool OnMapItemClicked(CreateRoomTabItemBase* item) { return SelectMap(item, true); }
     bool OnModeItemClicked(CreateRoomTabModeItem* item) { return SelectMode(item, true); }
     virtual void OnCreateRoomBtnClicked();
+    // Opens the battle settings window on this tab's setting.
+    void OnOpenRoomSettingsBtnClicked();
 
     const std::shared_ptr<MyRoomSetting>& RoomSettings() const { return _roomSettings; }
     CreateRoomTabModeItem* SelectedMode() const { return _selectedModeItem.Get(); }
