@@ -14,10 +14,11 @@ void BattleSettingsWindow::ComplexUITogglePartLabels::Fill(const std::string& te
 
 void BattleSettingsWindow::Start() {
     if (_maxPlayersCountToggle)
-        _subscriptions += _maxPlayersCountToggle->OnToggleEnabled.Subscribe([this](int32_t i, int32_t) {
-            if (_roomSettings)
-                _roomSettings->SetSelectPlayerIndex(i);
-        });
+        _subscriptions +=
+            _maxPlayersCountToggle->OnToggleEnabled.Subscribe([this](int32_t i, int32_t) {
+                if (_roomSettings)
+                    _roomSettings->SetSelectPlayerIndex(i);
+            });
     if (_roundTimeToggle)
         _subscriptions += _roundTimeToggle->OnToggleEnabled.Subscribe([this](int32_t i, int32_t) {
             if (_roomSettings)

@@ -18,8 +18,8 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/battle_connection.h"
-#include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/battle_servers_manager.h"
+#include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/master_server_network_controller.h"
@@ -41,6 +41,16 @@ bool GameLogicUp() {
 
 glm::vec3 PositionOf(const engine::Component* c) {
     return c->transform()->position();
+}
+
+// A tappable item made at run time, its click bound to the item.
+template <class T>
+T* MakeItem(engine::GameObject* parent, const char* name, void (T::*onClick)()) {
+    engine::GameObject* go = engine::ui::UITools::AddChild(parent, name);
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* item = go->AddComponent<T>();
+    go->AddComponent<engine::ui::UIButton>()->onClick.emplace_back(item, onClick);
+    return item;
 }
 
 std::string Lower(std::string text) {
@@ -208,13 +218,13 @@ void CreateRoomTab::FillMaps() {
         engine::Destroy(child->gameObject());
     _mapsGrid->transform()->DetachChildren();
     // The any-map item first, then the maps in their order.
-    auto* empty = engine::ui::UITools::AddChild(_mapsGrid.Get(), "AnyMap")
-                      ->AddComponent<CreateRoomTabEmptyItem>();
+    auto* empty = MakeItem<CreateRoomTabEmptyItem>(_mapsGrid.Get(), "AnyMap",
+                                                   &CreateRoomTabItemBase::OnItemClicked);
     empty->_onItemClicked = [this](CreateRoomTabItemBase* i) { return OnMapItemClicked(i); };
     empty->Fill(std::make_shared<::Map>("Default", "map_Default_name", "", 0, 4), false);
     for (const auto& map : _allowedMaps) {
-        auto* item = engine::ui::UITools::AddChild(_mapsGrid.Get(), map->SystemName.c_str())
-                         ->AddComponent<CreateRoomTabItem>();
+        auto* item = MakeItem<CreateRoomTabItem>(_mapsGrid.Get(), map->SystemName.c_str(),
+                                                 &CreateRoomTabItem::OnItemClicked);
         item->_onItemClicked = [this](CreateRoomTabItemBase* i) { return OnMapItemClicked(i); };
         item->Fill(map, false);
     }
@@ -271,10 +281,9 @@ void RoomsTabItem::Fill(int32_t, std::shared_ptr<ResponseRoom> room, bool isSele
     Room = std::move(room);
     _selected = isSelected;
     if (_playersCountLabel && Room)
-        _playersCountLabel->SetText(game::FormatComposite("[F9BE33BF]{0}[-]/{1}", Room->UserOnline,
-                                                          Room->UserMax) +
-                                    game::FormatComposite("\nlvl {0} - {1}", Room->UserLvlMin,
-                                                          Room->UserLvlMax));
+        _playersCountLabel->SetText(
+            game::FormatComposite("[F9BE33BF]{0}[-]/{1}", Room->UserOnline, Room->UserMax) +
+            game::FormatComposite("\nlvl {0} - {1}", Room->UserLvlMin, Room->UserLvlMax));
 }
 
 void RoomsTabItem::OnItemClicked() {
@@ -285,7 +294,8 @@ void RoomsTabItem::OnItemClicked() {
 void RoomsTab::OnContentEnabled() {
     _isFailed = false;
     if (GMNetworkManager* gm = ConnectionManager::GMNetworkManager()) {
-        _subscriptions += gm->OnChangeConnectionState.Subscribe([this] { UpdateInBattleBtnState(); });
+        _subscriptions +=
+            gm->OnChangeConnectionState.Subscribe([this] { UpdateInBattleBtnState(); });
         _subscriptions += gm->OnConnectionFailed.Subscribe([this] {
             UpdateInBattleBtnState();
             _isFailed = true;
@@ -341,7 +351,7 @@ void RoomsTab::Fill() {
         if (i < children.size()) {
             item = children[i]->gameObject()->GetComponent<RoomsTabItem>();
         } else {
-            item = engine::ui::UITools::AddChild(_grid.Get(), "Room")->AddComponent<RoomsTabItem>();
+            item = MakeItem<RoomsTabItem>(_grid.Get(), "Room", &RoomsTabItem::OnItemClicked);
         }
         if (!item)
             continue;
@@ -364,7 +374,8 @@ void RoomsTab::Fill() {
 }
 
 bool RoomsTab::BattleButtonEnabled() const {
-    if (!GameLogicUp() || !_selectedRoomView || !_selectedRoomView->gameObject()->activeInHierarchy())
+    if (!GameLogicUp() || !_selectedRoomView ||
+        !_selectedRoomView->gameObject()->activeInHierarchy())
         return false;
     const ResponseRoom* room = _selectedRoomView->Room.get();
     return room && !room->IsRoomFull() &&
@@ -478,8 +489,8 @@ void ConnectToFriendTab::Fill() {
         ConnectToFriendTabItem* item =
             i < children.size()
                 ? children[i]->gameObject()->GetComponent<ConnectToFriendTabItem>()
-                : engine::ui::UITools::AddChild(_grid.Get(), "Friend")
-                      ->AddComponent<ConnectToFriendTabItem>();
+                : MakeItem<ConnectToFriendTabItem>(_grid.Get(), "Friend",
+                                                   &ConnectToFriendTabItem::OnBattleBtnClicked);
         if (!item)
             continue;
         item->gameObject()->SetActive(i < shown.size());

@@ -13,6 +13,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_button.h"
 #include "game/matchmaking/battle_servers_manager.h"
+#include "game/matchmaking/modes_window.h"
 #include "game/menu/home_window.h"
 #include "game/menu/loading_battle_window.h"
 #include "game/net/auth.h"
@@ -23,6 +24,7 @@
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
 #include "game/ui/popup_manager.h"
+#include "game/ui/windows_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/game/social/clan_session_fixture.h"
 
@@ -109,6 +111,43 @@ TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadi
         EXPECT_TRUE(probe->IsActive()) << probe->ToString();
     EXPECT_FLOAT_EQ(window->Progress(), 0.32f);
     EXPECT_NE(discovery->GetBestServer(), nullptr);
+}
+
+TEST_F(ClientFlowsTest, TheModesWindowOffersAPlayerTwoTabsAndItsQuickBattleStarts) {
+    ASSERT_TRUE(ToMenu());
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    home->OnModesBtnClicked();
+    auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_TRUE(Drive([&] {
+        return windows->ActiveWindow() &&
+               windows->ActiveWindow()->Type() == GameUI::WindowType::Modes;
+    }));
+    auto* modes = dynamic_cast<GameUI::ModesWindow*>(windows->ActiveWindow());
+    ASSERT_NE(modes, nullptr);
+    EXPECT_TRUE(modes->_fastBattleTabGO->activeSelf());
+    EXPECT_TRUE(modes->_friendsRoomsTabGO->activeSelf());
+    EXPECT_FALSE(modes->_roomsListTabGO->activeSelf());
+    EXPECT_FALSE(modes->_createRoomTabGO->activeSelf());
+    auto* fast = dynamic_cast<GameUI::ModesTabs::FastConnectTab*>(modes->ActiveTab());
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(Drive([&] { return fast->SelectedMode() != nullptr; }));
+    EXPECT_EQ(fast->SelectedMode()->_mapMode, MapMode::MODE::TEAM_DEATHMATCH);
+    ASSERT_NE(player.Tap(fast->_createBattleBtn->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
 }
 
 TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {

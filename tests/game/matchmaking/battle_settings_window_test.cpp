@@ -34,8 +34,9 @@ protected:
             toggle->_onObj = UITools::AddChild(part, "On");
             toggle->_offObj = UITools::AddChild(part, "Off");
             group->_toggles.push_back(toggle);
-            labels.push_back({UITools::AddChild(part, "OnLabel")->AddComponent<engine::ui::UILabel>(),
-                              UITools::AddChild(part, "OffLabel")->AddComponent<engine::ui::UILabel>()});
+            labels.push_back(
+                {UITools::AddChild(part, "OnLabel")->AddComponent<engine::ui::UILabel>(),
+                 UITools::AddChild(part, "OffLabel")->AddComponent<engine::ui::UILabel>()});
         }
         return group;
     }

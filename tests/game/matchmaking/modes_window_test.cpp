@@ -112,11 +112,17 @@ TEST_F(ModesWindowTest, ClosedModesAreLockedAndTheDefaultOrFirstOpenModeIsSelect
     // The backend's catalogue has deathmatch and team deathmatch maps, and
     // zombie maps from level 10; flag capture is coming soon.
     const Case cases[] = {
-        {1, {MODE::DEATHMATCH, MODE::TEAM_DEATHMATCH, MODE::ZOMBIE}, {true, false, true},
+        {1,
+         {MODE::DEATHMATCH, MODE::TEAM_DEATHMATCH, MODE::ZOMBIE},
+         {true, false, true},
          MODE::TEAM_DEATHMATCH},
-        {12, {MODE::DEATHMATCH, MODE::TEAM_DEATHMATCH, MODE::ZOMBIE}, {false, false, false},
+        {12,
+         {MODE::DEATHMATCH, MODE::TEAM_DEATHMATCH, MODE::ZOMBIE},
+         {false, false, false},
          MODE::TEAM_DEATHMATCH},
-        {12, {MODE::CAPTURE_THE_FLAG, MODE::ZOMBIE, MODE::DEATHMATCH}, {true, false, false},
+        {12,
+         {MODE::CAPTURE_THE_FLAG, MODE::ZOMBIE, MODE::DEATHMATCH},
+         {true, false, false},
          MODE::ZOMBIE},
         {1, {MODE::CAPTURE_THE_FLAG, MODE::ZOMBIE}, {true, true}, MODE::NONE},
     };
@@ -154,7 +160,8 @@ TEST_F(ModesWindowTest, TheAnyMapItemComesFirstAndIsSelectedAndClosedMapsShowLoc
             if (map->Locked())
                 sawLocked = true;
             else
-                EXPECT_FALSE(sawLocked) << "an open map after a closed one: " << map->Map->SystemName;
+                EXPECT_FALSE(sawLocked)
+                    << "an open map after a closed one: " << map->Map->SystemName;
         }
     EXPECT_TRUE(sawLocked) << "Desert needs level 10";
     // A closed map changes nothing; an open one becomes the setting's map.
