@@ -12,6 +12,7 @@
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/composite_format.h"
@@ -22,6 +23,7 @@
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
+#include "game/matchmaking/map_mode_helper.h"
 #include "game/matchmaking/master_server_network_controller.h"
 #include "game/matchmaking/room_list_manager.h"
 #include "game/net/realtime/connection_manager.h"
@@ -280,6 +282,14 @@ void FastConnectTab::OnCreateRoomBtnClicked() {
 void RoomsTabItem::Fill(int32_t, std::shared_ptr<ResponseRoom> room, bool isSelected) {
     Room = std::move(room);
     _selected = isSelected;
+    if (_nameLocLabel && Room)
+        _nameLocLabel->SetTerm(Room->MapName);
+    if (_roomIDLabel && Room)
+        _roomIDLabel->SetText(Room->Name());
+    if (_gameModeLocLabel && Room)
+        _gameModeLocLabel->SetTerm(std::string(MapModeHelper::ToString(Room->GameMode())));
+    if (_backgroundSprite)
+        _backgroundSprite->SetSpriteName(isSelected ? _selectedSpriteName : _notSelectedSpriteName);
     if (_playersCountLabel && Room)
         _playersCountLabel->SetText(
             game::FormatComposite("[F9BE33BF]{0}[-]/{1}", Room->UserOnline, Room->UserMax) +
@@ -336,6 +346,8 @@ std::vector<RoomsTabItem*> RoomsTab::ShownItems() const {
 
 void RoomsTab::Fill() {
     _roomsCount = 0;
+    if (_roomsCountLocParams)
+        _roomsCountLocParams->SetParameterValue("COUNT", "0");
     _selectedRoomView = nullptr;
     if (!GameLogicUp() || !_grid)
         return;
@@ -367,6 +379,8 @@ void RoomsTab::Fill() {
             _selectedRoomView = item;
     }
     _roomsCount = static_cast<int32_t>(rooms.size());
+    if (_roomsCountLocParams)
+        _roomsCountLocParams->SetParameterValue("COUNT", std::to_string(_roomsCount));
     if (auto* layout = _grid->GetComponent<engine::ui::UILayout>())
         layout->Reposition();
     _isFilled = true;

@@ -30,6 +30,8 @@ class UIButton;
 class UIInput;
 class UILabel;
 class UILayout;
+class UILocalize;
+class UILocalizeParams;
 class UISprite;
 }  // namespace engine::ui
 
@@ -137,7 +139,13 @@ private:
 
 class RoomsTabItem : public engine::Component {
 public:
+    engine::Ref<engine::ui::UILocalize> _nameLocLabel;
+    engine::Ref<engine::ui::UILocalize> _gameModeLocLabel;
+    engine::Ref<engine::ui::UILabel> _roomIDLabel;
     engine::Ref<engine::ui::UILabel> _playersCountLabel;
+    engine::Ref<engine::ui::UISprite> _backgroundSprite;
+    std::string _selectedSpriteName = "BtnBlueMoodModes";
+    std::string _notSelectedSpriteName = "BtnGreyMoodModesInactive";
     std::shared_ptr<ResponseRoom> Room;
     std::function<bool(RoomsTabItem*)> _onItemClicked;
     void Fill(int32_t index, std::shared_ptr<ResponseRoom> room, bool isSelected);
@@ -158,11 +166,13 @@ public:
         : TabView(other),
           _grid(other._grid),
           _inBattleBtn(other._inBattleBtn),
-          _filterInput(other._filterInput) {}
+          _filterInput(other._filterInput),
+          _roomsCountLocParams(other._roomsCountLocParams) {}
 
     engine::Ref<engine::GameObject> _grid;
     engine::Ref<engine::ui::UIButton> _inBattleBtn;
     engine::Ref<engine::ui::UIInput> _filterInput;
+    engine::Ref<engine::ui::UILocalizeParams> _roomsCountLocParams;
 
     void Fill();
     void UpdateInBattleBtnState();

@@ -603,6 +603,8 @@ void ClanMembersRoomConnector::OnSuccessHandler(BattleServerInfoListener& probe)
         "server={0}",
         probe.ServerConfig() ? probe.ServerConfig()->Name() : std::string("null"));
     StopProbe();
+    // Its handlers hold this connector; the probe's work is done.
+    probe.Dispose();
     RoomPtr found;
     if (probe.Rooms())
         for (const RoomPtr& r : *probe.Rooms())
@@ -626,6 +628,7 @@ void ClanMembersRoomConnector::OnErrorHandler(int16_t code, BattleServerInfoList
     engine::Log::Info("[ClanMembersRoomConnector.OnErrorHandler(...)] errorCode={0}, server={1}",
                       code, probe.ServerConfig() ? probe.ServerConfig()->Name() : std::string());
     StopProbe();
+    probe.Dispose();
     _isWaiting = false;
 }
 
