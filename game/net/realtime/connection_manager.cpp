@@ -66,7 +66,7 @@ Factories& Registered() {
 
 // The folder of game/ that registers each client.
 constexpr std::string_view kClientOwners[ConnectionManager::CLIENT_SLOTS] = {
-    "net", "social", "battle", "battle", "matchmaking"};
+    "net", "social", "matchmaking", "battle", "matchmaking"};
 
 bool DeclareHooks() {
     for (size_t i = 0; i < ConnectionManager::CLIENT_SLOTS; ++i)

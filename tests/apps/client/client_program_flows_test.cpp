@@ -10,7 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scenes.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/ui_button.h"
+#include "game/matchmaking/battle_servers_manager.h"
+#include "game/matchmaking/modes_window.h"
+#include "game/menu/home_window.h"
+#include "game/menu/loading_battle_window.h"
 #include "game/menu/main_menu_head.h"
 #include "game/menu/settings_region_tab.h"
 #include "game/net/auth.h"
@@ -20,6 +26,8 @@
 #include "game/shop/chest.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
+#include "game/ui/popup_manager.h"
+#include "game/ui/windows_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/game/social/clan_session_fixture.h"
 
@@ -66,6 +74,83 @@ TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     EXPECT_GT(added.first, 0);
     EXPECT_GE(added.second, 1) << "a chest slot, not the video chest's";
     EXPECT_LE(added.second, 4);
+}
+
+TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadingScene) {
+    ASSERT_TRUE(ToMenu());
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    engine::GameObject* battle = nullptr;
+    for (auto* button : home->gameObject()->GetComponentsInChildren<engine::ui::UIButton>(true))
+        if (button->gameObject()->name() == "BtnBattle")
+            battle = button->gameObject();
+    ASSERT_NE(battle, nullptr);
+    // The pre-home chain's popups closed, as a player would.
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            // The sign-up offer for guests, declined.
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    engine::GameObject* hit = player.Tap(battle);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(hit->name(), "BtnBattle");
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
+    // Discovery probes every battle server of the backend for the quick battle.
+    BattleServersManager* discovery = BattleServersManager::Instance();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_TRUE(Drive([&] { return discovery->GetState() == BattleServersManager::State::Ready; }))
+        << Errors();
+    EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
+    for (const auto& probe : discovery->Probes())
+        EXPECT_TRUE(probe->IsActive()) << probe->ToString();
+    EXPECT_FLOAT_EQ(window->Progress(), 0.32f);
+    EXPECT_NE(discovery->GetBestServer(), nullptr);
+}
+
+TEST_F(ClientFlowsTest, TheModesWindowOffersAPlayerTwoTabsAndItsQuickBattleStarts) {
+    ASSERT_TRUE(ToMenu());
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    home->OnModesBtnClicked();
+    auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_TRUE(Drive([&] {
+        return windows->ActiveWindow() &&
+               windows->ActiveWindow()->Type() == GameUI::WindowType::Modes;
+    }));
+    auto* modes = dynamic_cast<GameUI::ModesWindow*>(windows->ActiveWindow());
+    ASSERT_NE(modes, nullptr);
+    EXPECT_TRUE(modes->_fastBattleTabGO->activeSelf());
+    EXPECT_TRUE(modes->_friendsRoomsTabGO->activeSelf());
+    EXPECT_FALSE(modes->_roomsListTabGO->activeSelf());
+    EXPECT_FALSE(modes->_createRoomTabGO->activeSelf());
+    auto* fast = dynamic_cast<GameUI::ModesTabs::FastConnectTab*>(modes->ActiveTab());
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(Drive([&] { return fast->SelectedMode() != nullptr; }));
+    EXPECT_EQ(fast->SelectedMode()->_mapMode, MapMode::MODE::TEAM_DEATHMATCH);
+    ASSERT_NE(player.Tap(fast->_createBattleBtn->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
 }
 
 TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {
