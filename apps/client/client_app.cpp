@@ -12,6 +12,7 @@
 #include "apps/client/client_console.h"
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
+#include "engine/animation/animation_assets.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -279,6 +280,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     // Scenes a caller registered first (tests) are kept.
     game::scenes::RegisterStartUpScenes(true);
     game::scenes::InstallStartUpServices();
+    // The animated models (soldier, first-person arms, weapon) as prefabs by path.
+    engine::AnimationAssets::RegisterModelPrefabs();
     engine::AssetBundles::SetPackagedAssetsUrl(target.embedded ? local.BundlesUrl()
                                                                : BundlesUrlOf(target.baseUrl));
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {

@@ -11,6 +11,7 @@ namespace engine {
 enum class FramePhase : uint8_t {
     PhysicsStep,  // once per fixed step, after FixedUpdate
     InputSample,  // once per frame, before Update
+    Animate,      // once per frame, after Update and its tasks
     PollIO,       // once per frame, after Update and its tasks
 };
 

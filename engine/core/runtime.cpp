@@ -130,6 +130,7 @@ void Runtime::Frame() {
     // 5. Update and tasks.
     world.RunUpdates();
     Tasks::RunFrame();
+    FrameHooks::Run(FramePhase::Animate);
 
     // 6. Polled I/O.
     FrameHooks::Run(FramePhase::PollIO);

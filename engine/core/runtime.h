@@ -6,7 +6,7 @@
 //      accumulator holds a step;
 //   4. input is sampled;
 //   5. Update, then tasks waiting for the next frame, for seconds, for a
-//      condition or for an operation;
+//      condition or for an operation; then the animation players step;
 //   6. pending I/O is polled (web transfers, background loads);
 //   7. LateUpdate;
 //   8. end-of-frame tasks;

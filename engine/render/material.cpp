@@ -25,4 +25,21 @@ glm::vec4 Material::GetColor(std::string_view property) const {
     return it == colors_.end() ? glm::vec4(1.0f) : it->second;
 }
 
+void Material::SetFloat(std::string_view property, float value) {
+    if (auto it = floats_.find(property); it != floats_.end())
+        it->second = value;
+    else
+        floats_.emplace(std::string(property), value);
+}
+
+float Material::GetFloat(std::string_view property) const {
+    const auto it = floats_.find(property);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+bool Material::HasProperty(std::string_view property) const {
+    return textures_.find(property) != textures_.end() || colors_.find(property) != colors_.end() ||
+           floats_.find(property) != floats_.end();
+}
+
 }  // namespace engine

@@ -9,6 +9,11 @@ Renderer::Renderer(const Renderer& other) : Component(other) {
         materials_.push_back(m ? std::make_shared<Material>(*m) : nullptr);
 }
 
+const MaterialPtr& Renderer::sharedMaterial() const {
+    static const MaterialPtr none;
+    return materials_.empty() ? none : materials_.front();
+}
+
 void Renderer::SetMaterial(MaterialPtr material) {
     if (materials_.empty())
         materials_.push_back(std::move(material));

@@ -1,6 +1,6 @@
 #pragma once
 // Renderers: what an object shows, as the game sees it: an ordered list of
-// materials, an enabled switch and the mesh's name. A copy of an object gets
+// materials, an enabled switch (the component's) and the mesh's name. A copy of an object gets
 // copies of its materials, so changing a copy's textures leaves the
 // template's alone.
 
@@ -22,6 +22,10 @@ public:
     const std::vector<MaterialPtr>& materials() const { return materials_; }
     void SetMaterial(MaterialPtr material);
     void SetMaterials(std::vector<MaterialPtr> materials) { materials_ = std::move(materials); }
+    // The material objects themselves, which other renderers may share;
+    // changing one changes it for all of them.
+    const MaterialPtr& sharedMaterial() const;
+    void SetSharedMaterial(MaterialPtr material) { SetMaterial(std::move(material)); }
 
 private:
     std::vector<MaterialPtr> materials_;

@@ -31,6 +31,11 @@ size_t Visible(std::string_view s, bool encoding) {
         return utf8::Count(s);
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
+        if (const size_t e = UIText::ParseEscape(s, i)) {
+            i += e;
+            ++n;
+            continue;
+        }
         if (const size_t sym = UIText::ParseSymbol(s, i)) {
             i += sym;
             continue;
@@ -47,10 +52,11 @@ void BreakWord(std::string_view word, size_t perLine, const Metrics& m,
     std::string piece;
     size_t count = 0;
     for (size_t i = 0; i < word.size();) {
-        size_t n = m.encoding ? UIText::ParseSymbol(word, i) : 0;
+        const size_t escape = m.encoding ? UIText::ParseEscape(word, i) : 0;
+        size_t n = m.encoding && escape == 0 ? UIText::ParseSymbol(word, i) : 0;
         const bool symbol = n > 0;
         if (!symbol) {
-            n = utf8::SequenceLength(word, i);
+            n = escape > 0 ? escape : utf8::SequenceLength(word, i);
             if (count == perLine && count > 0) {
                 out.push_back(std::move(piece));
                 piece.clear();

@@ -44,6 +44,10 @@ UILabel* UITestDriver::FindLabel(std::string_view text) const {
     return nullptr;
 }
 
+std::string UITestDriver::ShownText(const UILabel& label) {
+    return label.supportEncoding() ? UIText::StripSymbols(label.text()) : label.text();
+}
+
 std::string UITestDriver::Text(const GameObject* go) const {
     if (!go)
         return {};

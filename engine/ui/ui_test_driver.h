@@ -42,6 +42,9 @@ public:
     // (markup kept); empty when there is none.
     std::string Text(const GameObject* go) const;
     std::string Text(std::string_view path) const;
+    // The characters a player sees in the label: its markup read (when the
+    // label reads markup) and not drawn.
+    static std::string ShownText(const UILabel& label);
     // Active in the hierarchy and not faded out.
     bool IsShown(const GameObject* go) const;
     // The object's centre on screen: its collider's, else its widget's, else

@@ -21,6 +21,8 @@ constexpr std::string_view kStyleSymbols[] = {"[-]",    "[b]",   "[/b]",   "[i]"
                                               "[/u]",   "[s]",   "[/s]",   "[c]",   "[/c]", "[sub]",
                                               "[/sub]", "[sup]", "[/sup]", "[/url]"};
 
+constexpr std::string_view kEscapedBracket = "[[]";
+
 char HexChar(int v) {
     return "0123456789ABCDEF"[v & 15];
 }
@@ -50,10 +52,20 @@ size_t UIText::ParseSymbol(std::string_view text, size_t index) {
     return 0;
 }
 
+size_t UIText::ParseEscape(std::string_view text, size_t index) {
+    return text.substr(index, kEscapedBracket.size()) == kEscapedBracket ? kEscapedBracket.size()
+                                                                         : 0;
+}
+
 std::string UIText::StripSymbols(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        if (const size_t e = ParseEscape(text, i)) {
+            out.push_back('[');
+            i += e;
+            continue;
+        }
         const size_t n = ParseSymbol(text, i);
         if (n > 0) {
             i += n;
@@ -61,6 +73,18 @@ std::string UIText::StripSymbols(std::string_view text) {
             out.push_back(text[i]);
             ++i;
         }
+    }
+    return out;
+}
+
+std::string UIText::EscapeSymbols(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '[')
+            out += kEscapedBracket;
+        else
+            out.push_back(c);
     }
     return out;
 }

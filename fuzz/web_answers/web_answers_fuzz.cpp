@@ -261,6 +261,10 @@ void ReadItemIds(std::string_view text) {
         [](const Json& j) { (void)JSONHelper::ParseUpgradeID(j); },
         [](const Json& j) { (void)JSONHelper::ParseTauntID(j); },
         [](const Json& j) { (void)JSONHelper::ParseEnhancerID(j); },
+        [](const Json& j) {
+            if (const auto d = JSONHelper::ParseDuration(j, 1000u))
+                FUZZ_CHECK(d->EndTime != 0 && d->SecondsLeft <= d->EndTime);
+        },
     };
     for (Parse parse : readers) {
         try {

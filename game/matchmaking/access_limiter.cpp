@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "engine/core/game_object.h"
 #include "engine/core/statics.h"
+#include "engine/core/transform.h"
+#include "engine/resources/resources.h"
+#include "game/matchmaking/acces_limiter_ui_hover.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map.h"
 #include "game/ui/game_error_popup.h"
@@ -50,6 +54,7 @@ struct OpenTab {
 struct State {
     std::array<OpenTab, 2> openTabs{{{"FastConnectTab", {}}, {"ConnectToFriendTab", {}}}};
     engine::Event<int32_t, glm::vec3> hoverShown;
+    engine::Ref<GameUI::AccesLimiterUIHover> uiHover;  // lives with its popup layer
 };
 
 State& S() {
@@ -61,6 +66,7 @@ State& S() {
 const engine::StaticReset kReset{"AccessLimiter", [] {
                                      S().openTabs = State{}.openTabs;
                                      S().hoverShown.Clear();
+                                     S().uiHover = nullptr;
                                  }};
 
 bool IsOpenToEveryone(const GameUI::TabViewBase* tab) {
@@ -143,7 +149,35 @@ bool AccessLimiter::SetOpenTabTest(std::string_view tabClass, TabTest test) {
 
 // [SECTION] Hover and popup.
 
+namespace {
+
+// The one hover, made again when its layer (and so the hover) is gone.
+GameUI::AccesLimiterUIHover* UiHover() {
+    if (GameUI::AccesLimiterUIHover* hover = S().uiHover.Get())
+        return hover;
+    GameUI::RegisterAccesLimiterUIHoverTemplate();
+    engine::GameObject* built = engine::Resources::LoadPrefab(AccessLimiter::HOVER_RES_PATH);
+    auto* hover = built ? built->GetComponent<GameUI::AccesLimiterUIHover>() : nullptr;
+    if (!hover) {
+        if (built)
+            engine::DestroyImmediate(built);
+        return nullptr;
+    }
+    if (GameUI::PopupLayer* layer =
+            GameUI::PopupManager::Instance()->GetLayer(PopupPriority::Normal))
+        built->transform()->SetParent(layer->transform(), false);
+    S().uiHover = hover;
+    return hover;
+}
+
+}  // namespace
+
 void AccessLimiter::ShowHaveNoAccessHover(int32_t needLevel, const glm::vec3& worldPosition) {
+    if (GameUI::AccesLimiterUIHover* hover = UiHover()) {
+        hover->Enable();
+        hover->transform()->SetPosition(worldPosition);
+        hover->SetLevel(needLevel);
+    }
     S().hoverShown(needLevel, worldPosition);
 }
 

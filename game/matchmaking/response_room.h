@@ -70,7 +70,8 @@ public:
     void UpdateRoomData(std::span<const std::string> data);
 
     // [SECTION] Derived.
-    bool IsRoomFull() const { return UserOnline == UserMax; }
+    // More players than seats (a late joiner, a lowered limit) is full too.
+    bool IsRoomFull() const { return UserOnline >= UserMax; }
     bool IsRoomAvailByLevel() const;
     bool IsAvail() const { return !IsRoomFull() && IsRoomAvailByLevel(); }
     // The map is in the catalogue, enabled and open at the player's level.

@@ -91,8 +91,11 @@ uint32_t RoomInfo::FormRoomID(int32_t index_1, int32_t index_2, int32_t index_3,
            Pack(kDuplicate, duplicateIndex) | Pack(kLanguage, langIndex);
 }
 
+// The field holds the last index, as the name's suffix does: ORing a second index
+// in would name a different room.
 void RoomInfo::AddDuplicateIndexToRoomID(int32_t n) {
-    _roomID |= Pack(kDuplicate, n);
+    _roomID =
+        (_roomID & ~Pack(kDuplicate, static_cast<int32_t>(kDuplicate.mask))) | Pack(kDuplicate, n);
 }
 
 void RoomInfo::AddDuplicateIndexToName(int32_t n) {

@@ -125,7 +125,14 @@ void ChangeNamePopup::OnChangeButtonClicked(bool isPaid) {
     const engine::ui::UIInput* input = _changeNameInput.Get();
     if (!input || input->value().empty())
         return;
-    ChangeNameManager::Instance()->ChangeName(input->value(), isPaid);
+    ChangeNameManager* manager = ChangeNameManager::Instance();
+    // One paid request at a time: the server charges every one it gets.
+    if (manager->CurrentNameState() == ChangeNameManager::NameState::Checking)
+        return;
+    manager->ChangeName(input->value(), isPaid);
+    // Blocked until the verdict: a refusal opens it again after its second.
+    if (manager->CurrentNameState() == ChangeNameManager::NameState::Checking)
+        EnableApplyButtons(false);
 }
 
 void ChangeNamePopup::OnCloseButtonClicked() {

@@ -12,6 +12,7 @@
 #include "game/foundation/utils.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/window_type.h"
@@ -53,14 +54,18 @@ void MainMenuHeadItem::StartAmountChanging(int32_t value) {
 }
 
 engine::Task MainMenuHeadItem::Count() {
-    const int64_t step = static_cast<int64_t>(itemCoroutDelay);
+    // Moves by the whole part of the step; a move that lands closer to the target than
+    // the (fractional) step shows the target instead, so the count ends in about ten moves.
+    const double step = itemCoroutDelay;
+    const auto move = static_cast<int64_t>(step);
     while (oldItemValue != newItemyValue) {
         const int64_t left = static_cast<int64_t>(newItemyValue) - oldItemValue;
-        if (std::llabs(left) < step) {
+        const int64_t next = oldItemValue + (left > 0 ? move : -move);
+        if (static_cast<double>(std::llabs(static_cast<int64_t>(newItemyValue) - next)) < step) {
             Show(newItemyValue);
             break;
         }
-        Show(static_cast<int32_t>(oldItemValue + (left > 0 ? step : -step)));
+        Show(static_cast<int32_t>(next));
         co_await engine::Seconds(STEP_SECONDS);
     }
     _countTask = {};
@@ -136,7 +141,7 @@ void MainMenuHead::OnGemsChanged() {
 
 void MainMenuHead::OnNameChanged() {
     if (_playerNameLabel)
-        _playerNameLabel->SetText(LocalUser::Name().value_or(std::string()));
+        _playerNameLabel->SetText(PlayerText(LocalUser::Name().value_or(std::string())));
 }
 
 void MainMenuHead::OnLevelChanged() {

@@ -1,6 +1,7 @@
 #include "game/net/json_helper.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -123,4 +124,21 @@ int16_t JSONHelper::ParseTauntID(const nlohmann::json& item) {
 
 int16_t JSONHelper::ParseEnhancerID(const nlohmann::json& item) {
     return RequiredShortID(item, "e_id");
+}
+
+std::optional<JSONHelper::ItemDuration> JSONHelper::ParseDuration(int64_t endTime,
+                                                                  uint32_t serverTime) {
+    if (endTime == 0)
+        return std::nullopt;
+    // An end before any time there is stays at the least count.
+    const auto server = static_cast<int64_t>(serverTime);
+    constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
+    return ItemDuration{endTime < kLeast + server ? kLeast : endTime - server, endTime};
+}
+
+std::optional<JSONHelper::ItemDuration> JSONHelper::ParseDuration(const nlohmann::json& item,
+                                                                  uint32_t serverTime) {
+    const json::Context ctx("the item");
+    return ParseDuration(json::ReadOr<int64_t>(json::AsObject(item, ctx), "eD", 0, ctx),
+                         serverTime);
 }

@@ -10,6 +10,7 @@
 // shop sends nothing, an item-set purchase reports without data.
 
 #include <cstdint>
+#include <optional>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -46,4 +47,19 @@ public:
     static int16_t ParseUpgradeID(const nlohmann::json& item);
     static int16_t ParseTauntID(const nlohmann::json& item);
     static int16_t ParseEnhancerID(const nlohmann::json& item);
+
+    // [SECTION] End times. The time left of a timed item: nothing when its end
+    // time "eD" is absent or 0, else the seconds from the inventory answer's
+    // server time to the end, and the end itself (unix seconds). The profile
+    // turns it into the item's Duration.
+    struct ItemDuration {
+        int64_t SecondsLeft = 0;
+        int64_t EndTime = 0;
+        bool operator==(const ItemDuration&) const = default;
+    };
+    // A typed inventory record's end time.
+    static std::optional<ItemDuration> ParseDuration(int64_t endTime, uint32_t serverTime);
+    // An item in the shop model; a mistyped "eD" is an engine::json::Error.
+    static std::optional<ItemDuration> ParseDuration(const nlohmann::json& item,
+                                                     uint32_t serverTime);
 };

@@ -16,6 +16,7 @@
 #include "game/platform/platform_hooks.h"
 #include "game/platform/social_platform_authorizer.h"
 #include "game/ui/popup_manager.h"
+#include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/stock_popup_templates.h"
 #include "game/ui/template_widgets.h"
@@ -178,7 +179,7 @@ engine::Task SignUpForGooglePlay::AuthorizeAtEndOfFrame() {
 void ConnectGoogleSwitchAccountPopup::SetupPopup(const std::string& userName, int32_t level,
                                                  Callback callback, std::any param) {
     if (engine::ui::UILocalizeParams* params = _locParams.Get()) {
-        params->SetParameterValue("NAME", userName, false);
+        params->SetParameterValue("NAME", GameUI::PlayerText(userName), false);
         params->SetParameterValue("LVL", std::to_string(level), true);
     }
     callbackAction = std::move(callback);

@@ -11,6 +11,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
+#include "game/net/json_helper.h"
 #include "game/net/web_urls.h"
 #include "game/profile/boosters_notifications_controller.h"
 #include "game/profile/duration_manager.h"
@@ -40,12 +41,10 @@ std::shared_ptr<KXItem> AsItem(const std::any& sender) {
     return nullptr;
 }
 
-// A duration from an end time: none without one, else the seconds from the
-// answer's server time to the end.
+// The item's Duration from its end time (none without one).
 std::shared_ptr<Duration> ParseDuration(int64_t endTime, uint32_t serverTime) {
-    if (endTime == 0)
-        return nullptr;
-    return std::make_shared<Duration>(endTime - static_cast<int64_t>(serverTime), endTime);
+    const auto times = JSONHelper::ParseDuration(endTime, serverTime);
+    return times ? std::make_shared<Duration>(times->SecondsLeft, times->EndTime) : nullptr;
 }
 
 }  // namespace
@@ -313,10 +312,12 @@ void Inventory::SetWeaponPart(const std::shared_ptr<Weapon>& wpn,
         part->PartID(), static_cast<int32_t>(part->PartType)));
     LocalWeaponPartSlot& slot = wpn->PartSlot();
     const auto handler = engine::Bind(this, &Inventory::OnWeaponPartHasBeenSet);
-    // One answer per request: a second call while one is out waits for the same answer.
     if (!slot.OnSet.Contains(handler))
         slot.OnSet += handler;
-    slot.Set(part);
+    int32_t& due = _partAnswersDue[wpn.get()].set;
+    ++due;
+    if (!slot.Set(part) && --due <= 0)
+        slot.OnSet -= handler;
 }
 
 void Inventory::OnWeaponPartHasBeenSet(const Weapon* wpn,
@@ -329,7 +330,10 @@ void Inventory::OnWeaponPartHasBeenSet(const Weapon* wpn,
     if (!wpn)
         return;
     auto& self = const_cast<Weapon&>(*wpn);
-    self.PartSlot().OnSet -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenSet);
+    if (--_partAnswersDue[wpn].set <= 0) {
+        _partAnswersDue[wpn].set = 0;
+        self.PartSlot().OnSet -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenSet);
+    }
     OnWeaponPartHasBeenSetEvent(std::static_pointer_cast<Weapon>(self.shared_from_this()), newPart,
                                 success);
 }
@@ -345,7 +349,10 @@ void Inventory::UnsetWeaponPart(const std::shared_ptr<Weapon>& wpn,
     const auto handler = engine::Bind(this, &Inventory::OnWeaponPartHasBeenUnset);
     if (!slot.OnUnset.Contains(handler))
         slot.OnUnset += handler;
-    slot.Unset(part);
+    int32_t& due = _partAnswersDue[wpn.get()].unset;
+    ++due;
+    if (!slot.Unset(part) && --due <= 0)
+        slot.OnUnset -= handler;
 }
 
 void Inventory::OnWeaponPartHasBeenUnset(const Weapon* wpn,
@@ -357,7 +364,10 @@ void Inventory::OnWeaponPartHasBeenUnset(const Weapon* wpn,
     if (!wpn)
         return;
     auto& self = const_cast<Weapon&>(*wpn);
-    self.PartSlot().OnUnset -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenUnset);
+    if (--_partAnswersDue[wpn].unset <= 0) {
+        _partAnswersDue[wpn].unset = 0;
+        self.PartSlot().OnUnset -= engine::Bind(this, &Inventory::OnWeaponPartHasBeenUnset);
+    }
     OnWeaponPartHasBeenUnsetEvent(std::static_pointer_cast<Weapon>(self.shared_from_this()),
                                   unsetPart, success);
 }

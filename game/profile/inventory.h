@@ -180,6 +180,15 @@ private:
     // The user id for reports; 0 before the profile is made.
     static uint32_t UserID();
 
+    // Part events still due per weapon: the handler stays subscribed until the
+    // last one came, so a refused overlapping request does not swallow the
+    // answer to the one under way.
+    struct PartAnswersDue {
+        int32_t set = 0;
+        int32_t unset = 0;
+    };
+    std::map<const Weapon*, PartAnswersDue> _partAnswersDue;
+
     bool _initialized = false;
     uint32_t _serverTime = 0;
     bool _loading = false;

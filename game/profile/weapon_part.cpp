@@ -6,6 +6,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/rounding.h"
 #include "game/profile/weapon.h"
+#include "game/profile/weapon_part_slot.h"
 
 namespace GameLogic::JSON {
 
@@ -71,14 +72,20 @@ WeaponPart::WeaponPart(const GameLogic::JSON::JSON_WeaponPart& r,
     }
 }
 
+bool WeaponPart::IsEquippedToAnyWeapon() const {
+    for (const auto& weapon : AllowedWeapons)
+        if (weapon && weapon->PartSlot().IsSet(this))
+            return true;
+    return false;
+}
+
 std::string WeaponPart::ToString() const {
     std::string allowed;
     for (const auto& w : AllowedWeapons)
         allowed += (allowed.empty() ? "" : ",") + std::to_string(w->WeaponID());
-    // Whether the part is fitted comes with the weapons' part slots.
     return game::FormatComposite(
         "[WeaponPart] PartID={0}, PartType={1}, AllowedWeapons={2}, base={3}, Rapidity={4}, "
         "Distance={5}, Damage={6}, Deviation={7}, Power={8}, IsEquippedToAnyWeapon={9}",
         itemID, static_cast<int32_t>(PartType), "[" + allowed + "]", KXItem::ToString(), rapidity,
-        distance, damage, deviation, Power, "null");
+        distance, damage, deviation, Power, IsEquippedToAnyWeapon());
 }

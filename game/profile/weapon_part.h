@@ -42,6 +42,9 @@ public:
 
     std::string ToString() const override;
     KXItemType ItemType() const override { return KXItemType::WEAPONPART; }
+    // Fitted on one of the weapons it fits (their part slots, in list order).
+    bool IsEquippedToAnyWeapon() const;
+    bool IsUsedByLocalUser() const override { return IsEquippedToAnyWeapon(); }
 
     int32_t PartID() const { return itemID; }
     Type PartType = Type::NONE;

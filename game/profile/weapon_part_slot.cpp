@@ -139,31 +139,32 @@ void LocalWeaponPartSlot::Send(std::function<void(bool ok, const std::string& an
     Ajax::Request(request);
 }
 
-void LocalWeaponPartSlot::Set(const PartPtr& part) {
+bool LocalWeaponPartSlot::Set(const PartPtr& part) {
     if (!part)
-        return;
+        return false;
     const bool fits =
         std::any_of(part->AllowedWeapons.begin(), part->AllowedWeapons.end(),
                     [this](const auto& w) { return w && w->WeaponID() == _wpn.WeaponID(); });
     if (!fits) {
         engine::Log::Error("[LocalWeaponPartSlot.Set(...)] part {} does not fit weapon {}",
                            part->PartID(), _wpn.WeaponID());
-        return;
+        return false;
     }
     if (_pending) {
         engine::Log::Warning(
             "[LocalWeaponPartSlot.Set(...)] weapon {} has a part request under way",
             _wpn.WeaponID());
         OnSet(&_wpn, part, GetEquippedWeaponPart(part->PartType), false);
-        return;
+        return true;
     }
     PartPtr prevPart;
     bool changed = false;
     if (!SetSlot(part, prevPart, changed))
-        return;
+        return false;
     Send([this, part, prevPart](bool ok, const std::string& answer) {
         OnWeaponPartHasBeenSet(ok, answer, part, prevPart);
     });
+    return true;
 }
 
 void LocalWeaponPartSlot::OnWeaponPartHasBeenSet(bool ok, const std::string& answer,
@@ -188,25 +189,26 @@ void LocalWeaponPartSlot::OnWeaponPartHasBeenSet(bool ok, const std::string& ans
                                engine::realtime::Value(newPart->PartID())});
 }
 
-void LocalWeaponPartSlot::Unset(const PartPtr& part) {
+bool LocalWeaponPartSlot::Unset(const PartPtr& part) {
     if (!part || !IsSet(part.get())) {
         engine::Log::Error("[LocalWeaponPartSlot.Unset(...)] part {} is not set on weapon {}",
                            part ? part->PartID() : 0, _wpn.WeaponID());
-        return;
+        return false;
     }
     if (_pending) {
         engine::Log::Warning(
             "[LocalWeaponPartSlot.Unset(...)] weapon {} has a part request under way",
             _wpn.WeaponID());
         OnUnset(&_wpn, part, false);
-        return;
+        return true;
     }
     bool changed = false;
     if (!ResetSlot(*part, changed))
-        return;
+        return false;
     Send([this, part](bool ok, const std::string& answer) {
         OnWeaponPartHasBeenUnset(ok, answer, part);
     });
+    return true;
 }
 
 void LocalWeaponPartSlot::OnWeaponPartHasBeenUnset(bool ok, const std::string& answer,

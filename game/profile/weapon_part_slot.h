@@ -59,8 +59,11 @@ public:
     SetWeaponPart OnSet;      // weapon, new part, previous part, success
     UnsetWeaponPart OnUnset;  // weapon, removed part, success
 
-    void Set(const PartPtr& part);
-    void Unset(const PartPtr& part);
+    // True when the call raises its event: at once (a request of this weapon
+    // is under way, so this one is refused) or with the answer. False when it
+    // changes, sends and raises nothing (a part that does not fit or is not set).
+    bool Set(const PartPtr& part);
+    bool Unset(const PartPtr& part);
     bool RequestPending() const { return _pending; }
 
 private:

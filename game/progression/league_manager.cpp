@@ -367,6 +367,13 @@ void LeagueManager::OnInit(const std::string& answer) {
         _isInit = false;
         return;
     }
+    if (!leagues.result) {
+        // A refused answer holds no leagues: keeping them "loaded" would leave the
+        // window empty for the run, so the next Init asks again.
+        engine::Log::Warning("[LeagueManager] the leagues answer was refused");
+        _isInit = false;
+        return;
+    }
     _currentUser = leagues.u ? std::make_shared<CurrentUserLeagueRating>(*leagues.u)
                              : std::make_shared<CurrentUserLeagueRating>();
     _leagueList.clear();

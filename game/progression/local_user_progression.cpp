@@ -12,8 +12,12 @@
 #include "game/progression/quests_manager.h"
 
 void LocalUserProgression::Install() {
+    // The profile keeps a record only when it brings something new: the count of
+    // contracts completed today is news too (the reward for all three follows it).
     LocalUserHooks::QuestsEqualSlot() = [](const Quests::QuestsCodedData& a,
-                                           const Quests::QuestsCodedData& b) { return a == b; };
+                                           const Quests::QuestsCodedData& b) {
+        return a == b && a.CompletedQuestsCount == b.CompletedQuestsCount;
+    };
     LocalUserLoadHooks::GameEventSlot() = [](int32_t, const nlohmann::json& element) {
         try {
             if (auto event = GameEvent::FromJson(element, engine::json::Context("evs")))

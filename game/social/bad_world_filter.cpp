@@ -31,8 +31,14 @@ std::string BuildPattern(std::string_view line, std::string_view nonWord) {
             --depth;
         } else {
             std::string lower, upper;
-            engine::utf8::Append(lower, engine::ToLowerChar(c));
-            engine::utf8::Append(upper, engine::ToUpperChar(c));
+            // Escaped so the character stands for itself: a bare "^" would open a
+            // negated class that matches any character, a bare "\\" would swallow the "]".
+            if (c == '^' || c == '\\') {
+                lower = upper = std::string{'\\', static_cast<char>(c)};
+            } else {
+                engine::utf8::Append(lower, engine::ToLowerChar(c));
+                engine::utf8::Append(upper, engine::ToUpperChar(c));
+            }
             pattern += '[' + lower + '|' + upper + ']';
             if (depth < 1) {
                 pattern += nonWord;

@@ -77,7 +77,7 @@ void ClanNotificationsManager::OnClanEntranceRequestsHaveBeenSeen() {
 void ClanNotificationsManager::Clean() {
     SetNewClanChatEventsCount(0);
     SetNewClanEntranceRequestsCount(0);
-    OnSomeChangesOccurred.Clear();
+    // The subscribers stay: a window enabled through a kick or a leave keeps its badge live.
 }
 
 void ClanNotificationsManager::DispatchOnSomeChangesOccurredEvent(EventType type) {

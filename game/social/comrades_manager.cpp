@@ -192,7 +192,7 @@ std::function<bool(int32_t)>& LastBattleFriendsManager::FriendListSlot() {
     return slot;
 }
 
-void LastBattleFriendsManager::Add(int32_t userId, int32_t level, std::string name) {
+void LastBattleFriendsManager::Add(int32_t userId, int32_t level, std::optional<std::string> name) {
     if (Contain(userId))
         return;
     LastBattlePlayers.emplace_back(userId, level, std::move(name), 0);
@@ -232,7 +232,10 @@ std::string LastBattleFriendsManager::ToJson(const std::vector<ComradesManager::
             out += ',';
         out += "{\"ID\":" + std::to_string(p.ID) + ",\"Level\":" + std::to_string(p.Level) +
                ",\"Name\":";
-        AppendJsonString(out, p.Name);
+        if (p.Name)
+            AppendJsonString(out, *p.Name);
+        else
+            out += "null";
         out += ",\"Trophies\":" + std::to_string(p.Trophies) + '}';
     }
     out += ']';
@@ -248,9 +251,10 @@ std::vector<ComradesManager::Player> LastBattleFriendsManager::FromJson(std::str
         for (size_t i = 0; i < list.size(); ++i) {
             const json::Context item = ctx.Element(i);
             const nlohmann::json& p = json::AsObject(list[i], item);
-            players.emplace_back(
-                json::ReadOr<int32_t>(p, "ID", 0, item), json::ReadOr<int32_t>(p, "Level", 0, item),
-                json::ReadOr(p, "Name", "", item), json::ReadOr<int32_t>(p, "Trophies", 0, item));
+            players.emplace_back(json::ReadOr<int32_t>(p, "ID", 0, item),
+                                 json::ReadOr<int32_t>(p, "Level", 0, item),
+                                 json::ReadOptional<std::string>(p, "Name", item),
+                                 json::ReadOr<int32_t>(p, "Trophies", 0, item));
         }
     } catch (const json::Error& e) {
         throw std::invalid_argument(e.what());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,12 +82,12 @@ public:
     // One other player as the find-friends tab offers it.
     struct Player {
         Player() = default;
-        Player(int32_t id, int32_t level, std::string name, int32_t trophies)
+        Player(int32_t id, int32_t level, std::optional<std::string> name, int32_t trophies)
             : ID(id), Level(level), Name(std::move(name)), Trophies(trophies) {}
         int32_t ID = 0;
         int32_t Level = 0;
-        std::string Name;
-        int32_t Trophies = 0;  // 0 for players taken from a battle
+        std::optional<std::string> Name;  // none when the player's data had no name
+        int32_t Trophies = 0;             // 0 for players taken from a battle
         bool operator==(const Player&) const = default;
     };
 
@@ -119,7 +120,7 @@ public:
 
     void Clear() { LastBattlePlayers.clear(); }
     // Nothing when the user is listed; otherwise appended with 0 trophies.
-    void Add(int32_t userId, int32_t level, std::string name);
+    void Add(int32_t userId, int32_t level, std::optional<std::string> name);
     bool Contain(int32_t userId) const;
     const ComradesManager::Player* GetPlayerByID(int32_t userId) const;
     bool Remove(int32_t userId);

@@ -37,12 +37,6 @@ void GameErrorPopup::InitWithText(const std::string& title, const std::string& t
     SetTerm(_okBtnLocLabel.Get(), "Gui/btnOk");
 }
 
-void GameErrorPopup::InitWithPlayerText(const std::string& title, const std::string& text) {
-    SetPlainText(_titleLocLabel.Get(), nullptr, title);
-    SetPlayerText(_descLocLabel.Get(), nullptr, text);
-    SetTerm(_okBtnLocLabel.Get(), "Gui/btnOk");
-}
-
 void GameErrorPopup::OnEnable() {
     UISounds::PlaySoundByEvent(UIEventTypes::PopupError);
 }

@@ -39,8 +39,6 @@ public:
     void InitWithLocalization(const std::string& titleTerm, const std::string& textTerm,
                               const std::string& btnTerm);
     void InitWithText(const std::string& title, const std::string& text);
-    // A text that holds what another player wrote: its markup shows as text.
-    void InitWithPlayerText(const std::string& title, const std::string& text);
 
     // [SECTION] Buttons.
     void OnOkBtnClicked();

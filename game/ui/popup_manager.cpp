@@ -1,5 +1,7 @@
 #include "game/ui/popup_manager.h"
 
+#include "game/ui/popup_text.h"
+
 // Sections: instance and life cycle; templates; showing; closing; queues;
 // blur, blocker and layers; stock shortcuts.
 
@@ -17,6 +19,7 @@
 #include "engine/ui/ui_root.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/ui/game_error_popup.h"
+#include "game/ui/popup_text.h"
 #include "game/ui/prompt_popup.h"
 #include "game/ui/stock_popup_templates.h"
 #include "game/ui/windows_manager.h"
@@ -415,10 +418,10 @@ void PopupManager::ShowExcludedFromClanWarningPopup(const std::optional<std::str
         ShowPopup<GameErrorPopup>(PopupType::GameErrorPopup, PopupPriority::Normal, true, false);
     if (!popup)
         return;
-    const std::string text =
-        engine::Localization::GetText("Popups/txtYouHaveBeenRemovedFromClanPopupText",
-                                      {{"CLAN_NAME", clanName.value_or("CLAN_IS_NULL_ERROR")}});
-    popup->InitWithPlayerText(
+    const std::string text = engine::Localization::GetText(
+        "Popups/txtYouHaveBeenRemovedFromClanPopupText",
+        {{"CLAN_NAME", clanName ? PlayerText(*clanName) : std::string("CLAN_IS_NULL_ERROR")}});
+    popup->InitWithText(
         engine::Localization::GetText("Popups/txtYouHaveBeenRemovedFromClanPopupTitle"), text);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_text.h"
 
 namespace GameUI {
 
@@ -18,7 +19,7 @@ void SetTerm(engine::ui::UILocalize* localize, const std::string& term) {
 namespace {
 
 void WriteText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
-               const std::string& text, bool markup) {
+               const std::string& text) {
     if (localize) {
         localize->SetEnabled(false);
         if (!label)
@@ -26,7 +27,7 @@ void WriteText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
     }
     if (!label)
         return;
-    label->SetSupportEncoding(markup);
+    label->SetSupportEncoding(true);
     label->SetText(text);
 }
 
@@ -34,12 +35,11 @@ void WriteText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
 
 void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
                   const std::string& text) {
-    WriteText(localize, label, text, true);
+    WriteText(localize, label, text);
 }
 
-void SetPlayerText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
-                   const std::string& text) {
-    WriteText(localize, label, text, false);
+std::string PlayerText(std::string_view text) {
+    return engine::ui::UIText::EscapeSymbols(text);
 }
 
 }  // namespace GameUI

@@ -4,6 +4,7 @@
 // language change does not write the term's text over it.
 
 #include <string>
+#include <string_view>
 
 namespace engine::ui {
 class UILabel;
@@ -19,9 +20,10 @@ void SetTerm(engine::ui::UILocalize* localize, const std::string& term);
 // (when given; else into the localiser's own label).
 void SetPlainText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
                   const std::string& text);
-// The same for a text that holds what other players wrote (names, clan
-// names, chat): the label shows any markup in it as text.
-void SetPlayerText(engine::ui::UILocalize* localize, engine::ui::UILabel* label,
-                   const std::string& text);
+
+// The plain form of what a player wrote (names, clan names, clan tags, chat):
+// every label, term parameter and composed text shows it through this, so
+// markup in it is shown as written and never read.
+std::string PlayerText(std::string_view text);
 
 }  // namespace GameUI

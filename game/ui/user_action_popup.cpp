@@ -8,6 +8,7 @@
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_math.h"
 #include "engine/ui/ui_sprite.h"
+#include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 
@@ -15,7 +16,7 @@ namespace GameUI {
 
 void UserActionPopup::Fill(const std::string& userName, int32_t id) {
     if (engine::ui::UILabel* name = _userNameLabel.Get())
-        name->SetText(userName);
+        name->SetText(PlayerText(userName));
     if (engine::ui::UILocalizeParams* params = _userIDLocParams.Get())
         params->SetParameterValue("value", std::to_string(id));
 }

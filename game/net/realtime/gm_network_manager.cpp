@@ -95,6 +95,20 @@ size_t GMNetworkManager::NotSentCount() {
     return Queue().reports.size();
 }
 
+std::vector<GMNetworkManager::QueuedChange> GMNetworkManager::NotSentChanges() {
+    std::vector<QueuedChange> changes;
+    for (const Table& report : Queue().reports) {
+        QueuedChange change;
+        if (const uint8_t* kind =
+                report.GetIf<uint8_t>(Key(GameLogicClientParameterCode::ChangeType)))
+            change.kind = *kind;
+        if (const Value* data = report.Find(Key(GameLogicClientParameterCode::Data)))
+            change.data = *data;
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
 engine::Event<const Table&>& GMNetworkManager::OnServerStatsReceived() {
     static engine::Event<const Table&> event;
     static engine::StaticReset reset("GMNetworkManager.OnServerStatsReceived",

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/task.h"
@@ -76,6 +77,13 @@ public:
     bool SendSetClanRequest(const std::string& signature);
     // Reports waiting for the next connect.
     static size_t NotSentCount();
+    // What they carry, oldest first (a copy: the queue is the session's own).
+    struct QueuedChange {
+        uint8_t kind = 0;  // a GameLogicChangeType
+        engine::realtime::Value data;
+        bool operator==(const QueuedChange&) const = default;
+    };
+    static std::vector<QueuedChange> NotSentChanges();
 
     // [SECTION] Events.
     // After every connect and every handled disconnect.

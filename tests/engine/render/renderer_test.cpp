@@ -43,3 +43,23 @@ TEST_F(RendererTest, ACopyChangesItsOwnMaterialsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaterialFloats, FloatsAndTheShaderAreKeptForTheGameToRead) {
+    engine::Material m("weapon_view", "Mobile/Diffuse");
+    EXPECT_FALSE(m.HasProperty("_Outline"));
+    EXPECT_EQ(m.GetFloat("_Outline"), 0.0f);
+    m.SetFloat("_Outline", 0.004f);
+    m.SetFloat("_Outline", 0.002f);
+    EXPECT_TRUE(m.HasProperty("_Outline"));
+    EXPECT_FLOAT_EQ(m.GetFloat("_Outline"), 0.002f);
+    m.SetShader("Custom/WeaponView");
+    EXPECT_EQ(m.shader(), "Custom/WeaponView");
+    EXPECT_FLOAT_EQ(m.GetFloat("_Outline"), 0.002f);
+    const engine::Material copy(m);
+    m.SetFloat("_Outline", 1);
+    EXPECT_FLOAT_EQ(copy.GetFloat("_Outline"), 0.002f);
+}
+
+}  // namespace

@@ -90,6 +90,22 @@ TEST_F(UILabelTest, OverflowDecidesWrappingAndSize) {
          "[FF0000FF]Red[-] [b]x[/b]",
          20,
          {50, 20}},
+        {"an escaped bracket is one character",
+         O::ResizeFreely,
+         "[[]b]x",
+         10,
+         10,
+         "[[]b]x",
+         20,
+         {40, 20}},
+        {"a word of escapes breaks between them",
+         O::ResizeHeight,
+         "[[][[][[]",
+         20,
+         10,
+         "[[][[]\n[[]",
+         20,
+         {20, 40}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +143,28 @@ TEST_F(UILabelTest, MarkupHelpers) {
     EXPECT_NEAR(c.a, 0.5f, 0.01f);
     EXPECT_FALSE(UIText::ParseColor("GG0000", c));
     EXPECT_EQ(engine::utf8::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);  // a, e-acute, a pair
+}
+
+TEST_F(UILabelTest, EscapedTextShowsAsWritten) {
+    const std::string cases[] = {
+        "[FF0000]Admin[-]", "[b]x[/b] [url=a]b[/url]", "[[]", "[", "a[]b", "plain"};
+    for (const std::string& written : cases) {
+        const std::string escaped = UIText::EscapeSymbols(written);
+        EXPECT_EQ(UIText::StripSymbols(escaped), written) << written;
+        // No symbol is read anywhere in the escaped text.
+        for (size_t i = 0; i < escaped.size(); ++i) {
+            if (UIText::ParseEscape(escaped, i) == 0) {
+                EXPECT_EQ(UIText::ParseSymbol(escaped, i), 0u) << written << " at " << i;
+            }
+        }
+    }
+    auto* label = UITools::AddWidget<UILabel>(ui.panelObject, "Label");
+    label->SetText("[FF0000]Admin[-]");
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*label), "Admin");
+    label->SetText(UIText::EscapeSymbols("[FF0000]Admin[-]"));
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*label), "[FF0000]Admin[-]");
+    label->SetSupportEncoding(false);
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*label), "[[]FF0000]Admin[[]-]");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,8 +13,11 @@
 #include "engine/core/runtime.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_test_driver.h"
+#include "game/matchmaking/acces_limiter_ui_hover.h"
 #include "game/matchmaking/map.h"
 #include "game/ui/game_error_popup.h"
+#include "game/ui/popup_manager.h"
 #include "game/ui/tab_view.h"
 #include "tests/game/matchmaking/matchmaking_fixture.h"
 
@@ -143,6 +149,47 @@ TEST_F(AccessLimiterPopupTest, NoAccessPopupIsTheLevelError) {
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(popup->_titleLocLabel);
     EXPECT_EQ(popup->_titleLocLabel->term(), "ErrorsInfoTitles/YOUR_LEVEL_IS_NOT_ENOUGH");
+}
+
+TEST_F(AccessLimiterPopupTest, TheHoverSaysWhatIsNeededUnderTheNormalPopupLayer) {
+    engine::Localization::SetText("English", "Gui/txtComingSoonHover", "Coming soon");
+    engine::Localization::SetText("English", "Gui/hoverTxtLevelNotEnoughForAction",
+                                  "Needs level {[LEVEL]}");
+    const engine::ui::UITestDriver driver(&runtime);
+    const std::string text = "PopupManager/Normal/AccessLimiterUIHover/Text";
+    struct Case {
+        MODE mode;
+        int32_t level;
+        const char* shown;
+    };
+    const glm::vec3 at{0.25f, -0.5f, 0.0f};
+    GameUI::AccesLimiterUIHover* first = nullptr;
+    for (const Case& c : {Case{MODE::CAPTURE_THE_FLAG, 100, "Coming soon"},
+                          Case{MODE::DEATHMATCH, 2, "Needs level 3"},
+                          Case{MODE::TOWER_DEFENSE, 100, "Needs level 0"},
+                          Case{MODE::CONTROL_POINTS, 1, "Coming soon"}}) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_FALSE(AccessLimiter::IsGameModeAccessible(c.mode, c.level, true, at));
+        ASSERT_NE(driver.Find(text), nullptr);
+        EXPECT_EQ(driver.Text(text), c.shown);
+        auto* hover =
+            driver.Find(text)->transform()->parent()->GetComponent<GameUI::AccesLimiterUIHover>();
+        ASSERT_NE(hover, nullptr);
+        EXPECT_TRUE(hover->gameObject()->activeInHierarchy());
+        EXPECT_NEAR(glm::distance(hover->transform()->position(), at), 0.0f, 1e-5f);
+        if (!first)
+            first = hover;
+        EXPECT_EQ(hover, first) << "one hover for the run of its layer";
+    }
+    // An open mode shows nothing.
+    first->Disable();
+    EXPECT_TRUE(AccessLimiter::IsGameModeAccessible(MODE::TEAM_DEATHMATCH, 1, true, at));
+    EXPECT_FALSE(first->gameObject()->activeSelf());
+
+    // The layer gone (a scene change), the next hover is made again.
+    engine::DestroyImmediate(GameUI::PopupManager::Instance()->gameObject());
+    AccessLimiter::ShowHaveNoAccessHover(7, at);
+    EXPECT_EQ(driver.Text(text), "Needs level 7");
 }
 
 }  // namespace

@@ -120,8 +120,23 @@ TEST_F(ResponseRoomTest, ARoomWithoutCapacity) {
     room.UserOnline = 0;
     EXPECT_FLOAT_EQ(room.CapacityPercent(), 0.0f);
     EXPECT_TRUE(room.IsRoomFull());
-    room.UserOnline = 1;
-    EXPECT_FALSE(room.IsRoomFull());
+}
+
+TEST_F(ResponseRoomTest, ARoomIsFullFromItsCapacityOn) {
+    struct Case {
+        int16_t online, max;
+        bool full;
+    };
+    for (const Case c : {Case{9, 10, false}, Case{10, 10, true}, Case{12, 10, true},
+                         Case{1, 0, true}, Case{0, 1, false}}) {
+        ResponseRoom room;
+        room.UserOnline = c.online;
+        room.UserMax = c.max;
+        EXPECT_EQ(room.IsRoomFull(), c.full) << c.online << " of " << c.max;
+        if (c.full) {
+            EXPECT_FALSE(room.IsAvail()) << c.online << " of " << c.max;
+        }
+    }
 }
 
 TEST_F(ResponseRoomTest, AvailabilityByLevelAndMap) {

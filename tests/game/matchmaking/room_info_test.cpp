@@ -126,6 +126,19 @@ TEST_F(RoomInfoTest, DuplicateIndexIntoTheId) {
     EXPECT_EQ(room.RoomID(), RoomInfo::FormRoomID(1, 2, 3, 0, 5));
 }
 
+TEST_F(RoomInfoTest, ALaterDuplicateIndexReplacesTheEarlierInIdAndNameAlike) {
+    RoomInfo room;
+    room.SetRoomID(1, 2, 3, 0);
+    room.SetName(*RoomInfo::RoomIDToName(room.RoomID()));
+    for (int32_t n : {2, 4, 1}) {
+        room.AddDuplicateIndexToRoomID(n);
+        room.AddDuplicateIndexToName(n);
+        EXPECT_EQ(room.RoomID(), RoomInfo::FormRoomID(1, 2, 3, 0, n)) << n;
+        // A clan member decodes the id back into the same name.
+        EXPECT_EQ(RoomInfo::RoomIDToName(room.RoomID()), room.Name()) << n;
+    }
+}
+
 // [SECTION] Generated names
 
 TEST_F(RoomInfoTest, GeneratedNamesAreThreeWordsOfTheCurrentLanguage) {

@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/http/transfer.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
@@ -184,6 +185,25 @@ TEST_F(ChangeNamePopupTest, AcceptedPaidNameClosesThePopupWithTheNameAndPriceTak
     runtime.Step();
     EXPECT_FALSE(Shown());
     EXPECT_EQ(LocalUser::Name(), std::optional<std::string>("Viper"));
+    EXPECT_EQ(LocalUser::Money(), 5000 - Configuration::CHANGE_NAME_COST());
+}
+
+TEST_F(ChangeNamePopupTest, ASecondPressWhileTheNameIsCheckedSendsNothing) {
+    Open("Old");
+    LocalUser::SetMoney(5000);
+    driver.Type(Find("NameInput"), "Viper");
+    driver.Tap(Find("BuyNewName/BtnApply"));
+    ASSERT_EQ(ChangeNameManager::Instance()->CurrentNameState(),
+              ChangeNameManager::NameState::Checking);
+    EXPECT_FALSE(Apply("BuyNewName")->isEnabled());
+    driver.Tap(Find("BuyNewName/BtnApply"));
+    popup->OnChangeButtonClicked(true);  // even a press that reaches the popup
+    // Every request sent has been answered.
+    ASSERT_TRUE(web.Drive([&] { return verdicts > 0 && engine::http::RunningCount() == 0; }));
+    runtime.Step();
+    EXPECT_EQ(web.Calls("account", "cpname").size(), 1u);
+    EXPECT_EQ(verdicts, 1);
+    EXPECT_FALSE(Shown());
     EXPECT_EQ(LocalUser::Money(), 5000 - Configuration::CHANGE_NAME_COST());
 }
 

@@ -3,6 +3,7 @@
 // and the level-gated tab button.
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
@@ -13,9 +14,11 @@
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_test_driver.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/configuration.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/menu/home_screen_template.h"
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
 #include "game/platform/ads_manager.h"
@@ -90,6 +93,15 @@ TEST_F(HomeScreenTest, ACounterStepsTowardsItsNewValue) {
         {1000, 1005, {"1 000", "1 001", "1 002", "1 003", "1 004", "1 005"}},
         {0, 1000, {"0", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1 000"}},
         {30, 25, {"30", "29", "28", "27", "26", "25"}},
+        // Steps of 2.5 move by 2; the last move lands within 2.5 of the target and ends there.
+        {100,
+         125,
+         {"100", "102", "104", "106", "108", "110", "112", "114", "116", "118", "120", "122",
+          "125"}},
+        {125,
+         100,
+         {"125", "123", "121", "119", "117", "115", "113", "111", "109", "107", "105", "103",
+          "100"}},
     };
     for (const Case& c : cases) {
         MainMenuHeadItem* item = MakeCounter(c.from);
@@ -156,6 +168,18 @@ TEST_F(HomeScreenTest, TheHeadBarShowsTheProfileAndFollowsItsChanges) {
     go->SetActive(false);
     LocalUser::SetName("Bishop");
     EXPECT_EQ(head->_playerNameLabel->text(), "Rook");
+}
+
+TEST_F(HomeScreenTest, TheBuiltHeadBarShowsThePlayersNameAsWritten) {
+    LocalUser::SetName("[FF0000]Admin[-]");
+    MainMenuHead* head = GameUI::BuildMainMenuHead(menu.root);
+    runtime.Step();
+    ASSERT_NE(head->_playerNameLabel, nullptr);
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*head->_playerNameLabel), "[FF0000]Admin[-]");
+    for (const char* name : {"[b]Rook[/b]", "[url=x]me[/url]", "a[[]b", "Plain"}) {
+        LocalUser::SetName(name);
+        EXPECT_EQ(engine::ui::UITestDriver::ShownText(*head->_playerNameLabel), name);
+    }
 }
 
 TEST_F(HomeScreenTest, TheBackButtonRunsItsHandlerInsteadOfGoingBack) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,32 @@ TEST_F(JSONHelperTest, ItemIdsComeFromTheirKeys) {
             EXPECT_NE(std::string(e.what()).find(m.names), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(JSONHelperTest, EndTimesGiveTheTimeLeftFromTheServerTime) {
+    using D = JSONHelper::ItemDuration;
+    constexpr uint32_t kServer = 1'700'000'000;
+    struct Case {
+        const char* item;
+        std::optional<D> duration;
+    };
+    const Case cases[] = {
+        {R"({"id":3})", std::nullopt},
+        {R"({"eD":0})", std::nullopt},
+        {R"({"eD":null})", std::nullopt},
+        {R"({"eD":1700003600})", D{3600, 1'700'003'600}},
+        {R"({"eD":1699999990})", D{-10, 1'699'999'990}},  // run out since
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JSONHelper::ParseDuration(json::parse(c.item), kServer), c.duration) << c.item;
+        if (c.duration) {
+            EXPECT_EQ(JSONHelper::ParseDuration(c.duration->EndTime, kServer), c.duration);
+        }
+    }
+    EXPECT_EQ(JSONHelper::ParseDuration(int64_t{0}, kServer), std::nullopt);
+    EXPECT_THROW(JSONHelper::ParseDuration(json::parse(R"({"eD":"soon"})"), kServer),
+                 engine::json::Error);
+    EXPECT_THROW(JSONHelper::ParseDuration(json::parse("[]"), kServer), engine::json::Error);
 }
 
 class ForwardingTest : public test::GameLogicTest {};

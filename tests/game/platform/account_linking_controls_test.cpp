@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/localization/localization.h"
+#include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/net/auth.h"
@@ -165,6 +167,14 @@ TEST_F(AccountLinkingControlsTest, TheSwitchOfferNamesTheOtherProfile) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->_locParams->GetParameterValue("NAME"), "Rival");
     EXPECT_EQ(popup->_locParams->GetParameterValue("LVL"), "17");
+    // The other profile's name is shown as written inside the offer's own text.
+    engine::Localization::SetText("English", "Popups/txtSwitchAccountText",
+                                  "[b]Switch[/b] to {[NAME]}?");
+    popup = GameUI::ShowConnectGoogleSwitchAccountPopup("[ff0000]Rival[-]", 17, {}, {});
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(
+        engine::ui::UITestDriver::ShownText(*popup->_descLoc->GetComponent<engine::ui::UILabel>()),
+        "Switch to [ff0000]Rival[-]?");
 }
 
 TEST_F(AccountLinkingControlsTest, TheSignUpOfferSignsInOnlyAPlayerWhoIsStillAGuest) {

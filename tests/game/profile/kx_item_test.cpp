@@ -17,6 +17,7 @@
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_part.h"
+#include "game/profile/weapon_part_slot.h"
 #include "game/profile/wear.h"
 #include "tests/game/profile/record_parse.h"
 #include "tests/support/data_folder.h"
@@ -146,6 +147,34 @@ TEST_F(KXItemTest, WeaponPartsResolveTheirWeaponsAndReportBadIds) {
     EXPECT_EQ(part.Rapidity(), 2.0f);
     EXPECT_EQ(part.IcoFileName(), "");
     EXPECT_EQ(ExceptionAnalytic::Instance()->PendingCount(), 1u);
+}
+
+TEST_F(KXItemTest, APartIsEquippedWhileAWeaponItFitsHoldsIt) {
+    std::vector<std::shared_ptr<Weapon>> weapons;
+    for (const char* record : {R"({"w_id":3})", R"({"w_id":4})", R"({"w_id":5})"})
+        weapons.push_back(std::make_shared<Weapon>(ParseRecord<JSON::JSON_Weapon>(record)));
+    auto part = std::make_shared<WeaponPart>(
+        ParseRecord<JSON::JSON_WeaponPart>(R"({"id":5,"wpt":2,"wids":["3","4"]})"), weapons);
+    auto other = std::make_shared<WeaponPart>(
+        ParseRecord<JSON::JSON_WeaponPart>(R"({"id":6,"wpt":2,"wids":["3","4"]})"), weapons);
+    EXPECT_FALSE(part->IsEquippedToAnyWeapon());
+    // On a weapon it does not fit, the part does not count.
+    ASSERT_TRUE(weapons[2]->PartSlot().SetSlot(part));
+    EXPECT_FALSE(part->IsEquippedToAnyWeapon());
+    ASSERT_TRUE(weapons[1]->PartSlot().SetSlot(part));  // the second weapon it fits
+    EXPECT_TRUE(part->IsEquippedToAnyWeapon());
+    EXPECT_TRUE(part->IsUsedByLocalUser());
+    EXPECT_FALSE(other->IsEquippedToAnyWeapon());
+    EXPECT_NE(part->ToString().find("IsEquippedToAnyWeapon=True"), std::string::npos)
+        << part->ToString();
+    // Another part of its type in that slot takes its place.
+    ASSERT_TRUE(weapons[1]->PartSlot().SetSlot(other));
+    EXPECT_FALSE(part->IsEquippedToAnyWeapon());
+    EXPECT_TRUE(other->IsEquippedToAnyWeapon());
+    for (const auto& w : weapons) {  // the slots hold the parts: let them go
+        bool changed = false;
+        w->PartSlot().ResetSlot(*part, changed);
+    }
 }
 
 TEST_F(KXItemTest, WearTermsAndModelPath) {

@@ -73,6 +73,24 @@ TEST_F(LeagueManagerTest, LeaguesAfterAFailedThenGoodLoad) {
     EXPECT_EQ(f.web.Calls("stats", "league").size(), 7u);
 }
 
+TEST_F(LeagueManagerTest, ARefusedAnswerIsAskedForAgainByTheNextInit) {
+    SetTrophies(1200);
+    f.Api().Faults().Add("stats", "league", backend::WebFault::Body(R"({"result":false})"), 1);
+    manager->Init();
+    // Either outcome ends the wait: the leagues announced, or the load given up.
+    ASSERT_TRUE(f.web.Drive([&] { return loads > 0 || !manager->IsInit(); }));
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(manager->IsInit());
+    EXPECT_EQ(manager->GetLeagueCount(), 0);
+    EXPECT_EQ(manager->CurrentUser(), nullptr);
+
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(f.web.Calls("stats", "league").size(), 2u);
+    EXPECT_EQ(manager->GetLeagueCount(), 5);
+    ASSERT_NE(manager->CurrentUser(), nullptr);
+    EXPECT_EQ(manager->CurrentUser()->League, 2);
+}
+
 struct PlacingCase {
     const char* name;
     int32_t trophies;

@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
+#include "game/profile/local_user.h"
+#include "game/progression/local_user_progression.h"
 #include "game/progression/quest_game_events_observer.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/game/progression/progression_fixture.h"
@@ -125,6 +127,27 @@ TEST_F(QuestsManagerTest, TemplatesAndTodaysPlacesFromTheRecord) {
     for (const char* bad : {"null", "[]", R"({"i":1})", R"([{"i":"x"}])"})
         EXPECT_THROW(manager->InitBaseList(nlohmann::json::parse(bad)), std::invalid_argument)
             << bad;
+}
+
+TEST_F(QuestsManagerTest, AProfileRecordThatOnlyCountsACompletedContractIsKept) {
+    LocalUserProgression::Install();
+    engine::Settings::SetInt("QuestValue_2", 4);
+    int updates = 0;
+    auto sub = LocalUser::OnCodedQuestsDataUpdated().Subscribe([&] { ++updates; });
+    LocalUser::SetQuestsCodedData(std::make_shared<QuestsCodedData>(Record(1, 2, 3)));
+    EXPECT_EQ(manager->CompletedQuestsCount(), 0);
+    // The server counted a completed contract: nothing else of the record changed.
+    LocalUser::SetQuestsCodedData(
+        std::make_shared<QuestsCodedData>(Record(1, 2, 3, kNow + 3600, false, 1)));
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(LocalUser::GetQuestsCodedData()->CompletedQuestsCount, 1);
+    EXPECT_EQ(manager->CompletedQuestsCount(), 1);
+    ASSERT_EQ(manager->GetTodayQuests().size(), 3u);
+    EXPECT_EQ(manager->GetTodayQuests()[1].CurrentValue(), 4) << "progress survives the update";
+    // The same record again is still dropped.
+    LocalUser::SetQuestsCodedData(
+        std::make_shared<QuestsCodedData>(Record(1, 2, 3, kNow + 3600, false, 1)));
+    EXPECT_EQ(updates, 2);
 }
 
 TEST_F(QuestsManagerTest, ThreeContractsCountedFromBattleEventsWithPositiveDeltasOnly) {

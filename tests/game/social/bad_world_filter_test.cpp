@@ -42,6 +42,21 @@ TEST_F(BadWorldFilterTest, ChecksMaskListedWords) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "gives no pattern"));
 }
 
+TEST_F(BadWorldFilterTest, CaretsAndBackslashesStandForThemselves) {
+    // A caret first in a character's bracket would negate it and mask innocent text.
+    data.Write("Languages/antimat.txt", "q[^w]e\na\\b\n^^x\n[ab\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"qxe", "qxe"}, {"q^e", "***"}, {"QWE", "***"}, {"a\\b", "***"},
+        {"axb", "axb"}, {"^^x", "***"}, {"yyx", "yyx"},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(BadWorldFilter::Check(text), masked) << text;
+    // The unclosed bracket gives no pattern: skipped and reported, the rest still masks.
+    EXPECT_EQ(BadWorldFilter::Instance()->Patterns.size(), 3u);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "gives no pattern"));
+    EXPECT_EQ(BadWorldFilter::PatternText("^"), "([\\^|\\^][\\W]*)");
+}
+
 TEST_F(BadWorldFilterTest, TheOptionTurnsTheFilterOff) {
     data.Write("Languages/antimat.txt", "abc\n");
     OptionsManager::SetEnableBadWorldFilter(false);

@@ -114,8 +114,7 @@ TEST_F(ClanNetworkManagerTest, AKickedMemberLosesTheClan) {
     const auto* popupText = driver.Find("PopupManager/Normal/GameErrorPopup/Description");
     ASSERT_NE(popupText, nullptr);
     const auto* label = popupText->GetComponent<engine::ui::UILabel>();
-    EXPECT_EQ(label->text(), "Removed from [ff0000]Wolves[-].");
-    EXPECT_FALSE(label->supportEncoding());
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*label), "Removed from [ff0000]Wolves[-].");
     ASSERT_TRUE(DriveAll([&] { return !web.Calls("clan", "gmreqsc").empty(); }));
     EXPECT_NE(web.Calls("clan", "gmreqsc")[0].target.find("&cid=0"), std::string::npos);
     // Out of the room: the clan's chat no longer reaches the player.

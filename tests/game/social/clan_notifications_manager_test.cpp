@@ -71,7 +71,13 @@ TEST_F(ClanNotificationsManagerTest, SeenAndClean) {
     EXPECT_EQ(notifications.NewClanEntranceRequestsCount(), 0);
     ASSERT_EQ(changes.count(), 2u);
     EXPECT_EQ(changes.Arg<0>(1), Type::NewClanEntranceRequests);
-    EXPECT_TRUE(notifications.OnSomeChangesOccurred.Empty());
+
+    // A badge that stays on screen through a kick or a leave keeps counting.
+    ASSERT_FALSE(notifications.OnSomeChangesOccurred.Empty());
+    notifications.ProcessChatMsgAdded(At(6));
+    ASSERT_EQ(changes.count(), 3u);
+    EXPECT_EQ(changes.Last<0>(), Type::NewClanChatEvents);
+    EXPECT_EQ(notifications.NewClanChatEventsCount(), 1);
 }
 
 }  // namespace

@@ -44,6 +44,23 @@ TEST_F(ComradesManagerTest, LastBattlePlayersAreStoredInTheirForm) {
     EXPECT_EQ(engine::Settings::GetString(LastBattleFriendsManager::PREFS_KEY), "[]");
 }
 
+TEST_F(ComradesManagerTest, AMissingNameStaysNullThroughTheStore) {
+    EXPECT_EQ(ComradesManager::Player().Name, std::nullopt);
+    auto& list = LastBattle();
+    list.Add(4, 2, std::nullopt);
+    list.Add(6, 3, "");
+    list.Store();
+    const std::string stored = engine::Settings::GetString(LastBattleFriendsManager::PREFS_KEY);
+    EXPECT_EQ(stored,
+              "[{\"ID\":4,\"Level\":2,\"Name\":null,\"Trophies\":0},"
+              "{\"ID\":6,\"Level\":3,\"Name\":\"\",\"Trophies\":0}]");
+    const auto read = LastBattleFriendsManager::FromJson(stored);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Name, std::nullopt);
+    EXPECT_EQ(read[1].Name, std::optional<std::string>(""));
+    EXPECT_EQ(LastBattleFriendsManager::FromJson("[{\"ID\":8}]")[0].Name, std::nullopt);
+}
+
 TEST_F(ComradesManagerTest, StoredAtPauseAndRestoredAtTheNextStart) {
     LastBattle().Add(11, 3, "One");
     LastBattle().Add(12, 4, "Two");

@@ -223,11 +223,12 @@ TEST_F(StockPopupsTest, TheRemovedFromClanPopupShowsTheClanNameAsText) {
     const std::string normal = "PopupManager/Normal/GameErrorPopup/";
     menu.Popups()->ShowExcludedFromClanWarningPopup("[ff0000]Wolves[-] [b]X");
     auto* text = driver.Find(normal + "Description")->GetComponent<engine::ui::UILabel>();
-    EXPECT_EQ(text->text(), "You were removed from [ff0000]Wolves[-] [b]X.");
-    EXPECT_FALSE(text->supportEncoding());
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*text),
+              "You were removed from [ff0000]Wolves[-] [b]X.");
     // The popup's own title keeps its markup.
-    EXPECT_TRUE(
-        driver.Find(normal + "Title")->GetComponent<engine::ui::UILabel>()->supportEncoding());
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(
+                  *driver.Find(normal + "Title")->GetComponent<engine::ui::UILabel>()),
+              "Removed");
     // A later popup of the same kind reads markup again.
     driver.Tap(normal + "BtnOk");
     runtime.RunFrames(1);
@@ -509,6 +510,9 @@ TEST_F(StockPopupsTest, UserActionPopupFillsAndFitsItsBackAroundTheButtons) {
 
     popup->Fill("Rex", 4021);
     EXPECT_EQ(name->text(), "Rex");
+    popup->Fill("[00FF00]Rex[-] [b]", 4021);
+    EXPECT_EQ(engine::ui::UITestDriver::ShownText(*name), "[00FF00]Rex[-] [b]")
+        << "a name shows as written";
     EXPECT_EQ(idLabel->text(), "ID 4021");
     popup->RescalePopup();
     EXPECT_EQ(popup->_mainBackSprite->height(), 320 + 325);

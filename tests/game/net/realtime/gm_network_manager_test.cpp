@@ -111,6 +111,10 @@ TEST_F(GMNetworkManagerTest, ReportsQueuedWhileDownGoOutOnceInOrderBeforeTheJoin
     session->SendChange(GameLogicChangeType::ChangeName);
     session->SendChange(GameLogicChangeType::Add2Inventory, "signed-req");
     EXPECT_EQ(GMNetworkManager::NotSentCount(), 3u);
+    using Queued = GMNetworkManager::QueuedChange;
+    EXPECT_EQ(GMNetworkManager::NotSentChanges(),
+              (std::vector<Queued>{
+                  {2, Value(Int32Array{12, 1})}, {11, Value()}, {1, Value("signed-req")}}));
 
     // The session's connected handler sends them, inside the connect and
     // before the join; it raises its state change when done.
@@ -123,6 +127,7 @@ TEST_F(GMNetworkManagerTest, ReportsQueuedWhileDownGoOutOnceInOrderBeforeTheJoin
     EXPECT_EQ(atConnect, std::vector<int>{0});
     atConnect.clear();
     EXPECT_EQ(GMNetworkManager::NotSentCount(), 0u);
+    EXPECT_TRUE(GMNetworkManager::NotSentChanges().empty());
     EXPECT_EQ(Traffic(), (std::vector<int>{kChange, kChange, kChange, kJoin}));
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 3u);
@@ -156,6 +161,13 @@ TEST_F(GMNetworkManagerTest, AReportRefusedAgainGoesToTheBackAndWaitsForTheNextC
     ASSERT_TRUE(NextDisconnect());
     session->SendChange(GameLogicChangeType::Wear, Int32Array{6});
     EXPECT_EQ(GMNetworkManager::NotSentCount(), 2u);
+    // The refused one first, the new one behind it.
+    const auto queued = GMNetworkManager::NotSentChanges();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], (GMNetworkManager::QueuedChange{1, Value(tooLong)}));
+    EXPECT_EQ(queued[1],
+              (GMNetworkManager::QueuedChange{static_cast<uint8_t>(GameLogicChangeType::Wear),
+                                              Value(Int32Array{6})}));
     ASSERT_TRUE(Drive([&] { return Joins() == 2u; }));
     EXPECT_EQ(Traffic(), (std::vector<int>{kChange, kJoin, kChange, kJoin}));
     EXPECT_EQ(GMNetworkManager::NotSentCount(), 1u);

@@ -170,6 +170,36 @@ TEST_F(EquipmentRoadTest, RefusedPartIsPutBackAndNotReported) {
     EXPECT_EQ(reports.back().second, (Value(ObjectArray{Value(1), Value(uint8_t{1}), Value(1)})));
 }
 
+TEST_F(EquipmentRoadTest, ThePartWindowHearsHowEachOverlappedRequestEnded) {
+    ASSERT_TRUE(Start());
+    Inventory* inv = Inventory::Instance();
+    const std::shared_ptr<WeaponPart> muzzle = catalogue->parts[1];
+    using Heard = std::vector<std::pair<int32_t, bool>>;  // part id, success
+    Heard set, unset;
+    auto setSub = inv->OnWeaponPartHasBeenSetEvent.Subscribe(
+        [&](const auto&, const auto& part, bool ok) { set.emplace_back(part->PartID(), ok); });
+    auto unsetSub = inv->OnWeaponPartHasBeenUnsetEvent.Subscribe(
+        [&](const auto&, const auto& part, bool ok) { unset.emplace_back(part->PartID(), ok); });
+
+    inv->SetWeaponPart(rifle, optic);         // owned: the web API takes it
+    inv->SetWeaponPart(rifle, strangeOptic);  // while it is under way: refused at once
+    EXPECT_EQ(set, (Heard{{99, false}}));
+    ASSERT_TRUE(Drive([&] { return set.size() >= 2; }));
+    EXPECT_EQ(set, (Heard{{99, false}, {1, true}}));
+    EXPECT_EQ(rifle->PartSlot().WeaponPartID(1), 1);
+
+    // A removal overlapped by a set: both outcomes reach the window too.
+    inv->UnsetWeaponPart(rifle, optic);
+    inv->SetWeaponPart(rifle, muzzle);
+    ASSERT_TRUE(Drive([&] { return !unset.empty(); }));
+    EXPECT_EQ(unset, (Heard{{1, true}}));
+    EXPECT_EQ(set.back(), (std::pair<int32_t, bool>{13, false}));
+    EXPECT_EQ(rifle->PartSlot().WeaponPartID(1), 0);
+    // Every answer came: the inventory listens no more.
+    EXPECT_TRUE(rifle->PartSlot().OnSet.Empty());
+    EXPECT_TRUE(rifle->PartSlot().OnUnset.Empty());
+}
+
 TEST_F(EquipmentRoadTest, AReportAppliedByTheServerShowsInTheNextProfile) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(LocalUser::WeaponSlot()->WeaponID(4), 0);
