@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/device/device.h"
+#include "game/battle/battle_server_connection_controller.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -77,6 +78,8 @@ void InstallStartUpServices() {
     // What the profile takes from the layers above it.
     LocalUserProgression::Install();
     LocalUserClan::Install();
+    // The battle session takes its slot of the connection hub.
+    BattleServerConnectionController::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
