@@ -11,6 +11,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "game/battle/battle_network_manager.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/access_limiter.h"
@@ -227,6 +228,10 @@ void BattleServerConnectionController::OnJoined(Listener::JoinType type, const s
 void BattleServerConnectionController::OnBattleSceneLoaded() {
     if (!_currentRoom)
         return;
+    // The map scene's event hub and battle clock.
+    engine::GameObject* hub = engine::GameObject::Create("BattleNetworkManager");
+    hub->AddComponent<TimeManager>();
+    hub->AddComponent<BattleNetworkManager>();
     uint32_t id = _currentRoom->RoomID();
     if (id == 0)
         id = RoomInfo::NameToRoomID(_currentRoom->Name());

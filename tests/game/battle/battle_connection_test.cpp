@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
+#include "game/battle/battle_network_manager.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
@@ -145,14 +148,14 @@ protected:
 };
 
 TEST_F(BattleConnectionTest, ConnectsJoinsTheLobbyThenTheRoomAndLoadsItsMap) {
-    HostRoom("Alpha", 8);
+    HostRoom("Red Fox Alpha", 8);
     ASSERT_TRUE(InLobby());
     EXPECT_EQ(states, (std::vector<State>{State::Connecting, State::Connected,
                                           State::JoiningToLobby, State::JoinedToLobby}));
     // A second connect while connected is refused and changes nothing.
     EXPECT_EQ(battle->Connect(Server(1)), State::JoinedToLobby);
 
-    auto room = Room("Alpha", RoomMode::Join);
+    auto room = Room("Red Fox Alpha", RoomMode::Join);
     ASSERT_TRUE(battle->JoinRoom(room, false));
     EXPECT_EQ(battle->ListenerState(), State::JoiningToGame);
     ASSERT_TRUE(Until([&] { return engine::Scenes::ActiveSceneName() == "Harbour"; }));
@@ -173,7 +176,8 @@ TEST_F(BattleConnectionTest, ConnectsJoinsTheLobbyThenTheRoomAndLoadsItsMap) {
     // The clan hears where the player plays.
     const auto where = ClanNetworkManager::BattleWhereaboutsSlot()();
     ASSERT_TRUE(where);
-    EXPECT_EQ(where->first, RoomInfo::NameToRoomID("Alpha"));
+    EXPECT_NE(where->first, 0u);
+    EXPECT_EQ(where->first, RoomInfo::NameToRoomID("Red Fox Alpha"));
     EXPECT_EQ(where->second, Server()->HostIPV4Integer);
     EXPECT_TRUE(Errors().empty());
 }
@@ -254,9 +258,9 @@ TEST_F(BattleConnectionTest, AFullRoomInAQuickBattleTryIsSilentAndKeepsTheLobby)
 }
 
 TEST_F(BattleConnectionTest, LeavingByThePlayerLeavesTheRoomAndQueuesNothing) {
-    HostRoom("Beta", 8);
+    HostRoom("Green Elk Beta", 8);
     ASSERT_TRUE(InLobby());
-    ASSERT_TRUE(battle->JoinRoom(Room("Beta", RoomMode::Join), false));
+    ASSERT_TRUE(battle->JoinRoom(Room("Green Elk Beta", RoomMode::Join), false));
     ASSERT_TRUE(Until([&] { return battle->ListenerState() == State::JoinedToGame; }));
     ServiceHooks::battleLeaveRoomByUser();
     EXPECT_FALSE(battle->IsUserNowInBattle());
@@ -302,6 +306,93 @@ TEST_F(BattleConnectionTest, ChecksBeforeJoiningAndDisposeEndsDisconnected) {
     ASSERT_TRUE(Until([&] { return battle->PeerState() == rt::PeerState::Disconnected; }));
     EXPECT_EQ(battle->ListenerState(), State::Disconnected);
     EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class BattleHubTest : public BattleConnectionTest {
+protected:
+    // In the host's room with the map loaded and the game state received.
+    BattleNetworkManager* InBattle() {
+        HostRoom("Blue Owl Gamma", 8);
+        // The host asks for the game state too, and so hears the battle.
+        host->Raise(84, std::nullopt);
+        EXPECT_TRUE(Until([&] { return host->Count(84) == 1; }));
+        EXPECT_TRUE(InLobby());
+        EXPECT_TRUE(battle->JoinRoom(Room("Blue Owl Gamma", RoomMode::Join), false));
+        EXPECT_TRUE(Until([&] { return BattleNetworkManager::Instance() != nullptr; }));
+        BattleNetworkManager* hub = BattleNetworkManager::Instance();
+        if (!hub)
+            return nullptr;
+        incoming = hub->OnIncomingEvent.Subscribe(
+            [this](ZarvoEventCode code, int32_t, const rt::Table&) { codes.push_back(code); });
+        EXPECT_TRUE(Until([&] {
+            return std::count(codes.begin(), codes.end(), ZarvoEventCode::GameStateRequest) == 1;
+        }));
+        return hub;
+    }
+    const rt::Table* LastMove() {
+        const rt::EventData* e = host->Last(99);
+        return e ? e->parameters.GetIf<rt::Table>(uint8_t{245}) : nullptr;
+    }
+
+    std::vector<ZarvoEventCode> codes;
+    engine::Subscription incoming;
+};
+
+TEST_F(BattleHubTest, TheHubAsksForTheGameStateAndSendsTransformsOnlyInPlay) {
+    BattleNetworkManager* hub = InBattle();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(codes.front(), ZarvoEventCode::JoinRoomSettings);
+    hub->SendSpawnRequest(0);
+    const bool spawned = Until([&] { return host->Count(100) == 1; });
+    for (const auto& r : local.Battles().Refusals())
+        ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+    ASSERT_TRUE(spawned);
+
+    int32_t hud = 2;  // DeadReady
+    ServiceHooks::battleHudState = [&]() -> std::optional<int32_t> { return hud; };
+    NetworkTransform t;
+    t.position = {1, 2, 3};
+    t.speed = {4, 90, 0};
+    t.timeStamp = 1000;
+    EXPECT_FALSE(hub->SendTransform(t, false));
+    hud = BattleNetworkManager::HUD_PLAY;
+    ASSERT_TRUE(hub->SendTransform(t, false));
+    ASSERT_TRUE(Until([&] { return host->Count(99) == 1; }));
+    const rt::Table* move = LastMove();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(*move->GetIf<float>(uint8_t{5}), 90.0f);
+    EXPECT_EQ(*move->GetIf<int64_t>(uint8_t{8}), 1000);
+    EXPECT_FALSE(move->Contains(uint8_t{81}));
+    EXPECT_FALSE(move->Contains(uint8_t{53}));
+
+    // After 2 s the average ping rides on the next transform, once.
+    Advance(2.1);
+    ++t.timeStamp;
+    ASSERT_TRUE(hub->SendTransform(t, false));
+    ASSERT_TRUE(Until([&] { return host->Count(99) == 2; }));
+    EXPECT_TRUE(LastMove()->Contains(uint8_t{81}));
+    ++t.timeStamp;
+    ASSERT_TRUE(hub->SendTransform(t, false));
+    ASSERT_TRUE(Until([&] { return host->Count(99) == 3; }));
+    EXPECT_FALSE(LastMove()->Contains(uint8_t{81}));
+    ServiceHooks::battleHudState = nullptr;
+}
+
+TEST_F(BattleHubTest, AHubWithoutAConnectedPeerTellsThePlayerAndLeaves) {
+    ASSERT_TRUE(InLobby());
+    battle->SetCurrentRoom(Room("Blue Owl Gamma", RoomMode::Join));
+    battle->BattleListener()->Peer->Disconnect();
+    ASSERT_TRUE(Until([&] { return battle->ListenerState() == State::Disconnected; }));
+    ASSERT_EQ(Errors(), std::vector<std::string>{test::ErrorTerm(Code::SERVER_DISCONNECTED)});
+    engine::GameObject* object = engine::GameObject::Create("BattleNetworkManager");
+    object->AddComponent<TimeManager>();
+    object->AddComponent<BattleNetworkManager>();
+    ASSERT_TRUE(Until([&] { return Errors().size() == 2; }));
+    EXPECT_FALSE(battle->IsUserNowInBattle());
 }
 
 }  // namespace
