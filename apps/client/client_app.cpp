@@ -30,7 +30,9 @@
 #include "engine/ui/ui_test_driver.h"
 #include "game/foundation/configuration.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
+#include "game/net/auth.h"
 #include "game/net/web_urls.h"
+#include "game/platform/ads_types.h"
 #include "game/platform/wall_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/start_up_scenes.h"
@@ -140,9 +142,25 @@ std::string Origin(const std::string& baseUrl) {
 
 // The Linux provider of the platform services; the backend serves the
 // upload address.
+// The embedded backend while a run has one; the platform's services may
+// outlive the run.
+backend::LocalBackend* g_embedded = nullptr;
+
 void InstallPlatform(const ClientOptions& opt, const BackendTarget& target) {
     const std::string origin = Origin(target.baseUrl);
     engine::platform::LinuxProviderOptions platform;
+    if (target.embedded) {
+        // The local ad network tells the embedded backend of each finished
+        // video, as a real one tells the game's server: free gold needs it.
+        platform.adFinished = [](std::string_view placement) {
+            if (!g_embedded || !g_embedded->Running())
+                return;
+            for (const Torva::ADS::ADSType type : Torva::ADS::kPlaces)
+                if (Torva::ADS::PlacementId(type) == placement)
+                    g_embedded->Api().Rewards().VideoFinished(Auth::UserID(),
+                                                              static_cast<int32_t>(type));
+        };
+    }
     platform.desktopNotifications = opt.desktopNotifications;
     platform.adVideoSeconds = opt.adSeconds;
     platform.adOutcome = opt.adOutcome == "skipped"  ? engine::platform::AdShowResult::Skipped
@@ -164,7 +182,8 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     app.add_option("--seconds", opt.seconds, "Stop after this many seconds");
     app.add_option("--until-scene", opt.untilScene, "Stop once this scene is active");
     app.add_flag("--quiet", opt.quiet, "Print only errors and the final summary");
-    app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    app.add_option("--log-level", opt.logLevel,
+                   "Lowest log level shown: debug, info, warning (default), error or off");
     // The session key travels in every query of the web API: never in clear.
     const CLI::Validator https(
         [](std::string& url) {
@@ -205,6 +224,20 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
     return opt;
 }
 
+void InstallClient(const ClientOptions& opt, const BackendTarget& target) {
+    // The web API of every region is the one backend, and its key the only
+    // one the client accepts.
+    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
+    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
+    InstallPlatform(opt, target);
+    // Scenes a caller registered first (tests) are kept.
+    game::scenes::RegisterStartUpScenes(true);
+    game::scenes::InstallStartUpServices();
+    // The animated models (soldier, first-person arms, weapon) as prefabs by path.
+    engine::AnimationAssets::RegisterModelPrefabs();
+    engine::AssetBundles::SetPackagedAssetsUrl(target.bundlesUrl);
+}
+
 int RunClient(const ClientOptions& opt, std::FILE* out) {
     ClientConsole console(out, opt.quiet);
     const auto level = ParseLevel(opt.logLevel);
@@ -238,12 +271,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
-        target = {local.BaseUrl(), local.PinnedKeyHex(), true};
+        target = {local.BaseUrl(), local.PinnedKeyHex(), true, local.BundlesUrl()};
     } else {
         std::ifstream file(opt.pinnedKeyFile);
         std::stringstream text;
         text << file.rdbuf();
-        target = {opt.backendUrl, Trimmed(text.str()), false};
+        target = {opt.backendUrl, Trimmed(text.str()), false, BundlesUrlOf(opt.backendUrl)};
         if (!file || target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
@@ -268,22 +301,14 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
         }
     } uninstall;
-    // The web API of every region is the one backend, and its key the only
-    // one the client accepts.
-    AcceptAllCertificatesSignedWithASpecificKeyPublicKey::SetPUBLIC_KEY(target.pinnedKeyHex);
-    WebUrls::SetHosts(WebHosts::AllAt(target.baseUrl));
-    InstallPlatform(opt, target);
+    struct Embedded {
+        explicit Embedded(backend::LocalBackend* local) { g_embedded = local; }
+        ~Embedded() { g_embedded = nullptr; }
+    } embedded(target.embedded ? &local : nullptr);
+    InstallClient(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);
-
-    // Scenes a caller registered first (tests) are kept.
-    game::scenes::RegisterStartUpScenes(true);
-    game::scenes::InstallStartUpServices();
-    // The animated models (soldier, first-person arms, weapon) as prefabs by path.
-    engine::AnimationAssets::RegisterModelPrefabs();
-    engine::AssetBundles::SetPackagedAssetsUrl(target.embedded ? local.BundlesUrl()
-                                                               : BundlesUrlOf(target.baseUrl));
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
         return 2;

@@ -14,11 +14,11 @@ struct ClientOptions {
     std::optional<double> seconds;  // stop after this long
     std::string untilScene;         // stop once this scene is active
     bool quiet = false;
-    std::string logLevel = "info";
-    std::string backendUrl;      // empty: start the embedded local backend
-    std::string pinnedKeyFile;   // with backendUrl: the server key in pinned form
-    std::string dataFolder;      // empty: the checkout's data/
-    std::string settingsFolder;  // empty: the user's data directory
+    std::string logLevel = "warning";  // the console: road lines and warnings only
+    std::string backendUrl;            // empty: start the embedded local backend
+    std::string pinnedKeyFile;         // with backendUrl: the server key in pinned form
+    std::string dataFolder;            // empty: the checkout's data/
+    std::string settingsFolder;        // empty: the user's data directory
     std::string platform = "android";
     // Platform services of the Linux provider.
     bool hostingPage = false;            // play the hosting page of web builds
@@ -32,7 +32,14 @@ struct BackendTarget {
     std::string baseUrl;       // "https://host:port/ajax.php?"
     std::string pinnedKeyHex;  // the server key the client accepts
     bool embedded = false;
+    std::string bundlesUrl;  // where the asset bundles are served
 };
+
+// The game's set-up before the first scene: the backend's hosts and key,
+// the platform services, the start-up scenes (a scene a caller registered
+// first is kept) and every subsystem's install function. RunClient calls
+// it; so do the tests of the program's wiring.
+void InstallClient(const ClientOptions& options, const BackendTarget& target);
 
 // Parses argv; nullopt (with the exit status in `exitCode`) when the program
 // should end at once (help, bad option).

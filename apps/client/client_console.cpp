@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/core/plain_text.h"
 
 namespace client {
 
@@ -16,18 +19,20 @@ void ClientConsole::EndBar() {
     barOpen_ = false;
 }
 
-void ClientConsole::SceneChanged(std::string_view scene) {
+void ClientConsole::SceneChanged(std::string_view shown) {
     if (quiet_)
         return;
+    const std::string scene = engine::PlainText(shown);
     EndBar();
     std::fprintf(out_, "scene: %.*s\n", static_cast<int>(scene.size()), scene.data());
     lastPercent_ = -1;
     std::fflush(out_);
 }
 
-void ClientConsole::Progress(std::string_view label, float fraction) {
+void ClientConsole::Progress(std::string_view shown, float fraction) {
     if (quiet_)
         return;
+    const std::string label = engine::PlainText(shown);
     // The small epsilon keeps a whole percent given as a fraction (0.53) whole.
     const int percent =
         static_cast<int>(std::floor(std::clamp(fraction, 0.0f, 1.0f) * 100.0f + 1e-3f));
@@ -52,15 +57,19 @@ void ClientConsole::Progress(std::string_view label, float fraction) {
     std::fflush(out_);
 }
 
-void ClientConsole::PlayerError(std::string_view title, std::string_view text) {
+void ClientConsole::PlayerError(std::string_view shownTitle, std::string_view shownText) {
     EndBar();
+    // Texts meant for labels may carry their markup.
+    const std::string title = engine::PlainText(shownTitle);
+    const std::string text = engine::PlainText(shownText);
     std::fprintf(out_, "error shown: %.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                  static_cast<int>(text.size()), text.data());
     std::fflush(out_);
 }
 
-void ClientConsole::Summary(std::string_view text) {
+void ClientConsole::Summary(std::string_view shown) {
     EndBar();
+    const std::string text = engine::PlainText(shown);
     std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(out_);
 }

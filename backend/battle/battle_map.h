@@ -19,9 +19,17 @@ struct SpawnSpot {
     float yaw = 0;  // degrees
 };
 
+// A health, armour or ammunition kit's place.
+struct KitSpot {
+    uint8_t itemType = 0;  // ammunition 99, armour 100, health 101
+    uint8_t modes = 127;
+    glm::vec3 position{0};
+};
+
 struct BattleMap {
     std::string systemName;
     std::vector<SpawnSpot> spawns;
+    std::vector<KitSpot> kits;
     // True when nothing of the map blocks the segment.
     std::function<bool(const glm::vec3& from, const glm::vec3& to)> clearSight;
 };

@@ -79,6 +79,54 @@ BattleRoom::BattleRoom(RoomSettings settings, GameParameters game,
       host_(std::move(host)),
       random_(seed) {
     startMs_ = Now();
+    if (map_)
+        for (const KitSpot& kit : map_->kits)
+            if (kit.modes & settings_.mode)
+                items_.push_back(
+                    {static_cast<int32_t>(items_.size()) + 1, kit.itemType, kit.position});
+}
+
+Table BattleRoom::ItemTable(const Item& item) const {
+    return Table{{game::kItemId, item.id},
+                 {game::kItemType, item.type},
+                 {game::kItemTransform, TransformTable(item.position, 0, 0)},
+                 {game::kItemSubType, int16_t{0}}};
+}
+
+void BattleRoom::TryPick(Actor& a) {
+    const int64_t now = Now();
+    for (Item& item : items_) {
+        if (!item.present)
+            continue;
+        const glm::vec3 gap = item.position - a.position;
+        if (std::hypot(gap.x, gap.z) > kPickReach || std::abs(gap.y) > 2.0f)
+            continue;
+        int32_t value = 0;
+        int16_t subType = 0;
+        if (item.type == 101 && a.health < kSpawnHealth) {
+            value = std::min(kKitHealth, kSpawnHealth - a.health);
+            a.health += value;
+        } else if (item.type == 100 && a.energy < kSpawnEnergy) {
+            value = std::min(kKitArmour, kSpawnEnergy - a.energy);
+            a.energy += value;
+        } else if (item.type == 99 && a.slot < a.profile.weapons.size()) {
+            // A magazine's worth into the reserve of the weapon in hand.
+            const WeaponStats& w = a.profile.weapons[a.slot];
+            value = std::min(w.magazine, w.totalAmmo - a.loaded[a.slot] - a.reserve[a.slot]);
+            a.reserve[a.slot] += std::max(0, value);
+            subType = w.type;
+        }
+        if (value <= 0)
+            continue;
+        item.present = false;
+        item.backAtMs = now + kKitRespawnMs;
+        SendAll(Event(ev::kPickItem, a.number,
+                      Value(Table{{game::kItemId, item.id},
+                                  {game::kItemType, item.type},
+                                  {game::kItemSubType, subType},
+                                  {game::kItemValue, value}})),
+                true);
+    }
 }
 
 bool BattleRoom::TeamMode() const {
@@ -277,7 +325,14 @@ Table BattleRoom::Snapshot(const Actor& a) const {
     return Table{{key::kActorId, a.number},
                  {key::kActorData, ActorTable(a, true)},
                  {key::kJoinRoomActors, std::move(others)},
-                 {key::kItems, Table{}},
+                 {key::kItems,
+                  [&] {
+                      Table items;
+                      for (const Item& item : items_)
+                          if (item.present)
+                              items.Set(item.id, ItemTable(item));
+                      return items;
+                  }()},
                  {key::kPlayerScores, ScoreTable()},
                  {key::kPlayerAnimationData, std::move(animations)},
                  {key::kPlayerPickData, Table{}},
@@ -440,6 +495,8 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     if (in->ping)
         relay.Set(key::kPing, *in->ping);
     SendAll(Event(ev::kMove, a.number, Value(std::move(relay))), reliable, a.number);
+    if (!items_.empty())
+        TryPick(a);
 }
 
 void BattleRoom::OnChangeWeapon(Actor& a, const Table& data) {
@@ -749,6 +806,12 @@ void BattleRoom::SendScore() {
 
 void BattleRoom::Tick() {
     const int64_t now = Now();
+    for (Item& item : items_) {
+        if (item.present || now < item.backAtMs)
+            continue;
+        item.present = true;
+        SendAll(Event(ev::kSpawnItem, 0, Value(ItemTable(item))), true);
+    }
     if (!paused_) {
         if (nextStartMs_ == -1 || now >= startMs_ + settings_.timeLimit * int64_t{60000})
             TimeOver();
@@ -843,6 +906,8 @@ void BattleRoom::NewGame() {
         a.alive = false;
         a.spawnedOnce = false;
     }
+    for (Item& item : items_)
+        item.backAtMs = std::min(item.backAtMs, startMs_);
     SendAll(Event(ev::kNewGame, 0, Value(Table{{key::kStartTime, startMs_}})), true);
 }
 

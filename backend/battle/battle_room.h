@@ -83,6 +83,11 @@ inline constexpr int32_t kDominationKills = 3;
 // Eye and chest heights above a soldier's feet for the sight test.
 inline constexpr float kEyeHeight = 1.6f;
 inline constexpr float kChestHeight = 1.0f;
+// Map kits: taken within this reach of a soldier's feet, back after the delay.
+inline constexpr float kPickReach = 1.5f;
+inline constexpr int64_t kKitRespawnMs = 20000;
+inline constexpr int32_t kKitHealth = 50;
+inline constexpr int32_t kKitArmour = 50;
 
 class BattleRoom {
 public:
@@ -194,6 +199,16 @@ private:
     std::map<int32_t, Actor> actors_;
     int32_t nextActor_ = 1;
     std::vector<PeerKey> audience_;  // every ready actor, in actor order
+    struct Item {
+        int32_t id = 0;
+        uint8_t type = 0;
+        glm::vec3 position{0};
+        bool present = true;
+        int64_t backAtMs = 0;
+    };
+    std::vector<Item> items_;
+    engine::realtime::Table ItemTable(const Item& item) const;
+    void TryPick(Actor& a);
     bool paused_ = false;
     int64_t startMs_ = 0;
     int64_t nextStartMs_ = 0;

@@ -158,14 +158,6 @@ void BattleServers::SetMaster(MasterServer* master) {
     master_ = master;
 }
 
-void BattleServers::SetStaff(uint32_t userId, bool staff) {
-    std::lock_guard lock(mutex_);
-    if (staff)
-        staff_.insert(userId);
-    else
-        staff_.erase(userId);
-}
-
 RoomHost BattleServers::MakeRoomHost(size_t server) {
     RoomHost host;
     host.send = [this, server](std::span<const PeerKey> to, const EventData& event, bool reliable) {

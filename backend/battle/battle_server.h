@@ -82,8 +82,6 @@ public:
     // pushes the save; friends hear where a player fights through the master.
     void SetGameLogic(GameLogicServer* gameLogic);
     void SetMaster(MasterServer* master);
-    // Accounts whose staff right lets them command in a battle.
-    void SetStaff(uint32_t userId, bool staff);
 
     // [SECTION] Serving
     std::shared_ptr<engine::realtime::HostListener> Handler(size_t server,
@@ -161,7 +159,6 @@ private:
     MapProvider maps_;
     GameLogicServer* gameLogic_ = nullptr;
     MasterServer* master_ = nullptr;
-    std::set<uint32_t> staff_;
 
     mutable std::mutex mutex_;
     std::map<size_t, Server> servers_;

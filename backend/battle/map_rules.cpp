@@ -131,6 +131,16 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
     map->systemName = data.name;
     for (const auto& s : data.spawns)
         map->spawns.push_back({s.team, s.modes, s.position, s.yaw});
+    for (const auto& p : data.pickups) {
+        if (p.kind != "kit")
+            continue;
+        const uint8_t type = p.item == "ammo"     ? 99
+                             : p.item == "armor"  ? 100
+                             : p.item == "health" ? 101
+                                                  : 0;
+        if (type)
+            map->kits.push_back({type, p.modes, p.position});
+    }
     auto solids = std::make_shared<std::vector<Solid>>();
     const auto sees = [](int32_t layer) {
         return layer >= 0 && layer < 32 &&

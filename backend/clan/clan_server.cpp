@@ -218,6 +218,10 @@ void ClanServer::Relay(const PeerKey& key, const rt::OperationRequest& request) 
     std::optional<SignedAction> action;
     if (clanId && signature)
         action = clans_.Verify(*signature);
+    // A join text outlives a removal: membership is checked now, not when
+    // the text was signed.
+    if (action && request.code == kOpJoin && clans_.ClanOf(userId) != action->clanId)
+        action.reset();
     std::lock_guard lock(mutex_);
     const auto it = connections_.find(key);
     if (it == connections_.end())

@@ -3,8 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <tuple>
+
+#include "engine/core/log.h"
+#include "engine/device/private_files.h"
 
 namespace backend {
 namespace {
@@ -48,6 +53,21 @@ CREATE TABLE IF NOT EXISTS equipment (
 CREATE TABLE IF NOT EXISTS profiles (
   user_id INTEGER PRIMARY KEY, level INTEGER NOT NULL, trophies INTEGER NOT NULL,
   premium_end INTEGER NOT NULL);
+)";
+
+// [SECTION] accounts: their tables. The counter keeps the next user id, so
+// an id is never given twice.
+constexpr const char* kAccountSchema = R"(
+CREATE TABLE IF NOT EXISTS accounts (
+  user_id INTEGER PRIMARY KEY, name TEXT NOT NULL, player_id TEXT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_player ON accounts (player_id) WHERE player_id <> '';
+CREATE TABLE IF NOT EXISTS credentials (
+  reguid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, token_hash TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS credentials_by_user ON credentials (user_id);
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ad_places (
+  user_id INTEGER NOT NULL, place INTEGER NOT NULL, day INTEGER NOT NULL,
+  finished INTEGER NOT NULL, granted INTEGER NOT NULL, PRIMARY KEY (user_id, place));
 )";
 
 // [SECTION] abilities: their table.
@@ -109,32 +129,84 @@ OwnedChest ChestFromRow(const Statement& s) {
 }  // namespace
 
 struct Store::Impl {
-    mutable std::mutex mutex;
+    // Recursive: the calls inside a transaction run on the thread that holds it.
+    mutable std::recursive_mutex mutex;
     sqlite3* db = nullptr;
+    int depth = 0;  // open transactions of the thread holding the mutex
+    std::function<void()> changeHook;
     ~Impl() {
         if (db)
             sqlite3_close(db);
     }
 };
 
+namespace {
+
+void InstallChangeHook(sqlite3* db, const std::function<void()>& hook, void* self) {
+    if (!db)
+        return;
+    if (!hook) {
+        sqlite3_update_hook(db, nullptr, nullptr);
+        return;
+    }
+    sqlite3_update_hook(
+        db,
+        [](void* impl, int, const char*, const char*, sqlite3_int64) {
+            static_cast<std::function<void()>*>(impl)->operator()();
+        },
+        self);
+}
+
+}  // namespace
+
 Store::Store() : impl_(std::make_unique<Impl>()) {}
 Store::~Store() = default;
 
+namespace {
+
+// Opens the file (or memory) and makes the schema; the SQLite result code
+// of what failed, with the reason.
+int OpenDatabase(const std::string& name, sqlite3** db, std::string& why) {
+    if (sqlite3_open_v2(name.c_str(), db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        why = "cannot open the state store " + name;
+        return *db ? sqlite3_errcode(*db) : SQLITE_NOMEM;
+    }
+    // Two programs may share the file (a backend and a client's own).
+    sqlite3_busy_timeout(*db, 5000);
+    for (const char* schema :
+         {kSchema, kEquipmentSchema, kAbilitySchema, kAccountSchema, kFriendSchema}) {
+        if (sqlite3_exec(*db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = std::string("the state store's schema: ") + sqlite3_errmsg(*db);
+            return sqlite3_errcode(*db);
+        }
+    }
+    Statement check(*db, "PRAGMA quick_check");
+    if (!check.Step() || check.Text(0) != "ok") {
+        why = "the state store is damaged: " + check.Text(0);
+        return SQLITE_CORRUPT;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 bool Store::Open(const std::filesystem::path& file, std::string* error) {
     std::lock_guard lock(impl_->mutex);
-    auto fail = [&](std::string why) {
-        if (error)
-            *error = std::move(why);
+    auto close = [&] {
         if (impl_->db) {
             sqlite3_close(impl_->db);
             impl_->db = nullptr;
         }
+    };
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        close();
         return false;
     };
-    if (impl_->db) {
-        sqlite3_close(impl_->db);
-        impl_->db = nullptr;
-    }
+    close();
     std::string name = ":memory:";
     if (!file.empty()) {
         std::error_code ec;
@@ -144,28 +216,216 @@ bool Store::Open(const std::filesystem::path& file, std::string* error) {
         }
         name = file.string();
     }
-    if (sqlite3_open_v2(name.c_str(), &impl_->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK)
-        return fail("cannot open the state store " + name);
+    std::string why;
+    int rc = SQLITE_OK;
+    try {
+        rc = OpenDatabase(name, &impl_->db, why);
+    } catch (const std::runtime_error& e) {
+        why = e.what();
+        rc = SQLITE_CORRUPT;
+    }
+    const int primary = rc & 0xff;
+    if (rc != SQLITE_OK && !file.empty() &&
+        (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)) {
+        // A damaged file would stop every later start: it is kept aside for
+        // inspection and the backend starts afresh, as the client's own
+        // stores do.
+        close();
+        std::filesystem::path journal = file;
+        journal += "-journal";
+        std::error_code ec;
+        if (std::filesystem::exists(journal, ec))
+            engine::files::MoveAside(journal);
+        const auto aside = engine::files::MoveAside(file);
+        if (!aside)
+            return fail(why + "; it cannot be moved aside");
+        engine::Log::Error("[Store] {} ({}); moved aside to {}; starting empty", why, name,
+                           aside->string());
+        try {
+            rc = OpenDatabase(name, &impl_->db, why);
+        } catch (const std::runtime_error& e) {
+            why = e.what();
+            rc = SQLITE_CORRUPT;
+        }
+    }
+    if (rc != SQLITE_OK)
+        return fail(why);
     if (!file.empty())
         ::chmod(name.c_str(), 0600);
-    // Two programs may share the file (a backend and a client's own).
-    sqlite3_busy_timeout(impl_->db, 5000);
-    if (sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
-    if (sqlite3_exec(impl_->db, kEquipmentSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
-    if (sqlite3_exec(impl_->db, kAbilitySchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
-    if (sqlite3_exec(impl_->db, kFriendSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(std::string("the state store's schema: ") + sqlite3_errmsg(impl_->db));
+    InstallChangeHook(impl_->db, impl_->changeHook, &impl_->changeHook);
     return true;
 }
 
 bool Store::IsOpen() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->db != nullptr;
+}
+
+// [SECTION] transactions
+
+namespace {
+
+void Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("[Store] ") + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+void Store::RunTransaction(const std::function<void()>& body) {
+    std::lock_guard lock(impl_->mutex);
+    sqlite3* db = impl_->db;
+    if (!db)
+        throw std::runtime_error("[Store] not open");
+    // Inner transactions are savepoints: one that fails undoes only itself,
+    // and nothing is kept before the outermost commits.
+    const bool outer = impl_->depth == 0;
+    Exec(db, outer ? "BEGIN IMMEDIATE" : "SAVEPOINT inner");
+    ++impl_->depth;
+    try {
+        body();
+    } catch (...) {
+        --impl_->depth;
+        if (outer) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO inner", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE inner", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    --impl_->depth;
+    if (!outer) {
+        Exec(db, "RELEASE inner");
+        return;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string why = sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw std::runtime_error("[Store] " + why);
+    }
+}
+
+bool Store::InTransaction() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->depth > 0;
+}
+
+void Store::SetChangeHook(std::function<void()> hook) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->changeHook = std::move(hook);
+    InstallChangeHook(impl_->db, impl_->changeHook, &impl_->changeHook);
+}
+
+// [SECTION] accounts and credentials
+
+uint32_t Store::NewUserId(uint32_t atLeast) {
+    return Transaction([&] {
+        Statement counter(impl_->db, "SELECT value FROM counters WHERE name = 'next_user_id'");
+        // The counter, once set, rules (tests may set it lower).
+        int64_t id = counter.Step() ? counter.Int(0) : atLeast;
+        auto taken = [&](int64_t candidate) {
+            for (const char* sql : {"SELECT 1 FROM accounts WHERE user_id = ?",
+                                    "SELECT 1 FROM wallets WHERE user_id = ?",
+                                    "SELECT 1 FROM player_names WHERE user_id = ?"}) {
+                Statement s(impl_->db, sql);
+                if (s.Bind(1, candidate).Step())
+                    return true;
+            }
+            return false;
+        };
+        while (taken(id))
+            ++id;
+        if (id >= int64_t{UINT32_MAX})
+            throw std::runtime_error("[Store] no user ids left");
+        Statement next(impl_->db,
+                       "INSERT OR REPLACE INTO counters (name, value) VALUES ('next_user_id', ?)");
+        next.Bind(1, id + 1).Step();
+        return static_cast<uint32_t>(id);
+    });
+}
+
+void Store::SetNextUserId(uint32_t userId) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT OR REPLACE INTO counters (name, value) VALUES ('next_user_id', ?)");
+    s.Bind(1, userId).Step();
+}
+
+namespace {
+
+StoredAccount AccountFromRow(const Statement& s) {
+    return {static_cast<uint32_t>(s.Int(0)), s.Text(1), s.Text(2)};
+}
+
+}  // namespace
+
+bool Store::AddAccount(const StoredAccount& account) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT OR IGNORE INTO accounts (user_id, name, player_id) VALUES (?, ?, ?)");
+    s.Bind(1, account.userId).Bind(2, account.name).Bind(3, account.playerId).Step();
+    return sqlite3_changes(impl_->db) == 1;
+}
+
+std::optional<StoredAccount> Store::FindAccount(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT user_id, name, player_id FROM accounts WHERE user_id = ?");
+    if (!s.Bind(1, userId).Step())
+        return std::nullopt;
+    return AccountFromRow(s);
+}
+
+std::optional<StoredAccount> Store::FindAccountByPlayerId(const std::string& playerId) const {
+    if (playerId.empty())
+        return std::nullopt;
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT user_id, name, player_id FROM accounts WHERE player_id = ?");
+    if (!s.Bind(1, playerId).Step())
+        return std::nullopt;
+    return AccountFromRow(s);
+}
+
+size_t Store::AccountCount() const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT COUNT(*) FROM accounts");
+    return s.Step() ? static_cast<size_t>(s.Int(0)) : 0;
+}
+
+bool Store::LinkPlayerId(uint32_t userId, const std::string& playerId) {
+    if (playerId.empty())
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "UPDATE OR IGNORE accounts SET player_id = ? WHERE user_id = ? AND player_id = ''");
+    s.Bind(1, playerId).Bind(2, userId).Step();
+    return sqlite3_changes(impl_->db) == 1;
+}
+
+bool Store::AddCredential(const StoredCredential& credential) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT OR IGNORE INTO credentials (reguid, user_id, token_hash) VALUES (?, ?, ?)");
+    s.Bind(1, credential.reguid).Bind(2, credential.userId).Bind(3, credential.tokenHash).Step();
+    return sqlite3_changes(impl_->db) == 1;
+}
+
+std::optional<StoredCredential> Store::FindCredential(const std::string& reguid) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "SELECT reguid, user_id, token_hash FROM credentials WHERE reguid = ?");
+    if (!s.Bind(1, reguid).Step())
+        return std::nullopt;
+    return StoredCredential{s.Text(0), static_cast<uint32_t>(s.Int(1)), s.Text(2)};
+}
+
+std::optional<StoredCredential> Store::FirstCredential(uint32_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT reguid, user_id, token_hash FROM credentials WHERE user_id = ? "
+                "ORDER BY rowid LIMIT 1");
+    if (!s.Bind(1, userId).Step())
+        return std::nullopt;
+    return StoredCredential{s.Text(0), static_cast<uint32_t>(s.Int(1)), s.Text(2)};
 }
 
 bool Store::HasAccount(uint32_t userId) const {
@@ -176,15 +436,16 @@ bool Store::HasAccount(uint32_t userId) const {
 
 void Store::CreateAccount(uint32_t userId, const Wallet& wallet,
                           const std::vector<OwnedChest>& chests) {
-    {
-        std::lock_guard lock(impl_->mutex);
+    Transaction([&] {
         Statement s(
             impl_->db,
             "INSERT OR IGNORE INTO wallets (user_id, money, gems, exp) VALUES (?, ?, ?, ?)");
         s.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
-    }
-    for (const OwnedChest& chest : chests)
-        PutChest(userId, chest);
+        if (sqlite3_changes(impl_->db) == 0)
+            return;  // made before: its chests may have changed since
+        for (const OwnedChest& chest : chests)
+            PutChest(userId, chest);
+    });
 }
 
 Wallet Store::GetWallet(uint32_t userId) const {
@@ -353,20 +614,6 @@ void InsertOwned(sqlite3* db, uint32_t userId, const OwnedItem& item) {
     s.Step();
 }
 
-// Runs `body` inside one transaction, rolled back when it throws.
-template <class F>
-void InTransaction(sqlite3* db, F body) {
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    try {
-        body();
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("[Store] ") + sqlite3_errmsg(db));
-}
-
 }  // namespace
 
 bool Store::HasInventory(uint32_t userId) const {
@@ -377,7 +624,7 @@ bool Store::HasInventory(uint32_t userId) const {
 
 void Store::CreateInventory(uint32_t userId, const std::vector<OwnedItem>& items) {
     std::lock_guard lock(impl_->mutex);
-    InTransaction(impl_->db, [&] {
+    Transaction([&] {
         Statement mark(impl_->db, "INSERT OR IGNORE INTO inventories (user_id) VALUES (?)");
         mark.Bind(1, userId).Step();
         if (sqlite3_changes(impl_->db) == 0)
@@ -450,7 +697,7 @@ void Store::SetPlayerName(uint32_t userId, const std::string& name) {
 
 void Store::SetPlayerNameAndWallet(uint32_t userId, const std::string& name, const Wallet& wallet) {
     std::lock_guard lock(impl_->mutex);
-    InTransaction(impl_->db, [&] {
+    Transaction([&] {
         Statement n(impl_->db,
                     "INSERT INTO player_names (user_id, name) VALUES (?, ?) "
                     "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name");
@@ -590,9 +837,7 @@ std::vector<EquippedItem> Store::Equipment(uint32_t userId) const {
 void Store::SetEquipment(uint32_t userId, const std::string& family,
                          const std::vector<std::pair<int32_t, int32_t>>& slotsAndIds) {
     std::lock_guard lock(impl_->mutex);
-    Statement begin(impl_->db, "BEGIN IMMEDIATE");
-    begin.Step();
-    try {
+    Transaction([&] {
         for (const auto& [slot, itemId] : slotsAndIds) {
             Statement s(
                 impl_->db,
@@ -600,13 +845,7 @@ void Store::SetEquipment(uint32_t userId, const std::string& family,
                 "ON CONFLICT(user_id, family, slot) DO UPDATE SET item_id = excluded.item_id");
             s.Bind(1, userId).Bind(2, family).Bind(3, slot).Bind(4, itemId).Step();
         }
-    } catch (...) {
-        Statement rollback(impl_->db, "ROLLBACK");
-        rollback.Step();
-        throw;
-    }
-    Statement commit(impl_->db, "COMMIT");
-    commit.Step();
+    });
 }
 
 // [SECTION] profile
@@ -647,7 +886,7 @@ std::map<int32_t, int32_t> Store::AbilityLevels(uint32_t userId) const {
 void Store::SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t level,
                                      const Wallet& wallet) {
     std::lock_guard lock(impl_->mutex);
-    InTransaction(impl_->db, [&] {
+    Transaction([&] {
         Statement a(impl_->db,
                     "INSERT INTO abilities (user_id, ability_id, level) VALUES (?, ?, ?) "
                     "ON CONFLICT(user_id, ability_id) DO UPDATE SET level = excluded.level");
@@ -658,6 +897,30 @@ void Store::SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t
                     "gems = excluded.gems, exp = excluded.exp");
         w.Bind(1, userId).Bind(2, wallet.money).Bind(3, wallet.gems).Bind(4, wallet.exp).Step();
     });
+}
+
+// [SECTION] ad videos
+
+AdPlaceDay Store::AdPlace(uint32_t userId, int32_t place) const {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT day, finished, granted FROM ad_places WHERE user_id = ? AND place = ?");
+    if (!s.Bind(1, userId).Bind(2, place).Step())
+        return {};
+    return {s.Int(0), static_cast<int32_t>(s.Int(1)), static_cast<int32_t>(s.Int(2))};
+}
+
+void Store::PutAdPlace(uint32_t userId, int32_t place, const AdPlaceDay& value) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "INSERT OR REPLACE INTO ad_places (user_id, place, day, finished, granted) "
+                "VALUES (?, ?, ?, ?, ?)");
+    s.Bind(1, userId)
+        .Bind(2, place)
+        .Bind(3, value.day)
+        .Bind(4, value.finished)
+        .Bind(5, value.granted)
+        .Step();
 }
 
 // [SECTION] friends
@@ -687,10 +950,7 @@ std::optional<FriendLink> Store::FriendLinkOf(uint32_t userId, uint32_t other) c
 
 void Store::SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_t otherState,
                           int64_t since) {
-    std::lock_guard lock(impl_->mutex);
-    Statement begin(impl_->db, "BEGIN");
-    begin.Step();
-    try {
+    Transaction([&] {
         for (const auto& [a, b, st] :
              {std::tuple{userId, other, state}, std::tuple{other, userId, otherState}}) {
             Statement s(impl_->db,
@@ -699,13 +959,7 @@ void Store::SetFriendLink(uint32_t userId, uint32_t other, int32_t state, int32_
                         "state = excluded.state, since = excluded.since");
             s.Bind(1, a).Bind(2, b).Bind(3, st).Bind(4, since).Step();
         }
-    } catch (...) {
-        Statement rollback(impl_->db, "ROLLBACK");
-        rollback.Step();
-        throw;
-    }
-    Statement commit(impl_->db, "COMMIT");
-    commit.Step();
+    });
 }
 
 void Store::RemoveFriendLink(uint32_t userId, uint32_t other) {

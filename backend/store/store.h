@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,27 @@ struct AchievementProgress {
     bool taken = false;  // the reward was claimed
 };
 
+// An account of the web API, its platform games-service link (empty: a
+// guest) and its device credentials: each a uid and only the token's SHA-256.
+struct StoredAccount {
+    uint32_t userId = 0;
+    std::string name;
+    std::string playerId;
+};
+struct StoredCredential {
+    std::string reguid;
+    uint32_t userId = 0;
+    std::string tokenHash;
+};
+
+// One account's rewarded videos of one ad place on one day (days since the
+// epoch, UTC): those the ad network reported finished and those rewarded.
+struct AdPlaceDay {
+    int64_t day = 0;
+    int32_t finished = 0;
+    int32_t granted = 0;
+};
+
 class Store {
 public:
     Store();
@@ -112,7 +135,63 @@ public:
     bool Open(const std::filesystem::path& file, std::string* error = nullptr);
     bool IsOpen() const;
 
-    // [SECTION] accounts
+    // [SECTION] transactions
+    // Runs `body` as one transaction and returns what it returns. Every store
+    // call `body` makes (on this thread) reads and writes one state that no
+    // other call changes meanwhile: other threads wait, another process
+    // sharing the file waits for the write lock. Nothing of it is kept when
+    // `body` throws or the process dies before the end. A web action that
+    // checks state and then changes it does both inside one of these.
+    // Transactions nest: an inner one that throws undoes only its own part.
+    //
+    //   store.Transaction([&] {
+    //       Wallet w = store.GetWallet(user);
+    //       if (w.gems < price) return false;
+    //       w.gems -= price;
+    //       store.SetWallet(user, w);
+    //       store.RemoveChest(user, slot);
+    //       return true;
+    //   });
+    template <class F>
+    auto Transaction(F&& body) -> decltype(body()) {
+        using R = decltype(body());
+        if constexpr (std::is_void_v<R>) {
+            RunTransaction([&] { body(); });
+        } else {
+            std::optional<R> result;
+            RunTransaction([&] { result.emplace(body()); });
+            return std::move(*result);
+        }
+    }
+    // True on the thread inside Transaction.
+    bool InTransaction() const;
+    // Fault injection for tests: called at every row the store writes,
+    // before the write is kept (a test may end the process there).
+    void SetChangeHook(std::function<void()> hook);
+
+    // [SECTION] accounts and credentials
+    // A user id never handed out before, with no state of any account:
+    // `atLeast` or above on a new store, then each call a higher one, in this
+    // run or the next.
+    uint32_t NewUserId(uint32_t atLeast);
+    // Lets NewUserId start from `userId` (tests pick ids); ids in use are
+    // still skipped.
+    void SetNextUserId(uint32_t userId);
+    // False when the id or the player id is taken (nothing is written then).
+    bool AddAccount(const StoredAccount& account);
+    std::optional<StoredAccount> FindAccount(uint32_t userId) const;
+    std::optional<StoredAccount> FindAccountByPlayerId(const std::string& playerId) const;
+    size_t AccountCount() const;
+    // Links a guest account; false when the account is unknown, linked
+    // already or the player id belongs to another account.
+    bool LinkPlayerId(uint32_t userId, const std::string& playerId);
+    // False when the uid is taken.
+    bool AddCredential(const StoredCredential& credential);
+    std::optional<StoredCredential> FindCredential(const std::string& reguid) const;
+    // The account's first credential.
+    std::optional<StoredCredential> FirstCredential(uint32_t userId) const;
+
+    // [SECTION] account state
     // Whether the account has state yet; the first call for an account
     // gives it the starting wallet and chests.
     bool HasAccount(uint32_t userId) const;
@@ -191,6 +270,10 @@ public:
     void SetAbilityLevelAndWallet(uint32_t userId, int32_t abilityId, int32_t level,
                                   const Wallet& wallet);
 
+    // [SECTION] ad videos
+    AdPlaceDay AdPlace(uint32_t userId, int32_t place) const;
+    void PutAdPlace(uint32_t userId, int32_t place, const AdPlaceDay& value);
+
     // [SECTION] friends: both sides of a link are written and removed together.
     std::vector<FriendLink> FriendLinks(uint32_t userId) const;
     std::optional<FriendLink> FriendLinkOf(uint32_t userId, uint32_t other) const;
@@ -199,6 +282,8 @@ public:
     void RemoveFriendLink(uint32_t userId, uint32_t other);
 
 private:
+    void RunTransaction(const std::function<void()>& body);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

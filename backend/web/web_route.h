@@ -47,7 +47,15 @@ struct RouteOptions {
     // The call carries "kxid=<user>&kxkey=<key>&" and is refused unless the
     // pair is an open session.
     bool needsSession = true;
+    // The handler runs inside the server's action scope (WebServer::
+    // SetActionScope): the state it checks and the changes it makes form one
+    // transaction. Off only for routes that touch no account state.
+    bool oneAction = true;
 };
+
+// Runs a route's handler (the argument) and returns its answer; what the
+// owner of the state wraps around every action.
+using ActionScope = std::function<Json(const std::function<Json()>& handler)>;
 
 // An answer outside the JSON forms, given by a test control in place of the
 // route's: the faults a real server or network shows (a body sent as it is,

@@ -12,12 +12,15 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
 #include <optional>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,14 +69,16 @@ struct WebServer::Impl {
     std::map<RouteKey, Route> routes;
     std::map<std::string, FileRouteHandler> uploadRoutes;
     Interceptor interceptor;
+    ActionScope actionScope;
 
     // Ends the delays of intercepted calls when the server stops.
     std::mutex stopMutex;
     std::condition_variable stopWake;
     bool stopping = false;
 
-    std::mutex connectionsMutex;
-    std::unordered_map<int, int> connections;  // socket to peer port
+    // The listening socket's address, which every accepted socket shares.
+    sockaddr_storage listenAddress{};
+    bool hasListenAddress = false;
 
     SessionRegistry sessions;
     RequestLog log;
@@ -86,7 +91,6 @@ struct WebServer::Impl {
     Json Dispatch(WebRequest& request, RequestOutcome& outcome);
     // True when a test control answered (or dropped the call) in the route's place.
     bool Intercept(const WebRequest& request, httplib::Response& res, RequestLogEntry& entry);
-    void Track(const httplib::Request& req);
     void CloseConnections();
 };
 
@@ -94,8 +98,10 @@ struct WebServer::Impl {
 
 Json WebServer::Impl::Dispatch(WebRequest& request, RequestOutcome& outcome) {
     Route route;
+    ActionScope scope;
     {
         std::shared_lock lock(routesMutex);
+        scope = actionScope;
         auto it = routes.find(RouteKey(request.page, request.act));
         if (it == routes.end()) {
             outcome = RequestOutcome::UnknownRoute;
@@ -113,6 +119,8 @@ Json WebServer::Impl::Dispatch(WebRequest& request, RequestOutcome& outcome) {
     }
     try {
         outcome = RequestOutcome::Answered;
+        if (scope && route.options.oneAction)
+            return scope([&] { return route.handler(request); });
         return route.handler(request);
     } catch (const std::exception& e) {
         outcome = RequestOutcome::HandlerFailed;
@@ -146,7 +154,7 @@ bool WebServer::Impl::Intercept(const WebRequest& request, httplib::Response& re
         // The headers promise a body that never comes, and the connection
         // closes. Closing before the headers would let the client resend the
         // call on a fresh connection, so one drop would be seen twice.
-        engine::Log::Info("[WebServer] {} {} -> dropped", entry.method, entry.target);
+        engine::Log::Debug("[WebServer] {} {} -> dropped", entry.method, entry.target);
         res.set_content_provider(100, "application/json; charset=utf-8",
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
         return true;
@@ -161,15 +169,14 @@ bool WebServer::Impl::Intercept(const WebRequest& request, httplib::Response& re
         if (code != parsed.end() && code->is_number_integer())
             entry.code = code->get<int32_t>();
     }
-    engine::Log::Info("[WebServer] {} {} -> intercepted ({} bytes, status {})", entry.method,
-                      entry.target, raw->body->size(), raw->status);
+    engine::Log::Debug("[WebServer] {} {} -> intercepted ({} bytes, status {})", entry.method,
+                       entry.target, raw->body->size(), raw->status);
     res.status = raw->status;
     res.set_content(*raw->body, "application/json; charset=utf-8");
     return true;
 }
 
 void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
-    Track(req);
     WebRequest request;
     request.method = req.method;
     const size_t q = req.target.find('?');
@@ -207,8 +214,8 @@ void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
         if (code != answer.end() && code->is_number_integer())
             entry.code = code->get<int32_t>();
     }
-    engine::Log::Info("[WebServer] {} {} -> {} (result={}, code={})", entry.method, entry.target,
-                      OutcomeName(outcome), entry.result, entry.code);
+    engine::Log::Debug("[WebServer] {} {} -> {} (result={}, code={})", entry.method, entry.target,
+                       OutcomeName(outcome), entry.result, entry.code);
     log.Add(std::move(entry));
 
     res.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace),
@@ -217,7 +224,6 @@ void WebServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
 
 void WebServer::Impl::ServeFile(const std::string& folder, const FileHandler& handler,
                                 const httplib::Request& req, httplib::Response& res) {
-    Track(req);
     WebRequest request;
     request.method = req.method;
     request.page = folder;
@@ -240,8 +246,8 @@ void WebServer::Impl::ServeFile(const std::string& folder, const FileHandler& ha
     }
     entry.outcome = body ? RequestOutcome::Answered : RequestOutcome::UnknownRoute;
     entry.result = body.has_value();
-    engine::Log::Info("[WebServer] {} {} -> {}", entry.method, entry.target,
-                      body ? std::to_string(body->size()) + " bytes" : std::string("not found"));
+    engine::Log::Debug("[WebServer] {} {} -> {}", entry.method, entry.target,
+                       body ? std::to_string(body->size()) + " bytes" : std::string("not found"));
     log.Add(std::move(entry));
     if (!body) {
         res.status = 404;
@@ -253,44 +259,110 @@ void WebServer::Impl::ServeFile(const std::string& folder, const FileHandler& ha
 
 // [SECTION] connections
 //
-// The server's workers wait on idle kept-alive connections until their
-// time-out and only then see a stop; closing the sockets ends the waits at
-// once. A socket is known by the connection's TLS session.
+// A worker serves one connection from its TLS handshake to its close, and
+// waits on it while it is kept alive. The pool grows a worker for every
+// connection no idle worker can take, up to a bound, so open connections do
+// not queue behind each other; past the bound, a connection waits until
+// another closes, which the limit on requests per connection bounds.
 
-void WebServer::Impl::Track(const httplib::Request& req) {
-    if (!req.ssl)
-        return;
-    const int fd = SSL_get_fd(req.ssl);
-    if (fd < 0)
-        return;
-    std::lock_guard lock(connectionsMutex);
-    connections[fd] = req.remote_port;
+namespace {
+
+class ElasticPool : public httplib::TaskQueue {
+public:
+    explicit ElasticPool(size_t maxThreads) : maxThreads_(maxThreads == 0 ? 1 : maxThreads) {}
+    ~ElasticPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(fn));
+            if (idle_ < jobs_.size() && threads_.size() < maxThreads_)
+                threads_.emplace_back([this] { Work(); });
+        }
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        wake_.notify_all();
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            // Jobs queued before a stop still run: each owns a socket to close.
+            if (jobs_.empty())
+                return;
+            auto fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const size_t maxThreads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b) {
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET) {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port &&
+               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return false;
 }
 
+}  // namespace
+
+// Every socket this server accepted, whatever its state (in its handshake,
+// waiting for a first request, kept alive), is one of the process's
+// descriptors whose local address is the listening one and that has a peer:
+// shutting them down ends every worker's wait at once.
 void WebServer::Impl::CloseConnections() {
-    std::lock_guard lock(connectionsMutex);
-    for (const auto& [fd, peerPort] : connections) {
-        // The descriptor may have been closed and reused since: touch it only
-        // while it is still a connection to this server from that peer port.
+    if (!hasListenAddress)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (err != std::errc() || end != name.data() + name.size() || fd < 0)
+            continue;
         sockaddr_storage local{}, peer{};
         socklen_t localLen = sizeof local, peerLen = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
+            !SameAddress(local, listenAddress))
             continue;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0)
-            continue;
-        auto portOf = [](const sockaddr_storage& a) -> int {
-            if (a.ss_family == AF_INET)
-                return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-            if (a.ss_family == AF_INET6) {
-                return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-            }
-            return -1;
-        };
-        if (portOf(local) != port || portOf(peer) != peerPort)
-            continue;
+            continue;  // the listening socket itself
         shutdown(fd, SHUT_RDWR);
     }
-    connections.clear();
 }
 
 // [SECTION] server
@@ -341,7 +413,7 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
     if (!s.server->is_valid())
         return fail("TLS set-up failed");
     const size_t threads = options.threads == 0 ? 1 : options.threads;
-    s.server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    s.server->new_task_queue = [threads] { return new ElasticPool(threads); };
     s.server->set_keep_alive_timeout(options.keepAliveSeconds);
     s.server->set_keep_alive_max_count(
         options.keepAliveMaxRequests == 0 ? 1 : options.keepAliveMaxRequests);
@@ -368,7 +440,6 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
     for (const auto& [path, handler] : s.uploadRoutes) {
         s.server->Post(path, [&s, handler = handler](const httplib::Request& req,
                                                      httplib::Response& res) {
-            s.Track(req);
             std::vector<UploadedFile> files;
             for (const auto& [field, file] : req.files)
                 files.push_back({field, file.filename, file.content_type, file.content});
@@ -380,14 +451,14 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
                 engine::Log::Error("[WebServer] file route {} threw: {}", req.path, e.what());
                 answer = Envelope(false, "", web_code::kSystemError);
             }
-            engine::Log::Info("[WebServer] POST {} -> {} files", req.path, files.size());
+            engine::Log::Debug("[WebServer] POST {} -> {} files", req.path, files.size());
             res.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace),
                             "application/json; charset=utf-8");
         });
     }
     s.server->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        engine::Log::Info("[WebServer] {} {} -> {}", req.method, engine::http::MaskUrl(req.target),
-                          res.status);
+        engine::Log::Debug("[WebServer] {} {} -> {}", req.method, engine::http::MaskUrl(req.target),
+                           res.status);
     });
 
     int bound = -1;
@@ -400,8 +471,12 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
         return fail("cannot bind " + options.host + ":" + std::to_string(options.port));
     // The library listens with a backlog of 5: a burst of client connections
     // would overflow it and stall in SYN retries. Listening again raises it.
-    if (listener >= 0)
+    if (listener >= 0) {
         ::listen(listener, SOMAXCONN);
+        socklen_t length = sizeof s.listenAddress;
+        s.hasListenAddress =
+            getsockname(listener, reinterpret_cast<sockaddr*>(&s.listenAddress), &length) == 0;
+    }
     s.port = static_cast<uint16_t>(bound);
 
     {
@@ -501,6 +576,11 @@ void WebServer::RegisterRoute(std::string page, std::string act, RouteHandler ha
                               RouteOptions options) {
     std::unique_lock lock(impl_->routesMutex);
     impl_->routes[RouteKey(std::move(page), std::move(act))] = Route{std::move(handler), options};
+}
+
+void WebServer::SetActionScope(ActionScope scope) {
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->actionScope = std::move(scope);
 }
 
 void WebServer::SetInterceptor(Interceptor interceptor) {

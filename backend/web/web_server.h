@@ -30,11 +30,14 @@ struct WebServerOptions {
     // fresh key and self-signed certificate.
     std::string certPemPath;
     std::string keyPemPath;
-    // One thread per open connection: the client keeps its connections open,
-    // so this bounds the transfers served at once.
-    size_t threads = 64;
+    // One thread per open connection, started when one arrives that no idle
+    // thread can take: this bounds the connections served at once. Past it a
+    // new connection waits until one closes.
+    size_t threads = 512;
     int32_t keepAliveSeconds = 5;
-    size_t keepAliveMaxRequests = 100000;
+    // A connection closes after this many answers (the client opens another),
+    // so a busy client cannot keep its thread while others wait.
+    size_t keepAliveMaxRequests = 1000;
 };
 
 class WebServer {
@@ -78,6 +81,10 @@ public:
     // Registers the handler of multipart posts to `path`; only before Start.
     // False when the server runs already.
     bool RegisterFileRoute(std::string path, FileRouteHandler handler);
+
+    // Wraps every route handler whose options ask for it (the state store's
+    // transaction); set before Start. Null runs the handlers as they are.
+    void SetActionScope(ActionScope scope);
 
     // Test controls: the interceptor sees every call first and may answer
     // in the route's place (RawAnswer). Null removes it.

@@ -32,11 +32,11 @@ public:
     Json Link(const WebRequest& request);
     // Tests move the clock; unix seconds.
     void SetClock(std::function<int64_t()> now);
-
-private:
-    // The player id the code proves; empty when it proves none.
+    // The player id when the code proves it (and takes the code); empty
+    // otherwise. What registration and sign-in ask before linking an id.
     std::string TakeCode(std::string_view code, std::string_view playerId);
 
+private:
     Accounts& accounts_;
     std::mutex mutex_;
     std::map<std::string, int64_t> usedNonces_;  // nonce to when it can be forgotten

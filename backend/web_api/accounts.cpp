@@ -45,7 +45,7 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
             *error = e.what();
         return false;
     }
-    std::lock_guard lock(mutex_);
+    std::vector<Account> seeds;
     for (size_t i = 0; i < seed.size(); ++i) {
         // Each account stands alone: a bad one is skipped, the others load.
         const nlohmann::json& a = seed[i];
@@ -64,11 +64,32 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
         account.guest = account.playerId.empty();
         if (account.userId == 0 || account.reguid.empty())
             continue;
-        nextId_ = std::max(nextId_, account.userId + 1);
-        byUid_[account.reguid] = account.userId;
-        byId_[account.userId] = std::move(account);
+        seeds.push_back(std::move(account));
     }
+    {
+        std::lock_guard lock(mutex_);
+        seeds_ = std::move(seeds);
+    }
+    if (store_.IsOpen())
+        Seed();
     return true;
+}
+
+void Accounts::Seed() {
+    std::vector<Account> seeds;
+    {
+        std::lock_guard lock(mutex_);
+        seeds = seeds_;
+    }
+    store_.Transaction([&] {
+        for (const Account& a : seeds) {
+            if (!store_.AddAccount({a.userId, a.name, a.playerId}) && !store_.FindAccount(a.userId))
+                engine::Log::Warning("[Accounts] seed account {} shares its games id; skipped",
+                                     a.userId);
+            if (store_.FindAccount(a.userId))
+                store_.AddCredential({a.reguid, a.userId, a.tokenHash});
+        }
+    });
 }
 
 void Accounts::SetAdoptUnknown(bool adopt) {
@@ -77,123 +98,122 @@ void Accounts::SetAdoptUnknown(bool adopt) {
 }
 
 void Accounts::SetNextUserId(uint32_t userId) {
-    std::lock_guard lock(mutex_);
-    nextId_ = userId;
+    store_.SetNextUserId(userId);
 }
 
-Account& Accounts::Create(std::string reguid, std::string tokenHash, const std::string& playerId) {
+Account Accounts::FromStored(const StoredAccount& stored) const {
     Account account;
-    while (byId_.count(nextId_))
-        ++nextId_;
-    account.userId = nextId_++;
-    account.name = "Player" + std::to_string(account.userId);
-    account.reguid = std::move(reguid);
-    account.tokenHash = std::move(tokenHash);
-    account.playerId = playerId;
-    account.guest = playerId.empty();
-    byUid_[account.reguid] = account.userId;
-    return byId_[account.userId] = std::move(account);
+    account.userId = stored.userId;
+    account.name = stored.name;
+    account.playerId = stored.playerId;
+    account.guest = stored.playerId.empty();
+    if (auto credential = store_.FirstCredential(stored.userId)) {
+        account.reguid = credential->reguid;
+        account.tokenHash = credential->tokenHash;
+    }
+    return account;
+}
+
+Account Accounts::Create(const std::string& reguid, const std::string& tokenHash,
+                         const std::string& playerId) {
+    return store_.Transaction([&] {
+        StoredAccount stored;
+        stored.userId = store_.NewUserId(kFirstUserId);
+        stored.name = "Player" + std::to_string(stored.userId);
+        // A games id another account has stays with it.
+        if (!playerId.empty() && !store_.FindAccountByPlayerId(playerId))
+            stored.playerId = playerId;
+        if (!store_.AddAccount(stored) || !store_.AddCredential({reguid, stored.userId, tokenHash}))
+            throw std::runtime_error("[Accounts] the new account's id or uid is taken");
+        return FromStored(stored);
+    });
 }
 
 Accounts::Issued Accounts::Register(const DeviceFields& device) {
     Issued issued;
     issued.regtoken = RandomHex(32);
-    std::string reguid = RandomHex(16);
-    std::lock_guard lock(mutex_);
-    if (!device.playerId.empty()) {
-        for (auto& [id, account] : byId_) {
-            if (account.playerId != device.playerId)
-                continue;
-            // The games account is known: new credentials for its account.
-            byUid_.erase(account.reguid);
-            account.reguid = std::move(reguid);
-            account.tokenHash = HashToken(issued.regtoken);
-            byUid_[account.reguid] = id;
-            issued.account = account;
-            return issued;
-        }
-    }
-    issued.account = Create(std::move(reguid), HashToken(issued.regtoken), device.playerId);
+    issued.account = Create(RandomHex(16), HashToken(issued.regtoken), device.playerId);
     return issued;
 }
 
 Accounts::SignInResult Accounts::SignInWith(const DeviceFields& device) {
     SignInResult result;
     const std::string hash = HashToken(device.regtoken);
-    std::lock_guard lock(mutex_);
-    auto uid = byUid_.find(device.reguid);
-    if (uid == byUid_.end()) {
-        if (!adoptUnknown_ || device.reguid.empty() || device.regtoken.empty())
+    bool adopt = false;
+    {
+        std::lock_guard lock(mutex_);
+        adopt = adoptUnknown_;
+    }
+    return store_.Transaction([&] {
+        auto credential = store_.FindCredential(device.reguid);
+        if (!credential) {
+            if (!adopt || device.reguid.empty() || device.regtoken.empty())
+                return result;
+            result.outcome = SignIn::Adopted;
+            result.account = Create(device.reguid, hash, device.playerId);
             return result;
-        result.outcome = SignIn::Adopted;
-        result.account = Create(device.reguid, hash, device.playerId);
+        }
+        const std::string& expected = credential->tokenHash;
+        if (expected.size() != hash.size() ||
+            CRYPTO_memcmp(expected.data(), hash.data(), hash.size()) != 0)
+            return result;
+        auto stored = store_.FindAccount(credential->userId);
+        if (!stored)
+            return result;
+        if (stored->playerId.empty() && !device.playerId.empty() &&
+            store_.LinkPlayerId(stored->userId, device.playerId))
+            stored->playerId = device.playerId;
+        result.outcome = SignIn::Ok;
+        result.account = FromStored(*stored);
+        result.account.reguid = credential->reguid;
+        result.account.tokenHash = credential->tokenHash;
         return result;
-    }
-    Account& account = byId_[uid->second];
-    auto extra = extraTokenHash_.find(device.reguid);
-    const std::string& expected = account.reguid == device.reguid || extra == extraTokenHash_.end()
-                                      ? account.tokenHash
-                                      : extra->second;
-    if (expected.size() != hash.size() ||
-        CRYPTO_memcmp(expected.data(), hash.data(), hash.size()) != 0)
-        return result;
-    if (account.playerId.empty() && !device.playerId.empty()) {
-        account.playerId = device.playerId;
-        account.guest = false;
-    }
-    result.outcome = SignIn::Ok;
-    result.account = account;
-    return result;
+    });
 }
 
 std::optional<Account> Accounts::Find(uint32_t userId) const {
-    std::lock_guard lock(mutex_);
-    auto it = byId_.find(userId);
-    if (it == byId_.end())
+    auto stored = store_.FindAccount(userId);
+    if (!stored)
         return std::nullopt;
-    return it->second;
+    return FromStored(*stored);
 }
 
 std::optional<Account> Accounts::FindByPlayerId(std::string_view playerId) const {
-    if (playerId.empty())
+    auto stored = store_.FindAccountByPlayerId(std::string(playerId));
+    if (!stored)
         return std::nullopt;
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, account] : byId_)
-        if (account.playerId == playerId)
-            return account;
-    return std::nullopt;
+    return FromStored(*stored);
 }
 
 bool Accounts::LinkPlayerId(uint32_t userId, const std::string& playerId) {
-    std::lock_guard lock(mutex_);
-    auto it = byId_.find(userId);
-    if (it == byId_.end() || playerId.empty())
+    if (playerId.empty())
         return false;
-    if (!it->second.playerId.empty())
-        return it->second.playerId == playerId;
-    it->second.playerId = playerId;
-    it->second.guest = false;
-    return true;
+    return store_.Transaction([&] {
+        auto stored = store_.FindAccount(userId);
+        if (!stored)
+            return false;
+        if (!stored->playerId.empty())
+            return stored->playerId == playerId;
+        return store_.LinkPlayerId(userId, playerId);
+    });
 }
 
 std::optional<Accounts::Issued> Accounts::IssueCredentials(uint32_t userId) {
     Issued issued;
     issued.regtoken = RandomHex(32);
-    std::string reguid = RandomHex(16);
-    std::lock_guard lock(mutex_);
-    auto it = byId_.find(userId);
-    if (it == byId_.end())
-        return std::nullopt;
-    byUid_[reguid] = userId;
-    extraTokenHash_[reguid] = HashToken(issued.regtoken);
-    issued.account = it->second;
-    issued.account.reguid = std::move(reguid);
-    return issued;
+    const std::string reguid = RandomHex(16);
+    return store_.Transaction([&]() -> std::optional<Issued> {
+        auto stored = store_.FindAccount(userId);
+        if (!stored || !store_.AddCredential({reguid, userId, HashToken(issued.regtoken)}))
+            return std::nullopt;
+        issued.account = FromStored(*stored);
+        issued.account.reguid = reguid;
+        return issued;
+    });
 }
 
 size_t Accounts::Count() const {
-    std::lock_guard lock(mutex_);
-    return byId_.size();
+    return store_.AccountCount();
 }
 
 }  // namespace backend

@@ -1,10 +1,12 @@
 #pragma once
-// The accounts of the web API and the device credentials that open them.
+// The accounts of the web API and the device credentials that open them,
+// kept in the state store beside the accounts' other state, so a restart
+// finds every account under its id and never hands an id out twice.
 // Registration issues a uid and a token; only the token's SHA-256 is kept,
 // compared in constant time. A device that signs in with a uid the backend
-// does not know (its state is in memory, so a developer's second run of the
-// client meets a fresh backend) is adopted as a new account when allowed.
-// Safe from any thread.
+// does not know (a developer's client meeting a fresh store) is adopted as
+// a new account when allowed. A platform games id is linked only when the
+// caller has checked the games service's proof of it. Safe from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "backend/store/store.h"
 
 namespace backend {
 
@@ -35,10 +39,16 @@ struct DeviceFields {
 
 class Accounts {
 public:
+    explicit Accounts(Store& store) : store_(store) {}
+
     // A seed file: a JSON array of {"user_id", "name", "reguid",
     // "regtoken_sha256", "playerId"}. False (with the reason) when the file
-    // is unreadable or no array; a bad entry is skipped with a warning.
+    // is unreadable or no array; a bad entry is skipped with a warning. The
+    // seeds are written to the store (now when it is open, else by Seed);
+    // a seed never replaces a stored account or credential.
     bool Load(const std::filesystem::path& file, std::string* error);
+    // Writes the loaded seeds to the store, which must be open.
+    void Seed();
     void SetAdoptUnknown(bool adopt);
     // The user id the next new account gets (tests pick ids); an id in use
     // is skipped.
@@ -48,8 +58,9 @@ public:
         Account account;
         std::string regtoken;  // the new token in the clear, sent once
     };
-    // A device without credentials: the account linked to its player id,
-    // else a new guest account; fresh credentials either way.
+    // A device without credentials: always a new account with fresh
+    // credentials. A player id the caller proved is linked to it when no
+    // other account has it; otherwise the new account is a guest.
     Issued Register(const DeviceFields& device);
 
     enum class SignIn : uint8_t { Ok, Adopted, Refused };
@@ -57,7 +68,9 @@ public:
         SignIn outcome = SignIn::Refused;
         Account account;
     };
-    // Links a given player id to a guest account.
+    // Checks the device's credentials. A player id in `device` must have
+    // been proved by the caller; it is linked to a guest account when no
+    // other account has it.
     SignInResult SignInWith(const DeviceFields& device);
 
     std::optional<Account> Find(uint32_t userId) const;
@@ -76,15 +89,16 @@ public:
     // Lowercase hex of `bytes` random bytes.
     static std::string RandomHex(size_t bytes);
 
-private:
-    Account& Create(std::string reguid, std::string tokenHash, const std::string& playerId);
+    static constexpr uint32_t kFirstUserId = 100000;
 
+private:
+    Account Create(const std::string& reguid, const std::string& tokenHash,
+                   const std::string& playerId);
+    Account FromStored(const StoredAccount& stored) const;
+
+    Store& store_;
     mutable std::mutex mutex_;
-    std::map<uint32_t, Account> byId_;
-    std::map<std::string, uint32_t, std::less<>> byUid_;
-    // Token hashes of the further credentials IssueCredentials made.
-    std::map<std::string, std::string, std::less<>> extraTokenHash_;
-    uint32_t nextId_ = 100000;
+    std::vector<Account> seeds_;
     bool adoptUnknown_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "backend/web/web_params.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -15,11 +16,7 @@ constexpr int32_t kChestNotFound = 200;
 constexpr int32_t kIncorrectSlot = 227;
 
 std::optional<int32_t> Number(std::string_view text) {
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return ParseInt(text);
 }
 
 }  // namespace
@@ -53,15 +50,51 @@ void AdRewards::Record(AdGrant grant) {
     ledger_.push_back(std::move(grant));
 }
 
+void AdRewards::VideoFinished(uint32_t userId, int32_t place) {
+    std::lock_guard lock(mutex_);
+    if (!store_)
+        return;
+    store_->Transaction([&] {
+        const int64_t today = Now() / 86400;
+        AdPlaceDay counts = store_->AdPlace(userId, place);
+        if (counts.day != today)
+            counts = {today, 0, 0};
+        const int32_t limit = place == kFreeGoldPlace ? settings_.freeGoldPerDay : INT32_MAX;
+        if (counts.finished < limit)
+            ++counts.finished;
+        store_->PutAdPlace(userId, place, counts);
+    });
+    engine::Log::Info("[AdRewards] user {}: a finished video at place {}", userId, place);
+}
+
 Json AdRewards::FreeGold(const WebRequest& request) {
+    if (Number(request.Query("ads")) != kFreeGoldPlace)
+        return Envelope(false, request.page, web_code::kSystemError);
     std::lock_guard lock(mutex_);
     if (store_) {
-        if (ensureAccount_)
-            ensureAccount_(request.userId);
-        Wallet wallet = store_->GetWallet(request.userId);
-        wallet.money += settings_.freeGoldVcur;
-        wallet.gems += settings_.freeGoldRcur;
-        store_->SetWallet(request.userId, wallet);
+        // One reward per reported video, within the day's limit; the check
+        // and the grant are one transaction.
+        const bool granted = store_->Transaction([&] {
+            const int64_t today = Now() / 86400;
+            AdPlaceDay counts = store_->AdPlace(request.userId, kFreeGoldPlace);
+            if (counts.day != today || counts.granted >= counts.finished ||
+                counts.granted >= settings_.freeGoldPerDay)
+                return false;
+            ++counts.granted;
+            store_->PutAdPlace(request.userId, kFreeGoldPlace, counts);
+            if (ensureAccount_)
+                ensureAccount_(request.userId);
+            Wallet wallet = store_->GetWallet(request.userId);
+            wallet.money += settings_.freeGoldVcur;
+            wallet.gems += settings_.freeGoldRcur;
+            store_->SetWallet(request.userId, wallet);
+            return true;
+        });
+        if (!granted) {
+            engine::Log::Info("[AdRewards] user {}: free gold without a finished video refused",
+                              request.userId);
+            return Envelope(false, request.page, web_code::kSystemError);
+        }
     }
     Record({request.userId, "fg", kFreeGoldPlace, settings_.freeGoldVcur, settings_.freeGoldRcur, 0,
             0, 0, Now()});

@@ -1,6 +1,8 @@
 #pragma once
 // The ad rewards the web API grants after a finished video ("page=ads"):
-// free gold ("act=fg") goes to the account's wallet in the store, chest
+// free gold ("act=fg", place 5) goes to the account's wallet in the store,
+// only for a video the ad network reported finished (VideoFinished, its
+// server callback) and at most freeGoldPerDay times a day; chest
 // time ("act=ct", with the chest id and slot) ends the unlock of the chest
 // the store holds in that slot, and the leave-battle reward ("act=sv"),
 // which the store has nothing for yet, is only recorded. Every grant is
@@ -33,6 +35,7 @@ struct AdGrant {
 struct AdRewardSettings {
     int32_t freeGoldVcur = 0;
     int32_t freeGoldRcur = 5;
+    int32_t freeGoldPerDay = 5;
 };
 
 class AdRewards {
@@ -42,6 +45,10 @@ public:
     // its starting state.
     void Attach(Store& store, std::function<void(uint32_t)> ensureAccount);
     void SetClock(std::function<int64_t()> now);
+
+    // The ad network's report that the account watched a video of the place
+    // to its end; a report beyond the place's daily limit counts for nothing.
+    void VideoFinished(uint32_t userId, int32_t place);
 
     Json FreeGold(const WebRequest& request);
     Json ChestTime(const WebRequest& request);

@@ -6,11 +6,14 @@
 
 #include <openssl/hmac.h>
 
+#include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <system_error>
 
+#include "backend/web/web_params.h"
 #include "backend/web_api/accounts.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 namespace {
@@ -27,17 +30,9 @@ constexpr int32_t kRerollLimit = 231;
 constexpr int32_t kBoughtSlot = 99;
 constexpr int32_t kVideoSlot = 0;
 
+// Anything but a whole 32-bit number names no chest or slot.
 int32_t QueryInt(const WebRequest& r, std::string_view name, int32_t fallback = -1) {
-    const std::string text(r.Query(name));
-    if (text.empty())
-        return fallback;
-    try {
-        size_t used = 0;
-        const long v = std::stol(text, &used);
-        return used == text.size() ? static_cast<int32_t>(v) : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    return ParseInt(r.Query(name)).value_or(fallback);
 }
 
 std::string Hex(const unsigned char* bytes, size_t n) {
@@ -55,43 +50,63 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 // [SECTION] seed data
 
 bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const Json seed = in ? Json::parse(text.str(), nullptr, false) : Json(Json::value_t::discarded);
-    if (!seed.is_object()) {
+    namespace json = engine::json;
+    // Read whole before anything changes, so a bad file leaves the old tables.
+    Wallet wallet;
+    std::vector<std::pair<int32_t, int32_t>> start;
+    std::vector<int32_t> offered;
+    std::map<int32_t, Kind> kinds;
+    try {
+        const Json seed = json::ParseFile<Json>(file);
+        const json::Context ctx(file.string());
+        json::AsObject(seed, ctx);
+        if (const Json* w = json::ObjectOr(seed, "wallet", ctx)) {
+            const json::Context at = ctx.Member("wallet");
+            wallet = {json::ReadOr<int64_t>(*w, "money", 0, at),
+                      json::ReadOr<int64_t>(*w, "gems", 0, at),
+                      json::ReadOr<int64_t>(*w, "exp", 0, at)};
+        }
+        if (const Json* list = json::ArrayOr(seed, "start", ctx))
+            for (size_t n = 0; n < list->size(); ++n) {
+                const json::Context at = ctx.Member("start").Element(n);
+                const Json& s = json::AsObject((*list)[n], at);
+                start.emplace_back(json::ReadOr<int32_t>(s, "slot", 0, at),
+                                   json::ReadOr<int32_t>(s, "id", 0, at));
+            }
+        if (const Json* list = json::ArrayOr(seed, "offered", ctx))
+            for (size_t n = 0; n < list->size(); ++n)
+                offered.push_back(json::As<int32_t>((*list)[n], ctx.Member("offered").Element(n)));
+        if (const Json* table = json::ObjectOr(seed, "kinds", ctx))
+            for (const auto& [id, kind] : table->items()) {
+                const json::Context at = ctx.Member("kinds").Member(id);
+                int32_t chestId = 0;
+                const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), chestId);
+                if (ec != std::errc() || end != id.data() + id.size())
+                    at.Fail("is not a chest id");
+                json::AsObject(kind, at);
+                Kind k;
+                k.draws = json::ReadOr<int32_t>(kind, "draws", 1, at);
+                if (const Json* drops = json::ArrayOr(kind, "drops", at))
+                    for (size_t n = 0; n < drops->size(); ++n) {
+                        const json::Context d = at.Member("drops").Element(n);
+                        const Json& drop = json::AsObject((*drops)[n], d);
+                        k.drops.push_back({json::ReadOr<int32_t>(drop, "t", 0, d),
+                                           json::ReadOr<int32_t>(drop, "i", 0, d),
+                                           json::ReadOr<int32_t>(drop, "min", 0, d),
+                                           json::ReadOr<int32_t>(drop, "max", 0, d)});
+                    }
+                kinds[chestId] = std::move(k);
+            }
+    } catch (const json::Error& e) {
         if (error)
-            *error = file.filename().string() + " is missing or not a JSON object";
+            *error = e.what();
         return false;
     }
     std::lock_guard lock(mutex_);
-    kinds_.clear();
-    const Json wallet = seed.value("wallet", Json::object());
-    startWallet_ = {wallet.value("money", int64_t{0}), wallet.value("gems", int64_t{0}),
-                    wallet.value("exp", int64_t{0})};
-    startChests_.clear();
-    auto member = [](const Json& object, const char* key) {
-        auto it = object.find(key);
-        return it == object.end() ? Json() : *it;
-    };
-    const Json start = member(seed, "start");
-    if (start.is_array())
-        for (const Json& s : start)
-            startChests_.emplace_back(s.value("slot", 0), s.value("id", 0));
-    offered_ = seed.value("offered", std::vector<int32_t>{});
-    const Json kinds = member(seed, "kinds");
-    if (kinds.is_object()) {
-        for (const auto& [id, kind] : kinds.items()) {
-            Kind k;
-            k.draws = kind.value("draws", 1);
-            const Json drops = member(kind, "drops");
-            if (drops.is_array())
-                for (const Json& d : drops)
-                    k.drops.push_back(
-                        {d.value("t", 0), d.value("i", 0), d.value("min", 0), d.value("max", 0)});
-            kinds_[std::stoi(id)] = std::move(k);
-        }
-    }
+    kinds_ = std::move(kinds);
+    startWallet_ = wallet;
+    startChests_ = std::move(start);
+    offered_ = std::move(offered);
     secret_ = Accounts::RandomHex(32);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "backend/web/web_params.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -67,11 +68,7 @@ constexpr int32_t kOwner = 5;
 constexpr int32_t kBlueprintsAskedFor = 5;
 
 std::optional<int32_t> IntParam(std::string_view text) {
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
+    return ParseInt(text);
 }
 
 std::string Lower(std::string_view text) {
@@ -80,6 +77,47 @@ std::string Lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+// Valid UTF-8 without control characters (C0, DEL, C1): what a clan's
+// name and tag may hold. Other texts must at least be valid UTF-8, or the
+// clan could be neither stored nor sent.
+bool ValidUtf8(std::string_view text, bool allowControls) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        uint32_t cp = 0;
+        size_t extra = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1Fu;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0Fu;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07u;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size() && extra > 0)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;  // overlong, out of range or a surrogate
+        if (!allowControls && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 // Characters (code points) of a UTF-8 text.
@@ -249,32 +287,45 @@ ClanPlayer Clans::Player(uint32_t userId) const {
     return it != players_.end() ? it->second : ClanPlayer{};
 }
 
+// The store's transaction is taken before the clans' lock, in the order a
+// web action takes them.
+template <class F>
+auto Clans::Changing(F change) {
+    return store_ ? store_->Transaction(change) : change();
+}
+
 void Clans::SetPlayer(uint32_t userId, ClanPlayer player) {
-    std::lock_guard lock(mutex_);
-    players_[userId] = player;
-    PersistLocked(0, {userId});
+    Changing([&] {
+        std::lock_guard lock(mutex_);
+        players_[userId] = player;
+        PersistLocked(0, {userId});
+    });
 }
 
 int32_t Clans::Create(uint32_t founder, std::string name, std::string tag, int32_t access) {
-    std::lock_guard lock(mutex_);
-    ClanRow clan;
-    clan.id = nextClanId_++;
-    clan.founder = founder;
-    clan.name = std::move(name);
-    clan.tag = std::move(tag);
-    clan.access = access;
-    clan.members.push_back({founder, kOwner});
-    const int32_t id = clan.id;
-    clans_[id] = std::move(clan);
-    PersistLocked(id, {});
-    return id;
+    return Changing([&] {
+        std::lock_guard lock(mutex_);
+        ClanRow clan;
+        clan.id = nextClanId_++;
+        clan.founder = founder;
+        clan.name = std::move(name);
+        clan.tag = std::move(tag);
+        clan.access = access;
+        clan.members.push_back({founder, kOwner});
+        const int32_t id = clan.id;
+        clans_[id] = std::move(clan);
+        PersistLocked(id, {});
+        return id;
+    });
 }
 
 void Clans::AddMember(int32_t clanId, uint32_t userId, int32_t rank) {
-    std::lock_guard lock(mutex_);
-    if (ClanRow* clan = ClanLocked(clanId))
-        clan->members.push_back({userId, rank});
-    PersistLocked(clanId, {});
+    Changing([&] {
+        std::lock_guard lock(mutex_);
+        if (ClanRow* clan = ClanLocked(clanId))
+            clan->members.push_back({userId, rank});
+        PersistLocked(clanId, {});
+    });
 }
 
 std::string Clans::NameOf(uint32_t userId) const {
@@ -449,6 +500,12 @@ Json Clans::Act(const WebRequest& r) {
             return Answer(r, kAlreadyInClan);
         if (me.createdClan)
             return Answer(r, kAlreadyCreated);
+        if (!ValidUtf8(name, false))
+            return Answer(r, kName);
+        if (!ValidUtf8(tag, false))
+            return Answer(r, kTag);
+        if (!ValidUtf8(r.Form("data[desc]"), true))
+            return Answer(r, kAccessDenied);
         if (Characters(name) < 3 || Characters(name) > 16)
             return Answer(r, kNameLength);
         if (Characters(tag) < 3 || Characters(tag) > 4)
@@ -593,7 +650,9 @@ Json Clans::Act(const WebRequest& r) {
                 {{key::MemberId, static_cast<int32_t>(removed)}, {key::Name, NameOf(removed)}});
         }
         const auto level = IntParam(r.Query("mlvl"));
-        const bool allowed = level && *level >= 0 && *level < kOwner && myRank >= member->rank &&
+        // Nobody changes their own rank: an owner would leave the clan ownerless.
+        const bool allowed = level && *level >= 0 && *level < kOwner && member != self &&
+                             myRank >= member->rank &&
                              (myRank == kOwner || (myRank == kAdmin && *level < kAdmin));
         if (!allowed)
             return Answer(r, kAccessDenied);
@@ -605,6 +664,9 @@ Json Clans::Act(const WebRequest& r) {
     if (act == "leave") {
         if (!self)
             return Answer(r, kAccessDenied);
+        // The owner stays while others remain: the clan would have no owner.
+        if (myRank == kOwner && clan->members.size() > 1)
+            return Answer(r, kAccessDenied);
         std::erase_if(clan->members, [&](const auto& m) { return m.userId == user; });
         std::erase_if(clan->blueprints, [&](const auto& b) { return b.userId == user; });
         return signedAnswer(kLeave, clan->id, {{key::Name, NameOf(user)}});
@@ -613,11 +675,17 @@ Json Clans::Act(const WebRequest& r) {
         if (myRank < kAdmin)
             return Answer(r, kAccessDenied);
         if (act == "cdesc") {
+            if (!ValidUtf8(r.Form("data[desc]"), true))
+                return Answer(r, kAccessDenied);
             clan->desc = std::string(r.Form("data[desc]"));
             return signedAnswer(kChangeDescription, clan->id, {{key::Description, clan->desc}});
         }
         const std::string name(r.Form("data[name]"));
         const std::string tag(r.Form("data[tag]"));
+        if (!ValidUtf8(name, false))
+            return Answer(r, kName);
+        if (!ValidUtf8(tag, false))
+            return Answer(r, kTag);
         if (Characters(name) < 3 || Characters(name) > 16)
             return Answer(r, kNameLength);
         if (Characters(tag) < 3 || Characters(tag) > 4)

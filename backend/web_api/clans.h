@@ -152,6 +152,8 @@ private:
     Json Signed(const WebRequest& r, uint8_t op, int32_t clanId, int64_t now,
                 std::map<uint8_t, std::variant<int32_t, std::string>> event);
 
+    template <class F>
+    auto Changing(F change);
     // Writes the clan (or its removal) and the players to the store.
     void PersistLocked(int32_t clanId, std::initializer_list<uint32_t> players);
 

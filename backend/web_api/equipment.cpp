@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "backend/web/web_params.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -12,11 +13,8 @@ namespace {
 constexpr int32_t kNotOwned = 201;
 
 std::optional<int32_t> Number(std::string_view text) {
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
+    const auto value = ParseInt(text);
+    return value && *value >= 0 ? value : std::nullopt;
 }
 
 Json Refused(const WebRequest& request, int32_t code) {

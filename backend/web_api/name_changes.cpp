@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "backend/web/web_params.h"
+
 namespace backend {
 namespace {
 
@@ -52,10 +54,8 @@ int32_t NameChanges::Cost() const {
         if (v == item.end() || !v->is_string())
             break;
         const std::string& text = v->get_ref<const std::string&>();
-        int32_t cost = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), cost);
-        if (ec == std::errc() && end == text.data() + text.size() && cost >= 0)
-            return cost;
+        if (const auto cost = ParseInt(text); cost && *cost >= 0)
+            return *cost;
         break;
     }
     return DEFAULT_COST;

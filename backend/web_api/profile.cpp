@@ -21,12 +21,23 @@ int32_t ProfileService::LevelStartExp(int32_t level) {
     return static_cast<int32_t>(std::min<int64_t>(250 * n * (n + 1), INT32_MAX));
 }
 
+void ProfileService::SetStaffRights(uint32_t userId, Json rights) {
+    std::lock_guard lock(mutex_);
+    if (!rights.is_object() || rights.empty())
+        staffRights_.erase(userId);
+    else
+        staffRights_[userId] = std::move(rights);
+}
+
 Json ProfileService::Answer(const WebRequest& request) {
     const uint32_t userId = request.userId;
     Sources sources;
+    Json rights;
     {
         std::lock_guard lock(mutex_);
         sources = sources_;
+        if (const auto it = staffRights_.find(userId); it != staffRights_.end())
+            rights = it->second;
     }
     if (sources.ensureAccount)
         sources.ensureAccount(userId);
@@ -61,6 +72,8 @@ Json ProfileService::Answer(const WebRequest& request) {
             ? sources.contracts(userId)
             : Json{{"c", 0}, {"nT", now + 24 * 3600}, {"l", 0}, {"cqNum", 0}, {"ac", false}};
     answer["evs"] = sources.events ? sources.events(userId) : Json::array();
+    if (!rights.is_null())
+        answer["conf"] = {{"mdr", std::move(rights)}};
     return answer;
 }
 

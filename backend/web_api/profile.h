@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "backend/store/store.h"
@@ -33,6 +34,11 @@ public:
 
     Json Answer(const WebRequest& request);
 
+    // Staff rights of an account ("a" admin, "t" tester, "p", "k", "g";
+    // each 1 when held), answered as "conf" {"mdr": rights}; an empty
+    // object takes them away. Kept for the backend's run.
+    void SetStaffRights(uint32_t userId, Json rights);
+
     // The experience at which a level begins (level 1 at 0).
     static int32_t LevelStartExp(int32_t level);
 
@@ -41,6 +47,7 @@ private:
     Store* store_ = nullptr;
     EquipmentService* equipment_ = nullptr;
     Sources sources_;
+    std::map<uint32_t, Json> staffRights_;
 };
 
 }  // namespace backend

@@ -4,16 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "backend/web/web_params.h"
+
 namespace backend {
 
 namespace {
 
 std::optional<int32_t> Number(std::string_view text) {
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return ParseInt(text);
 }
 
 constexpr int32_t kNewLevel = 10;

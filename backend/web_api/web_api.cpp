@@ -61,6 +61,7 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
                 const json::Context g = a.Member("freeGold");
                 rewards.freeGoldVcur = json::ReadOr(*gold, "vcur", rewards.freeGoldVcur, g);
                 rewards.freeGoldRcur = json::ReadOr(*gold, "rcur", rewards.freeGoldRcur, g);
+                rewards.freeGoldPerDay = json::ReadOr(*gold, "perDay", rewards.freeGoldPerDay, g);
             }
         }
         std::map<std::string, std::string, std::less<>> byCountry;
@@ -87,6 +88,8 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
     } catch (const json::Error& e) {
         return fail(e.what());
     }
+    if (!store_.IsOpen() && !store_.Open({}, error))
+        return false;
     return accounts_.Load(dataFolder / "accounts.json", error) &&
            catalogues_.Load(dataFolder / "catalogues", error) &&
            chests_.Load(dataFolder / "chest_drops.json", error) &&
@@ -96,7 +99,10 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
 }
 
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
-    return store_.Open(file, error);
+    if (!store_.Open(file, error))
+        return false;
+    accounts_.Seed();
+    return true;
 }
 
 int64_t WebApi::Now() const {
@@ -148,10 +154,17 @@ void WebApi::SetServerTime(uint32_t unixSeconds) {
 void WebApi::Register(WebServer& server) {
     server_ = &server;
     server.SetInterceptor([this](const WebRequest& r) { return faults_.Take(r); });
+    if (!store_.IsOpen() && store_.Open({}, nullptr))
+        accounts_.Seed();
+    // Each call checks and changes account state in one store transaction:
+    // parallel calls cannot both pass a check, and a crash keeps all or none.
+    server.SetActionScope(
+        [this](const std::function<Json()>& handler) { return store_.Transaction(handler); });
     server.ServeFiles("bundles", [this](std::string_view name) { return bundles_.Answer(name); });
     const RouteOptions open{.needsSession = false};
+    const RouteOptions openReadOnly{.needsSession = false, .oneAction = false};
     server.RegisterRoute(
-        "account", "region", [this](const WebRequest& r) { return Region(r); }, open);
+        "account", "region", [this](const WebRequest& r) { return Region(r); }, openReadOnly);
     server.RegisterRoute(
         "auth", "reg", [this](const WebRequest& r) { return SignIn(r, true); }, open);
     server.RegisterRoute(
@@ -165,12 +178,10 @@ void WebApi::Register(WebServer& server) {
     server.RegisterFileRoute(
         WallUploads::PATH, [this](const std::vector<UploadedFile>& f) { return uploads_.Take(f); });
     for (CatalogueKind kind : kCatalogueKinds) {
-        server.RegisterRoute(
-            "shop", std::string(CatalogueAct(kind)),
-            [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); });
+        server.RegisterRoute("shop", std::string(CatalogueAct(kind)),
+                             [this, kind](const WebRequest& r) { return CatalogueAnswer(kind, r); },
+                             {.oneAction = false});
     }
-    if (!store_.IsOpen())
-        store_.Open({}, nullptr);
     chests_.Register(server, catalogues_, store_, [this] { return Now(); });
     progression_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     progression_.Register(server);
@@ -285,7 +296,13 @@ Json WebApi::SignIn(const WebRequest& request, bool registering) {
     DeviceFields device;
     device.reguid = std::string(request.Form("data[reguid]"));
     device.regtoken = std::string(request.Form("data[regtoken]"));
-    device.playerId = std::string(request.Form("data[playerId]"));
+    // A games id counts only with the games service's proof of it: anyone
+    // can send another player's id.
+    if (const std::string_view claimed = request.Form("data[playerId]"); !claimed.empty()) {
+        device.playerId = linking_.TakeCode(request.Form("data[googleToken]"), claimed);
+        if (device.playerId.empty())
+            engine::Log::Info("[WebApi] an unproven games id is not linked");
+    }
 
     Json answer = Envelope(true, request.page);
     std::optional<Accounts::Issued> issued;

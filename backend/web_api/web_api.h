@@ -72,7 +72,8 @@ public:
     // False (with the reason, naming the file and the key) when a seed file
     // is missing, unreadable or has a member of the wrong type.
     bool Load(const std::filesystem::path& dataFolder, std::string* error);
-    // Opens the state store: a file, or memory for an empty path.
+    // Opens the state store: a file, or memory for an empty path. Until then
+    // (Load's seeds included) the state is in memory.
     bool OpenStore(const std::filesystem::path& file, std::string* error);
     // Registers every route and the test controls on the server.
     void Register(WebServer& server);
@@ -123,14 +124,15 @@ private:
     void RegisterRatings(WebServer& server);
 
     WebServer* server_ = nullptr;
+    // First: the services below keep their state in it.
+    Store store_;
     WebFaults faults_;
     BundleFiles bundles_;
     Catalogues catalogues_;
-    Accounts accounts_;
+    Accounts accounts_{store_};
     AccountLinking linking_{accounts_};
     AdRewards rewards_;
     WallUploads uploads_;
-    Store store_;
     ChestService chests_;
     Progression progression_;
     backend::BaseData baseData_;

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include "engine/core/plain_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -59,11 +61,47 @@ bool Log::Wants(LogLevel level) {
            static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed);
 }
 
+std::string PlainText(std::string_view text) {
+    static constexpr std::string_view kTags[] = {"color", "b", "i", "u", "s", "size", "sub", "sup"};
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('<', at);
+        if (open == std::string_view::npos)
+            break;
+        out.append(text, at, open - at);
+        const size_t close = text.find('>', open);
+        std::string_view tag = close == std::string_view::npos
+                                   ? std::string_view()
+                                   : text.substr(open + 1, close - open - 1);
+        if (!tag.empty() && tag.front() == '/')
+            tag.remove_prefix(1);
+        const std::string_view name = tag.substr(0, tag.find('='));
+        const bool known =
+            !name.empty() && std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
+        // A closing tag carries no value; an opening one of color or size does.
+        if (known && (name.size() == tag.size() || name == "color" || name == "size")) {
+            at = close + 1;
+            continue;
+        }
+        out += '<';
+        at = open + 1;
+    }
+    if (at < text.size())
+        out.append(text, at, text.size() - at);
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     if (level == LogLevel::Off || !Wants(level))
         return;
     if (static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed)) {
-        Console().log(ToSpd(level), "{}", text);
+        // The terminal shows text, never a label's markup.
+        if (text.find('<') != std::string_view::npos)
+            Console().log(ToSpd(level), "{}", PlainText(text));
+        else
+            Console().log(ToSpd(level), "{}", text);
     }
     if (g_captureCount.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(CapturesMutex());

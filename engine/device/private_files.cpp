@@ -97,13 +97,21 @@ std::string WritePrivateFile(const fs::path& file, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
+    // A folder opens as a stream but throws at the first read.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    } catch (const std::ios_base::failure&) {
         return std::nullopt;
-    return bytes;
+    }
 }
 
 std::optional<fs::path> MoveAside(const fs::path& file) {

@@ -20,6 +20,7 @@
 //                   requests for upload addresses with the ones given.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct LinuxProviderOptions {
     double adLoadSeconds = 1.0;
     double adVideoSeconds = 5.0;
     AdShowResult adOutcome = AdShowResult::Finished;
+    // The ad network's own report of every finished video (what a real one
+    // sends the game's server), before the show's callback. Null: none.
+    std::function<void(std::string_view placement)> adFinished;
 
     // Analytics: the JSON-lines file; empty: "analytics.jsonl" in the
     // install's data folder.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -30,6 +31,8 @@ constexpr const char* kSchema =
 constexpr int kSealedType = 0;
 // How long a file that another process holds is waited for, per attempt.
 constexpr int kBusyWaitMs = 200;
+// Waits of kBusyWaitMs for a file in use when a store first opens.
+constexpr int kOpenAttempts = 10;
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -82,6 +85,13 @@ struct KvStore::Impl {
     std::set<std::string, std::less<>> dirty;  // set or deleted since the last Save
     bool clearAll = false;                     // DeleteAll since the last Save
     bool retryOpen = false;                    // the file was in use or would not open
+    // The file's values were loaded (or it was new). Until then a value set
+    // this run is set blind: the file's own value of that key wins when it
+    // is read at last, so nothing stored (credentials) is written over
+    // unseen.
+    bool read = false;
+    std::set<std::string, std::less<>> setUnread;
+    std::chrono::steady_clock::time_point lastTry{};
 
     // [SECTION] open
 
@@ -106,7 +116,33 @@ struct KvStore::Impl {
         if (codec && !codec->Open(dir)) {
             Log::Error("{} no usable key; stored values read as absent", tag);
         }
+        // A lock another process holds briefly (its Save) is waited out here,
+        // so the first reads find the stored values.
+        for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+            TryOpen();
+            if (db || lastReport != Opened::InUse)
+                break;
+        }
+    }
+
+    // Every use of a store whose file was in use tries it again, one busy
+    // wait at a time, so the values are read once the lock is gone rather
+    // than at the next Save.
+    void RetryIfUnread() {
+        if (db || !retryOpen || read)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTry < std::chrono::milliseconds(kBusyWaitMs))
+            return;
         TryOpen();
+    }
+
+    // Marks a key changed; changed before the file was read, it yields to
+    // the file's value.
+    void MarkDirty(std::string_view key) {
+        dirty.emplace(key);
+        if (!read)
+            setUnread.emplace(key);
     }
 
     // Opens and loads the file. A file that is only in use, or cannot be
@@ -114,17 +150,22 @@ struct KvStore::Impl {
     // that is not a readable store is moved aside for an empty one.
     void TryOpen() {
         std::string error;
+        lastTry = std::chrono::steady_clock::now();
         const Opened result = OpenFile(error);
         retryOpen = false;
         if (result == Opened::Yes)
             return;
         CloseFile();
         if (result != Opened::Unreadable) {
+            const bool reported = retryOpen || lastReport == result;
             retryOpen = true;
+            lastReport = result;
+            if (reported)
+                return;
             if (result == Opened::InUse) {
                 Log::Error(
                     "{} the store {} is locked by another process ({}); it is left untouched and "
-                    "values set now are written once it is free",
+                    "read again once it is free, its values winning over those set before",
                     tag, path.string(), error);
             } else {
                 Log::Error(
@@ -149,6 +190,7 @@ struct KvStore::Impl {
         }
         Log::Error("{} the store {} cannot be read ({}); moved aside to {}; starting empty", tag,
                    path.string(), error, aside->string());
+        MarkRead();
         if (OpenFile(error) != Opened::Yes) {
             CloseFile();
             Log::Error("{} cannot create the store {} ({}); values last for this run only", tag,
@@ -158,6 +200,8 @@ struct KvStore::Impl {
 
     // Why the last call on `db` failed; `schema` for the calls that fail on a
     // database of another layout.
+    Opened lastReport = Opened::Yes;
+
     Opened Failure(std::string& error, bool schema) {
         error = sqlite3_errmsg(db);
         switch (sqlite3_errcode(db) & 0xff) {
@@ -234,12 +278,36 @@ struct KvStore::Impl {
         }
         if (rc != SQLITE_DONE)
             return Failure(error, false);
-        if (clearAll)
+        const bool late = !read;
+        if (late && clearAll && !stored.empty()) {
+            Log::Warning("{} a clear made before the store {} was read is dropped", tag,
+                         path.string());
+            clearAll = false;
+        }
+        if (clearAll) {
+            MarkRead();
             return Opened::Yes;
-        for (auto& [key, value] : stored)
-            if (!dirty.contains(key))
+        }
+        for (auto& [key, value] : stored) {
+            if (!dirty.contains(key)) {
                 values.insert_or_assign(key, std::move(value));
+            } else if (late && setUnread.contains(key)) {
+                // Set without knowing the stored value: the stored one stays.
+                Log::Warning(
+                    "{} \"{}\" was set before the store {} could be read; the stored "
+                    "value is kept",
+                    tag, key, path.string());
+                values.insert_or_assign(key, std::move(value));
+                dirty.erase(key);
+            }
+        }
+        MarkRead();
         return Opened::Yes;
+    }
+
+    void MarkRead() {
+        read = true;
+        setUnread.clear();
     }
 
     static std::string_view Bytes(sqlite3_stmt* row, int column) {
@@ -403,6 +471,7 @@ KvStore::~KvStore() {
 std::optional<KvValue> KvStore::Get(std::string_view key, KvType type) {
     std::lock_guard lock(impl_->mutex);
     impl_->EnsureOpen();
+    impl_->RetryIfUnread();
     auto it = impl_->values.find(key);
     if (it == impl_->values.end() || it->second.type != type)
         return std::nullopt;
@@ -412,24 +481,27 @@ std::optional<KvValue> KvStore::Get(std::string_view key, KvType type) {
 void KvStore::Set(std::string_view key, KvValue value) {
     std::lock_guard lock(impl_->mutex);
     impl_->EnsureOpen();
+    impl_->RetryIfUnread();
     impl_->values.insert_or_assign(std::string(key), std::move(value));
-    impl_->dirty.emplace(key);
+    impl_->MarkDirty(key);
 }
 
 bool KvStore::Has(std::string_view key) {
     std::lock_guard lock(impl_->mutex);
     impl_->EnsureOpen();
+    impl_->RetryIfUnread();
     return impl_->values.find(key) != impl_->values.end();
 }
 
 void KvStore::Delete(std::string_view key) {
     std::lock_guard lock(impl_->mutex);
     impl_->EnsureOpen();
+    impl_->RetryIfUnread();
     auto it = impl_->values.find(key);
     if (it == impl_->values.end())
         return;
     impl_->values.erase(it);
-    impl_->dirty.emplace(key);
+    impl_->MarkDirty(key);
 }
 
 void KvStore::DeleteAll() {
@@ -458,6 +530,9 @@ void KvStore::Close(bool save) {
     impl_->dirty.clear();
     impl_->clearAll = false;
     impl_->retryOpen = false;
+    impl_->read = false;
+    impl_->setUnread.clear();
+    impl_->lastReport = Impl::Opened::Yes;
     impl_->opened = false;
 }
 

@@ -8,7 +8,10 @@
 // line and the store starts empty; when even that fails the store keeps
 // working in memory for the run. A file that another process holds locked,
 // or that cannot be opened at all, is waited for briefly, reported and left
-// untouched: the store runs in memory and tries the file again at Save.
+// untouched: the store runs in memory and tries the file again at each use
+// (one short wait at a time) and at Save. A value set before the file could
+// be read yields to the file's own value of that key, so a run that could
+// not read the file never writes over what it holds.
 
 #include <cstdint>
 #include <filesystem>

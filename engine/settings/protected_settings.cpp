@@ -42,6 +42,18 @@ public:
             return false;
         }
         const fs::path file = folder / kKeyFileName;
+        std::error_code ec;
+        const auto status = fs::symlink_status(file, ec);
+        if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+            // A folder (or anything else) in the key's place holds no key.
+            auto aside = files::MoveAside(file);
+            Log::Error(
+                "{} the key file {} is not a file; it was moved aside{}; values sealed under "
+                "the old key read as absent",
+                tag_, file.string(), aside ? " to " + aside->string() : std::string(" (failed)"));
+            if (!aside)
+                return false;
+        }
         if (auto bytes = files::ReadWholeFile(file)) {
             if (bytes->size() == key_.size()) {
                 files::EnsurePrivateFile(file);  // tightens a key file left too open

@@ -16,9 +16,10 @@ struct RootState {
     uint64_t version = 0;
 };
 
+// Never destroyed: roots held by other statics end after it would have.
 RootState& S() {
-    static RootState s;
-    return s;
+    static RootState* s = new RootState;
+    return *s;
 }
 
 }  // namespace

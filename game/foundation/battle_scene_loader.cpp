@@ -13,6 +13,7 @@
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/load_manager.h"
 #include "game/foundation/service_hooks.h"
+#include "game/foundation/wiring.h"
 
 std::function<void(const std::string&, int32_t)> BattleSceneLoader::mapStarted;
 std::function<void(engine::GameObject*)> BattleSceneLoader::initBattleUi;
@@ -26,6 +27,17 @@ const engine::StaticReset kReset{"BattleSceneLoader.hooks", [] {
                                      BattleSceneLoader::createContractObserver = nullptr;
                                      BattleSceneLoader::dropWindowRestore = nullptr;
                                  }};
+
+#define BATTLE_SLOT(name)                                      \
+    Wiring::DeclareSlot("BattleSceneLoader::" #name, "battle", \
+                        [] { return static_cast<bool>(BattleSceneLoader::name); })
+[[maybe_unused]] const bool kDeclared[] = {
+    BATTLE_SLOT(mapStarted),
+    BATTLE_SLOT(initBattleUi),
+    BATTLE_SLOT(createContractObserver),
+    BATTLE_SLOT(dropWindowRestore),
+};
+#undef BATTLE_SLOT
 }  // namespace
 
 std::string BattleSceneLoader::GetMapLoadingUrl(const std::string& mapName) {
@@ -45,16 +57,18 @@ void BattleSceneLoader::LoadScene(BattleRoom room, std::function<void()> onScene
     if (const std::shared_ptr<AssetLoader>& held = LevelLoader::Loader())
         held->Dispose();
     _levelLoader = std::make_shared<AssetLoader>(url);
-    std::shared_ptr<AssetLoader> loader = _levelLoader;
+    // The loader keeps its callbacks: they may hold it only weakly.
+    std::weak_ptr<AssetLoader> weakLoader = _levelLoader;
     auto callback = std::make_shared<AssetLoaderCallback>(
         AssetLoaderParameters{},
-        [this, loader, onSceneLoaded](bool success, std::shared_ptr<engine::AssetBundle>,
-                                      AssetLoaderParameters&) {
+        [this, weakLoader, onSceneLoaded](bool success, std::shared_ptr<engine::AssetBundle>,
+                                          AssetLoaderParameters&) {
             if (!success) {
                 engine::Log::Error("[BattleSceneLoader] Level Data Downloading Error!");
                 return;
             }
-            LevelLoader::SetLoader(loader);
+            if (std::shared_ptr<AssetLoader> loader = weakLoader.lock())
+                LevelLoader::SetLoader(std::move(loader));
             if (engine::Component* owner = _mb.Get())
                 owner->StartTask(TryLoadScene(onSceneLoaded));
         },

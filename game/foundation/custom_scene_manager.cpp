@@ -23,6 +23,7 @@
 #include "game/foundation/static_and_const_items.h"
 #include "game/foundation/time_utils.h"
 #include "game/foundation/utils.h"
+#include "game/foundation/wiring.h"
 
 std::function<void()> CustomSceneManager::backKeyHandler;
 std::function<void()> CustomSceneManager::cleanWeaponSlotPrefs;
@@ -38,6 +39,15 @@ const engine::StaticReset kReset{"CustomSceneManager.statics", [] {
                                      CustomSceneManager::cleanWeaponSlotPrefs = nullptr;
                                      CustomSceneManager::storeComrades = nullptr;
                                  }};
+
+[[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("CustomSceneManager::backKeyHandler", "scenes",
+                        [] { return static_cast<bool>(CustomSceneManager::backKeyHandler); }),
+    Wiring::DeclareSlot("CustomSceneManager::cleanWeaponSlotPrefs", "profile",
+                        [] { return static_cast<bool>(CustomSceneManager::cleanWeaponSlotPrefs); }),
+    Wiring::DeclareSlot("CustomSceneManager::storeComrades", "social",
+                        [] { return static_cast<bool>(CustomSceneManager::storeComrades); }),
+};
 
 struct FrameRateRule {
     std::string_view scene;
@@ -172,6 +182,9 @@ void CustomSceneManager::RestartGame(bool fullRestart) {
                 default:
                     if (const RestartSteps::Action& action = RestartSteps::Get(step))
                         action();
+                    else
+                        Wiring::ReportEmpty("RestartStep::" + std::string(RestartStepName(step)),
+                                            "its restart step");
                     break;
             }
         } catch (const std::exception& e) {
@@ -190,9 +203,22 @@ void CustomSceneManager::ForceBattleLeaveByPlayer() {
 void CustomSceneManager::OnRegionChanged() {
     if (cleanWeaponSlotPrefs)
         cleanWeaponSlotPrefs();
+    else
+        Wiring::ReportEmpty("CustomSceneManager::cleanWeaponSlotPrefs",
+                            "clearing the stored weapon slots of the old region");
     if (const RestartSteps::Action& clearProfile = RestartSteps::Get(RestartStep::Profile))
         clearProfile();
+    else
+        Wiring::ReportEmpty("RestartStep::Profile", "clearing the profile of the old region");
     RestartGame(true);
+}
+
+void CustomSceneManager::StoreComrades() {
+    if (storeComrades)
+        storeComrades();
+    else
+        Wiring::ReportEmpty("CustomSceneManager::storeComrades",
+                            "storing the last battle's players and the sent friend requests");
 }
 
 // [SECTION] notices
@@ -204,8 +230,7 @@ void CustomSceneManager::OnApplicationPause(bool paused) {
     }
     engine::Settings::SetInt(StaticAndConstItems::TimeOfPausePrefsKey,
                              TimeUtils::CurrentDateInSeconds());
-    if (storeComrades)
-        storeComrades();
+    StoreComrades();
 }
 
 void CustomSceneManager::OnResume() {
@@ -219,8 +244,7 @@ void CustomSceneManager::OnResume() {
 }
 
 void CustomSceneManager::OnApplicationQuit() {
-    if (storeComrades)
-        storeComrades();
+    StoreComrades();
     OptionsManager::Save();
 }
 

@@ -77,6 +77,7 @@ private:
     void OnSceneLoaded(const engine::Scene& scene);
     void OnSceneUnloaded(const engine::Scene& scene);
     void OnResume();
+    void StoreComrades();
 
     std::string currentLoaded_;
     SceneLoaded pending_;

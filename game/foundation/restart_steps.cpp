@@ -1,6 +1,7 @@
 #include "game/foundation/restart_steps.h"
 
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 
 namespace {
 
@@ -20,6 +21,38 @@ constexpr std::string_view kNames[kRestartStepCount] = {
     "ConnectionHub", "Battle",          "PersistentObjects", "BankCatalogue",
     "LoadScene",     "HubConnectAgain", "GameEvents",        "Profile",
 };
+
+// The folder of game/ whose install function fills each step and describer.
+constexpr std::string_view kStepOwners[kRestartStepCount] = {
+    "",       "scenes", "progression", "scenes", "scenes",  "battle", "",
+    "scenes", "",       "scenes",      "scenes", "profile",
+};
+constexpr std::string_view kObjectNames[kRestartObjectCount] = {
+    "DurationManager",
+    "LeagueManager",
+    "ConnectionManager",
+    "GameHUD",
+    "BattleServerConnectionController",
+    "GameUIManager",
+    "BankManager",
+};
+constexpr std::string_view kObjectOwners[kRestartObjectCount] = {
+    "profile", "progression", "scenes", "battle", "battle", "battle_ui", "scenes",
+};
+
+bool DeclareSlots() {
+    for (size_t i = 0; i < kRestartStepCount; ++i)
+        if (!kStepOwners[i].empty())
+            Wiring::DeclareSlot("RestartStep::" + std::string(kNames[i]),
+                                std::string(kStepOwners[i]),
+                                [i] { return static_cast<bool>(S().actions[i]); });
+    for (size_t i = 0; i < kRestartObjectCount; ++i)
+        Wiring::DeclareSlot("RestartSteps describer " + std::string(kObjectNames[i]),
+                            std::string(kObjectOwners[i]),
+                            [i] { return static_cast<bool>(S().describers[i]); });
+    return true;
+}
+[[maybe_unused]] const bool kDeclared = DeclareSlots();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/foundation/service_hooks.h"
 
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 
 std::function<void()> ServiceHooks::adsInitialize;
 std::function<bool(AdPlace)> ServiceHooks::adsHave;
@@ -16,6 +17,24 @@ std::function<std::optional<int32_t>()> ServiceHooks::battleEarnedExp;
 
 namespace {
 const engine::StaticReset kReset{"ServiceHooks", [] { ServiceHooks::Reset(); }};
+
+#define SERVICE_SLOT(name, owner)                      \
+    Wiring::DeclareSlot("ServiceHooks::" #name, owner, \
+                        [] { return static_cast<bool>(ServiceHooks::name); })
+[[maybe_unused]] const bool kDeclared[] = {
+    SERVICE_SLOT(adsInitialize, "scenes"),
+    SERVICE_SLOT(adsHave, "scenes"),
+    SERVICE_SLOT(adsShow, "scenes"),
+    SERVICE_SLOT(adsRewardLeaveBattle, "scenes"),
+    SERVICE_SLOT(firstEntranceEvent, "scenes"),
+    SERVICE_SLOT(createSilentSignIn, "scenes"),
+    SERVICE_SLOT(hubSilenceMode, "scenes"),
+    SERVICE_SLOT(battleRunning, "battle"),
+    SERVICE_SLOT(battleLeaveRoomByUser, "battle"),
+    SERVICE_SLOT(battleHudState, "battle"),
+    SERVICE_SLOT(battleEarnedExp, "battle"),
+};
+#undef SERVICE_SLOT
 }  // namespace
 
 void ServiceHooks::Reset() {

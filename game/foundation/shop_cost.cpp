@@ -1,11 +1,14 @@
 #include "game/foundation/shop_cost.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/json/json_read.h"
 #include "game/foundation/static_and_const_items.h"
 
 std::string_view DurationTypeName(DurationType type) {
@@ -126,9 +129,36 @@ ShopCost FromObject(const nlohmann::json& node, ReadFn read) {
     for (const PriceKey& k : kPriceKeys) {
         auto it = node.find(k.key);
         if (it != node.end() && !it->is_null())
-            record.*k.field = read(*it);
+            record.*k.field = read(*it, k.key);
     }
     return ShopCost(record);
+}
+
+// A typed price: whole numbers from -2^31 (negatives wrap, as the server's
+// signed writes do) up to 2^32 - 1; a fraction is cut off.
+uint32_t TypedPrice(const nlohmann::json& v, const engine::json::Context& at) {
+    constexpr double kLow = -2147483648.0;
+    constexpr double kHigh = 4294967295.0;
+    const std::string kRange = "-2147483648 to 4294967295";
+    if (v.is_number_unsigned()) {
+        const uint64_t n = v.get<uint64_t>();
+        if (n > UINT32_MAX)
+            engine::json::detail::FailRange(at, kRange);
+        return static_cast<uint32_t>(n);
+    }
+    if (v.is_number_integer()) {
+        const int64_t n = v.get<int64_t>();
+        if (n < INT32_MIN || n > static_cast<int64_t>(UINT32_MAX))
+            engine::json::detail::FailRange(at, kRange);
+        return static_cast<uint32_t>(n);
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (!(d >= kLow && d <= kHigh))
+            engine::json::detail::FailRange(at, kRange);
+        return static_cast<uint32_t>(static_cast<int64_t>(d));
+    }
+    at.Fail("is not a number");
 }
 
 }  // namespace
@@ -136,20 +166,15 @@ ShopCost FromObject(const nlohmann::json& node, ReadFn read) {
 ShopCost ShopCost::FromNode(const nlohmann::json& node) {
     if (!node.is_object())
         throw std::invalid_argument("[ShopCost] Input object not a valid data");
-    return FromObject(node, NodeNumber);
+    return FromObject(node,
+                      [](const nlohmann::json& v, std::string_view) { return NodeNumber(v); });
 }
 
-ShopCost ShopCost::FromTypedNode(const nlohmann::json& node) {
+ShopCost ShopCost::FromTypedNode(const nlohmann::json& node, const engine::json::Context& ctx) {
     if (!node.is_object())
-        throw std::invalid_argument("[ShopCost] Input object not a valid data");
-    return FromObject(node, [](const nlohmann::json& v) -> uint32_t {
-        if (v.is_number_unsigned())
-            return static_cast<uint32_t>(v.get<uint64_t>());
-        if (v.is_number_integer())
-            return static_cast<uint32_t>(static_cast<int32_t>(v.get<int64_t>()));
-        if (v.is_number_float())
-            return static_cast<uint32_t>(static_cast<int32_t>(v.get<double>()));
-        throw std::invalid_argument("[ShopCost] a price member is not a number");
+        ctx.Fail("is not an object");
+    return FromObject(node, [&](const nlohmann::json& v, std::string_view key) {
+        return TypedPrice(v, ctx.Member(key));
     });
 }
 

@@ -14,6 +14,10 @@
 
 #include "game/foundation/catalogue_reader.h"
 
+namespace engine::json {
+class Context;
+}
+
 // The purchase term. The number goes to the web API ("&dur="); the member
 // name goes to analytics.
 enum class DurationType : int32_t { NONE = 0, DAY = 1, WEEK = 2, MONTH = 3, PERMANENT = 4 };
@@ -50,8 +54,9 @@ public:
     // that is not an object throws "[ShopCost] Input object not a valid data".
     static ShopCost FromNode(const nlohmann::json& node);
     // From a JSON object node read with typed integer accessors (negative
-    // numbers wrap to unsigned, as the conversion does).
-    static ShopCost FromTypedNode(const nlohmann::json& node);
+    // numbers wrap to unsigned, as the conversion does). A price outside
+    // [-2^31, 2^32) or not a number is an engine::json::Error at `ctx`.
+    static ShopCost FromTypedNode(const nlohmann::json& node, const engine::json::Context& ctx);
 
     uint32_t ShopCostID() const { return shop_cost_id; }
     bool isTime1() const { return time1; }

@@ -1,30 +1,15 @@
 #include "game/matchmaking/local_user_access.h"
 
-#include "engine/core/statics.h"
-
-namespace {
-
-LocalUserAccess::Source& Current() {
-    static LocalUserAccess::Source source;
-    return source;
-}
-
-const engine::StaticReset kReset{"LocalUserAccess", [] { Current() = {}; }};
-
-}  // namespace
-
-void LocalUserAccess::SetSource(Source source) {
-    Current() = std::move(source);
-}
+#include "game/profile/local_user.h"
 
 int16_t LocalUserAccess::Level() {
-    return Current().level ? Current().level() : int16_t{0};
+    return LocalUser::Level();
 }
 
 bool LocalUserAccess::IsTester() {
-    return Current().isTester && Current().isTester();
+    return LocalUser::GetPermission().Tester();
 }
 
 bool LocalUserAccess::IsAdmin() {
-    return Current().isAdmin && Current().isAdmin();
+    return LocalUser::GetPermission().Admin();
 }

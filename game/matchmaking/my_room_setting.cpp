@@ -11,6 +11,7 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/wiring.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/map_mode_helper.h"
@@ -80,6 +81,11 @@ MyRoomSetting::ZombieModeConfigReader& ZombieReader() {
 }
 
 const engine::StaticReset kReset{"MyRoomSetting", [] { ZombieReader() = nullptr; }};
+
+// The zombie mode's configuration comes with the battle modes.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("MyRoomSetting::SetZombieModeConfigReader", "battle",
+                        [] { return static_cast<bool>(ZombieReader()); });
 
 // [SECTION] Reading a settings table.
 

@@ -11,6 +11,7 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/error_info.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/wiring.h"
 #include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -61,6 +62,12 @@ std::function<void(const MyRoomSetting&)>& HomeWindow::QuickBattleSlot() {
     static engine::StaticReset reset{"HomeWindow.QuickBattleSlot", [] { slot = {}; }};
     return slot;
 }
+
+namespace {
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("HomeWindow::QuickBattleSlot", "battle",
+                        [] { return static_cast<bool>(HomeWindow::QuickBattleSlot()); });
+}  // namespace
 
 HomeWindow::HomeWindow(const HomeWindow& other)
     : SimpleWindowBase(other),
@@ -133,7 +140,7 @@ void HomeWindow::OnBattleBtnClicked() {
     auto& quickBattle = QuickBattleSlot();
     if (!quickBattle) {
         // Without a connector a waiting popup would never close.
-        engine::Log::Warning("[HomeWindow] quick battles cannot be started yet");
+        Wiring::ReportEmpty("HomeWindow::QuickBattleSlot", "starting a quick battle");
         return;
     }
     PopupManager::Instance()->ShowPopup(PopupType::WaitingPopup);

@@ -2,6 +2,7 @@
 
 #include "engine/core/singleton.h"
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 
 namespace {
 
@@ -67,3 +68,26 @@ engine::Event<const Table&>& ProfileChanges::OnRatingAdded() {
 engine::Event<const Table&>& ProfileChanges::OnAchievementsUpdated() {
     return Hook<AchievementsTag, const Table&>();
 }
+
+namespace {
+
+#define PROFILE_EVENT(name, owner)                               \
+    Wiring::DeclareEvent("ProfileChanges::" #name, "net", owner, \
+                         [] { return !ProfileChanges::name().Empty(); })
+[[maybe_unused]] const bool kDeclared[] = {
+    PROFILE_EVENT(OnLevelAdded, "profile"),
+    PROFILE_EVENT(OnExpAdded, "profile"),
+    PROFILE_EVENT(OnMoneyAdded, "profile"),
+    PROFILE_EVENT(OnGemsAdded, "profile"),
+    PROFILE_EVENT(OnRefreshLiteRequested, "profile"),
+    PROFILE_EVENT(OnGrenadeUsed, "profile"),
+    PROFILE_EVENT(OnWeaponStatsAdded, "progression"),
+    PROFILE_EVENT(OnPlayerStatsAdded, "progression"),
+    PROFILE_EVENT(OnGameModeStatsAdded, "progression"),
+    PROFILE_EVENT(OnMapStatsAdded, "progression"),
+    PROFILE_EVENT(OnRatingAdded, "progression"),
+    PROFILE_EVENT(OnAchievementsUpdated, "progression"),
+};
+#undef PROFILE_EVENT
+
+}  // namespace

@@ -60,6 +60,7 @@ void AchievementHelper::Init() {
 
 void AchievementHelper::OnModelLoaded() {
     _modelLoaded.Reset();
+    _modelSeen = true;
     auto* platform = SocialPlatforms::SocialPlatformFactory::Get();
     _platformLoaded = platform->OnAchievementsLoaded.Subscribe(
         engine::Bind(this, &AchievementHelper::OnPlatformLoaded));

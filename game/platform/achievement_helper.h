@@ -35,6 +35,8 @@ public:
     static std::map<int32_t, std::string> ParseMap(std::string_view text);
 
     size_t MappedCount() const { return _mobileReference.size(); }
+    // Waiting for the model, or followed it once it loaded.
+    bool FollowsModel() const { return static_cast<bool>(_modelLoaded) || _modelSeen; }
 
 private:
     AchievementHelper();
@@ -44,4 +46,5 @@ private:
     std::map<int32_t, std::string> _mobileReference;
     engine::Subscription _modelLoaded;
     engine::Subscription _platformLoaded;
+    bool _modelSeen = false;
 };

@@ -15,6 +15,7 @@
 #include "game/platform/json_ads_rewards.h"
 #include "game/platform/platform_hooks.h"
 #include "game/profile/duration.h"
+#include "game/profile/local_user.h"
 #include "game/shop/chest.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/popup_manager.h"
@@ -70,14 +71,8 @@ void Send(std::string url, AjaxRequest::AjaxHandler::Handler onComplete) {
 }
 
 void AddBalances(const JSON_FREE_GEMS_VIDEO& answer) {
-    auto& money = PlatformHooks::AddMoneySlot();
-    auto& gems = PlatformHooks::AddGemsSlot();
-    if (!money || !gems) {
-        engine::Log::Error("[AdsRewardManager] no profile to add the free gold to");
-        return;
-    }
-    money(answer.money.vcur);
-    gems(answer.money.rcur);
+    LocalUser::SetMoney(LocalUser::Money() + answer.money.vcur);
+    LocalUser::SetGems(LocalUser::Gems() + answer.money.rcur);
 }
 
 // The answer's record; nothing (with an error line) when it cannot be read.

@@ -8,6 +8,7 @@
 #include "engine/settings/settings.h"
 #include "game/net/auth.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/local_user.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using engine::platform::AnalyticsParameters;
 using engine::platform::AnalyticsValue;
 
 AnalyticsValue Level() {
-    return PlatformHooks::LocalUserLevel();
+    return LocalUser::Level();
 }
 
 void Send(std::string_view name, AnalyticsParameters table) {

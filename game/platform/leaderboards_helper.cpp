@@ -7,6 +7,7 @@
 #include "game/foundation/composite_format.h"
 #include "game/platform/base_social_platform.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/local_user.h"
 
 namespace {
 
@@ -63,16 +64,13 @@ void Submit(const Board& board, int32_t score) {
     engine::Settings::SetInt(board.markerKey, score);
 }
 
-// The figures the profile and the statistics give; a slot nobody filled
-// yet gives nothing to submit.
+// The figures of the profile and the statistics.
 void SubmitExp() {
-    if (auto& exp = PlatformHooks::LocalUserExpSlot())
-        Submit(kExp, exp());
+    Submit(kExp, LocalUser::Exp());
 }
 
 void SubmitTrophies() {
-    if (auto& trophies = PlatformHooks::LocalUserTrophiesSlot())
-        Submit(kCups, trophies());
+    Submit(kCups, LocalUser::Trophies());
 }
 
 void SubmitKills() {
@@ -87,8 +85,8 @@ void OnLeaderboardsLoaded() {
     State& s = S();
     s.leaderboardsLoaded.Reset();
     if (!s._isSubscribedToUsersEvents) {
-        s.userEvents += PlatformHooks::UserExpChanged().Subscribe(&SubmitExp);
-        s.userEvents += PlatformHooks::UserTrophiesChanged().Subscribe(&SubmitTrophies);
+        s.userEvents += LocalUser::UserExpChanged().Subscribe(&SubmitExp);
+        s.userEvents += LocalUser::UserTrophiesChanged().Subscribe(&SubmitTrophies);
         s.userEvents += PlatformHooks::StatisticsChanged().Subscribe(&SubmitKills);
         s._isSubscribedToUsersEvents = true;
     }

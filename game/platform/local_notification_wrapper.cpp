@@ -74,7 +74,10 @@ void LocalNotificationWrapper::Init() {
         int64_t seconds = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
         // An unreadable value stays as it is: this run counts as the first.
-        const bool read = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+        // So does a time before 1970 or after 9999, which no install has.
+        constexpr int64_t kLastSecond = 253402300799;
+        const bool read = !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+                          seconds >= 0 && seconds <= kLastSecond;
         const int64_t utc =
             read ? engine::kUnixEpochTicks + seconds * engine::kTicksPerSecond : nowUtc;
         _firstEntrance = LocalTime::ToLocalTicks(utc);

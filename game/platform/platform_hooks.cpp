@@ -2,7 +2,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 #include "game/net/auth.h"
+#include "game/platform/achievement_helper.h"
+#include "game/profile/local_user.h"
 
 // Each slot and event is forgotten by a fresh start, under its own name.
 #define PLATFORM_SLOT(name, type)                                                    \
@@ -18,12 +21,6 @@
         return event;                                                                    \
     }
 
-PLATFORM_SLOT(LocalUserIDSlot, std::function<int32_t()>)
-PLATFORM_SLOT(LocalUserLevelSlot, std::function<int16_t()>)
-PLATFORM_SLOT(LocalUserExpSlot, std::function<int32_t()>)
-PLATFORM_SLOT(LocalUserTrophiesSlot, std::function<int32_t()>)
-PLATFORM_SLOT(AddMoneySlot, std::function<void(int32_t)>)
-PLATFORM_SLOT(AddGemsSlot, std::function<void(int32_t)>)
 PLATFORM_SLOT(CompletedAchievementsSlot, std::function<std::vector<int32_t>()>)
 PLATFORM_SLOT(CurrentUserKillsSlot, std::function<std::optional<int64_t>()>)
 using SwitchPopup =
@@ -32,23 +29,41 @@ PLATFORM_SLOT(ShowSwitchAccountPopupSlot, SwitchPopup)
 using DisconnectPopup = std::function<void(std::function<void()>)>;
 PLATFORM_SLOT(ShowDisconnectPopupSlot, DisconnectPopup)
 PLATFORM_SLOT(RestartGameSlot, std::function<void(bool)>)
-PLATFORM_EVENT(UserExpChanged)
-PLATFORM_EVENT(UserTrophiesChanged)
 PLATFORM_EVENT(AchievementsLoaded)
 PLATFORM_EVENT(StatisticsChanged)
 
 #undef PLATFORM_SLOT
 #undef PLATFORM_EVENT
 
-int32_t PlatformHooks::LocalUserID() {
-    if (auto& slot = LocalUserIDSlot())
-        return slot();
-    return static_cast<int32_t>(Auth::UserID());
-}
+namespace {
+#define DECLARE_SLOT(name, owner)                       \
+    Wiring::DeclareSlot("PlatformHooks::" #name, owner, \
+                        [] { return static_cast<bool>(PlatformHooks::name()); })
+#define DECLARE_EVENT(name, raiser, hearer)                       \
+    Wiring::DeclareEvent("PlatformHooks::" #name, raiser, hearer, \
+                         [] { return !PlatformHooks::name().Empty(); })
+[[maybe_unused]] const bool kDeclared[] = {
+    DECLARE_SLOT(CompletedAchievementsSlot, "progression"),
+    DECLARE_SLOT(CurrentUserKillsSlot, "progression"),
+    DECLARE_SLOT(ShowSwitchAccountPopupSlot, "platform"),
+    DECLARE_SLOT(ShowDisconnectPopupSlot, "platform"),
+    DECLARE_SLOT(RestartGameSlot, "scenes"),
+    // The achievement helper hears the first load only.
+    Wiring::DeclareEvent("PlatformHooks::AchievementsLoaded", "progression", "platform",
+                         [] {
+                             return !PlatformHooks::AchievementsLoaded().Empty() ||
+                                    AchievementHelper::Instance()->FollowsModel();
+                         }),
+    DECLARE_EVENT(StatisticsChanged, "progression", "platform"),
+};
+#undef DECLARE_SLOT
+#undef DECLARE_EVENT
+}  // namespace
 
-int16_t PlatformHooks::LocalUserLevel() {
-    auto& slot = LocalUserLevelSlot();
-    return slot ? slot() : int16_t{0};
+int32_t PlatformHooks::LocalUserID() {
+    if (const int32_t id = LocalUser::UserID())
+        return id;
+    return static_cast<int32_t>(Auth::UserID());
 }
 
 bool PlatformHooks::RestartGame(bool fullRestart) {

@@ -1,9 +1,9 @@
 #pragma once
-// What the platform services read of, and ask of, code above them or not
-// built here: the player's profile, the achievements and statistics, the
-// account-linking popups of the menu, and the game restart. Each is a slot that its owner fills
-// when it starts, or an event that its owner raises; until then a slot reads as empty and the
-// services say so in the log where that matters.
+// What the platform services read of, and ask of, code above them: the
+// achievements and statistics, the account-linking popups of the menu, and
+// the game restart. Each is a slot that its owner fills in its install
+// function, or an event that its owner raises. The profile sits below and is
+// read directly.
 
 #include <any>
 #include <cstdint>
@@ -17,21 +17,9 @@
 class PlatformHooks {
 public:
     // [SECTION] The player's profile.
-    static std::function<int32_t()>& LocalUserIDSlot();
-    static std::function<int16_t()>& LocalUserLevelSlot();
-    static std::function<int32_t()>& LocalUserExpSlot();
-    static std::function<int32_t()>& LocalUserTrophiesSlot();
-    // Adds to the soft or hard currency balance (each raises its change event).
-    static std::function<void(int32_t)>& AddMoneySlot();
-    static std::function<void(int32_t)>& AddGemsSlot();
-    // Raised by the profile when the experience or the trophies change.
-    static engine::Event<>& UserExpChanged();
-    static engine::Event<>& UserTrophiesChanged();
-
-    // The profile's user id; until the profile fills its slot, the account
-    // of the backend sign-in (the same account).
+    // The profile's user id; until the profile has loaded, the account of
+    // the backend sign-in (the same account).
     static int32_t LocalUserID();
-    static int16_t LocalUserLevel();
 
     // [SECTION] Achievements and statistics.
     // Raised by the achievements model when the player's achievements loaded.

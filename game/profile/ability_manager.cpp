@@ -10,6 +10,7 @@
 #include "engine/core/singleton.h"
 #include "engine/json/json_read.h"
 #include "game/foundation/composite_format.h"
+#include "game/foundation/wiring.h"
 #include "game/net/ajax.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_network_manager.h"
@@ -36,7 +37,7 @@ GameLogic::JSON::JSON_AbilityBase ReadAbilityBase(const nlohmann::json& node,
     r.nlvl = json::ReadOr<int16_t>(node, "nlvl", 0, ctx);
     r.ena = json::ReadOr<int16_t>(node, "ena", 0, ctx);
     if (const auto sc = node.find("sc"); sc != node.end() && sc->is_object())
-        r.sc = ShopCost::FromTypedNode(*sc);
+        r.sc = ShopCost::FromTypedNode(*sc, ctx.Member("sc"));
     return r;
 }
 
@@ -68,6 +69,12 @@ std::function<void(uint32_t, int16_t)>& AbilityManager::BuyAnalyticsSlot() {
     static std::function<void(uint32_t, int16_t)> slot;
     return slot;
 }
+
+namespace {
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("AbilityManager::BuyAnalyticsSlot", "platform",
+                        [] { return static_cast<bool>(AbilityManager::BuyAnalyticsSlot()); });
+}  // namespace
 
 void AbilityManager::InitBaseList(const nlohmann::json& records) {
     if (!records.is_array() || records.empty())

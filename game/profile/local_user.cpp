@@ -1,5 +1,6 @@
 #include "game/profile/local_user.h"
 
+#include "game/foundation/wiring.h"
 #include "game/profile/player_view.h"
 
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/unix_time.h"
@@ -73,6 +75,19 @@ LocalUserHooks::QuestsEqualSlot() {
     return slot;
 }
 
+namespace {
+[[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("LocalUserHooks::ClanSlot", "social",
+                        [] {
+                            const LocalUserHooks::Clan& c = LocalUserHooks::ClanSlot();
+                            return c.clanId && c.updateInfo && c.asDuration && c.sendSetClanToGM &&
+                                   c.memberOf;
+                        }),
+    Wiring::DeclareSlot("LocalUserHooks::QuestsEqualSlot", "progression",
+                        [] { return static_cast<bool>(LocalUserHooks::QuestsEqualSlot()); }),
+};
+}  // namespace
+
 // [SECTION] Class-level state
 
 struct LocalUser::ClassState {
@@ -99,13 +114,13 @@ LocalUser* LocalUser::Instance() {
 LocalUser::LocalUser() : _loadManager(std::make_unique<LocalUserLoadManager>()) {
     ProfileHooks::LocalUserLevelSlot() = [] { return static_cast<int32_t>(LocalUser::Level()); };
     _serverChanges += ProfileChanges::OnLevelAdded().Subscribe(
-        [](int16_t gain) { SetLevel(static_cast<int16_t>(Level() + gain)); });
-    _serverChanges +=
-        ProfileChanges::OnExpAdded().Subscribe([](int32_t gain) { SetExp(Exp() + gain); });
-    _serverChanges +=
-        ProfileChanges::OnMoneyAdded().Subscribe([](int32_t gain) { SetMoney(Money() + gain); });
-    _serverChanges +=
-        ProfileChanges::OnGemsAdded().Subscribe([](int32_t gain) { SetGems(Gems() + gain); });
+        [](int16_t gain) { SetLevel(engine::SaturatingAdd(Level(), gain)); });
+    _serverChanges += ProfileChanges::OnExpAdded().Subscribe(
+        [](int32_t gain) { SetExp(engine::SaturatingAdd(Exp(), gain)); });
+    _serverChanges += ProfileChanges::OnMoneyAdded().Subscribe(
+        [](int32_t gain) { SetMoney(engine::SaturatingAdd(Money(), gain)); });
+    _serverChanges += ProfileChanges::OnGemsAdded().Subscribe(
+        [](int32_t gain) { SetGems(engine::SaturatingAdd(Gems(), gain)); });
     _serverChanges +=
         ProfileChanges::OnRefreshLiteRequested().Subscribe([this] { _loadManager->RefreshLite(); });
 }
@@ -319,6 +334,11 @@ void LocalUser::SetClan(const std::shared_ptr<ClanExtended>& clan, bool sendToGM
         AddClanDuration(state.clan);
         return;
     }
+    // Another clan: the old one's feed stops with it.
+    if (state.clan)
+        if (const auto& asDuration = hooks.asDuration)
+            if (auto owner = asDuration(state.clan))
+                DurationManager::Remove(owner.get());
     state.clan = clan;
     state.lastClanChangingTime = UnixTime::CurrentTime();
     AddClanDuration(clan);

@@ -1,5 +1,6 @@
 #include "game/profile/local_user_load_manager.h"
 
+#include "game/foundation/wiring.h"
 #include "game/profile/player_view.h"
 
 #include <charconv>
@@ -52,6 +53,19 @@ std::function<void(const nlohmann::json&)>& LocalUserLoadHooks::AdsSettingsSlot(
     static std::function<void(const nlohmann::json&)> slot;
     return slot;
 }
+
+namespace {
+#define LOAD_SLOT(name, owner)                               \
+    Wiring::DeclareSlot("LocalUserLoadHooks::" #name, owner, \
+                        [] { return static_cast<bool>(LocalUserLoadHooks::name()); })
+[[maybe_unused]] const bool kDeclared[] = {
+    LOAD_SLOT(MakeClanSlot, "social"),
+    LOAD_SLOT(GameEventSlot, "progression"),
+    LOAD_SLOT(QuestsDataSlot, "progression"),
+    LOAD_SLOT(AdsSettingsSlot, "platform"),
+};
+#undef LOAD_SLOT
+}  // namespace
 
 // [SECTION] Requests
 

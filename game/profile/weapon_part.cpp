@@ -73,16 +73,17 @@ WeaponPart::WeaponPart(const GameLogic::JSON::JSON_WeaponPart& r,
 }
 
 bool WeaponPart::IsEquippedToAnyWeapon() const {
-    for (const auto& weapon : AllowedWeapons)
-        if (weapon && weapon->PartSlot().IsSet(this))
+    for (const auto& weak : AllowedWeapons)
+        if (const auto weapon = weak.lock(); weapon && weapon->PartSlot().IsSet(this))
             return true;
     return false;
 }
 
 std::string WeaponPart::ToString() const {
     std::string allowed;
-    for (const auto& w : AllowedWeapons)
-        allowed += (allowed.empty() ? "" : ",") + std::to_string(w->WeaponID());
+    for (const auto& weak : AllowedWeapons)
+        if (const auto w = weak.lock())
+            allowed += (allowed.empty() ? "" : ",") + std::to_string(w->WeaponID());
     return game::FormatComposite(
         "[WeaponPart] PartID={0}, PartType={1}, AllowedWeapons={2}, base={3}, Rapidity={4}, "
         "Distance={5}, Damage={6}, Deviation={7}, Power={8}, IsEquippedToAnyWeapon={9}",

@@ -48,7 +48,9 @@ public:
 
     int32_t PartID() const { return itemID; }
     Type PartType = Type::NONE;
-    std::vector<std::shared_ptr<Weapon>> AllowedWeapons;
+    // Weakly: a weapon's part slot holds its parts, and the catalogue the
+    // weapons.
+    std::vector<std::weak_ptr<Weapon>> AllowedWeapons;
     float Rapidity() const override { return rapidity; }
     float Distance() const override { return distance; }
     float Damage() const override { return damage; }

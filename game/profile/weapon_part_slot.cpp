@@ -142,9 +142,11 @@ void LocalWeaponPartSlot::Send(std::function<void(bool ok, const std::string& an
 bool LocalWeaponPartSlot::Set(const PartPtr& part) {
     if (!part)
         return false;
-    const bool fits =
-        std::any_of(part->AllowedWeapons.begin(), part->AllowedWeapons.end(),
-                    [this](const auto& w) { return w && w->WeaponID() == _wpn.WeaponID(); });
+    const bool fits = std::any_of(part->AllowedWeapons.begin(), part->AllowedWeapons.end(),
+                                  [this](const auto& weak) {
+                                      const auto w = weak.lock();
+                                      return w && w->WeaponID() == _wpn.WeaponID();
+                                  });
     if (!fits) {
         engine::Log::Error("[LocalWeaponPartSlot.Set(...)] part {} does not fit weapon {}",
                            part->PartID(), _wpn.WeaponID());

@@ -4,6 +4,7 @@
 // [SECTION] last battle  completions handed to the reward popup
 
 #include "game/progression/achievement_manager.h"
+#include "game/profile/local_user.h"
 
 #include <stdexcept>
 
@@ -18,7 +19,7 @@
 #include "game/net/web_urls.h"
 #include "game/platform/achievement_helper.h"
 #include "game/platform/platform_hooks.h"
-#include "game/progression/profile_hooks.h"
+#include "game/progression/profile_rewards.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "game/ui/windows_manager.h"
@@ -32,13 +33,14 @@ AchievementManager* AchievementManager::Instance() {
 AchievementManager::AchievementManager() {
     _saveUpdates = ProfileChanges::OnAchievementsUpdated().Subscribe(
         [this](const engine::realtime::Table& table) { Update(table); });
-    PlatformHooks::CompletedAchievementsSlot() = [] {
-        std::vector<int32_t> ids;
-        for (const auto* level : AchievementManager::Instance()->_order)
-            if (level->IsComplete())
-                ids.push_back(level->ID());
-        return ids;
-    };
+}
+
+std::vector<int32_t> AchievementManager::CompletedIDs() const {
+    std::vector<int32_t> ids;
+    for (const auto* level : _order)
+        if (level->IsComplete())
+            ids.push_back(level->ID());
+    return ids;
 }
 
 // [SECTION] loading
@@ -315,20 +317,21 @@ void AchievementManager::OnAchievementsRewardTaken(Achievement* level, const std
 
 void AchievementManager::ProcessAndAddReward(
     Achievement& level, const GameLogic::JSON::JSON_AchievementReward& answer) {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
     switch (level.RType()) {
         case Achievement::RewardType::ACHIEVEMENT_REWARD_VCUR:
-            hooks.Currency(level.Reward(), 0);
+            ProfileRewards::AddCurrency(level.Reward(), 0);
             return;
         case Achievement::RewardType::ACHIEVEMENT_REWARD_RCUR:
-            hooks.Currency(0, level.Reward());
+            ProfileRewards::AddCurrency(0, level.Reward());
             return;
         case Achievement::RewardType::ACHIEVEMENT_REWARD_CHEST_TYPE: {
-            if (answer.shChests && hooks.SetChestsToBuy)
-                hooks.SetChestsToBuy(*answer.shChests);
+            if (answer.shChests) {
+                const nlohmann::json shop = {{"ch", *answer.shChests}};
+                LocalUser::ParseChestsToBuy(&shop);
+            }
             const int32_t id = answer.rDId.value_or(0);
             const int32_t slot = answer.rDSlot.value_or(0);
-            if (!hooks.AddChest || !hooks.AddChest(id, slot))
+            if (!ProfileRewards::AddChest(id, slot))
                 ExceptionAnalytic::Instance()->AddException(
                     "[AchievementManager.ProcessAndAddReward(...)] Cant find chest by ID. ID={0}, "
                     "Slot={1}",
@@ -345,8 +348,7 @@ void AchievementManager::ProcessAndAddReward(
 }
 
 bool AchievementManager::CheckEmptyChestSlot() {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (!hooks.FirstEmptyChestSlot || hooks.FirstEmptyChestSlot() != -1)
+    if (ProfileRewards::FirstEmptyChestSlot() != -1)
         return true;
     if (auto* popup = GameUI::PopupManager::Instance()->ShowPopup<GameUI::PromptPopup>(
             PopupType::PromptPopup)) {

@@ -32,6 +32,8 @@ public:
     using RewardHandler = std::function<void(bool)>;
 
     static AchievementManager* Instance();
+    // The server ids of the achievement levels whose completion flag is set.
+    std::vector<int32_t> CompletedIDs() const;
     AchievementManager();
 
     // Raised after every claim that ended in an answer.

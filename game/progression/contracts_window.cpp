@@ -18,7 +18,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_table.h"
 #include "game/platform/ads_manager.h"
-#include "game/progression/profile_hooks.h"
+#include "game/progression/profile_rewards.h"
 #include "game/progression/quests_manager.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
@@ -222,7 +222,7 @@ ContractWindowDailyTabTaskItem* ContractsWindowDailyTab::GetQuestItemByQuestID(i
 }
 
 void ContractsWindowDailyTab::ClaimOrPrompt(const std::function<void()>& claim) {
-    if (ProgressionProfileHooks::Instance()->FirstEmptySlotForChest() != -1) {
+    if (ProfileRewards::FirstEmptyChestSlot() != -1) {
         claim();
         return;
     }

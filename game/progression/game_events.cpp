@@ -10,7 +10,7 @@
 #include "game/net/ajax.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
-#include "game/progression/profile_hooks.h"
+#include "game/progression/profile_rewards.h"
 #include "game/progression/quests_data.h"
 
 namespace json = engine::json;
@@ -163,9 +163,8 @@ void GameNewLvlEvent::OnConfirmationSuccessful(const std::string& answer) {
     if (const auto doc = SuccessfulAnswer(answer)) {
         const json::Context ctx("the event confirmation");
         // The level and its reward as the server credited them.
-        ProgressionProfileHooks::Instance()->Level(json::ReadOr<int32_t>(*doc, "lvl", Level, ctx));
-        ProgressionProfileHooks::Instance()->Currency(json::ReadOr<int64_t>(*doc, "vcur", 0, ctx),
-                                                      0);
+        ProfileRewards::SetLevel(json::ReadOr<int32_t>(*doc, "lvl", Level, ctx));
+        ProfileRewards::AddCurrency(json::ReadOr<int64_t>(*doc, "vcur", 0, ctx), 0);
         manager->RemoveFromList(*this);
         if (manager->GetCount(GameEventType::NewLevel) > 0)
             NextNewLvlEvent =
@@ -219,7 +218,7 @@ void GameDailyBonusEvent::OnConfirmationSuccessful(const std::string& answer) {
     const int64_t money =
         json::ReadOr<int64_t>(*doc, "vcur", int64_t{Item("1")} * _multiplier, ctx);
     const int64_t gems = json::ReadOr<int64_t>(*doc, "rcur", int64_t{Item("2")} * _multiplier, ctx);
-    ProgressionProfileHooks::Instance()->Currency(money, gems);
+    ProfileRewards::AddCurrency(money, gems);
     GameEvent::OnConfirmationSuccessful(answer);
 }
 
@@ -234,8 +233,7 @@ void GameAddBattleChestEvent::OnConfirmationSuccessful(const std::string& answer
             GameLogic::JSON::JSON_QuestsUpdate::Read(json::ParseObject(answer, ctx), ctx);
         // Slot 0 is a slot: a chest is there when "rD" names one.
         if (update.rD && update.rD->i != 0) {
-            const auto& hooks = *ProgressionProfileHooks::Instance();
-            if (!hooks.AddChest || !hooks.AddChest(update.rD->i, update.rD->sl))
+            if (!ProfileRewards::AddChest(update.rD->i, update.rD->sl))
                 ExceptionAnalytic::Instance()->AddException(
                     "[GameAddBattleChestEvent.OnConfirmationSuccessful(...)]. Cant find chest with "
                     "in shop "

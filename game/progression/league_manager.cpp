@@ -13,16 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/singleton.h"
 #include "engine/settings/settings.h"
-#include "game/foundation/restart_steps.h"
 #include "game/net/ajax.h"
 #include "game/net/json_helper.h"
-#include "game/net/profile_changes.h"
 #include "game/net/realtime/game_logic_codes.h"
 #include "game/net/web_urls.h"
 #include "game/platform/platform_hooks.h"
-#include "game/progression/profile_hooks.h"
 #include "game/social/bad_world_filter.h"
 
 namespace json = engine::json;
@@ -191,17 +189,18 @@ void UserRating::AddFromDictionary(const engine::realtime::Table& table) {
     };
     if (auto v = number(K::uStatRating_ExpBef))
         engine::Log::Info("[UserRating] experience before the battle: {}", *v);
+    // The battle's gains: none below zero, none past the member's top.
     if (auto v = number(K::uStatRating_Lvl))
-        Level += static_cast<int32_t>(*v);
+        engine::AddGain(Level, *v);
     if (auto v = number(K::uStatRating_Exp))
-        Exp += static_cast<uint32_t>(*v);
+        engine::AddGain(Exp, *v);
     if (auto v = number(K::uStatRating_Kill))
-        Kill += static_cast<int32_t>(*v);
+        engine::AddGain(Kill, *v);
     // The row keeps no death total, so the ratio waits for the next load.
     if (auto v = number(K::uStatRating_Death))
         engine::Log::Info("[UserRating] deaths in the battle: {}", *v);
     if (auto v = number(K::uStatRatinh_PTime))
-        PlayedTime += static_cast<int32_t>(*v);
+        engine::AddGain(PlayedTime, *v);
 }
 
 std::string UserRating::FilteredUserNameWithClanTag() const {
@@ -287,7 +286,8 @@ bool CurrentUserLeagueRating::CalculateRatingDelta() {
     const auto stored = Restore();
     if (!stored || stored->league != League)
         return false;
-    Delta = RatingDelta{stored->place - Place()};
+    // The stored place is the device's file: any number, so held to 32 bits.
+    Delta = RatingDelta{engine::SaturatingAdd(stored->place, -int64_t{Place()})};
     return true;
 }
 
@@ -303,19 +303,9 @@ LeagueManager* LeagueManager::Instance() {
     return engine::LazyInstance<LeagueManager>();
 }
 
-LeagueManager::LeagueManager() {
-    _saveUpdates = ProfileChanges::OnRatingAdded().Subscribe(
-        [this](const engine::realtime::Table& t) { AddLocalData(t); });
-    RestartSteps::Set(RestartStep::Leagues, [] {
-        if (auto* manager = engine::LazyInstanceIfExists<LeagueManager>())
-            manager->Clean();
-    });
-}
+LeagueManager::LeagueManager() = default;
 
 int32_t LeagueManager::LocalUserID() {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (hooks.LocalUser)
-        return hooks.LocalUser().userId;
     return PlatformHooks::LocalUserID();
 }
 

@@ -174,7 +174,6 @@ private:
     std::shared_ptr<CurrentUserLeagueRating> _currentUser;
     std::unique_ptr<YesterDayBest> _best;
     bool _isInit = false;
-    engine::Subscription _saveUpdates;
 };
 
 // The paged global rating by one of seven sort keys.

@@ -7,7 +7,6 @@
 #include "game/profile/local_user.h"
 #include "game/profile/local_user_load_manager.h"
 #include "game/progression/game_events.h"
-#include "game/progression/profile_hooks.h"
 #include "game/progression/quests_data.h"
 #include "game/progression/quests_manager.h"
 
@@ -43,17 +42,4 @@ void LocalUserProgression::Install() {
         if (const auto& record = LocalUser::GetQuestsCodedData())
             Quests::QuestsManager::Instance()->OnCodedQuestsDataUpdated(*record);
     });
-    // What the achievements and statistics read of the signed-in player.
-    auto* hooks = ProgressionProfileHooks::Instance();
-    hooks->Gems = [] { return int64_t{LocalUser::Gems()}; };
-    hooks->LocalUser = [] {
-        return ProgressionProfileHooks::LocalUserInfo{
-            LocalUser::UserID(), LocalUser::Name().value_or(""),
-            LocalUser::Level(),  LocalUser::Exp(),
-            LocalUser::MinExp(), LocalUser::MaxExp()};
-    };
-    hooks->SetChestsToBuy = [](const std::vector<int32_t>& ids) {
-        const nlohmann::json shop = {{"ch", ids}};
-        LocalUser::ParseChestsToBuy(&shop);
-    };
 }

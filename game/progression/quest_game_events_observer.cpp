@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 #include "game/net/auth.h"
 
 namespace Quests {
@@ -24,6 +25,21 @@ engine::Ref<QuestGameEventsObserver>& CurrentRef() {
 QuestBattleFeed* QuestBattleFeed::Instance() {
     return engine::LazyInstance<QuestBattleFeed>();
 }
+
+namespace {
+#define FEED_SLOT(name)                                      \
+    Wiring::DeclareSlot("QuestBattleFeed::" #name, "battle", \
+                        [] { return static_cast<bool>(QuestBattleFeed::Instance()->name); })
+#define FEED_EVENT(name)                                                     \
+    Wiring::DeclareEvent("QuestBattleFeed::" #name, "battle", "progression", \
+                         [] { return !QuestBattleFeed::Instance()->name.Empty(); })
+[[maybe_unused]] const bool kDeclared[] = {
+    FEED_SLOT(IsRosterReady), FEED_SLOT(LocalUserId), FEED_SLOT(RoomMapId),
+    FEED_SLOT(RoomGameMode),  FEED_EVENT(OnAddFrag),  FEED_EVENT(OnUserGameScoreUpdated),
+};
+#undef FEED_SLOT
+#undef FEED_EVENT
+}  // namespace
 
 int32_t QuestBattleFeed::LocalUser() const {
     return LocalUserId ? LocalUserId() : static_cast<int32_t>(Auth::UserID());

@@ -26,7 +26,7 @@
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "game/profile/wear.h"
-#include "game/progression/profile_hooks.h"
+#include "game/progression/profile_rewards.h"
 #include "game/progression/quest_game_events_observer.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/waiting_popup.h"
@@ -386,8 +386,7 @@ void QuestsManager::OnTotalCompleteAnswer(const std::string& answer) {
 }
 
 void QuestsManager::AddContractReward(const GameLogic::JSON::JSON_QuestsResultData& data) const {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (!hooks.AddChest || !hooks.AddChest(data.i, data.sl))
+    if (!ProfileRewards::AddChest(data.i, data.sl))
         ExceptionAnalytic::Instance()->AddException(
             "[QuestsManager.AddContractReward(JSON_QuestsResultData)] Cant find chest with in "
             "shop with ID {0}, Slot {1}",

@@ -161,7 +161,7 @@ RewardAchievmentPopup::RewardAchievmentPopup(const RewardAchievmentPopup& other)
 void RewardAchievmentPopup::OnEnable() {
     UISounds::PlaySoundByEvent(UIEventTypes::PopupGood_fifth);
     // Hidden under another popup, the claim task stopped with the object;
-    // the answers went on counting, so it picks up its wait where it was.
+    // the answers went on counting, so it waits again for those still out.
     if (_takeRewardCoroutine && !_takeRewardCoroutine.Done() && !_takeRewardCoroutine.IsRunning())
         StartTask(_takeRewardCoroutine);
 }
@@ -291,7 +291,10 @@ engine::Task RewardAchievmentPopup::TakeRewards() {
                                     [answered](bool) { ++*answered; });
     }
     const size_t* count = answered.get();
-    co_await engine::While([count, levels] { return *count < levels; });
+    // Hidden under another popup, the task stops; started again it goes on
+    // after the wait it was in, so the wait is checked once more.
+    while (*count < levels)
+        co_await engine::While([count, levels] { return *count < levels; });
     _takeRewardCoroutine = {};
     if (_okBtn)
         _okBtn->SetIsEnabled(true);

@@ -3,6 +3,7 @@
 // [SECTION] save      the post-battle increments
 
 #include "game/progression/statistic_manager.h"
+#include "game/profile/local_user.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,7 @@
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/platform/platform_hooks.h"
-#include "game/progression/profile_hooks.h"
+#include "game/progression/profile_rewards.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 
@@ -77,18 +78,9 @@ StatisticManager::StatisticManager() {
         [this](const engine::realtime::ObjectArray& t) { UpdateGameModeLocal(t); });
     _saveUpdates += ProfileChanges::OnMapStatsAdded().Subscribe(
         [this](const engine::realtime::ObjectArray& t) { UpdateMapLocal(t); });
-    PlatformHooks::CurrentUserKillsSlot() = []() -> std::optional<int64_t> {
-        const auto* current = StatisticManager::Instance()->CurrentUser();
-        if (!current)
-            return std::nullopt;
-        return current->Kill();
-    };
 }
 
 int32_t StatisticManager::LocalUserID() {
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (hooks.LocalUser)
-        return hooks.LocalUser().userId;
     return PlatformHooks::LocalUserID();
 }
 
@@ -243,8 +235,7 @@ bool StatisticManager::CanClear(int32_t kind) const {
 
 void StatisticManager::ClearStatistic(int32_t kind) {
     const int32_t cost = Configuration::CLEAR_STATS_COST();
-    const auto gems = ProgressionProfileHooks::Instance()->GemsBalance();
-    if (gems && *gems < cost) {
+    if (LocalUser::Gems() < cost) {
         GameUI::PopupManager::Instance()->ShowNoMoneyPopup(false, false);
         return;
     }
@@ -293,7 +284,7 @@ void StatisticManager::OnClearStatistic(const std::string& answer, int32_t kind)
             "LocalUser not init: " + std::to_string(answer.size()) + " bytes");
         return;
     }
-    ProgressionProfileHooks::Instance()->Currency(0, -int64_t{Configuration::CLEAR_STATS_COST()});
+    ProfileRewards::AddCurrency(0, -int64_t{Configuration::CLEAR_STATS_COST()});
     Refresh();
     std::string req;
     if (const auto it = doc->find("req"); it != doc->end() && it->is_string())

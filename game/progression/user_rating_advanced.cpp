@@ -10,14 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/localization/localization.h"
 #include "engine/settings/settings.h"
 #include "game/foundation/language_manager.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/map_list.h"
+#include "game/profile/local_user.h"
 #include "game/profile/weapon.h"
 #include "game/profile/wear.h"
-#include "game/progression/profile_hooks.h"
 #include "game/shop/shop_manager.h"
 #include "game/social/bad_world_filter.h"
 #include "game/social/clan.h"
@@ -154,11 +155,11 @@ UserRatingWeapon::UserRatingWeapon(const Table& table) {
 }
 
 void UserRatingWeapon::AddFromDictionary(const Table& table) {
-    _kill += SaveNum<int64_t>(table, "k");
-    _headShot += SaveNum<int32_t>(table, "hs");
-    _nutsShot += SaveNum<int32_t>(table, "ns");
-    _shot += SaveNum<int32_t>(table, "sh");
-    _hit += SaveNum<int32_t>(table, "hi");
+    engine::AddGain(_kill, SaveNum<int64_t>(table, "k"));
+    engine::AddGain(_headShot, SaveNum<int32_t>(table, "hs"));
+    engine::AddGain(_nutsShot, SaveNum<int32_t>(table, "ns"));
+    engine::AddGain(_shot, SaveNum<int32_t>(table, "sh"));
+    engine::AddGain(_hit, SaveNum<int32_t>(table, "hi"));
 }
 
 UserRatingGameMode::UserRatingGameMode(const nlohmann::json& value) {
@@ -181,9 +182,9 @@ UserRatingGameMode::UserRatingGameMode(const Table& table) {
 }
 
 void UserRatingGameMode::AddFromDictionary(const Table& table) {
-    _win += SaveNum<int32_t>(table, "w");
-    _lose += SaveNum<int32_t>(table, "l");
-    _playedTime += SaveNum<int64_t>(table, "pt");
+    engine::AddGain(_win, SaveNum<int32_t>(table, "w"));
+    engine::AddGain(_lose, SaveNum<int32_t>(table, "l"));
+    engine::AddGain(_playedTime, SaveNum<int64_t>(table, "pt"));
     _playedTimeString = UserRatingAdvanced::RecordPlayedTimeText(_playedTime);
 }
 
@@ -208,9 +209,9 @@ UserRatingMap::UserRatingMap(const Table& table) {
 }
 
 void UserRatingMap::AddFromDictionary(const Table& table) {
-    _win += SaveNum<int32_t>(table, "w");
-    _lose += SaveNum<int32_t>(table, "l");
-    _playedTime += SaveNum<int64_t>(table, "pt");
+    engine::AddGain(_win, SaveNum<int32_t>(table, "w"));
+    engine::AddGain(_lose, SaveNum<int32_t>(table, "l"));
+    engine::AddGain(_playedTime, SaveNum<int64_t>(table, "pt"));
     _playedTimeString = UserRatingAdvanced::RecordPlayedTimeText(_playedTime);
 }
 
@@ -256,13 +257,11 @@ void UserRatingAdvanced::Reset() {
 
 void UserRatingAdvanced::ReadProfile(const nlohmann::json& answer, bool isLocal) {
     const json::Context ctx("the statistics answer");
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    if (isLocal && hooks.LocalUser) {
-        const auto user = hooks.LocalUser();
-        SetPlayer(user.userId, user.level, user.name);
-        _exp = user.exp;
-        _minExp = user.minExp;
-        _maxExp = user.maxExp;
+    if (isLocal) {
+        SetPlayer(LocalUser::UserID(), LocalUser::Level(), LocalUser::Name().value_or(""));
+        _exp = LocalUser::Exp();
+        _minExp = LocalUser::MinExp();
+        _maxExp = LocalUser::MaxExp();
     } else if (const auto* info = json::ObjectOr(answer, "info", ctx)) {
         const auto at = ctx.Member("info");
         // The JSON reader has decoded the name's escapes already.
@@ -420,20 +419,23 @@ void UserRatingAdvanced::AddWeaponStat(const engine::realtime::ObjectArray* tabl
 }
 
 void UserRatingAdvanced::AddPlayerStat(const Table& t) {
-    _kill += SaveNum<int64_t>(t, "k");
-    _death += SaveNum<int64_t>(t, "d");
-    _suicide += SaveNum<int32_t>(t, "s");
-    _headShot += SaveNum<int64_t>(t, "hs");
-    _nutsShot += SaveNum<int64_t>(t, "ns");
-    _playedTime += SaveNum<int64_t>(t, "pt");
-    _win += static_cast<uint32_t>(SaveNum<int64_t>(t, "w"));
-    _lose += static_cast<uint32_t>(SaveNum<int64_t>(t, "l"));
-    _deathHeadShot += SaveNum<int64_t>(t, "dhs");
-    _deathNutsShot += SaveNum<int64_t>(t, "dns");
-    _domination += SaveNum<int64_t>(t, "do");
-    _revenge += SaveNum<int64_t>(t, "re");
-    _shot += SaveNum<int64_t>(t, "sh");
-    _hit += SaveNum<int64_t>(t, "hi");
+    // A battle's counts: none below zero, none past the counter's top.
+    const std::pair<int64_t*, const char*> counts[] = {{&_kill, "k"},
+                                                       {&_death, "d"},
+                                                       {&_headShot, "hs"},
+                                                       {&_nutsShot, "ns"},
+                                                       {&_playedTime, "pt"},
+                                                       {&_deathHeadShot, "dhs"},
+                                                       {&_deathNutsShot, "dns"},
+                                                       {&_domination, "do"},
+                                                       {&_revenge, "re"},
+                                                       {&_shot, "sh"},
+                                                       {&_hit, "hi"}};
+    for (const auto& [counter, key] : counts)
+        engine::AddGain(*counter, SaveNum<int64_t>(t, key));
+    engine::AddGain(_suicide, SaveNum<int32_t>(t, "s"));
+    engine::AddGain(_win, SaveNum<int64_t>(t, "w"));
+    engine::AddGain(_lose, SaveNum<int64_t>(t, "l"));
     _maxDomination = std::max(_maxDomination, SaveNum<int32_t>(t, "mdo"));
     _maxRevenge = std::max(_maxRevenge, SaveNum<int32_t>(t, "mre"));
     _playedTimeString = TotalPlayedTimeText(_playedTime);

@@ -1,6 +1,7 @@
 #include "game/scenes/start_up_services.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/foundation/custom_scene_manager.h"
@@ -13,12 +14,14 @@
 #include "game/platform/auth_android_helper.h"
 #include "game/platform/auth_iosd_helper.h"
 #include "game/platform/platform_hooks.h"
+#include "game/platform/platform_services.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/newly_added_items_manager.h"
+#include "game/profile/profile_services.h"
 #include "game/progression/game_events.h"
-#include "game/progression/local_user_progression.h"
+#include "game/progression/progression_services.h"
 #include "game/shop/bank_manager.h"
-#include "game/social/local_user_clan.h"
+#include "game/social/social_services.h"
 
 namespace game::scenes {
 namespace {
@@ -75,9 +78,11 @@ ConnectionManager* ExistingHub() {
 }  // namespace
 
 void InstallStartUpServices() {
-    // What the profile takes from the layers above it.
-    LocalUserProgression::Install();
-    LocalUserClan::Install();
+    // What the lower layers take from each subsystem above them.
+    ProfileServices::Install();
+    ProgressionServices::Install();
+    SocialServices::Install();
+    PlatformServices::Install();
     // The battle session takes its slot of the connection hub.
     BattleServerConnectionController::Install();
 
@@ -120,6 +125,12 @@ void InstallStartUpServices() {
             hub->SetRestart();
     });
     RestartSteps::Set(RestartStep::GameEvents, [] { GameEventsManager::Instance()->Dispose(); });
+    RestartSteps::SetDescriber(RestartObject::ConnectionManager, [] {
+        return std::string(ExistingHub() ? "ConnectionManager" : "null");
+    });
+    RestartSteps::SetDescriber(RestartObject::BankManager, [] {
+        return std::string(engine::LazyInstanceIfExists<BankManager>() ? "BankManager" : "null");
+    });
 }
 
 }  // namespace game::scenes

@@ -15,6 +15,7 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/time_utils.h"
+#include "game/foundation/wiring.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/inventory.h"
 #include "game/shop/chest_opening_popup.h"
@@ -437,6 +438,13 @@ std::function<void()>& HomeChestsPanel::ChestTabSlot() {
     return slot;
 }
 
+namespace {
+// The shop window's chest tab; the shop window comes with the equipment windows.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("HomeChestsPanel::ChestTabSlot", "equipment_ui",
+                        [] { return static_cast<bool>(HomeChestsPanel::ChestTabSlot()); });
+}  // namespace
+
 HomeChestsPanel::HomeChestsPanel(const HomeChestsPanel& other)
     : Component(other),
       _progressLabel(other._progressLabel),
@@ -556,7 +564,7 @@ void HomeChestsPanel::OnChestBtnClicked() {
     if (const auto& chestTab = ChestTabSlot())
         chestTab();
     else
-        engine::Log::Warning("[HomeChestsPanel] the menu has no chest tab to open");
+        Wiring::ReportEmpty("HomeChestsPanel::ChestTabSlot", "opening the shop's chest tab");
 }
 
 void HomeChestsPanel::LateUpdate() {

@@ -226,7 +226,7 @@ void ShopManager::Build(const JSON::JSON_ShopItems& a) {
             auto part = std::make_shared<WeaponPart>(record, _weapons);
             _weaponParts.push_back(part);
             for (const auto& weapon : part->AllowedWeapons)
-                weapon->AddPossibleWeaponPart(part);
+                weapon.lock()->AddPossibleWeaponPart(part);
         }
     }
     ProgressChange(30);

@@ -2,6 +2,7 @@
 // The player's own clan: the one full clan model the player belongs to, or
 // none. Setting a model of the same clan merges it into the current one;
 // a model of another clan replaces it (and with it the old feed). The
+// profile (LocalUser) holds it; this is the clan service's view of it. The
 // profile's start-up answer sets a summary; the clan service sets, merges
 // and drops the model. Main thread only.
 //

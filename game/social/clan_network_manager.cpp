@@ -5,6 +5,7 @@
 // [SECTION] clan events   one handler per event kind
 
 #include "game/social/clan_network_manager.h"
+#include "game/foundation/wiring.h"
 
 #include <algorithm>
 
@@ -20,8 +21,8 @@
 #include "game/net/realtime/gm_network_manager.h"
 #include "game/profile/duration_manager.h"
 #include "game/shop/shop_manager.h"
-#include "game/social/clan_hooks.h"
 #include "game/social/clan_membership.h"
+#include "game/social/clan_profile.h"
 #include "game/social/clan_server_relay.h"
 #include "game/social/clans_ajax_manager.h"
 #include "game/ui/popup_manager.h"
@@ -63,6 +64,12 @@ ClanNetworkManager::BattleWhereaboutsSlot() {
                                            [] { slot = {}; }};
     return slot;
 }
+
+namespace {
+[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
+    "ClanNetworkManager::BattleWhereaboutsSlot", "battle",
+    [] { return static_cast<bool>(ClanNetworkManager::BattleWhereaboutsSlot()); });
+}  // namespace
 
 std::shared_ptr<ClanExtended> ClanNetworkManager::Clan() {
     return ClanMembership::Clan();
@@ -171,7 +178,7 @@ void ClanNetworkManager::FixedUpdate() {
 // [SECTION] connection
 
 void ClanNetworkManager::Connect() {
-    if (ClanHooks::Level() < Configuration::MinLevelToEnterClan())
+    if (ClanProfile::Level() < Configuration::MinLevelToEnterClan())
         return;
     const ServerList* servers = ClanServers();
     if (!servers || servers->empty()) {
@@ -179,7 +186,7 @@ void ClanNetworkManager::Connect() {
         return;
     }
     // By the user id, so a player always starts on the same server of a list.
-    const auto user = static_cast<uint32_t>(ClanHooks::UserID());
+    const auto user = static_cast<uint32_t>(ClanProfile::UserID());
     Connect((*servers)[servers->size() == 1 ? 0 : user % servers->size()]);
 }
 
@@ -453,7 +460,7 @@ void ClanNetworkManager::OnMemberLeft(const Ev::EvLeave& data) {
     clan->RemoveMember(data.UserID);
     auto left = std::make_shared<ClansLogic::ClanMemberLeftEvent>(data);
     clan->AddMemberLeftEvent(left);
-    if (data.UserID == ClanHooks::UserID()) {
+    if (data.UserID == ClanProfile::UserID()) {
         ClanMembership::RemoveClan(true);
         _notificationManager.Clean();
     } else {
@@ -471,7 +478,7 @@ void ClanNetworkManager::OnMemberRemoved(const Ev::EvRemove& data) {
     auto removed = std::make_shared<ClansLogic::ClanMemberRemovedEvent>(
         data, remover ? std::optional<std::string>(remover->Name) : std::nullopt);
     clan->AddMemberRemovedEvent(removed);
-    if (data.MemberId == ClanHooks::UserID()) {
+    if (data.MemberId == ClanProfile::UserID()) {
         GameUI::PopupManager::Instance()->ShowExcludedFromClanWarningPopup(clan->Name);
         ClanMembership::RemoveClan(true);
         _notificationManager.Clean();

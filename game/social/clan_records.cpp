@@ -4,7 +4,7 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/utils.h"
 #include "game/shop/shop_manager.h"
-#include "game/social/clan_hooks.h"
+#include "game/social/clan_profile.h"
 
 namespace ClansLogic {
 
@@ -103,7 +103,7 @@ ClanBlueprintDonation::ClanBlueprintDonation(const Ev::EvDonateBlueprint& data)
     : ClanBlueprintDonation(data.UserID, data.RequestId, data.Count) {}
 
 bool ClanBlueprintDonation::IsDonatorALocalUser() const {
-    return DonatorUserID == ClanHooks::UserID();
+    return DonatorUserID == ClanProfile::UserID();
 }
 
 std::string ClanBlueprintDonation::ToString() const {
@@ -152,7 +152,7 @@ ClanBlueprintRequest::ClanBlueprintRequest(const Ev::EvBlueprintRequest& data)
 }
 
 bool ClanBlueprintRequest::IsLocalUserRequest() const {
-    return UserID == ClanHooks::UserID();
+    return UserID == ClanProfile::UserID();
 }
 
 std::shared_ptr<Blueprint> ClanBlueprintRequest::BlueprintModel() {

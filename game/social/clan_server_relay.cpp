@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "game/foundation/wiring.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ Slots& Current() {
 }
 
 const engine::StaticReset kReset{"ClanServerRelay", [] { Current() = {}; }};
+
+// The clan session fills both when the hub makes it.
+[[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("ClanServerRelay::SendRequestSlot", "social",
+                        [] { return static_cast<bool>(Current().request); }),
+    Wiring::DeclareSlot("ClanServerRelay::SendSetClanSlot", "social",
+                        [] { return static_cast<bool>(Current().setClan); }),
+};
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include "engine/core/utf8.h"
 #include "engine/regex/regex.h"
 #include "game/foundation/configuration.h"
-#include "game/social/clan_hooks.h"
 #include "game/social/clan_membership.h"
+#include "game/social/clan_profile.h"
 
 namespace ClansLogic {
 namespace {
@@ -104,16 +104,16 @@ ClanRequestState ClanUtils::CanLocalUserEnterTheClan(const Clan* clan) {
         return ClanRequestState::UnknownError;
     if (ClanMembership::Clan())
         return ClanRequestState::UserIsInClanNow;
-    if (clan->FounderID == ClanHooks::UserID())
+    if (clan->FounderID == ClanProfile::UserID())
         return ClanRequestState::OK;
     if (clan->ClanAccessType == ClanAccessType::Disable)
         return ClanRequestState::ClanIsClosed;
     if (clan->IsFull())
         return ClanRequestState::ClanIsFull;
-    const int32_t level = ClanHooks::Level();
+    const int32_t level = ClanProfile::Level();
     if (level < Configuration::MinLevelToEnterClan() || level < clan->MinUserLevelToEnterClan)
         return ClanRequestState::NotEnoughUserLevel;
-    if (ClanHooks::Trophies() < clan->MinUserTropiesToEnterClan)
+    if (ClanProfile::Trophies() < clan->MinUserTropiesToEnterClan)
         return ClanRequestState::NotEnoughUserTropies;
     return ClanRequestState::OK;
 }
@@ -129,7 +129,7 @@ ClanRequestState ClanUtils::CanLocalUserEnterTheClan(const Clan* clan, ClanAcces
 ClanRequestState ClanUtils::CanLocalUserJoinAsFounder(const Clan* clan) {
     if (!clan)
         return ClanRequestState::UnknownError;
-    if (clan->FounderID != ClanHooks::UserID())
+    if (clan->FounderID != ClanProfile::UserID())
         return ClanRequestState::UserIsNotFounder;
     return clan->IsFull() ? ClanRequestState::ClanIsFull : ClanRequestState::OK;
 }

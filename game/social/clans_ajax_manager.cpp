@@ -22,8 +22,8 @@
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/shop/shop_manager.h"
-#include "game/social/clan_hooks.h"
 #include "game/social/clan_membership.h"
+#include "game/social/clan_profile.h"
 #include "game/social/clan_server_relay.h"
 #include "game/social/clan_utils.h"
 #include "game/ui/game_error_popup.h"
@@ -291,7 +291,7 @@ std::string ClanQuery(std::string endpoint, int32_t clanId) {
 }
 
 bool BelowClanLevel() {
-    return ClanHooks::Level() < Configuration::MinLevelToEnterClan();
+    return ClanProfile::Level() < Configuration::MinLevelToEnterClan();
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ ClanRequestState ClansAjaxManager::TryEnterClan(const Clan* clan, StateHandler h
         return ClanRequestState::NotEnoughUserLevel;
     if (!clan)
         return ClanRequestState::UnknownError;
-    if (clan->FounderID == ClanHooks::UserID())
+    if (clan->FounderID == ClanProfile::UserID())
         return JoinClanAsFounder(clan, std::move(handler));
     switch (clan->ClanAccessType) {
         case ClansLogic::ClanAccessType::Open:
@@ -480,13 +480,13 @@ void ClansAjaxManager::GetClanInfo(int32_t clanID, ClanHandler handler) {
 
 ClanRequestState ClansAjaxManager::CreateClan(const std::string& name, const std::string& tag,
                                               const std::string& desc, CreationHandler handler) {
-    if (ClanHooks::Level() < Configuration::MinLevelToCreateClan())
+    if (ClanProfile::Level() < Configuration::MinLevelToCreateClan())
         return ClanRequestState::NotEnoughUserLevel;
     for (ClanRequestState check :
          {ClanUtils::IsValidName(name), ClanUtils::IsValidTag(tag), ClanUtils::IsValidDesc(desc)})
         if (check != ClanRequestState::OK)
             return check;
-    if (!ClanHooks::CanBuyCheck(Configuration::ClanCreationCost(), true))
+    if (!ClanProfile::CanBuyCheck(Configuration::ClanCreationCost(), true))
         return ClanRequestState::NotEnoughMoney;
     _slots->_clanCreationHandler = std::move(handler);
     engine::http::Form form;
@@ -597,7 +597,7 @@ ClanRequestState ClansAjaxManager::ChangeNameAndTag(const Clan& clan, const std:
     for (ClanRequestState check : {ClanUtils::IsValidName(name), ClanUtils::IsValidTag(tag)})
         if (check != ClanRequestState::OK)
             return check;
-    if (!ClanHooks::CanBuyCheck(Configuration::ClanNameTagChangingCost(), true))
+    if (!ClanProfile::CanBuyCheck(Configuration::ClanNameTagChangingCost(), true))
         return ClanRequestState::NotEnoughMoney;
     _slots->_nameTagChangingHandler = std::move(handler);
     engine::http::Form form;

@@ -14,6 +14,7 @@
 #include "engine/core/utf8.h"
 #include "engine/json/json_read.h"
 #include "engine/settings/settings.h"
+#include "game/foundation/wiring.h"
 
 namespace json = engine::json;
 
@@ -191,6 +192,13 @@ std::function<bool(int32_t)>& LastBattleFriendsManager::FriendListSlot() {
                                            [] { slot = {}; }};
     return slot;
 }
+
+namespace {
+// The master server's session holds the friend list; it comes with the battle lobby.
+[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
+    "LastBattleFriendsManager::FriendListSlot", "battle",
+    [] { return static_cast<bool>(LastBattleFriendsManager::FriendListSlot()); });
+}  // namespace
 
 void LastBattleFriendsManager::Add(int32_t userId, int32_t level, std::optional<std::string> name) {
     if (Contain(userId))

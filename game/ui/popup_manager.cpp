@@ -18,6 +18,7 @@
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/wiring.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/prompt_popup.h"
@@ -410,6 +411,12 @@ std::function<bool()>& PopupManager::IsInBattleSlot() {
     static const engine::StaticReset reset{"PopupManager.IsInBattle", [] { slot = {}; }};
     return slot;
 }
+
+namespace {
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("PopupManager::IsInBattleSlot", "battle",
+                        [] { return static_cast<bool>(PopupManager::IsInBattleSlot()); });
+}  // namespace
 
 void PopupManager::ShowExcludedFromClanWarningPopup(const std::optional<std::string>& clanName) {
     if (IsInBattleSlot() && IsInBattleSlot()())

@@ -21,7 +21,8 @@ LocalAds::LocalAds(const LinuxProviderOptions& options)
     : placements_(options.adPlacements),
       loadSeconds_(std::max(0.0, options.adLoadSeconds)),
       videoSeconds_(std::max(0.0, options.adVideoSeconds)),
-      outcome_(options.adOutcome) {}
+      outcome_(options.adOutcome),
+      finished_(options.adFinished) {}
 
 LocalAds::~LocalAds() {
     if (hook_ != 0)
@@ -80,6 +81,8 @@ void LocalAds::Poll() {
     playing_.reset();
     readyAt_[ended.placement] = Now() + loadSeconds_;
     Log::Info("{} video at \"{}\": {}", kTag, ended.placement, AdShowResultName(outcome_));
+    if (outcome_ == AdShowResult::Finished && finished_)
+        finished_(ended.placement);
     if (ended.done)
         ended.done(outcome_);
 }

@@ -39,6 +39,7 @@ private:
     double loadSeconds_;
     double videoSeconds_;
     AdShowResult outcome_;
+    std::function<void(std::string_view)> finished_;
     bool initialized_ = false;
     double initializedAt_ = 0;
     std::map<std::string, double, std::less<>> readyAt_;  // after a show

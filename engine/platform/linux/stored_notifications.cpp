@@ -107,10 +107,14 @@ int32_t StoredNotifications::ShowDue(int64_t nowMs) {
             break;
         Show(n);
         ++shown;
-        if (n.repeatSeconds > 0) {
-            // One showing for a run of missed repeats, then the next one ahead.
-            const int64_t step = n.repeatSeconds * 1000;
-            const int64_t next = n.fireAtMs + ((nowMs - n.fireAtMs) / step + 1) * step;
+        // One showing for a run of missed repeats, then the next one ahead; a
+        // stored time or repeat too large to step on (a damaged file) ends
+        // the reminder instead of wrapping.
+        int64_t step = 0, elapsed = 0, ahead = 0, next = 0;
+        if (n.repeatSeconds > 0 && !__builtin_mul_overflow(n.repeatSeconds, int64_t{1000}, &step) &&
+            !__builtin_sub_overflow(nowMs, n.fireAtMs, &elapsed) &&
+            !__builtin_mul_overflow(elapsed / step + 1, step, &ahead) &&
+            !__builtin_add_overflow(n.fireAtMs, ahead, &next)) {
             db_.Run("UPDATE reminders SET fire_at_ms = ? WHERE id = ?", {next, int64_t{n.id}});
         } else {
             db_.Run("DELETE FROM reminders WHERE id = ?", {int64_t{n.id}});

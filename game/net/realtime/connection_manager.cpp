@@ -11,6 +11,7 @@
 #include "engine/core/statics.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/utils.h"
+#include "game/foundation/wiring.h"
 #include "game/net/realtime/gm_network_manager.h"
 #include "game/net/realtime/listener.h"
 #include "game/ui/popup_manager.h"
@@ -62,6 +63,25 @@ Factories& Registered() {
                                      [] { factories = DefaultFactories(); });
     return factories;
 }
+
+// The folder of game/ that registers each client.
+constexpr std::string_view kClientOwners[ConnectionManager::CLIENT_SLOTS] = {
+    "net", "social", "battle", "battle", "battle"};
+
+bool DeclareHooks() {
+    for (size_t i = 0; i < ConnectionManager::CLIENT_SLOTS; ++i)
+        Wiring::DeclareSlot(
+            "ConnectionManager client " + std::string(SlotName(static_cast<Slot>(i))),
+            std::string(kClientOwners[i]), [i] { return static_cast<bool>(Registered()[i]); });
+    Wiring::DeclareEvent("ConnectionManager::OnGameRestartRequested", "net", "scenes",
+                         [] { return !ConnectionManager::OnGameRestartRequested().Empty(); });
+    Wiring::DeclareEvent("ConnectionManager::OnLeaveBattleRoomRequested", "net", "battle",
+                         [] { return !ConnectionManager::OnLeaveBattleRoomRequested().Empty(); });
+    Wiring::DeclareEvent("ConnectionManager::OnBattlePing", "net", "battle_ui",
+                         [] { return !ConnectionManager::OnBattlePing().Empty(); });
+    return true;
+}
+[[maybe_unused]] const bool kDeclared = DeclareHooks();
 
 // The OK action of each error code the player confirms.
 enum class OkAction : uint8_t { CloseOnly, LeaveRoom, RestartGame, Quit };

@@ -3,6 +3,7 @@
 #include "game/net/realtime/gm_network_manager.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -375,19 +376,26 @@ bool IsGrenadeTable(const Table& table) {
 
 void ApplyMainStat(const Table& main) {
     using K = ZarvoUserSaveKeys;
-    // Gains, in whatever numeric type they arrive; one that does not fit is skipped.
-    if (const Value* v = main.Find(K::MainStat_Lvl)) {
-        if (auto n = v->TryNumber<int16_t>())
-            ProfileChanges::OnLevelAdded()(*n);
-    }
-    if (const Value* v = main.Find(K::MainStat_Exp)) {
-        if (auto n = v->TryNumber<int32_t>())
-            ProfileChanges::OnExpAdded()(*n);
-    }
-    if (const Value* v = main.Find(K::MainStat_Vcur)) {
-        if (auto n = v->TryNumber<int32_t>())
-            ProfileChanges::OnMoneyAdded()(*n);
-    }
+    // Gains, in whatever numeric type they arrive; one that does not fit, or
+    // is below zero (a battle takes nothing), is skipped.
+    auto gain = [&main](uint8_t key, auto type) -> std::optional<decltype(type)> {
+        const Value* v = main.Find(key);
+        auto n = v ? v->TryNumber<decltype(type)>() : std::nullopt;
+        if (n && *n < 0) {
+            engine::Log::Warning(
+                "[GMNetworkManager] save MainStat {0}: a negative gain {1} "
+                "is refused",
+                key, *n);
+            return std::nullopt;
+        }
+        return n;
+    };
+    if (auto n = gain(K::MainStat_Lvl, int16_t{}))
+        ProfileChanges::OnLevelAdded()(*n);
+    if (auto n = gain(K::MainStat_Exp, int32_t{}))
+        ProfileChanges::OnExpAdded()(*n);
+    if (auto n = gain(K::MainStat_Vcur, int32_t{}))
+        ProfileChanges::OnMoneyAdded()(*n);
     for (uint8_t key : {K::MainStat_Rcur, K::MainStat_PVPcur, K::MainStat_Room}) {
         if (const Value* v = main.Find(key))
             engine::Log::Info("[GMNetworkManager] save MainStat {0}: {1}", key, v->ToString());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/apps/program_run.h"
 #include "tests/support/seed_data_copy.h"
 
@@ -55,6 +57,11 @@ TEST_F(ClientProgramTest, AFreshStartReachesTheMenuAndASecondStartSignsInAgain) 
         EXPECT_NE(result.output.find("start-up: \"Menu\" reached in"), std::string::npos)
             << result.output;
         EXPECT_EQ(result.output.find("error shown:"), std::string::npos) << result.output;
+        // By default the terminal holds the road lines and warnings, and
+        // never a label's markup.
+        EXPECT_FALSE(std::regex_search(result.output, std::regex(R"(\d\d\.\d{3} (info|debug) )")))
+            << result.output;
+        EXPECT_EQ(result.output.find("<color="), std::string::npos) << result.output;
         // The terms are asked for once per device.
         EXPECT_EQ(result.output.find("terms: shown") != std::string::npos, run == 0) << run;
     }

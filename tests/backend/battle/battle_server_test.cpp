@@ -437,6 +437,39 @@ TEST_F(BattleRoomTest, TheSessionKeyAClientHidesInItsTablesReachesNobody) {
         EXPECT_TRUE(c->leaks.empty()) << c->leaks.front();
 }
 
+TEST_F(BattleRoomTest, AKitHealsOnlyTheHurtAndComesBackLater) {
+    const Table* items = b->LastData(84)->GetIf<Table>(uint8_t{80});
+    ASSERT_NE(items, nullptr);
+    std::set<uint8_t> types;
+    for (const auto& entry : *items)
+        types.insert(*entry.value.If<Table>()->GetIf<uint8_t>(uint8_t{73}));
+    EXPECT_EQ(types, (std::set<uint8_t>{99, 100, 101}));
+
+    // Unhurt, a player walks over the health kit and leaves it there.
+    Place(*b, -15, -20);
+    RunFor(0.1);
+    EXPECT_EQ(a->Count(93), 0u);
+
+    InTheOpen();
+    for (int i = 0; i < 2; ++i) {
+        const size_t echoes = b->Count(97);
+        a->Raise(97, Value(Shot(4, 2)));
+        ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
+        RunFor(0.2);
+    }
+    Place(*b, -15, -20);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(93) == 1 && b->Count(93) == 1; }));
+    const Table* pick = a->LastData(93);
+    EXPECT_EQ(ActorOf(*a->Last(93)), 2);
+    EXPECT_EQ(*pick->GetIf<uint8_t>(uint8_t{73}), 101);
+    EXPECT_GT(*pick->GetIf<int32_t>(uint8_t{70}), 0);
+    const int32_t id = *pick->GetIf<int32_t>(uint8_t{75});
+
+    RunFor(21);
+    ASSERT_TRUE(RunUntil([&] { return a->Count(94) == 1; }));
+    EXPECT_EQ(*a->LastData(94)->GetIf<int32_t>(uint8_t{75}), id);
+}
+
 class ShortRoundTest : public BattleRoomTest {
 protected:
     void SetUp() override {

@@ -100,8 +100,9 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
     local.SetHandler(backend::ServerRole::GameLogic, handler);
     ASSERT_TRUE(StartBackend());
     const auto endpoints = local.Endpoints();
-    // Three game-logic servers and one per other role, on two transports.
-    EXPECT_EQ(endpoints.size(), 12u);
+    // Three game-logic and three battle servers, one master and one clan
+    // server, on two transports.
+    EXPECT_EQ(endpoints.size(), 16u);
 
     std::string address;
     for (const auto& e : endpoints)
@@ -135,7 +136,8 @@ TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheWebKey) {
         engine::transport::RealtimeTransportSettings pinned;
         pinned.client.pinnedKeyHex = local.PinnedKeyHex();
         auto good = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
-        EXPECT_EQ(ConnectOnce(backend::ServerRole::Master, kind, good),
+        // The game-logic server admits a connect without a session.
+        EXPECT_EQ(ConnectOnce(backend::ServerRole::GameLogic, kind, good),
                   (std::vector<int32_t>{engine::realtime::StatusCode::Connect}));
 
         // Another key (one digit changed) is refused.
@@ -143,7 +145,7 @@ TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheWebKey) {
         wrong[40] = wrong[40] == 'A' ? 'B' : 'A';
         pinned.client.pinnedKeyHex = wrong;
         auto bad = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
-        const auto statuses = ConnectOnce(backend::ServerRole::Master, kind, bad);
+        const auto statuses = ConnectOnce(backend::ServerRole::GameLogic, kind, bad);
         ASSERT_FALSE(statuses.empty());
         EXPECT_EQ(statuses.front(), engine::realtime::StatusCode::SecurityExceptionOnConnect);
     }

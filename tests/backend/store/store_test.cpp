@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string>
 
 #include "backend/web_api/chests.h"
 #include "tests/support/temp_folder.h"
@@ -152,6 +155,54 @@ TEST(StoreInventoryTest, ANameBelongsToOneAccount) {
     EXPECT_FALSE(store.PlayerName(2));
     store.SetPlayerName(1, "Solo");  // the holder may set it again
     EXPECT_EQ(store.FindPlayerByName("Solo"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged state file is kept aside and the store starts afresh, so one
+// bad file does not stop every later start.
+TEST(StoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> harm;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f, std::ios::binary | std::ios::trunc)
+                 << std::string(4096, 'x') << "not sqlite";
+         }},
+        {"a damaged page",
+         [](const std::filesystem::path& f) {
+             std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(4096 + 16);  // inside the second page's b-tree header
+             io << std::string(2000, '\xff');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const auto file = folder / "state.sqlite";
+        {
+            backend::Store store;
+            ASSERT_TRUE(store.Open(file));
+            for (uint32_t user = 1; user < 50; ++user)
+                store.CreateAccount(user, {100, 5, 0}, {{1, 2, 3, 0, std::string(200, 'r')}});
+        }
+        c.harm(file);
+        backend::Store again;
+        std::string error;
+        ASSERT_TRUE(again.Open(file, &error)) << error;
+        EXPECT_FALSE(again.HasAccount(7));
+        again.CreateAccount(7, {1, 2, 3}, {});
+        EXPECT_EQ(again.GetWallet(7).gems, 2);
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            aside += entry.path().filename().string().starts_with("state.sqlite.corrupt-");
+        EXPECT_EQ(aside, 1);
+    }
 }
 
 }  // namespace

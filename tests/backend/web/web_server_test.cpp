@@ -1,6 +1,10 @@
 #include "backend/web/web_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -224,6 +228,27 @@ TEST_F(WebServerTest, StopClosesKeptAliveConnectionsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// A connection that never sent a byte holds a worker in its TLS handshake:
+// the stop ends that wait too.
+TEST_F(WebServerTest, StopClosesAConnectionStillInItsHandshakeAtOnce) {
+    ASSERT_TRUE(web.started);
+    const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(raw, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(web.server.Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    // Connections are accepted in order: once a later one is answered, the
+    // silent one has been taken by a worker.
+    ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
+
+    const auto start = std::chrono::steady_clock::now();
+    web.server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ::close(raw);
+}
+
 TEST_F(WebServerTest, TransferAfterStopFails) {
     ASSERT_TRUE(web.started);
     const std::string url = web.server.BaseUrl() + "page=account&act=region";
@@ -347,6 +372,25 @@ TEST_F(WebServerTest, StopEndsTheDelayOfAnInterceptedCall) {
     web.server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(test::PollUntilDone(t));
+}
+
+}  // namespace
+
+namespace {
+
+// A line per call would flood a busy backend's console: it is a debug line,
+// shown with the program's --debug.
+TEST_F(WebServerTest, TheLineOfEachCallIsADebugLine) {
+    ASSERT_TRUE(web.started);
+    engine::LogCapture log;
+    ASSERT_EQ(web.Fetch("page=account&act=region")->error(), "");
+    ASSERT_EQ(web.Fetch("page=no&act=such")->error(), "");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Debug, "[WebServer] GET /ajax.php?page=account"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Debug, "unknown route"));
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE(line.level != engine::LogLevel::Debug &&
+                     line.text.find("[WebServer] GET") != std::string::npos)
+            << line.text;
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ protected:
     std::array<uint8_t, 64> key{};
     std::string playerId;
     int64_t now = kNow;
-    Accounts accounts;
+    backend::Store store;
+    bool opened = store.Open({});
+    Accounts accounts{store};
     AccountLinking linking{accounts};
     uint32_t me = 0;
 };

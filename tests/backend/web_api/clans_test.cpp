@@ -56,6 +56,59 @@ protected:
     int32_t clanId = 0;
 };
 
+TEST_F(ClansTest, NamesAndTagsRefuseControlCharactersAndBrokenTextLeavesNoClan) {
+    struct Case {
+        const char* what;
+        std::string name, tag;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a NUL in the name", std::string("Bad\0Name", 8), "BAD", backend::Clans::kName},
+        {"a line break in the name", "Bad\nName", "BAD", backend::Clans::kName},
+        {"DEL in the tag", "Good Name",
+         "B\x7f"
+         "D",
+         backend::Clans::kTag},
+        {"a C1 control in the tag", "Good Name",
+         "B\xc2\x85"
+         "D",
+         backend::Clans::kTag},
+        {"invalid UTF-8", "Bad\xff\xfeName", "BAD", backend::Clans::kName},
+        {"an overlong slash", "Bad\xc0\xafName", "BAD", backend::Clans::kName},
+        {"a cut sequence", "BadName\xe2\x82", "BAD", backend::Clans::kName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::http::Form form;
+        form.AddField("data[name]", c.name);
+        form.AddField("data[tag]", c.tag);
+        form.AddField("data[desc]", "d");
+        auto t = engine::http::Transfer::Post(
+            server.local.BaseUrl() + stranger.session + "page=clan&act=create", std::move(form));
+        t->Send();
+        ASSERT_TRUE(test::PollUntilDone(t));
+        const Json answer = Json::parse(t->text());
+        EXPECT_FALSE(answer["result"].get<bool>());
+        EXPECT_EQ(answer["code"], c.code);
+        EXPECT_FALSE(Clans().ClanOf(stranger.id)) << "a clan was left in memory";
+        EXPECT_FALSE(Clans().Find(clanId + 1));
+    }
+}
+
+TEST_F(ClansTest, AnOwnerCanNeitherDemoteThemselfNorLeaveOthersWithoutAnOwner) {
+    const std::string self = "&uid=" + std::to_string(owner.id);
+    EXPECT_FALSE(Call(owner, "cmaccess", Cid() + self + "&mlvl=2")["result"].get<bool>());
+    EXPECT_FALSE(Call(owner, "leave", Cid())["result"].get<bool>());
+    const auto clan = Clans().Find(clanId);
+    ASSERT_TRUE(clan);
+    ASSERT_EQ(clan->members.size(), 2u);
+    EXPECT_EQ(clan->members[0].userId, owner.id);
+    EXPECT_EQ(clan->members[0].rank, 5);
+    // Alone, the owner may go.
+    ASSERT_TRUE(Call(member, "leave", Cid())["result"].get<bool>());
+    EXPECT_TRUE(Call(owner, "leave", Cid())["result"].get<bool>());
+}
+
 TEST_F(ClansTest, SignedRequestsNameTheActionAndAreUsedOnce) {
     const Json join = Call(member, "reqjoin", Cid());
     ASSERT_TRUE(join["result"].get<bool>());
@@ -145,7 +198,9 @@ namespace {
 TEST(ClansStoreTest, ClansAndFiguresOutliveTheBackend) {
     test::TempFolder folder;
     const auto file = folder.path() / "state.sqlite";
-    backend::Accounts accounts;
+    backend::Store names;
+    ASSERT_TRUE(names.Open({}));
+    backend::Accounts accounts(names);
     int32_t id = 0;
     {
         backend::Store store;

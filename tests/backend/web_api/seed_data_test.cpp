@@ -58,7 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"ach": [{"id": 1, "i": "10101"}, {"id": 1, "i": "10102"}]})",
                  "\"ach[1].id\" repeats an id"},
         SeedCase{"LeaguesNotAList", "leagues.json", R"({"leagues": {}})",
-                 "\"leagues\" is an object, not a list"}),
+                 "\"leagues\" is an object, not a list"},
+        SeedCase{"ChestStartNotRecords", "chest_drops.json", R"({"start": [1]})",
+                 "\"start[0]\" is a whole number, not an object"},
+        SeedCase{"ChestWalletAList", "chest_drops.json", R"({"wallet": []})",
+                 "\"wallet\" is a list, not an object"},
+        SeedCase{"ChestKindNotAnId", "chest_drops.json", R"({"kinds": {"x": {}}})",
+                 "\"kinds.x\" is not a chest id"},
+        SeedCase{"ChestDropValue", "chest_drops.json",
+                 R"({"kinds": {"3": {"drops": [{"t": 1, "max": "lots"}]}}})",
+                 "\"kinds.3.drops[0].max\" is a text, not a whole number"},
+        SeedCase{"ChestsNotJson", "chest_drops.json", "{", "is not valid JSON (at byte 2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SeedDataTest, ABadAccountIsSkippedWithAWarningAndTheOthersLoad) {

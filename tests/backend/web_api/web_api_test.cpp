@@ -92,19 +92,23 @@ TEST_F(WebApiTest, UnknownCredentialsAreAdoptedUnlessSwitchedOff) {
     EXPECT_EQ(SignIn("au", "another-unknown", "token")["user_id"], 0u);
 }
 
-TEST_F(WebApiTest, AGamesAccountKnownToTheBackendGetsItsAccountBack) {
+// Anyone can name a games id: registration with a known one opens a new
+// guest account, never the owner's (the owner switches devices through the
+// linking call, with the games service's proof).
+TEST_F(WebApiTest, AGamesAccountKnownToTheBackendIsNotHandedToARegistration) {
     ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "", "g-dev-player-1");
-    EXPECT_EQ(reg["user_id"], 100001u);
-    EXPECT_FALSE(reg["ig"].get<bool>());
-    EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], 100001u);
+    EXPECT_NE(reg["user_id"], 100001u);
+    EXPECT_TRUE(reg["ig"].get<bool>());
+    EXPECT_EQ(SignIn("au", reg["reguid"], reg["regtoken"])["user_id"], reg["user_id"]);
+    EXPECT_EQ(server.local.Api().Account().Find(100001)->reguid, "seed-dev-0001");
 }
 
-TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPorts) {
+TEST_F(WebApiTest, SignInListsThreeGameLogicAndThreeBattleServersAndOneOfEachOtherWithBothPorts) {
     ASSERT_TRUE(server.started);
     const Json reg = SignIn("reg", "", "");
     const Json& srvs = reg["srvs"];
-    ASSERT_EQ(srvs.size(), 6u);
+    ASSERT_EQ(srvs.size(), 8u);
     std::multiset<int> kinds;
     std::set<int> ids;
     std::set<int> ports;
@@ -119,9 +123,9 @@ TEST_F(WebApiTest, SignInListsThreeGameLogicServersAndOnePerOtherRoleWithBothPor
         EXPECT_GT(s["tcp"].get<int>(), 0);
         EXPECT_NE(s["udp"], s["tcp"]);
     }
-    EXPECT_EQ(kinds, (std::multiset<int>{1, 1, 1, 2, 3, 4}));
-    EXPECT_EQ(ids.size(), 6u);
-    EXPECT_EQ(ports.size(), 12u);  // every server has hosts of its own
+    EXPECT_EQ(kinds, (std::multiset<int>{1, 1, 1, 2, 2, 2, 3, 4}));
+    EXPECT_EQ(ids.size(), 8u);
+    EXPECT_EQ(ports.size(), 16u);  // every server has hosts of its own
 }
 
 TEST_F(WebApiTest, CataloguesAnswerInFullUnlessTheChecksumIsCurrent) {

@@ -21,6 +21,14 @@ TEST_F(LocalAdsTest, AVideoIsReadyAfterLoadingPlaysItsTimeAndReportsItsOutcomeOn
          {AdShowResult::Finished, AdShowResult::Skipped, AdShowResult::Failed}) {
         SCOPED_TRACE(std::string(engine::platform::AdShowResultName(outcome)));
         options.adOutcome = outcome;
+        // The network's own report, which the game's server trusts.
+        std::vector<std::string> reported;
+        size_t outcomesAtReport = 99;
+        std::vector<AdShowResult>* seen = nullptr;
+        options.adFinished = [&](std::string_view placement) {
+            reported.emplace_back(placement);
+            outcomesAtReport = seen ? seen->size() : 99;
+        };
         Install();
         auto& ads = Services::Ads();
         EXPECT_FALSE(ads.IsReady("freeGold")) << "ready before it was started";
@@ -32,6 +40,7 @@ TEST_F(LocalAdsTest, AVideoIsReadyAfterLoadingPlaysItsTimeAndReportsItsOutcomeOn
         EXPECT_FALSE(ads.IsReady("leaveBattle")) << "a placement it does not offer";
 
         std::vector<AdShowResult> outcomes;
+        seen = &outcomes;
         ads.Show("freeGold", [&](AdShowResult r) { outcomes.push_back(r); });
         EXPECT_FALSE(ads.IsReady("videoChest")) << "a second video while one plays";
         runtime.RunFor(4.8);
@@ -44,6 +53,12 @@ TEST_F(LocalAdsTest, AVideoIsReadyAfterLoadingPlaysItsTimeAndReportsItsOutcomeOn
         EXPECT_TRUE(ads.IsReady("freeGold"));
         runtime.RunFor(10);
         EXPECT_EQ(outcomes.size(), 1u);
+        if (outcome == AdShowResult::Finished) {
+            EXPECT_EQ(reported, std::vector<std::string>{"freeGold"});
+            EXPECT_EQ(outcomesAtReport, 0u) << "reported before the show's callback";
+        } else {
+            EXPECT_TRUE(reported.empty()) << "only a finished video is reported";
+        }
     }
 }
 

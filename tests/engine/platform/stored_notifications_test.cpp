@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "engine/platform/linux/sqlite_file.h"
 #include "engine/platform/linux/stored_notifications.h"
 #include "tests/engine/platform/platform_fixture.h"
 
@@ -45,6 +48,37 @@ TEST_F(StoredNotificationsTest, RemindersSurviveTheRunAndShowWhenDue) {
     EXPECT_TRUE(log.Contains("[Reminders] Come back: Your chest is ready"));
     EXPECT_TRUE(log.Contains("[Reminders] A week: We miss you"));
     EXPECT_EQ(Pending(), (std::vector<std::string>{"2@430"})) << "one showing for missed repeats";
+}
+
+// A damaged or edited file may hold any times: a repeat that cannot be
+// stepped on within 64 bits ends its reminder after its showing, never
+// wraps it into the past (or into undefined behaviour).
+TEST_F(StoredNotificationsTest, StoredTimesTooLargeToStepOnEndTheirReminder) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const auto file = fresh.storage / "persistent" / "edited.sqlite";
+    {
+        engine::platform::detail::SqliteFile db("[test]", file, R"(
+CREATE TABLE IF NOT EXISTS reminders(
+  id INTEGER PRIMARY KEY, title TEXT NOT NULL, message TEXT NOT NULL,
+  fire_at_ms INTEGER NOT NULL, repeat_seconds INTEGER NOT NULL);)");
+        ASSERT_TRUE(db.Open());
+        const int64_t rows[][3] = {
+            {1, kStart, kMax},                // the repeat in milliseconds overflows
+            {2, kMin, 60},                    // the time since it was due overflows
+            {3, kStart - 1000, kMax / 1000},  // the next time overflows
+            {4, kStart - 90000, 60},          // an ordinary repeat, 1.5 periods late
+        };
+        for (const auto& r : rows)
+            ASSERT_TRUE(
+                db.Run("INSERT INTO reminders VALUES (?, 't', 'm', ?, ?)", {r[0], r[1], r[2]}));
+    }
+    StoredNotifications store(file, false);
+    EXPECT_EQ(store.ShowDue(kStart), 4);
+    const auto left = store.Pending();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, 4);
+    EXPECT_EQ(left[0].fireAtMs, kStart + 30000);
 }
 
 TEST_F(StoredNotificationsTest, CancellingWithdrawsAndCounts) {

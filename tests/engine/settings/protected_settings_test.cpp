@@ -127,6 +127,13 @@ TEST_F(ProtectedStore, ALostOrDamagedKeyLeavesOldValuesAbsentAndNewOnesWorking) 
         {"lost", [&] { fs::remove(key); }, "cannot be decrypted"},
         {"damaged", [&] { ASSERT_EQ(engine::files::WritePrivateFile(key, "short"), ""); },
          "moved aside"},
+        // A folder in the key's place: a clear error, not a throw at the first read.
+        {"a folder",
+         [&] {
+             fs::remove(key);
+             fs::create_directories(key / "inside");
+         },
+         "is not a file"},
     };
     for (const Case& c : cases) {
         settings.Restart();

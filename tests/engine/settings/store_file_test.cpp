@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -112,6 +113,32 @@ TEST_P(StoreFileTest, ALockedFileIsReportedAndLeftUntouched) {
     settings.Restart();
     EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1);
     EXPECT_EQ(GetParam().get("TimeOfPause", 0), 5);
+    EXPECT_EQ(MovedAside(), 0);
+}
+
+// A run that started while the file was locked reads it once the lock is
+// gone, without waiting for a Save, and what it set blind (credentials of a
+// new account) never replaces what the file held.
+TEST_P(StoreFileTest, AFileLockedAtStartIsReadOnceFreeAndItsValuesAreNotWrittenOver) {
+    Stored();
+    OtherConnection other(File());
+    Settings::SetFolder(settings.folder());
+    EXPECT_FALSE(GetParam().has("AgreeTerms"));
+    GetParam().set("AgreeTerms", 7);
+    GetParam().set("TimeOfPause", 5);
+    EXPECT_EQ(GetParam().get("AgreeTerms", 0), 7) << "still locked: this run's value";
+
+    other.Release();
+    // Each read tries the file again, one short wait at a time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetParam().get("AgreeTerms", 0) != 1 && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1)
+        << "the stored value, read once the lock was gone";
+    ASSERT_TRUE(GetParam().save());
+    settings.Restart();
+    EXPECT_EQ(GetParam().get("AgreeTerms", 0), 1);
+    EXPECT_EQ(GetParam().get("TimeOfPause", 0), 5) << "a key the file lacked is kept";
     EXPECT_EQ(MovedAside(), 0);
 }
 

@@ -21,16 +21,24 @@ namespace {
 
 using backend::WebFault;
 
+// What a renderer's bundle answers were; kept by the test, because the
+// loader removes itself once answered.
+struct Answers {
+    int count = 0;
+    bool lastSuccess = false;
+};
+
 // A renderer whose bundle answer the test can see.
 struct AskingLoader : RuntimeTextureLoader {
-    int answers = 0;
+    Answers* answers = nullptr;
     void OnTextureLoaded(bool success, const std::shared_ptr<engine::AssetBundle>& bundle,
                          AssetLoaderParameters& parameters) override {
-        ++answers;
-        lastSuccess = success;
+        if (answers) {
+            ++answers->count;
+            answers->lastSuccess = success;
+        }
         RuntimeTextureLoader::OnTextureLoaded(success, bundle, parameters);
     }
-    bool lastSuccess = false;
 };
 
 class AssetLoaderTest : public test::BundleHostTest {
@@ -55,10 +63,11 @@ protected:
         return loader;
     }
 
-    AskingLoader* Asker(const std::string& name) {
+    AskingLoader* Asker(const std::string& name, Answers* answers = nullptr) {
         auto* go = engine::CreatePrimitive(engine::PrimitiveType::Cube);
         go->SetName(name);
         auto* asker = go->AddComponent<AskingLoader>();
+        asker->answers = answers;
         asker->material = go->GetComponent<engine::Renderer>()->materials().front();
         return asker;
     }
@@ -158,23 +167,25 @@ TEST_F(AssetLoaderTest, EveryObjectAskingForATextureIsAnsweredFromOneTransfer) {
     EXPECT_EQ(Fetches("camo_b.bundle"), 1u);
 
     // Once the bundle is here a request is answered at once.
-    AskingLoader* late = Asker("late");
+    Answers lateAnswers;
+    AskingLoader* late = Asker("late", &lateAnswers);
     TextureLoader::Instance()->LoadTexture("Camo_B", late, {});
-    EXPECT_EQ(late->answers, 1);
-    EXPECT_TRUE(late->lastSuccess);
+    EXPECT_EQ(lateAnswers.count, 1);
+    EXPECT_TRUE(lateAnswers.lastSuccess);
     EXPECT_EQ(Fetches("camo_b.bundle"), 1u);
 }
 
 TEST_F(AssetLoaderTest, AnAnswerOutlivesASceneChangeAndAFailedTextureLoadsAgainLater) {
     engine::Scenes::Register("Next", [] {});
     backend.local.Api().Faults().Add("bundles", "camo_c.bundle", WebFault::Status(404), 7);
-    AskingLoader* asker = Asker("asker");
+    Answers answers;
+    AskingLoader* asker = Asker("asker", &answers);
     engine::DontDestroyOnLoad(asker->gameObject());
     TextureLoader::Instance()->LoadTexture("camo_c", asker, {});
     runtime.Step();
     engine::Scenes::Load("Next");  // the driver's object is kept
-    ASSERT_TRUE(Drive([&] { return asker->answers == 1; }));
-    EXPECT_FALSE(asker->lastSuccess);
+    ASSERT_TRUE(Drive([&] { return answers.count == 1; }));
+    EXPECT_FALSE(answers.lastSuccess);
 
     WriteTextureBundle("camo_c");
     AskingLoader* again = Asker("again");

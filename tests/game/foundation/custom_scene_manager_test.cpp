@@ -211,6 +211,16 @@ TEST_F(RestartTest, ARegionChangeClearsWeaponSlotsAndProfileThenRestartsFully) {
     EXPECT_EQ(order, (std::vector<std::string>{"slots", "profile", "durations", "profile"}));
 }
 
+TEST_F(CustomSceneManagerTest, AnEmptySlotReachedIsAnErrorNamingItNotASilentSkip) {
+    LoadDirectly("Menu");
+    scenes->OnRegionChanged();
+    runtime.Step();
+    EXPECT_EQ(engine::Scenes::ActiveSceneName(), "FirstLoadingPerfomance") << "the rest still ran";
+    for (const char* slot : {"CustomSceneManager::cleanWeaponSlotPrefs", "RestartStep::Profile",
+                             "RestartStep::Leagues", "RestartStep::Battle"})
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string(slot) + " is empty")) << slot;
+}
+
 TEST_F(CustomSceneManagerTest, TheBackKeyIsHandledOnlyOnAndroid) {
     int handled = 0;
     CustomSceneManager::backKeyHandler = [&] { ++handled; };

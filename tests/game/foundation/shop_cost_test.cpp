@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/json/json_read.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -116,8 +118,49 @@ TEST(ShopCostTest, NodeFormsReadNumbersTextsAndWrapNegatives) {
     EXPECT_THROW(ShopCost::FromNode(nlohmann::json::parse(R"({"t1v":"lots"})")),
                  std::invalid_argument);
 
-    const ShopCost typed = ShopCost::FromTypedNode(nlohmann::json::parse(R"({"tPr":-1})"));
+    const engine::json::Context ctx("the base lists", "abil[0].sc");
+    const ShopCost typed = ShopCost::FromTypedNode(nlohmann::json::parse(R"({"tPr":-1})"), ctx);
     EXPECT_EQ(typed.TimePRCost(), 0xFFFFFFFFu);
+}
+
+// Typed prices hold whole numbers from -2^31 to 2^32 - 1; anything past
+// either end (as an integer or a floating number) is the readers' error,
+// naming the member, never a silent wrap or an undefined conversion.
+TEST(ShopCostTest, TypedPricesOutOfRangeAreTheReadersError) {
+    const engine::json::Context ctx("the base lists", "abil[0].sc");
+    struct Case {
+        const char* text;
+        bool reads;
+        uint32_t permanentPvp;
+    };
+    const Case cases[] = {
+        {R"({"tPp":55555555555555555555})", false, 0},
+        {R"({"tPp":2147483648})", true, 2147483648u},
+        {R"({"tPp":4294967295})", true, 4294967295u},
+        {R"({"tPp":4294967296})", false, 0},
+        {R"({"tPp":2147483648.0})", true, 2147483648u},
+        {R"({"tPp":1e20})", false, 0},
+        {R"({"tPp":-2147483648})", true, 2147483648u},
+        {R"({"tPp":-2147483649})", false, 0},
+        {R"({"tPp":-3e9})", false, 0},
+        {R"({"tPp":12.75})", true, 12u},
+        {R"({"tPp":"12"})", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto node = nlohmann::json::parse(c.text);
+        if (c.reads) {
+            EXPECT_EQ(ShopCost::FromTypedNode(node, ctx).TimePPVPCost(), c.permanentPvp);
+            continue;
+        }
+        try {
+            (void)ShopCost::FromTypedNode(node, ctx);
+            ADD_FAILURE() << "read";
+        } catch (const engine::json::Error& e) {
+            EXPECT_EQ(e.path(), "abil[0].sc.tPp");
+        }
+    }
+    EXPECT_THROW(ShopCost::FromTypedNode(nlohmann::json::array(), ctx), engine::json::Error);
 }
 
 }  // namespace

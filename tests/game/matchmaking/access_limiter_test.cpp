@@ -120,18 +120,18 @@ TEST_F(AccessLimiterTest, TabGatesByWindow) {
         EXPECT_TRUE(AccessLimiter::IsTabAccessible(window, plain, 1)) << w;
     }
     for (int32_t w : {8, 12, 15, 16, 17, 18, 20, 27, 40}) {
-        admin = true;
+        SetAdmin(true);
         const auto window = static_cast<WindowType>(w);
         EXPECT_FALSE(AccessLimiter::IsTabAccessible(window, quick, 1)) << w;
         EXPECT_FALSE(AccessLimiter::IsTabAccessible(window, plain, 1)) << w;
     }
     for (WindowType window : {WindowType::Home, WindowType::Settings, WindowType::Modes}) {
-        admin = false;
+        SetAdmin(false);
         EXPECT_TRUE(AccessLimiter::IsTabAccessible(window, quick, 1));
         EXPECT_TRUE(AccessLimiter::IsTabAccessible(window, friends, 1));
         EXPECT_FALSE(AccessLimiter::IsTabAccessible(window, plain, 99));
         EXPECT_FALSE(AccessLimiter::IsTabAccessible(window, nullptr, 99));
-        admin = true;
+        SetAdmin(true);
         EXPECT_TRUE(AccessLimiter::IsTabAccessible(window, plain, 1));
     }
 }

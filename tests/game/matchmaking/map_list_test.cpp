@@ -112,12 +112,12 @@ TEST_F(MapListTest, IndexZeroCountsAsContainedInAnEmptyCatalogue) {
 TEST_F(MapListTest, DisabledMapsAreForTestersAndTheListIsKeptUntilTheNextFilling) {
     Catalogue().InitBaseList(BackendMaps());
     EXPECT_EQ(Catalogue().GetAllowedMap().size(), 8u);
-    tester = true;  // the list was made: the right changes nothing now
+    SetTester(true);  // the list was made: the right changes nothing now
     EXPECT_EQ(Catalogue().GetAllowedMap().size(), 8u);
 
     Catalogue().InitBaseList(BackendMaps());
     EXPECT_EQ(Names(Catalogue().GetAllowedMap()).back(), "TestRange");
-    tester = false;
+    SetTester(false);
     EXPECT_EQ(Catalogue().GetAllowedMap().size(), 9u);
 }
 
@@ -129,7 +129,7 @@ TEST_F(MapListTest, RandomAllowedMapIsNeverThePlaceholderNorClosed) {
         {"n": "Station", "m": 9, "ena": true},
         {"n": "TestRange", "m": 3, "ena": false},
         {"n": "Desert", "m": 67, "ena": true, "nlvl": 10}])"));
-    level = 4;
+    SetLevel(4);
     std::set<std::string> drawn;
     for (uint32_t seed = 0; seed < 200; ++seed) {
         engine::Random::InitState(seed);
@@ -139,7 +139,7 @@ TEST_F(MapListTest, RandomAllowedMapIsNeverThePlaceholderNorClosed) {
     }
     EXPECT_EQ(drawn, (std::set<std::string>{"Harbour"}));
 
-    level = 10;
+    SetLevel(10);
     drawn.clear();
     for (uint32_t seed = 0; seed < 200; ++seed) {
         engine::Random::InitState(seed);
@@ -150,11 +150,11 @@ TEST_F(MapListTest, RandomAllowedMapIsNeverThePlaceholderNorClosed) {
 
 TEST_F(MapListTest, RandomAllowedMapNeedsTheModeOpenAndSupported) {
     Catalogue().InitBaseList(BackendMaps());
-    level = 9;
+    SetLevel(9);
     EXPECT_EQ(Catalogue().GetRandomAllowedMap(MODE::ZOMBIE), nullptr);  // mode opens at 10
-    level = 10;
+    SetLevel(10);
     EXPECT_EQ(Catalogue().GetRandomAllowedMap(MODE::ZOMBIE), Catalogue()["Desert"]);
-    level = 99;
+    SetLevel(99);
     EXPECT_EQ(Catalogue().GetRandomAllowedMap(MODE::CAPTURE_THE_FLAG), nullptr);  // coming soon
 }
 
@@ -197,7 +197,7 @@ TEST_F(MapListTest, ModesOfAMap) {
 TEST_F(MapListTest, OpenMapsComeFirstThenByLevel) {
     Catalogue().InitBaseList(json::parse(R"([
         {"n": "A", "nlvl": 12}, {"n": "B", "nlvl": 3}, {"n": "C", "nlvl": 8}, {"n": "D", "nlvl": 0}])"));
-    level = 8;
+    SetLevel(8);
     std::vector<std::shared_ptr<Map>> maps = Catalogue().GetMaps();
     std::sort(maps.begin(), maps.end(),
               [](const auto& x, const auto& y) { return x->CompareTo(*y) < 0; });

@@ -13,8 +13,8 @@
 #include "engine/localization/localization.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/exception_analytic.h"
-#include "game/matchmaking/local_user_access.h"
 #include "game/matchmaking/map_list.h"
+#include "game/profile/local_user.h"
 #include "tests/support/fresh_engine.h"
 
 namespace test {
@@ -28,14 +28,12 @@ protected:
     static constexpr int32_t kGerman = 2;
 
     MatchmakingTest() {
-        LocalUserAccess::SetSource(
-            {[this] { return level; }, [this] { return tester; }, [this] { return admin; }});
+        SetLevel(1);
         engine::Localization::SetText("German", "Maps/map_words1",
                                       "Rot;Blau;Still;Eisen;Golden;Gefroren");
         engine::Localization::SetText("German", "Maps/map_words2", "Wolf;Adler;Tiger;Falke");
         engine::Localization::SetText("German", "Maps/map_words3", "Tal;Hafen;Festung;Schlucht");
     }
-    ~MatchmakingTest() override { LocalUserAccess::SetSource({}); }
 
     // The "maps" array of the base lists as the local backend answers them.
     static nlohmann::json BackendMaps() {
@@ -50,9 +48,26 @@ protected:
     static MapList& Catalogue() { return *MapList::Instance(); }
     static size_t Reports() { return ExceptionAnalytic::Instance()->PendingCount(); }
 
-    int16_t level = 1;
-    bool tester = false;
-    bool admin = false;
+    // The signed-in player's level and rights, as the profile holds them.
+    void SetLevel(int16_t level) { LocalUser::SetLevel(level); }
+    void SetTester(bool on) {
+        tester_ = on;
+        SetRights();
+    }
+    void SetAdmin(bool on) {
+        admin_ = on;
+        SetRights();
+    }
+
+private:
+    void SetRights() {
+        const nlohmann::json rights = {{"t", tester_ ? 1 : 0}, {"a", admin_ ? 1 : 0}};
+        LocalUser::MutablePermission().Update(&rights);
+    }
+    bool tester_ = false;
+    bool admin_ = false;
+
+public:
 };
 
 }  // namespace test

@@ -151,7 +151,7 @@ TEST_F(MyRoomSettingTest, AMapIndexTheCatalogueLacksIsReportedAndGivesMapZero) {
 TEST_F(MyRoomSettingTest, AnEmptyCatalogueLeavesTheSettingWithoutAMap) {
     MapList::Instance();
     engine::Statics::ResetAll();
-    LocalUserAccess::SetSource({[this] { return level; }, {}, {}});
+    SetLevel(1);
     const MyRoomSetting s(0, "");
     EXPECT_EQ(s.Map(), nullptr);
     EXPECT_EQ(Reports(), 1u);
@@ -215,7 +215,7 @@ TEST_F(MyRoomSettingTest, ModeTitleTerms) {
 // [SECTION] Create and join tables
 
 TEST_F(MyRoomSettingTest, PropertiesTableHoldsExactlyItsKeysInOrder) {
-    level = 17;
+    SetLevel(17);
     MyRoomSetting s(0, "");
     s.SetGameMode(MODE::TEAM_DEATHMATCH);
     const rt::Table t = s.ToHashtable();

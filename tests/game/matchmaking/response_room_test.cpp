@@ -147,14 +147,14 @@ TEST_F(ResponseRoomTest, AvailabilityByLevelAndMap) {
     room.SetMapSystemName("Factory");
     for (const auto& [lvl, byLevel, map] : std::vector<std::tuple<int16_t, bool, bool>>{
              {2, false, false}, {3, true, false}, {5, true, true}, {7, false, true}}) {
-        level = lvl;
+        SetLevel(lvl);
         EXPECT_EQ(room.IsRoomAvailByLevel(), byLevel) << lvl;
         EXPECT_EQ(room.IsAvail(), byLevel) << lvl;
         EXPECT_EQ(room.IsRoomMapAvailByLevel(), map) << lvl;
     }
     room.UserOnline = 10;
     EXPECT_FALSE(room.IsAvail());
-    level = 50;
+    SetLevel(50);
     room.SetMapSystemName("TestRange");
     EXPECT_FALSE(room.IsRoomMapAvailByLevel());
     room.SetMapSystemName("Nowhere");

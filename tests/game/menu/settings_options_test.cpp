@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -29,6 +31,7 @@
 #include "game/menu/settings_region_tab.h"
 #include "game/net/auth.h"
 #include "game/net/web_urls.h"
+#include "game/profile/local_user.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/ui_toggle.h"
@@ -280,7 +283,8 @@ TEST_F(SettingsOptionsTest, ChangeNameButtonOnlyInTheMenu) {
 }
 
 TEST_F(SettingsOptionsTest, StaffSeeTheirControls) {
-    LocalUserAccess::SetSource({.isTester = [] { return true; }, .isAdmin = [] { return true; }});
+    const nlohmann::json staff = {{"a", 1}};
+    LocalUser::MutablePermission().Update(&staff);
     settings.Open();
     settings.ShowTab("TabRegion");
     EXPECT_EQ(Items(), (std::vector<std::string>{"Region_0:EU*", "Region_1:NA", "Region_2:SA",

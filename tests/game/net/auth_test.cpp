@@ -125,7 +125,9 @@ TEST_F(AuthTest, AFreshInstallLooksUpItsRegionRegistersAndSignsInOnTheNextStart)
     auto* lists = ServerConfigManager::Instance();
     for (auto type : {ServerNetworkType::GameLogic, ServerNetworkType::Battle,
                       ServerNetworkType::Clan, ServerNetworkType::Master}) {
-        ASSERT_EQ(lists->GetServerCount(type), type == ServerNetworkType::GameLogic ? 3u : 1u);
+        ASSERT_EQ(
+            lists->GetServerCount(type),
+            type == ServerNetworkType::GameLogic || type == ServerNetworkType::Battle ? 3u : 1u);
         EXPECT_EQ(lists->GetServer(type)->Region, "NA");
     }
     auto master = lists->GetAnyServer();

@@ -7,6 +7,7 @@
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
 #include "game/platform/free_gems_popup.h"
+#include "game/profile/local_user.h"
 #include "game/shop/chest.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/popup_manager.h"
@@ -23,8 +24,6 @@ using Torva::ADS::ShowResult;
 class AdRewardsTest : public test::PlatformWebTest {
 protected:
     AdRewardsTest() {
-        PlatformHooks::AddMoneySlot() = [this](int32_t v) { money += v; };
-        PlatformHooks::AddGemsSlot() = [this](int32_t v) { gems += v; };
         platform.ads->initialized = true;
         platform.ads->ready = {"freeGold", "openChestTime", "leaveBattle"};
         SignIn();
@@ -42,8 +41,11 @@ protected:
         return n;
     }
 
-    int32_t money = 0;
-    int32_t gems = 0;
+    // The balances the profile holds, from where a case starts counting.
+    int32_t Money() const { return LocalUser::Money() - money0; }
+    int32_t Gems() const { return LocalUser::Gems() - gems0; }
+    int32_t money0 = 0;
+    int32_t gems0 = 0;
 };
 
 TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
@@ -66,6 +68,9 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
         platform.ads->showResult = c.outcome;
         platform.ads->showAnswer = c.answer;
         clock.Advance(3601);  // a new ad period for every case
+        // The ad network tells the backend of a finished video itself.
+        if (c.outcome == AdShowResult::Finished)
+            server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
         // The home window's use: the reward only for a finished video.
         ASSERT_TRUE(ADSManager::Show(ADSType::FreeGold, [](ShowResult r, const std::string& p) {
             if (r == ShowResult::Finished)
@@ -77,8 +82,8 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
         if (auto* popup = OpenPopup())
             popup->CloseButtonClicked();
     }
-    EXPECT_EQ(gems, 2 * 5) << "the two finished videos' grants";
-    EXPECT_EQ(money, 0);
+    EXPECT_EQ(Gems(), 2 * 5) << "the two finished videos' grants";
+    EXPECT_EQ(Money(), 0);
     EXPECT_EQ(server.local.Api().State().GetWallet(Auth::UserID()).gems - startGems, 2 * 5)
         << "the backend's wallet";
 }
@@ -86,7 +91,9 @@ TEST_F(AdRewardsTest, AFinishedVideoIsRewardedOnceAndNoOtherOutcomeIs) {
 TEST_F(AdRewardsTest, TheFreeGoldPopupShowsWhatWasGrantedAndTheBalancesFollowHoweverItCloses) {
     for (bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "close button" : "closed by the system");
-        money = gems = 0;
+        money0 = LocalUser::Money();
+        gems0 = LocalUser::Gems();
+        server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
         AdsReward::AdsRewardManager::GetInstance()->OpenFreeGoldChest("5");
         ASSERT_TRUE(web.Drive([&] { return OpenPopup() != nullptr; }));
         GameUI::FreeGemsPopup* popup = OpenPopup();
@@ -95,24 +102,25 @@ TEST_F(AdRewardsTest, TheFreeGoldPopupShowsWhatWasGrantedAndTheBalancesFollowHow
         EXPECT_TRUE(popup->_gemValue->transform()->parent()->gameObject()->activeSelf());
         EXPECT_FALSE(popup->_golgValue->transform()->parent()->gameObject()->activeSelf())
             << "a line for a currency not granted";
-        EXPECT_EQ(gems, 0) << "added before the popup closed";
+        EXPECT_EQ(Gems(), 0) << "added before the popup closed";
         if (byButton) {
             popup->CloseButtonClicked();
         } else {
             popup->SetClosingResult(GameUI::PopupInfo::INTERRUPTION_CLOSING_RESULT);
             GameUI::PopupManager::Instance()->DestroyPopup(popup);
         }
-        EXPECT_EQ(gems, 5);
-        EXPECT_EQ(money, 0);
+        EXPECT_EQ(Gems(), 5);
+        EXPECT_EQ(Money(), 0);
     }
 }
 
 TEST_F(AdRewardsTest, AFalseAnswerShowsNothingAndGrantsNothing) {
+    server.local.Api().Rewards().VideoFinished(Auth::UserID(), 5);
     server.local.Api().Faults().Add("ads", "fg", backend::WebFault::ErrorCode(100));
     AdsReward::AdsRewardManager::GetInstance()->OpenFreeGoldChest("5");
     web.Advance(1);
     EXPECT_EQ(OpenPopup(), nullptr);
-    EXPECT_EQ(gems, 0);
+    EXPECT_EQ(Gems(), 0);
 }
 
 TEST_F(AdRewardsTest, ChestTimeEndsTheStoredUnlockAndReplacesTheShopChestsCountdown) {

@@ -10,6 +10,7 @@
 #include "game/net/auth.h"
 #include "game/platform/analytic.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/local_user.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {
@@ -20,10 +21,7 @@ using Step = Analytic::FirstEntranceStep;
 
 class AnalyticTest : public ::testing::Test {
 protected:
-    AnalyticTest() {
-        PlatformHooks::LocalUserIDSlot() = [this] { return userId; };
-        PlatformHooks::LocalUserLevelSlot() = [this] { return level; };
-    }
+    AnalyticTest() { LocalUser::SetLevel(7); }
 
     // "name:key=kind" for each event, to compare order and kinds at once.
     std::vector<std::string> Sent() const {
@@ -42,8 +40,6 @@ protected:
     engine::ManualClock clock;
     engine::Runtime runtime{&clock};
     engine::platform::ScriptedPlatform platform = engine::platform::ScriptedPlatform::Install();
-    int32_t userId = 0;
-    int16_t level = 7;
 };
 
 TEST_F(AnalyticTest, TheFunnelRunsOnceFromTheFirstSceneToTheFirstBattle) {
@@ -107,7 +103,7 @@ TEST_F(AnalyticTest, EventsCarryTheirKeysInOrderWithTheirKinds) {
 
 TEST_F(AnalyticTest, TheUserIdIsSetAgainAfterTheSignIn) {
     Analytic::AddFirstEntranceEvent(Step::PreLoadScene, "Awake");  // before any account
-    userId = 100001;
+    LocalUser::SetUserID(100001);
     Auth::OnValid()(std::any(Auth::Instance()));
     Auth::OnValid()(std::any(Auth::Instance()));
     EXPECT_EQ(platform.analytics->userIds, (std::vector<std::string>{"0", "100001", "100001"}));

@@ -149,13 +149,17 @@ TEST_F(ReminderTimesTest, TheFirstEntranceIsKeptAsUnixSecondsOnce) {
     EXPECT_EQ(LocalNotificationWrapper::Instance()->FirstEntranceDateTime(),
               LocalTime::ToLocalTicks(firstUtc));
 
-    // An unreadable value: this run counts as the first, and the value stays.
-    engine::Settings::SetString(LocalNotificationWrapper::FIRST_ENTRANCE_PREFS_KEY, "3/2/2026");
-    LocalNotificationWrapper::Instance()->Init();
-    EXPECT_EQ(LocalNotificationWrapper::Instance()->FirstEntranceDateTime(),
-              LocalTime::ToLocalTicks(clock.utc));
-    EXPECT_EQ(engine::Settings::GetString(LocalNotificationWrapper::FIRST_ENTRANCE_PREFS_KEY),
-              "3/2/2026");
+    // An unreadable value (or a time no install has, whose ticks would not
+    // fit 64 bits): this run counts as the first, and the value stays.
+    for (const char* stored : {"3/2/2026", "9223372036854775807", "-1", "253402300800"}) {
+        engine::Settings::SetString(LocalNotificationWrapper::FIRST_ENTRANCE_PREFS_KEY, stored);
+        LocalNotificationWrapper::Instance()->Init();
+        EXPECT_EQ(LocalNotificationWrapper::Instance()->FirstEntranceDateTime(),
+                  LocalTime::ToLocalTicks(clock.utc))
+            << stored;
+        EXPECT_EQ(engine::Settings::GetString(LocalNotificationWrapper::FIRST_ENTRANCE_PREFS_KEY),
+                  stored);
+    }
 }
 
 TEST_F(ReminderTimesTest, EveryStartAndReturnWithdrawsAndEveryLeaveSchedules) {

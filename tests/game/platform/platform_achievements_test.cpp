@@ -12,6 +12,7 @@
 #include "game/platform/google_play_manager_social_platform.h"
 #include "game/platform/leaderboards_helper.h"
 #include "game/platform/platform_hooks.h"
+#include "game/profile/local_user.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fresh_engine.h"
 
@@ -38,8 +39,6 @@ protected:
         add("ach_veteran", 0);  // unlocked already
         add("ach_hidden", 2);
         PlatformHooks::CompletedAchievementsSlot() = [this] { return completed; };
-        PlatformHooks::LocalUserExpSlot() = [this] { return exp; };
-        PlatformHooks::LocalUserTrophiesSlot() = [this] { return trophies; };
         PlatformHooks::CurrentUserKillsSlot() = [this] { return kills; };
     }
 
@@ -50,8 +49,6 @@ protected:
     engine::Runtime runtime{&clock};
     engine::platform::ScriptedPlatform platform = engine::platform::ScriptedPlatform::Install();
     std::vector<int32_t> completed;
-    int32_t exp = 0;
-    int32_t trophies = 0;
     std::optional<int64_t> kills;
 };
 
@@ -138,10 +135,9 @@ TEST_F(PlatformAchievementsTest, TheIosVariantLoadsBoardsTwiceAndShowsAchievemen
 
 TEST_F(PlatformAchievementsTest, FiguresAreSubmittedOnChangeOnlyWhenNewAndTheMarkersKeepTheLast) {
     engine::Settings::SetInt(LeaderboardsHelper::EXP_SCORE_KEY, 500);
-    exp = 500;
-    trophies = 30;
+    LocalUser::SetExp(500);
     kills = 12;
-    PlatformHooks::UserTrophiesChanged()();  // before the boards loaded: not heard
+    LocalUser::SetTrophies(30);  // before the boards loaded: not heard
     LeaderboardsHelper::Init();
     EXPECT_TRUE(platform.bridge->submitted.empty());
     runtime.Step();
@@ -152,15 +148,13 @@ TEST_F(PlatformAchievementsTest, FiguresAreSubmittedOnChangeOnlyWhenNewAndTheMar
 
     platform.bridge->submitted.clear();
     platform.bridge->connection = engine::platform::GamesConnectionState::Disconnected;
-    trophies = 31;
-    PlatformHooks::UserTrophiesChanged()();
+    LocalUser::SetTrophies(31);
     EXPECT_TRUE(log.Contains("Cannot send Leaderboard Cups Scores. IsReady=False"));
     EXPECT_EQ(engine::Settings::GetInt(LeaderboardsHelper::CUP_SCORE_KEY), 30);
 
     platform.bridge->connection = engine::platform::GamesConnectionState::Connected;
-    exp = 600;
-    PlatformHooks::UserExpChanged()();
-    PlatformHooks::UserTrophiesChanged()();
+    LocalUser::SetExp(600);
+    LocalUser::UserTrophiesChanged()();  // the cups not sent while disconnected
     kills = 12;
     PlatformHooks::StatisticsChanged()();
     EXPECT_EQ(platform.bridge->submitted, (std::vector<std::pair<std::string, int64_t>>{
@@ -171,8 +165,7 @@ TEST_F(PlatformAchievementsTest, FiguresAreSubmittedOnChangeOnlyWhenNewAndTheMar
     LeaderboardsHelper::Init();
     runtime.Step();
     platform.bridge->submitted.clear();
-    trophies = 40;
-    PlatformHooks::UserTrophiesChanged()();
+    LocalUser::SetTrophies(40);
     EXPECT_EQ(platform.bridge->submitted.size(), 1u);
     EXPECT_TRUE(LeaderboardsHelper::IsSubscribedToUsersEvents());
 }

@@ -6,6 +6,7 @@
 #include "game/foundation/configuration.h"
 #include "game/platform/wall_manager.h"
 #include "game/platform/web_call.h"
+#include "game/profile/local_user.h"
 #include "tests/game/platform/platform_web_fixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ protected:
         const std::string origin = server.local.Web().Origin();
         host = origin.substr(std::string("https://").size());
         WallManager::SetDefaultUploadHost(host);
-        PlatformHooks::LocalUserIDSlot() = [] { return 100001; };
+        LocalUser::SetUserID(100001);
     }
 
     // Runs until the pending capture ended; the pictures the backend holds.

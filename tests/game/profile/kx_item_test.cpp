@@ -142,7 +142,7 @@ TEST_F(KXItemTest, WeaponPartsResolveTheirWeaponsAndReportBadIds) {
         ParseRecord<JSON::JSON_WeaponPart>(R"({"id":5,"wpt":1,"stRa":2.5,"wids":["3","x","999"]})"),
         weapons);
     ASSERT_EQ(part.AllowedWeapons.size(), 1u);
-    EXPECT_EQ(part.AllowedWeapons[0], weapons[0]);
+    EXPECT_EQ(part.AllowedWeapons[0].lock(), weapons[0]);
     EXPECT_EQ(part.PartType, WeaponPart::Type::OPTIC);
     EXPECT_EQ(part.Rapidity(), 2.0f);
     EXPECT_EQ(part.IcoFileName(), "");

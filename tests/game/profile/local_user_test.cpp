@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/settings/settings.h"
+#include "game/net/profile_changes.h"
 #include "game/profile/local_user.h"
 #include "tests/support/fresh_engine.h"
 
@@ -58,6 +60,26 @@ TEST_F(LocalUserTest, SettersRaiseOnEverySetButTrophiesOnlyOnChange) {
     EXPECT_EQ(LocalUser::Money(), 10);
     EXPECT_EQ(LocalUser::Trophies(), 5);
     EXPECT_EQ(*LocalUser::Name(), "Ann");
+}
+
+// A server's gain added to a figure near its top holds the figure there: 500
+// money plus the largest gain is the most money there can be, not a debt.
+TEST_F(LocalUserTest, ServerGainsHoldTheFiguresAtTheirTop) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    LocalUser::SetMoney(500);
+    LocalUser::SetGems(10);
+    LocalUser::SetExp(kMax - 1);
+    LocalUser::SetLevel(32760);
+    ProfileChanges::OnMoneyAdded()(kMax);
+    ProfileChanges::OnGemsAdded()(kMax);
+    ProfileChanges::OnExpAdded()(2);
+    ProfileChanges::OnLevelAdded()(int16_t{100});
+    EXPECT_EQ(LocalUser::Money(), kMax);
+    EXPECT_EQ(LocalUser::Gems(), kMax);
+    EXPECT_EQ(LocalUser::Exp(), kMax);
+    EXPECT_EQ(LocalUser::Level(), std::numeric_limits<int16_t>::max());
+    ProfileChanges::OnMoneyAdded()(-600);
+    EXPECT_EQ(LocalUser::Money(), kMax - 600);
 }
 
 TEST_F(LocalUserTest, PermissionRecords) {

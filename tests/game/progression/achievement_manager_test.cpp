@@ -191,8 +191,7 @@ TEST_F(AchievementManagerTest, ChestRewardsNeedAFreeSlot) {
     menu.Build({GameUI::WindowType::Home});
     f.Api().Achievements().Count(f.userId, 24, 10);  // 10802: a chest of type 2
     LoadFromBackend();
-    int32_t freeSlot = -1;
-    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [&] { return freeSlot; };
+    const auto held = f.FillChestSlots();
 
     model->GetAchievementReward(10802, 108, Record());
     EXPECT_EQ(outcomes, std::vector<bool>{false});
@@ -203,7 +202,9 @@ TEST_F(AchievementManagerTest, ChestRewardsNeedAFreeSlot) {
     EXPECT_EQ(prompt->_titleLocLabel->term(), "Popups/txtNoEmptyChestSlotTitle");
     menu.Popups()->DestroyPopup(prompt);
 
-    freeSlot = 4;
+    for (const auto& chest : held)
+        if (chest->Slot == 4)
+            InventoryChests::RemoveChest(chest);
     model->GetAchievementReward(10802, 108, Record());
     ASSERT_TRUE(f.web.Drive([&] { return outcomes.size() == 2; }));
     EXPECT_TRUE(outcomes.back());

@@ -223,7 +223,7 @@ TEST_F(ContractsWindowTest, AFinishedVideoReplacesTheContract) {
 
 TEST_F(ContractsWindowTest, NoFreeChestSlotPromptsAndLeadsToTheChestsTab) {
     engine::Settings::SetInt("QuestValue_1", 5);
-    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [] { return -1; };
+    f.FillChestSlots();
     Today(1, 4, 7, true);
     Open();
     driver.Tap(Daily()->GetQuestItemByQuestID(1)->TakeRewardBtn()->gameObject());

@@ -34,7 +34,7 @@ TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
     const auto start = progress.Player(f.userId);
     progress.AddEvent(f.userId, {.id = 2, .type = 10, .level = 6, .vcur = 60});
     progress.AddEvent(f.userId, {.id = 3, .type = 11, .vcur = 100, .rcur = 2, .day = 4});
-    progress.AddEvent(f.userId, {.id = 4, .type = 16, .chestId = 9, .chestSlot = 0});
+    progress.AddEvent(f.userId, {.id = 4, .type = 16, .chestId = 2, .chestSlot = 0});
     LoadEvents();
     ASSERT_EQ(manager->GetCount(GameEventType::NewLevel), 2);
 
@@ -56,7 +56,7 @@ TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
     f.web.Advance(1.0);
 
     EXPECT_EQ(done, (std::vector<std::pair<bool, int32_t>>{{true, 4}, {true, 1}, {true, 3}}));
-    EXPECT_EQ(f.chests, (std::vector<std::pair<int32_t, int32_t>>{{9, 0}}));  // slot 0 kept
+    EXPECT_EQ(f.chests, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));  // slot 0 kept
     EXPECT_EQ(f.levels, std::vector<int32_t>{5});
     EXPECT_EQ(first->NextNewLvlEvent, second);
     EXPECT_EQ(f.money, 50 + 200);
@@ -71,7 +71,7 @@ TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
     EXPECT_EQ(player.money, start.money + 250);
     EXPECT_EQ(player.gems, start.gems + 4);
     EXPECT_EQ(player.level, 5);
-    EXPECT_EQ(f.Api().State().ChestInSlot(f.userId, 0)->chestId, 9);
+    EXPECT_EQ(f.Api().State().ChestInSlot(f.userId, 0)->chestId, 2);
 }
 
 TEST_F(GameEventsTest, RefusedAndFailedConfirmationsLetTheQueueGoOn) {

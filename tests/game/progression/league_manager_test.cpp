@@ -1,6 +1,11 @@
 #include "game/progression/league_manager.h"
+#include "game/profile/local_user.h"
+#include "game/progression/progression_services.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings.h"
@@ -18,7 +23,8 @@ using engine::realtime::Value;
 class LeagueManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
+        ProgressionServices::Install();  // as the program's set-up does
+        LocalUser::SetUserID(static_cast<int32_t>(f.userId));
     }
     void SetTrophies(int32_t trophies) {
         f.Api().Statistics().PutRecord(f.userId, {{"ud", {{"k", 30}, {"d", 20}}}});
@@ -125,6 +131,14 @@ TEST_F(LeagueManagerTest, ThePlaceIsComparedWithTheStoredOne) {
     ASSERT_TRUE(user->Delta);
     EXPECT_EQ(user->Delta->Delta, 40 - user->Place());
 
+    // The stored place is the device's: one far below any place holds the
+    // delta at the smallest number instead of wrapping.
+    RestartSteps::Get(RestartStep::Leagues)();
+    engine::Settings::SetString("LocalUserLeagueData", R"({"league":2,"place":-2147483648})");
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(manager->CurrentUser()->Delta);
+    EXPECT_EQ(manager->CurrentUser()->Delta->Delta, std::numeric_limits<int32_t>::min());
+
     // Another league last time: no delta. The game restart forgets the load.
     RestartSteps::Get(RestartStep::Leagues)();
     EXPECT_EQ(manager->CurrentUser(), nullptr);
@@ -146,6 +160,24 @@ TEST_F(LeagueManagerTest, TheBattleAddsToTheOwnRow) {
     EXPECT_EQ(user->Level, level + 1);
     EXPECT_EQ(user->Trophies, 700);
     EXPECT_FLOAT_EQ(user->KD, 1.5f);
+}
+
+TEST_F(LeagueManagerTest, TheBattlesGainsHoldTheRowAtItsTopAndNegativeOnesAreRefused) {
+    SetTrophies(700);
+    ASSERT_TRUE(Load());
+    auto* user = manager->CurrentUser();
+    user->Kill = std::numeric_limits<int32_t>::max() - 3;
+    user->Exp = 10;
+    user->PlayedTime = 60;
+    const int32_t level = user->Level;
+    ProfileChanges::OnRatingAdded()(Table{{uint8_t{32}, Value(int32_t{-2})},
+                                          {uint8_t{33}, Value(int64_t{1} << 40)},
+                                          {uint8_t{34}, Value(int32_t{7})},
+                                          {uint8_t{36}, Value(int32_t{-60})}});
+    EXPECT_EQ(user->Level, level);
+    EXPECT_EQ(user->Exp, std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(user->Kill, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(user->PlayedTime, 60);
 }
 
 TEST_F(LeagueManagerTest, RowsBeyondTheTopListAreHiddenButTheOwn) {

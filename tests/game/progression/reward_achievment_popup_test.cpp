@@ -183,7 +183,7 @@ TEST_F(RewardAchievmentPopupTest, OkClaimsEveryLevelAndClosesWhenEachHasItsOutco
     f.Api().Achievements().Count(f.userId, 13, 30);
     LoadProgress(R"([{"i":1,"v":25,"c":true},{"i":13,"v":30,"c":true},
                      {"i":5,"v":10,"c":true},{"i":24,"v":10,"c":true}])");
-    ProgressionProfileHooks::Instance()->FirstEmptyChestSlot = [] { return -1; };
+    f.FillChestSlots();
     RewardAchievmentPopup* popup = Show({Done(10101), Done(10201), Done(10402), Done(10802)});
     ASSERT_NE(popup, nullptr);
     engine::Ref<RewardAchievmentPopup> alive(popup);
@@ -209,6 +209,30 @@ TEST_F(RewardAchievmentPopupTest, OkClaimsEveryLevelAndClosesWhenEachHasItsOutco
     EXPECT_FALSE(model->GetAchievementBySubID(10201)->HasTakenReward());
     EXPECT_FALSE(model->GetAchievementBySubID(10802)->HasTakenReward());
     EXPECT_EQ(model->GetNotificationsCount(), 2);
+}
+
+// The no-slot prompt hides the popup, which stops its claim task; closing
+// the prompt before any answer is in starts the task again, and the popup
+// still waits for every claim's outcome before it closes.
+TEST_F(RewardAchievmentPopupTest, ClosingThePromptBeforeTheAnswersKeepsThePopupUntilTheOutcomes) {
+    f.Api().Achievements().Count(f.userId, 1, 25);
+    LoadProgress(R"([{"i":1,"v":25,"c":true},{"i":24,"v":10,"c":true}])");
+    f.FillChestSlots();
+    RewardAchievmentPopup* popup = Show({Done(10101), Done(10802)});
+    ASSERT_NE(popup, nullptr);
+    engine::Ref<RewardAchievmentPopup> alive(popup);
+
+    ASSERT_NE(driver.Tap("PopupManager/Normal/RewardAchievmentPopup/BtnOk"), nullptr);
+    ASSERT_TRUE(menu.Popups()->IsContained(PopupType::PromptPopup)) << "no free chest slot";
+    // No frame has run, so the claim of 10101 is still out.
+    menu.Popups()->DestroyPopup(menu.Popups()->GetPopupIfItContained(PopupType::PromptPopup));
+    EXPECT_TRUE(Open()) << "closed before the claim's outcome";
+    EXPECT_EQ(f.money, 0);
+
+    ASSERT_TRUE(f.web.Drive([&] { return !alive; }));
+    EXPECT_EQ(f.money, 500) << "closed only once the claim was answered";
+    EXPECT_TRUE(model->GetAchievementBySubID(10101)->HasTakenReward());
+    EXPECT_EQ(f.web.Calls("pl", "ra").size(), 1u);
 }
 
 TEST_F(RewardAchievmentPopupTest, AClaimThatFailsForGoodStillClosesThePopup) {

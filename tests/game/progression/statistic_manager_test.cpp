@@ -1,6 +1,9 @@
 #include "game/progression/statistic_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/localization/localization.h"
@@ -10,7 +13,9 @@
 #include "game/net/profile_changes.h"
 #include "game/platform/platform_hooks.h"
 #include "game/profile/local_user.h"
+#include "game/progression/league_manager.h"
 #include "game/progression/local_user_progression.h"
+#include "game/progression/progression_services.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/game/progression/progression_fixture.h"
@@ -57,6 +62,47 @@ INSTANTIATE_TEST_SUITE_P(Totals, DerivedValuesTest,
                                            DerivedCase{"Quarter", 1, 4, 3, 2, 25, 1.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A battle's counts add up to the counters' top and no further; a count
+// below zero (no battle takes kills away) changes nothing.
+TEST(UserRatingRecordTest, BattleCountsHoldAtTheTopAndNegativeOnesAreRefused) {
+    test::FreshEngine fresh;
+    constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    const nlohmann::json answer = {{"result", true},
+                                   {"info", {{"u_id", 5}, {"un", "Rook"}}},
+                                   {"sA", {{"ud", R"({"k":10,"d":4,"w":3})"}, {"wd", ""}}}};
+    UserRatingAdvanced record(answer, false);
+    record.AddPlayerStat(Table{{"k", Value(kMax64)},
+                               {"d", Value(int32_t{-4})},
+                               {"w", Value(int64_t{1} << 40)},
+                               {"s", Value(kMax32)}});
+    record.AddPlayerStat(Table{{"s", Value(int32_t{1})}});
+    EXPECT_EQ(record.Kill(), kMax64);
+    EXPECT_EQ(record.Death(), 4);
+    EXPECT_EQ(record.Win(), std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(record.Suicide(), kMax32);
+
+    const engine::realtime::ObjectArray weapons{
+        Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{1})}, {"hs", Value(kMax32)}}};
+    record.AddWeaponStat(&weapons);
+    const engine::realtime::ObjectArray more{
+        Table{{"wid", Value(int32_t{3})}, {"k", Value(int32_t{-1})}, {"hs", Value(int32_t{5})}}};
+    record.AddWeaponStat(&more);
+    ASSERT_EQ(record.WeaponStat().size(), 1u);
+    EXPECT_EQ(record.WeaponStat()[0].HeadShot(), kMax32);
+    EXPECT_EQ(record.WeaponStat()[0].Kill(), 1);
+
+    const engine::realtime::ObjectArray modes{
+        Table{{"m", Value(uint8_t{1})}, {"w", Value(kMax32)}, {"pt", Value(int32_t{5})}}};
+    record.AddGameModeStat(&modes);
+    const engine::realtime::ObjectArray again{
+        Table{{"m", Value(uint8_t{1})}, {"w", Value(int32_t{9})}, {"pt", Value(int32_t{-5})}}};
+    record.AddGameModeStat(&again);
+    ASSERT_EQ(record.GameModeStat().size(), 1u);
+    EXPECT_EQ(record.GameModeStat()[0].Win(), kMax32);
+    EXPECT_EQ(record.GameModeStat()[0].PlayedTime(), 5);
+}
+
 TEST(UserRatingRecordTest, UnknownListElementsStopTheFill) {
     test::FreshEngine fresh;
     UserRatingAdvanced record;
@@ -98,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Minutes, PlayedTimeTest,
 class StatisticManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatformHooks::LocalUserIDSlot() = [this] { return static_cast<int32_t>(f.userId); };
-        ProgressionProfileHooks::Instance()->Gems = [this] { return gems; };
+        ProgressionServices::Install();  // as the program's set-up does
+        LocalUser::SetUserID(static_cast<int32_t>(f.userId));
+        LocalUser::SetGems(300);
         f.Api().Chests().EnsureAccount(f.userId);
     }
     void PutTotals(const backend::Json& totals) {
@@ -119,7 +166,6 @@ protected:
     test::SmallMenu menu{f.runtime};
     engine::ui::UITestDriver driver{&f.runtime};
     StatisticManager* manager = StatisticManager::Instance();
-    int64_t gems = 300;
     int changes = 0;
     engine::Subscription onChange =
         StatisticManager::OnChange().Subscribe([this](UserRatingAdvanced*) { ++changes; });
@@ -227,12 +273,12 @@ TEST_F(StatisticManagerTest, TheResetAsksBeforeSpending) {
     ASSERT_NE(driver.Tap("PopupManager/Normal/PromptPopup/BtnNo"), nullptr);
     f.web.Advance(0.5);
     EXPECT_TRUE(f.web.Calls("stats", "reset").empty());
-    EXPECT_EQ(f.gems, 0);
+    EXPECT_EQ(LocalUser::Gems(), 300);
 
     manager->ClearStatistic(StatisticManager::CLEAR_TOTALS);
     ASSERT_NE(driver.Tap("PopupManager/Normal/PromptPopup/BtnYes"), nullptr);
-    ASSERT_TRUE(f.web.Drive([&] { return f.gems != 0; }));
-    EXPECT_EQ(f.gems, -100);
+    ASSERT_TRUE(f.web.Drive([&] { return LocalUser::Gems() != 300; }));
+    EXPECT_EQ(LocalUser::Gems(), 200);
     EXPECT_EQ(f.Api().State().GetWallet(f.userId).gems, gemsBefore - 100);
     EXPECT_FALSE(f.Api().Statistics().Record(f.userId).contains("ud"));
     // The reset's refresh brings the cleared totals.
@@ -254,7 +300,7 @@ TEST_P(ResetPriceTest, TooFewGemsOpenTheShopPrompt) {
     menu.RunFade();
     PutTotals({{"k", 1}});
     ASSERT_TRUE(LoadLocal());
-    gems = GetParam().gems;
+    LocalUser::SetGems(static_cast<int32_t>(GetParam().gems));
     manager->ClearStatistic(StatisticManager::CLEAR_TOTALS);
     auto* prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
@@ -290,17 +336,9 @@ namespace {
 TEST(LocalUserProgressionTest, TheStatisticsReadTheSignedInPlayer) {
     test::FreshEngine fresh;
     LocalUserProgression::Install();
+    EXPECT_EQ(LeagueManager::LocalUserID(), 0);
     LocalUser::SetUserID(41);
-    LocalUser::SetGems(250);
-    LocalUser::SetExp(900);
-    const auto& hooks = *ProgressionProfileHooks::Instance();
-    EXPECT_EQ(hooks.GemsBalance(), std::optional<int64_t>(250));
-    const auto user = hooks.LocalUser();
-    EXPECT_EQ(user.userId, 41);
-    EXPECT_EQ(user.exp, 900);
-    hooks.SetChestsToBuy({3, 5});
-    ASSERT_TRUE(LocalUser::Instance()->ChestsToBuy());
-    EXPECT_EQ(*LocalUser::Instance()->ChestsToBuy(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(LeagueManager::LocalUserID(), 41);
 }
 
 }  // namespace

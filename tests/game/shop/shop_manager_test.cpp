@@ -69,7 +69,9 @@ TEST_F(ShopManagerTest, LoadsThroughTheCacheRaisingProgressAndCompletion) {
         EXPECT_EQ(bp->ContainedItem()->RarityType(), ItemRarityType::Legendary);
     }
     for (const auto& part : shop->WeaponParts())
-        for (const auto& weapon : part->AllowedWeapons) {
+        for (const auto& weak : part->AllowedWeapons) {
+            const auto weapon = weak.lock();
+            ASSERT_NE(weapon, nullptr);
             const auto parts = weapon->PossibleParts();
             EXPECT_NE(std::find(parts.begin(), parts.end(), part), parts.end());
             EXPECT_EQ(shop->GetItemByID(shop->Weapons(), weapon->ItemID()), weapon);

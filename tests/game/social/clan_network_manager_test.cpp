@@ -1,4 +1,5 @@
 #include "game/social/clan_network_manager.h"
+#include "game/profile/local_user.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,29 @@ TEST_F(ClanNetworkManagerTest, AKickedMemberLosesTheClan) {
     EXPECT_NE(web.Calls("clan", "gmreqsc")[0].target.find("&cid=0"), std::string::npos);
     // Out of the room: the clan's chat no longer reaches the player.
     EXPECT_FALSE(local.Clan().Room(cid).contains(kMe));
+}
+
+// A join text is fetched while a member; used after a removal it is refused:
+// the clan server checks membership at every join.
+TEST_F(ClanNetworkManagerTest, AJoinTextFetchedBeforeARemovalEntersNoRoom) {
+    RemoteClanPlayer owner = Remote(6001);
+    RemoteClanPlayer removed = Remote(6002);
+    remotes.push_back(&owner);
+    remotes.push_back(&removed);
+    const int32_t cid = Clans().Create(owner.id, "Wolves", "WLF", 1);
+    Clans().AddMember(cid, removed.id);
+    EnterRoom(owner, cid);
+    removed.ConnectToClanServer();
+    ASSERT_TRUE(DriveAll([&] { return removed.Connected(); }));
+    const backend::Json stale = removed.Clan("reqjoin", Cid(cid));
+    ASSERT_TRUE(stale["result"].get<bool>());
+    ASSERT_TRUE(owner.Clan("remove", "&uid=" + std::to_string(removed.id) + Cid(cid))["result"]
+                    .get<bool>());
+
+    const size_t refusedBefore = local.Clan().Refused();
+    removed.Relay(255, cid, stale);
+    ASSERT_TRUE(DriveAll([&] { return local.Clan().Refused() > refusedBefore; }));
+    EXPECT_FALSE(local.Clan().Room(cid).contains(removed.id));
 }
 
 TEST_F(ClanNetworkManagerTest, EventsOfTheClanChangeTheModel) {
@@ -297,7 +321,7 @@ protected:
 };
 
 TEST_F(ClanServerChoiceTest, TheUserIdPicksTheServerAndDropsRotateIt) {
-    ClanHooks::UserIDSlot() = [] { return 10; };
+    LocalUser::SetUserID(10);
     ListServers(3);
     ConnectionManager::Instance()->Restart();
     EXPECT_EQ(Host(), "10.9.9.1");  // 10 modulo 3
@@ -333,12 +357,12 @@ TEST_F(ClanServerChoiceTest, WithOneServerTheFourthDropInARowShowsTheError) {
 }
 
 TEST_F(ClanNetworkManagerTest, APlayerBelowTheClanLevelNeverConnects) {
-    ClanHooks::LevelSlot() = [] { return int16_t{2}; };
+    LocalUser::SetLevel(2);
     ConnectionManager::Instance()->Restart();
     Advance(1.0);
     EXPECT_FALSE(Session()->Connected());
     EXPECT_EQ(local.Clan().Connections(), 0u);
-    ClanHooks::LevelSlot() = [] { return int16_t{3}; };  // reaching the level later
+    LocalUser::SetLevel(3);  // reaching the level later
     Advance(5.0);
     EXPECT_EQ(local.Clan().Connections(), 0u);
 }

@@ -12,11 +12,12 @@
 
 #include "engine/http/transfer.h"
 #include "engine/realtime/peer.h"
-#include "game/social/clan_hooks.h"
+#include "game/profile/local_user.h"
 #include "game/social/clan_membership.h"
 #include "game/social/clan_network_manager.h"
 #include "game/social/clan_start_up_step.h"
 #include "game/social/clans_ajax_manager.h"
+#include "game/social/local_user_clan.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/poll_transfers.h"
@@ -112,8 +113,9 @@ protected:
 
     ClanSessionTest() : GameLogicTest(1) {
         GameUI::RegisterStockPopupTemplates();
+        LocalUserClan::Install();  // as the program's set-up does
         ClanNetworkManager::RegisterWithHub();
-        ClanHooks::LevelSlot() = [] { return int16_t{10}; };
+        LocalUser::SetLevel(10);
         EXPECT_TRUE(SignInAs(kMe));
     }
 

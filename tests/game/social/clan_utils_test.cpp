@@ -137,9 +137,9 @@ TEST_F(ClanUtilsTest, EnteringAClanFollowsTheRulesInOrder) {
 
     Clan open = MakeClan(1, ClanAccessType::Open, 5, 30);
     open.MinUserLevelToEnterClan = 1;
-    player.level = 2;  // below the configuration's minimum, above the clan's
+    player.SetLevel(2);  // below the configuration's minimum, above the clan's
     EXPECT_EQ(ClanUtils::CanLocalUserEnterTheClan(&open), S::NotEnoughUserLevel);
-    player.level = 10;
+    player.SetLevel(10);
     open.MinUserLevelToEnterClan = 11;
     EXPECT_EQ(ClanUtils::CanLocalUserEnterTheClan(&open), S::NotEnoughUserLevel);
     open.MinUserLevelToEnterClan = 10;

@@ -16,9 +16,10 @@
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/net/auth.h"
-#include "game/social/clan_hooks.h"
+#include "game/profile/local_user.h"
 #include "game/social/clan_server_relay.h"
 #include "game/social/clans_ajax_manager.h"
+#include "game/social/local_user_clan.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/web_client_driver.h"
@@ -36,7 +37,8 @@ class ClanWebTest : public ::testing::Test {
 protected:
     ClanWebTest() {
         GameUI::RegisterStockPopupTemplates();
-        ClanHooks::LevelSlot() = [] { return int16_t{10}; };
+        LocalUserClan::Install();  // as the program's set-up does
+        LocalUser::SetLevel(10);
         ClanServerRelay::SendRequestSlot() = [this](Torva::Network::Netlink::Clan::OperationCode c,
                                                     int32_t id, const std::string& req) {
             relays.push_back({c, id, req});

@@ -1,4 +1,5 @@
 #include "game/social/clans_ajax_manager.h"
+#include "game/profile/local_user.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST_F(ClansAjaxManagerTest, EnteringChoosesByFounderAndAccess) {
     EXPECT_EQ(web.Calls("clan", "addinvite").size(), 1u);
 
     EXPECT_EQ(ClansAjaxManager::Instance()->TryEnterClan(nullptr, [](S) {}), S::UnknownError);
-    ClanHooks::LevelSlot() = [] { return int16_t{2}; };
+    LocalUser::SetLevel(2);
     EXPECT_EQ(ClansAjaxManager::Instance()->TryEnterClan(clan.get(), [](S) {}),
               S::NotEnoughUserLevel);
 }

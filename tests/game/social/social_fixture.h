@@ -10,28 +10,27 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/resources.h"
+#include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
 #include "game/social/clan.h"
-#include "game/social/clan_hooks.h"
 #include "game/social/clan_json.h"
+#include "game/social/local_user_clan.h"
 
 namespace test {
 
-// The player the clan rules read: user id, level and trophies. Declare it
-// after the test's FreshEngine, which forgets it.
+// The player the clan rules read: user id, level and trophies, set in the
+// profile. Declare it after the test's FreshEngine, which forgets them.
 struct ClanPlayer {
-    ClanPlayer(int32_t id, int16_t level = 10, int32_t trophies = 0)
-        : userId(id), level(level), trophies(trophies) {
-        ClanHooks::UserIDSlot() = [this] { return userId; };
-        ClanHooks::LevelSlot() = [this] { return this->level; };
-        ClanHooks::TrophiesSlot() = [this] { return this->trophies; };
+    ClanPlayer(int32_t id, int16_t level = 10, int32_t trophies = 0) {
+        LocalUserClan::Install();  // the profile holds the clan, as in the program
+        LocalUser::SetUserID(id);
+        SetLevel(level);
+        LocalUser::SetTrophies(trophies);
     }
     ClanPlayer(const ClanPlayer&) = delete;
     ClanPlayer& operator=(const ClanPlayer&) = delete;
 
-    int32_t userId;
-    int16_t level;
-    int32_t trophies;
+    void SetLevel(int16_t level) { LocalUser::SetLevel(level); }
 };
 
 // The seed shop catalogue (blueprints 1, 2, ...), edited by `edit`, as the

@@ -1,0 +1,18 @@
+#include "game/platform/platform_services.h"
+
+#include "game/platform/achievement_helper.h"
+#include "game/platform/ads_setting.h"
+#include "game/platform/analytic.h"
+#include "game/profile/ability_manager.h"
+#include "game/profile/local_user_load_manager.h"
+
+void PlatformServices::Install() {
+    LocalUserLoadHooks::AdsSettingsSlot() = [](const nlohmann::json& ads) {
+        Torva::ADS::ADSSetting::UpdatePlayerSettingV2(ads);
+    };
+    AbilityManager::BuyAnalyticsSlot() = [](uint32_t abilityId, int16_t level) {
+        Analytic::BuyAbility(abilityId, level);
+    };
+    // The platform's achievements follow the model once it has loaded.
+    AchievementHelper::Instance()->Init();
+}

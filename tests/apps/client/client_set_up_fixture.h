@@ -1,0 +1,106 @@
+#pragma once
+// The client program's own set-up (InstallClient, as RunClient calls it)
+// against the local backend in the test's process, on a manual clock, the
+// realtime side on the backend's loopback network, driven like a player
+// from the first scene to the menu. Another start on the same device is
+// NextStart: a fresh process state with the settings kept.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "apps/client/client_app.h"
+#include "engine/core/clock.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scenes.h"
+#include "engine/core/transform.h"
+#include "engine/device/device.h"
+#include "engine/realtime/transport.h"
+#include "engine/render/screen.h"
+#include "engine/settings/protected_settings.h"
+#include "engine/settings/settings.h"
+#include "engine/ui/ui_test_driver.h"
+#include "game/ui/windows_manager.h"
+#include "tests/support/fresh_engine.h"
+#include "tests/support/local_backend_fixture.h"
+#include "tests/support/web_client_driver.h"
+
+namespace test {
+
+class ClientSetUpTest : public ::testing::Test {
+protected:
+    FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    LocalBackendFixture server;
+    WebClientDriver web{runtime, server};
+    engine::ui::UITestDriver player{&runtime};
+
+    ClientSetUpTest() { Install(); }
+    ~ClientSetUpTest() override {
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
+    }
+
+    // Runs from the first scene to the menu's first window, agreeing to the
+    // terms when they show, as the program does for the person at a headless
+    // client.
+    bool ToMenu() {
+        engine::Scenes::Load("FirstLoadingPerfomance");
+        return web.Drive(
+            [&] {
+                if (engine::GameObject* terms = engine::GameObject::Find("UI Root/TermsPopup");
+                    terms && terms->activeInHierarchy())
+                    player.Tap("UI Root/TermsPopup/AgreeBtn");
+                if (engine::Scenes::ActiveSceneName() != "Menu")
+                    return false;
+                auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+                return windows && windows->ActiveWindow();
+            },
+            std::chrono::seconds(60));
+    }
+
+    // The program quit (its settings written) and started again on the same
+    // device.
+    void NextStart() {
+        engine::Settings::Save();
+        engine::ProtectedSettings::Save();
+        web.Restart(fresh);
+        Install();
+    }
+
+    // The first object of that name anywhere, inactive ones too.
+    static engine::GameObject* Named(const std::string& name) {
+        for (engine::Transform* t : engine::FindObjectsOfType<engine::Transform>(true))
+            if (t->gameObject()->name() == name)
+                return t->gameObject();
+        return nullptr;
+    }
+    static bool Shown(const std::string& name) {
+        engine::GameObject* go = Named(name);
+        return go && go->activeInHierarchy();
+    }
+
+    bool Drive(const std::function<bool()>& done) {
+        return web.Drive(done, std::chrono::seconds(30));
+    }
+
+private:
+    void Install() {
+        engine::Screen::SetResolution(1920, 1080, true);
+        engine::Device::SetPlatform(engine::Platform::Android);
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
+        client::ClientOptions options;
+        options.desktopNotifications = false;
+        options.adSeconds = 0.0;
+        client::InstallClient(options, {server.local.BaseUrl(), server.local.PinnedKeyHex(), true,
+                                        server.local.BundlesUrl()});
+    }
+};
+
+}  // namespace test

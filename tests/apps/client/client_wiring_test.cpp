@@ -1,0 +1,98 @@
+// The program's set-up fills every slot and hears every hook event of the
+// subsystems built: each declared slot is filled and each declared event has
+// a handler once the menu shows, and each event is raised somewhere in the
+// code of the folder that declares itself its raiser. A declaration whose
+// owner or raiser is a folder of game/LAYERS not built yet is left out until
+// that folder exists.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/foundation/wiring.h"
+#include "tests/apps/client/client_set_up_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = GAME_SOURCE_DIR;
+
+// The folders game/LAYERS names.
+std::set<std::string> LayerFolders() {
+    std::set<std::string> folders;
+    std::ifstream in(kGame / "LAYERS");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string word;
+        words >> word;  // the layer's number
+        while (words >> word)
+            folders.insert(word);
+    }
+    return folders;
+}
+
+std::string SourcesOf(const std::string& folder) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(kGame / folder)) {
+        if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), {});
+        text += '\n';
+    }
+    return text;
+}
+
+// "X::OnSomething()(...)" for a class-level event, ".OnSomething(" or
+// "->OnSomething(" for one an instance holds.
+bool Raises(const std::string& sources, const std::string& eventName) {
+    const std::string member = eventName.substr(eventName.rfind(':') + 1);
+    const std::regex raise("\\b" + member + "\\(\\)\\(|(\\.|->)" + member + "\\(");
+    return std::regex_search(sources, raise);
+}
+
+class ClientWiringTest : public test::ClientSetUpTest {};
+
+TEST_F(ClientWiringTest, TheProgramsSetUpLeavesNoSlotEmptyAndNoHookEventUnheardOrUnraised) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    const std::set<std::string> layers = LayerFolders();
+    ASSERT_FALSE(layers.empty());
+    std::vector<std::string> faults;
+    size_t checked = 0;
+    // A folder not built yet is no fault; a folder the layers do not know is.
+    auto builtYet = [&](const std::string& folder, const std::string& name) {
+        if (!layers.count(folder)) {
+            faults.push_back(name + ": \"" + folder + "\" is no folder of game/LAYERS");
+            return false;
+        }
+        return fs::is_directory(kGame / folder);
+    };
+    for (const Wiring::Entry& e : Wiring::Entries()) {
+        const bool slot = e.kind == Wiring::Kind::Slot;
+        if (!builtYet(e.owner, e.name) || (!slot && !builtYet(e.raiser, e.name)))
+            continue;
+        ++checked;
+        if (!e.connected())
+            faults.push_back(e.name + (slot ? ": empty (filled by " : ": unheard (heard by ") +
+                             e.owner + ")");
+        if (!slot && !Raises(SourcesOf(e.raiser), e.name))
+            faults.push_back(e.name + ": nothing in " + e.raiser + "/ raises it");
+    }
+    EXPECT_GT(checked, 0u);
+    std::string list;
+    for (const std::string& f : faults)
+        list += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " wiring faults:" << list;
+}
+
+}  // namespace
