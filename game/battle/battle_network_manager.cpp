@@ -13,12 +13,17 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+#include "engine/realtime/codec.h"
 #include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/datameter.h"
 #include "game/battle/lagometer.h"
+#include "game/battle/player_manager.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/network_dev.h"
 #include "game/net/realtime/connection_manager.h"
+#include "game/profile/local_user.h"
 
 namespace rt = engine::realtime;
 using Torva::Network::Netlink::BattleListener;
@@ -90,6 +95,14 @@ void BattleNetworkManager::Start() {
         ConnectionManager::AddError(ErrorInfo::CODE::SERVER_DISCONNECTED);
         battle->LeaveRoom();
     }
+}
+
+void BattleNetworkManager::FixedUpdate() {
+    if (!Datameter::enabled)
+        return;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    Datameter::Report(roster ? static_cast<int32_t>(roster->Players().size()) : 0,
+                      engine::Time::localNowTicks());
 }
 
 void BattleNetworkManager::OnDestroy() {
@@ -224,9 +237,14 @@ int32_t BattleNetworkManager::getAveragePing() const {
 
 void BattleNetworkManager::OnBattleEvent(ZarvoEventCode code, int32_t actor,
                                          const rt::Table& data) {
+    if (code != ZarvoEventCode::Move && Datameter::enabled)
+        Datameter::NetworkSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
     switch (code) {
         case ZarvoEventCode::JoinRoomSettings:
             OnJoinRoom(data);
+            break;
+        case ZarvoEventCode::GameStateRequest:
+            OnGetGameState(data);
             break;
         case ZarvoEventCode::NotificationEvent:
             ProcessNotificationEvent(data);
@@ -234,8 +252,10 @@ void BattleNetworkManager::OnBattleEvent(ZarvoEventCode code, int32_t actor,
         case ZarvoEventCode::Move:
             if (CheckLag())
                 return;
-            break;
+            [[fallthrough]];
         default:
+            if (KXPlayerManager* roster = PlayerManager::Instance())
+                roster->OnBattleEvent(code, actor, data);
             break;
     }
     OnIncomingEvent(code, actor, data);
@@ -259,7 +279,64 @@ void BattleNetworkManager::OnJoinRoom(const rt::Table& joinData) {
             e.what());
         return;
     }
+    if (KXPlayerManager* roster = PlayerManager::Instance()) {
+        try {
+            roster->Init(joinData);
+        } catch (const std::exception& e) {
+            engine::Log::Error("KXM-395 ERROR. [BattleNetworkManager] OnJoinRoom(): {0}", e.what());
+            return;
+        }
+    }
     SendGameStateRequest();
+}
+
+void BattleNetworkManager::OnGetGameState(const rt::Table& gameState) {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (!roster) {
+        ExceptionAnalytic::Instance()->AddException(
+            "KXM-1110 [BattleNetworkManager.OnGetGameState(Hashtable)] PlayerManager.Instance is "
+            "null");
+        return;
+    }
+    try {
+        roster->SetGameState(gameState);
+    } catch (const std::exception& e) {
+        engine::Log::Error("[BattleNetworkManager] OnGetGameState: {0}", e.what());
+        return;
+    }
+    if (!roster->RoomSettings()) {
+        ExceptionAnalytic::Instance()->AddException(
+            "KXM-1110 [BattleNetworkManager.OnGetGameState(Hashtable)] "
+            "PlayerManager.Instance.RoomSettings is null");
+        return;
+    }
+    if (!roster->RoomSettings()->GamePause)
+        InitSpawn();
+}
+
+void BattleNetworkManager::InitSpawn() {
+    engine::Log::Info("Init Spawn!");
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (!roster || !roster->RoomSettings())
+        return;
+    const MapMode::MODE mode = roster->RoomSettings()->GameMode();
+    CombatPlayer* local = roster->LocalPlayer();
+    const auto hud = KXPlayerManager::HudSlot();
+    const bool guestOnly = local && local->IsGuest() && LocalUser::GetPermission().Guest();
+    if (mode == MapMode::MODE::ZOMBIE || guestOnly) {
+        if (hud)
+            hud(HudCall::HideSelectTeam);
+        engine::Log::Error("Option Manager Team!");
+    } else if (mode == MapMode::MODE::NONE || mode == MapMode::MODE::DEATHMATCH ||
+               mode == MapMode::MODE::TOWER_DEFENSE) {
+        if (hud)
+            hud(HudCall::HideSelectTeam);
+        if (local)
+            local->SetTeam(0);
+    } else if (hud) {
+        hud(HudCall::ShowSelectTeam);
+    }
+    roster->AllReceivedRewards().clear();
 }
 
 void BattleNetworkManager::ProcessNotificationEvent(const rt::Table& data) {

@@ -52,6 +52,9 @@ public:
     const NetworkTransform& SendTransform(const engine::Transform& transform, float bend,
                                           bool sendHeight);
 
+    // Prepares the local player's spawn: the team choice by mode.
+    void InitSpawn();
+
     // [SECTION] Times, ms; 0 without a listener.
     int64_t getServerTimestamp() const;
     int64_t getLocalTimestamp() const;
@@ -62,11 +65,13 @@ public:
 
     void Awake() override;
     void Start() override;
+    void FixedUpdate() override;
     void OnDestroy() override;
 
 private:
     void OnBattleEvent(ZarvoEventCode code, int32_t actor, const engine::realtime::Table& data);
     void OnJoinRoom(const engine::realtime::Table& joinData);
+    void OnGetGameState(const engine::realtime::Table& gameState);
     void ProcessNotificationEvent(const engine::realtime::Table& data);
     bool Send(ZarvoEventCode code, const engine::realtime::Table* data, bool reliable = true);
 

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
-#include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/battle_services.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -83,8 +83,7 @@ void InstallStartUpServices() {
     ProgressionServices::Install();
     SocialServices::Install();
     PlatformServices::Install();
-    // The battle session takes its slot of the connection hub.
-    BattleServerConnectionController::Install();
+    BattleServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
