@@ -10,6 +10,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/network_transform_sync.h"
+#include "game/battle/player_manager.h"
+#include "game/battle/player_remote.h"
+#include "game/foundation/pool_wrapper.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
@@ -393,6 +397,74 @@ TEST_F(BattleHubTest, AHubWithoutAConnectedPeerTellsThePlayerAndLeaves) {
     object->AddComponent<BattleNetworkManager>();
     ASSERT_TRUE(Until([&] { return Errors().size() == 2; }));
     EXPECT_FALSE(battle->IsUserNowInBattle());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleHubTest, TwoPlayersSeeEachOtherSpawnMoveAndLeave) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    BattleNetworkManager* hub = InBattle();
+    ASSERT_NE(hub, nullptr);
+    KXPlayerManager* roster = PlayerManager::Instance();
+    ASSERT_NE(roster, nullptr);
+    ASSERT_TRUE(Until([&] { return roster->GetPlayerByAuthID(kHost) != nullptr; }));
+    CombatPlayer* other = roster->GetPlayerByAuthID(kHost);
+    CombatPlayer* me = roster->LocalPlayer();
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->AuthID(), static_cast<int32_t>(kPlayer));
+    EXPECT_TRUE(other->IsDead());
+
+    // The other player spawns: the server's word puts it on a spawn point.
+    host->Raise(100, rt::Value(rt::Table{{uint8_t{239}, int16_t{0}}}));
+    ASSERT_TRUE(Until([&] { return !other->IsDead(); }));
+    EXPECT_EQ(other->Health(), 100);
+    EXPECT_NE(other->transform()->position(), KXPlayerManager::kParking);
+
+    // So do we; our transform then goes out while the HUD plays.
+    ServiceHooks::battleHudState = []() -> std::optional<int32_t> {
+        return BattleNetworkManager::HUD_PLAY;
+    };
+    hub->SendSpawnRequest(0);
+    ASSERT_TRUE(Until([&] { return roster->IsInit(); }));
+    EXPECT_FALSE(me->IsDead());
+    EXPECT_TRUE(me->networkTransformSender()->Sending());
+    ASSERT_TRUE(Until([&] { return host->Count(99) >= 2; }));
+    const rt::Table* sent = LastMove();
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NEAR(*sent->GetIf<float>(uint8_t{1}), me->transform()->position().x, 0.001f);
+    // Crouching is told at once.
+    me->gameObject()->GetComponent<PlayerLocal>()->SetCrouch(true);
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* a = host->LastData(77);
+        return a && a->GetIf<uint8_t>(uint8_t{60}) && *a->GetIf<uint8_t>(uint8_t{60}) == 1;
+    }));
+
+    // The other player walks along x; we play it back behind network time.
+    TimeManager* clock = TimeManager::Instance();
+    const glm::vec3 from = other->transform()->position();
+    for (int i = 1; i <= 10; ++i) {
+        NetworkTransform t;
+        t.position = from + glm::vec3(static_cast<float>(i), 0, 0);
+        t.speed = {0, 90, 0};
+        t.timeStamp = clock->NetworkTime() + i * 100;
+        host->Raise(99, rt::Value(t.ToHashtable(false)), false);
+    }
+    ASSERT_TRUE(Until(
+        [&] { return other->networkTransformReceiver()->Interpolation().StatesCount() == 10; }));
+    ASSERT_TRUE(Until([&] { return other->transform()->position().x > from.x + 9.0f; }));
+
+    // The other player leaves: its soldier goes back to the pool.
+    const int32_t pooled =
+        PoolWrapper::Instance()->CountInPool(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+    host->peer.Disconnect();
+    ASSERT_TRUE(Until([&] { return roster->GetPlayerByAuthID(kHost) == nullptr; }));
+    EXPECT_EQ(
+        PoolWrapper::Instance()->CountInPool(GroupKey::Characters, KXPlayerManager::kEnemyTemplate),
+        pooled + 1);
+    ServiceHooks::battleHudState = nullptr;
 }
 
 }  // namespace
