@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scenes.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/network_transform_sync.h"
@@ -15,6 +16,7 @@
 #include "game/battle/player_remote.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/service_hooks.h"
+#include "game/matchmaking/network_dev.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
 #include "game/social/clan_network_manager.h"
@@ -465,6 +467,42 @@ TEST_F(BattleHubTest, TwoPlayersSeeEachOtherSpawnMoveAndLeave) {
         PoolWrapper::Instance()->CountInPool(GroupKey::Characters, KXPlayerManager::kEnemyTemplate),
         pooled + 1);
     ServiceHooks::battleHudState = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleHubTest, TheSenderWaitsMoreThanTheIntervalAndUnknownCodesOnlyLog) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    BattleNetworkManager* hub = InBattle();
+    ASSERT_NE(hub, nullptr);
+    // Preparing the first spawn quietens the log until the battle ends.
+    EXPECT_FALSE(engine::Log::Enabled());
+    engine::Log::SetEnabled(true);
+    engine::LogCapture log;
+    const size_t heard = codes.size();
+    battle->BattleListener()->OnEventActionEvent(ZarvoEventCode::SpawnZombie, 1, rt::Table{});
+    EXPECT_EQ(codes.size(), heard);
+    EXPECT_TRUE(log.Contains("Unhandled Zarvo Event code: 59"));
+
+    CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
+    ASSERT_NE(me, nullptr);
+    NetworkTransformSender* sender = me->networkTransformSender();
+    // Silent until the spawn.
+    EXPECT_FALSE(sender->Step(1'000'000, 0.02f));
+    sender->StartSendTransform();
+    const int64_t t0 = 9'000'000'000'000;
+    EXPECT_TRUE(sender->Step(t0, 0.02f));
+    EXPECT_FALSE(sender->Step(t0 + NetworkDev::TPS, 0.02f));
+    EXPECT_TRUE(sender->Step(t0 + NetworkDev::TPS + 1, 0.02f));
+    EXPECT_EQ(sender->LastSendTime(), t0 + NetworkDev::TPS + 1);
+
+    // The hub's end switches the log back on.
+    engine::Log::SetEnabled(false);
+    engine::DestroyImmediate(hub->gameObject());
+    EXPECT_TRUE(engine::Log::Enabled());
 }
 
 }  // namespace
