@@ -14,6 +14,12 @@ void BaseData::SetBoughtPacks(uint32_t userId, std::vector<int32_t> packIds) {
     boughtPacks_[userId] = std::move(packIds);
 }
 
+std::vector<int32_t> BaseData::BoughtPacks(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = boughtPacks_.find(userId);
+    return it == boughtPacks_.end() ? std::vector<int32_t>{} : it->second;
+}
+
 Json BaseData::Answer(const WebRequest& request) const {
     Json answer = Envelope(true, request.page);
     std::string bpa;

@@ -24,6 +24,7 @@ public:
     void Register(WebServer& server, Sources sources = {});
 
     void SetBoughtPacks(uint32_t userId, std::vector<int32_t> packIds);
+    std::vector<int32_t> BoughtPacks(uint32_t userId) const;
     Json Answer(const WebRequest& request) const;
 
 private:

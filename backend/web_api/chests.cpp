@@ -13,6 +13,7 @@
 
 #include "backend/web/web_params.h"
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/purchases.h"
 #include "engine/json/json_read.h"
 
 namespace backend {
@@ -180,8 +181,8 @@ std::string ChestService::Sign(uint32_t userId, const std::string& what) const {
 }
 
 bool ChestService::Charge(Wallet& wallet, const Json& price) {
-    const int64_t soft = price.value("tPv", int64_t{0});
-    const int64_t hard = price.value("tPr", int64_t{0});
+    // One currency at the selected term, as every purchase is charged.
+    const auto [soft, hard] = PurchaseService::ChargeOf(price);
     if (wallet.money < soft || wallet.gems < hard)
         return false;
     wallet.money -= soft;
@@ -342,18 +343,74 @@ Json ChestService::Complete(const WebRequest& r, bool video) {
         return Envelope(false, r.page, owned ? kIncorrectSlot : kNotFound);
     if (owned->result.empty())
         return Envelope(false, r.page, kNotOpenedYet);
-    Wallet wallet = store_->GetWallet(r.userId);
-    for (const Json& drop : Json::parse(owned->result, nullptr, false)) {
-        const int32_t kind = drop.value("t", 0);
-        const int64_t v = drop.value("v", int64_t{0});
-        if (kind == 1)
-            wallet.money += v;
-        else if (kind == 2)
-            wallet.gems += v;
-        else if (kind == 3)
-            wallet.exp += v;
-    }
-    store_->SetWallet(r.userId, wallet);
+    const Json drops = Json::parse(owned->result, nullptr, false);
+    const int64_t now = now_();
+    // The drops credited onto the wallet and what the account owns, read
+    // and written in one transaction.
+    ApplyPurchase(*store_, r.userId, [&](const PurchaseState& state) {
+        PurchaseWrite write{state.wallet, {}, std::nullopt};
+        std::vector<bool> fresh;  // not owned before this chest
+        auto item = [&](const char* kind, int32_t id) -> OwnedItem& {
+            for (OwnedItem& i : write.items)
+                if (i.kind == kind && i.itemId == id)
+                    return i;
+            const auto had = state.Find(kind, id);
+            write.items.push_back(had.value_or(OwnedItem{.kind = kind, .itemId = id}));
+            fresh.push_back(!had);
+            return write.items.back();
+        };
+        for (const Json& drop : drops.is_array() ? drops : Json::array()) {
+            if (!drop.is_object())
+                continue;
+            const int32_t kind = drop.value("t", 0);
+            const int32_t id = drop.value("i", 0);
+            const int64_t v = drop.value("v", int64_t{0});
+            // A timed drop adds its seconds; an item owned for good stays so.
+            auto timed = [&](const char* k) {
+                OwnedItem& i = item(k, id);
+                const size_t n = static_cast<size_t>(&i - write.items.data());
+                if (fresh[n] || i.endTime != 0)
+                    i.endTime = std::max(i.endTime, now) + v;
+                fresh[n] = false;
+            };
+            switch (kind) {
+                case 1:
+                    write.wallet.money += v;
+                    break;
+                case 2:
+                    write.wallet.gems += v;
+                    break;
+                case 3:
+                    write.wallet.exp += v;
+                    break;
+                case 10:
+                    timed("en");
+                    break;
+                case 11:
+                    timed("ta");
+                    break;
+                case 25:
+                    timed("we");
+                    break;
+                case 20:
+                case 21:
+                    item("bp", id).count += static_cast<int32_t>(v);
+                    break;
+                case 22:
+                    item("we", id).endTime = 0;
+                    break;
+                case 23:
+                    item("wr", id).endTime = 0;
+                    break;
+                case 24:
+                    item("gr", id).count += static_cast<int32_t>(v);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return std::optional<PurchaseWrite>(std::move(write));
+    });
     store_->RemoveChest(r.userId, slot);
     Json answer = Envelope(true, r.page);
     answer["req"] = Sign(r.userId, "co:" + std::to_string(owned->chestId));

@@ -205,6 +205,14 @@ void WebApi::Register(WebServer& server) {
     // [SECTION] abilities
     abilities_.Register(server, store_, catalogues_,
                         [this](uint32_t userId) { chests_.EnsureAccount(userId); });
+    // [SECTION] purchases with in-game currency
+    purchases_.Register(
+        server, {.store = &store_,
+                 .catalogues = &catalogues_,
+                 .chests = &chests_,
+                 .baseData = &baseData_,
+                 .ensureInventory = [this](uint32_t userId) { inventory_.EnsureInventory(userId); },
+                 .now = [this] { return Now(); }});
     RegisterRatings(server);
 }
 

@@ -51,6 +51,7 @@
 #include "backend/web_api/name_changes.h"
 #include "backend/web_api/profile.h"
 #include "backend/web_api/progression.h"
+#include "backend/web_api/purchases.h"
 #include "backend/web_api/statistics.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
@@ -147,6 +148,7 @@ private:
     EquipmentService equipment_;
     // [SECTION] abilities
     AbilityService abilities_;
+    PurchaseService purchases_;
     ProfileService profile_;
 
     mutable std::mutex mutex_;

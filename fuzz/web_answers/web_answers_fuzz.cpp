@@ -265,6 +265,8 @@ void ReadItemIds(std::string_view text) {
             if (const auto d = JSONHelper::ParseDuration(j, 1000u))
                 FUZZ_CHECK(d->EndTime != 0 && d->SecondsLeft <= d->EndTime);
         },
+        // A set pack's "fee": numbers or their text; anything else is refused.
+        [](const Json& j) { JSONHelper::AddPackFee(j); },
     };
     for (Parse parse : readers) {
         try {

@@ -100,8 +100,17 @@ void JSONHelper::AddPackFee(const nlohmann::json& answer) {
         return;
     }
     const json::Context ctx("the pack answer", "fee");
-    const int32_t vcur = json::ReadOr<int32_t>(*fee, "vcur", 0, ctx);
-    const int32_t rcur = json::ReadOr<int32_t>(*fee, "rcur", 0, ctx);
+    // Each amount as a number or as the digits of its text form; absent is 0.
+    auto amount = [&](const char* key) -> int32_t {
+        auto it = fee->find(key);
+        if (it == fee->end() || it->is_null())
+            return 0;
+        if (auto id = Id(*fee, key, true, ctx))
+            return *id;
+        ctx.Member(key).Fail("is not a 32-bit integer or its text");
+    };
+    const int32_t vcur = amount("vcur");
+    const int32_t rcur = amount("rcur");
     ProfileChanges::OnMoneyAdded()(vcur);
     ProfileChanges::OnGemsAdded()(rcur);
 }

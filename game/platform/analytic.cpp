@@ -9,6 +9,7 @@
 #include "game/net/auth.h"
 #include "game/platform/platform_hooks.h"
 #include "game/profile/local_user.h"
+#include "game/shop/shop_analytics.h"
 
 namespace {
 
@@ -86,6 +87,28 @@ void Analytic::CraftBlueprint(int32_t blueprintId, std::string_view itemKind, in
                             {"it", std::string(itemKind)},
                             {"iid", itemId},
                             {"sn", itemSystemName}});
+}
+
+void Analytic::Install() {
+    ShopAnalytics& s = ShopAnalytics::Slots();
+    s.buyWeapon = &Analytic::BuyWeapon;
+    s.buyWear = &Analytic::BuyWear;
+    s.buyEnhancer = &Analytic::BuyEnhancer;
+    s.buyTaunt = &Analytic::BuyTaunt;
+    s.buyPremium = &Analytic::BuyPremium;
+    s.buyGrenades = &Analytic::BuyGrenades;
+    s.buyBoosters = &Analytic::BuyBoosters;
+    s.buyAssemblage = &Analytic::BuyAssemblage;
+    s.buyBankPackage = &Analytic::BuyBankPackage;
+    s.buyBankMoney = &Analytic::BuyBankMoney;
+    auto chestType = [](Chest::ChestType type) {
+        return engine::platform::AnalyticsEnum{"Chest.ChestType", Chest::ChestTypeName(type),
+                                               static_cast<int32_t>(type)};
+    };
+    s.buyChest = [chestType](Chest::ChestType type, int32_t id) { BuyChest(chestType(type), id); };
+    s.openChest = [chestType](Chest::ChestType type, int32_t id) {
+        OpenChest(chestType(type), id);
+    };
 }
 
 void Analytic::BuyChest(const engine::platform::AnalyticsEnum& chestType, int32_t chestId) {

@@ -33,6 +33,8 @@ public:
     static std::string_view FirstEntranceStepName(FirstEntranceStep step);
 
     static Analytic* Instance();
+    // Fills the shop's analytics slots with the events below.
+    static void Install();
 
     void AddEvent(std::string_view eventName, const engine::platform::AnalyticsParameters& table);
 

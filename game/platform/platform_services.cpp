@@ -13,6 +13,8 @@ void PlatformServices::Install() {
     AbilityManager::BuyAnalyticsSlot() = [](uint32_t abilityId, int16_t level) {
         Analytic::BuyAbility(abilityId, level);
     };
+    // The shop's purchases and chest operations report to analytics.
+    Analytic::Install();
     // The platform's achievements follow the model once it has loaded.
     AchievementHelper::Instance()->Init();
 }

@@ -19,6 +19,8 @@ public:
 
     KXItemType ItemType() const override { return KXItemType::ENHANCER; }
     void SetLocalization() override;
+    // Enhancers work while owned; no slot holds them.
+    bool IsUsedByLocalUser() const override { return false; }
     bool IsClan() const { return isClan; }
 
     bool Equals(const Enhancer* other) const { return other && other->itemID == itemID; }

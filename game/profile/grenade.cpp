@@ -1,4 +1,6 @@
 #include "game/profile/grenade.h"
+#include "game/profile/equipment_slots.h"
+#include "game/profile/local_user.h"
 
 namespace GameLogic::JSON {
 
@@ -62,4 +64,9 @@ void Grenade::ChangeCount(int16_t value, bool add) {
     count = add ? static_cast<int16_t>(static_cast<uint16_t>(count) + static_cast<uint16_t>(value))
                 : value;
     IsBuyed = count > 0;
+}
+
+bool Grenade::IsUsedByLocalUser() const {
+    const auto& slot = LocalUser::GrenadeSlot();
+    return slot && slot->IsSet(this);
 }

@@ -22,6 +22,8 @@ public:
     std::string ResourcesModelPath() const override { return "Grenades/" + sname; }
     KXItemType ItemType() const override { return KXItemType::GRENADE; }
     void SetLocalization() override;
+    // In the local player's grenade slot of its number.
+    bool IsUsedByLocalUser() const override;
 
     // As Booster::ChangeCount.
     void ChangeCount(int16_t value, bool add);

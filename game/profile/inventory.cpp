@@ -201,11 +201,15 @@ void Inventory::ShopOnBuyed(const std::any& sender) {
         item = AsItem<Enhancer>(sender);
     if (!item)
         item = AsItem<WeaponPart>(sender);
-    if (item)
+    // A timed item bought again only gets more time: it is listed once.
+    if (item && !IsHaveWithID(item.get()))
         AddItem(item, false);
 }
 
 void Inventory::ShopOnBuyedGrenade(const std::shared_ptr<Grenade>& grenade) {
+    // IsHaveWithID knows no grenades: every purchase would list it again.
+    if (!grenade || HaveItemWithID(Grenades(), grenade->ItemID()))
+        return;
     AddItemIfDoesNotExist(Grenades(), grenade, false);
 }
 

@@ -1,4 +1,6 @@
 #include "game/profile/taunt.h"
+#include "game/profile/equipment_slots.h"
+#include "game/profile/local_user.h"
 
 #include <charconv>
 
@@ -45,4 +47,10 @@ void Taunt::SetLocalization() {
     name = prefix + "_name";
     desc = prefix + "_desc";
     descAdditional = prefix + "_desca";
+}
+
+bool Taunt::IsUsedByLocalUser() const {
+    const auto& slot = LocalUser::TauntSlot();
+    return slot &&
+           (Equals(slot->Taunt0.get()) || Equals(slot->Taunt1.get()) || Equals(slot->Taunt2.get()));
 }

@@ -24,6 +24,8 @@ public:
     bool IsDefault() const override { return itemID == 1; }
     KXItemType ItemType() const override { return KXItemType::TAUNT; }
     void SetLocalization() override;
+    // In one of the local player's taunt slots.
+    bool IsUsedByLocalUser() const override;
 
     int32_t HealHPCount = 0;
     int64_t CooldownSec = 0;

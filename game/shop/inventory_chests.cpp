@@ -4,6 +4,7 @@
 
 #include "game/foundation/exception_analytic.h"
 #include "game/profile/duration_manager.h"
+#include "game/profile/local_user.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
 
@@ -38,6 +39,17 @@ void InventoryChests::AddChest(const ChestPtr& catalogueChest,
         chest->ChangeAddedStatus(true);
         inv->OnNewChestToInventoryAdded(chest);
     }
+}
+
+void InventoryChests::ReplaceChest(const ChestPtr& removed, const ChestPtr& added) {
+    auto& owned = Owned();
+    auto it = std::find(owned.begin(), owned.end(), removed);
+    if (it != owned.end())
+        *it = added;
+    else
+        owned.push_back(added);
+    if (removed)
+        DurationManager::Remove(removed.get());
 }
 
 void InventoryChests::RemoveChest(const ChestPtr& chest) {
@@ -119,8 +131,7 @@ void InventoryChests::FillChestsList(
             ExceptionAnalytic::Instance()->AddException(
                 "[Inventory] There is no chest with id={0} in ShopManager.Instance.Chests "
                 "UserID:{1}",
-                r.id,
-                ShopChestsManager::Services().UserID ? ShopChestsManager::Services().UserID() : 0u);
+                r.id, LocalUser::UserID());
             continue;
         }
         AddChest(chest, &r);
@@ -176,26 +187,4 @@ void ShopInventoryCatalogue::SubscribePurchases(Inventory& inv) {
     shop->OnBuyed += engine::Bind(&inv, &Inventory::ShopOnBuyed);
     shop->OnBuyedGrenade += engine::Bind(&inv, &Inventory::ShopOnBuyedGrenade);
     shop->OnBlueprintCrafted += engine::Bind(&inv, &Inventory::OnBlueprintCrafted);
-
-    ChestServices& s = ShopChestsManager::Services();
-    s.AddChest = [](const std::shared_ptr<Chest>& chest,
-                    const GameLogic::JSON::JSON_InventoryChest& record) {
-        InventoryChests::AddChest(chest, &record);
-    };
-    s.RemoveChest = [](const std::shared_ptr<Chest>& chest) {
-        InventoryChests::RemoveChest(chest);
-    };
-    s.ReplaceChest = [](const std::shared_ptr<Chest>& removed,
-                        const std::shared_ptr<Chest>& added) {
-        auto& owned = Owned();
-        auto it = std::find(owned.begin(), owned.end(), removed);
-        if (it != owned.end())
-            *it = added;
-        else
-            owned.push_back(added);
-        DurationManager::Remove(removed.get());
-    };
-    s.AddBlueprints = [&inv](const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp) {
-        inv.AddBlueprintsFromChest(drop.Value, bp);
-    };
 }

@@ -26,6 +26,8 @@ public:
     static void AddChest(const ChestPtr& chest,
                          const GameLogic::JSON::JSON_InventoryChest* jsonUpdateData);
     static void RemoveChest(const ChestPtr& chest);
+    // The opened video chest takes the placeholder's place (or is appended).
+    static void ReplaceChest(const ChestPtr& removed, const ChestPtr& added);
     // The lowest slot 0-4 no owned chest has; -1 when all are taken.
     static int32_t GetFirstEmptySlotForChest();
     static int32_t GetCountOfReadyForOpenChests(bool considerVideoChest);
@@ -56,6 +58,5 @@ public:
     void DisablePassedWearUpgrades() override;
     void FillChestsList(Inventory& inventory,
                         const std::vector<GameLogic::JSON::JSON_InventoryChest>& records) override;
-    // Also fills the chest operations' inventory slots.
     void SubscribePurchases(Inventory& inventory) override;
 };

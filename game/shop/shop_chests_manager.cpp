@@ -15,14 +15,21 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
 #include "game/net/ajax.h"
+#include "game/net/json_gm_request_response.h"
+#include "game/net/json_helper.h"
 #include "game/net/json_response.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/grenade.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 #include "game/shop/answer_read.h"
+#include "game/shop/inventory_chests.h"
+#include "game/shop/shop_analytics.h"
 #include "game/shop/shop_manager.h"
+#include "game/ui/popup_manager.h"
 
 namespace JSON = GameLogic::JSON;
 
@@ -63,9 +70,23 @@ std::shared_ptr<Chest> TaggedChest(const AjaxRequest& request) {
     return nullptr;
 }
 
-uint32_t UserID() {
-    auto& slot = ShopChestsManager::Services().UserID;
-    return slot ? slot() : 0;
+int32_t UserID() {
+    return LocalUser::UserID();
+}
+
+// Forwards a completion's signed text to the game-logic server; an empty
+// text sends nothing.
+void ForwardSigned(const std::string& req) {
+    if (req.empty())
+        return;
+    GameLogic::JSON::JSON_GMRequestResponse signed_;
+    signed_.req = req;
+    JSONHelper::SendChangeRequest(signed_);
+}
+
+void Charge(const ShopCost* cost) {
+    if (cost)
+        ShopManager::Settle(ShopManager::ChargeOf(*cost));
 }
 
 }  // namespace
@@ -202,8 +223,8 @@ void ShopChestsManager::OnSimpleOpened(const std::string& text, const AjaxReques
                                 Chest::ChestTypeName(chest->Type));
     engine::Settings::SetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY, text);
     OnChestOpenedEvent(result, chest);
-    if (auto& analytic = Services().Analytic)
-        analytic("openChest", chest->Type, chest->ID);
+    if (auto& event = ShopAnalytics::Slots().openChest)
+        event(chest->Type, chest->ID);
 }
 
 void ShopChestsManager::OpenVideoChest(const ChestPtr& chest, Torva::ADS::ADSType adPlace) {
@@ -238,8 +259,8 @@ void ShopChestsManager::OnVideoOpened(const std::string& text, const AjaxRequest
         found = TaggedChest(request);
         if (!found)
             return;
-    } else if (auto& replace = Services().ReplaceChest) {
-        replace(TaggedChest(request), found);
+    } else {
+        InventoryChests::ReplaceChest(TaggedChest(request), found);
     }
     found->OnOpened(result);
     OnChestOpenedEvent(result, found);
@@ -260,12 +281,8 @@ void ShopChestsManager::OnSimpleCompleted(const std::string& text, const AjaxReq
                 answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
-    const std::string req = chest_answer::Text(*answer, "req");
-    if (!req.empty())
-        if (auto& send = Services().SendChangeRequest)
-            send(req);
-    if (auto& remove = Services().RemoveChest)
-        remove(chest);
+    ForwardSigned(chest_answer::Text(*answer, "req"));
+    InventoryChests::RemoveChest(chest);
     AddItemsFromResult(chest->Result.get());
     _lastChestResult = chest->Result;
     OnChestCompletedEvent(chest);
@@ -286,12 +303,8 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
                 answer ? chest_answer::Text(*answer, "page") : "", &request);
         return;
     }
-    const std::string req = chest_answer::Text(*answer, "req");
-    if (!req.empty())
-        if (auto& send = Services().SendChangeRequest)
-            send(req);
-    if (auto& remove = Services().RemoveChest)
-        remove(chest);
+    ForwardSigned(chest_answer::Text(*answer, "req"));
+    InventoryChests::RemoveChest(chest);
     AddItemsFromResult(chest->Result.get());
     _lastChestResult = chest->Result;
     const int32_t nextId = chest_answer::Int(*answer, "id");
@@ -305,8 +318,7 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
         JSON::JSON_InventoryChest record;
         record.opTime =
             static_cast<uint32_t>(UnixTime::CurrentTime() + int64_t{next->OpenMins} * 60);
-        if (auto& add = Services().AddChest)
-            add(next, record);
+        InventoryChests::AddChest(next, &record);
     } else {
         ExceptionAnalytic::Instance()->AddException(
             "[ShopChestsManager.OnVideoChestCompleted(object, AjaxRequest] New video chest with id "
@@ -321,9 +333,8 @@ void ShopChestsManager::OnVideoCompleted(const std::string& text, const AjaxRequ
 bool ShopChestsManager::RollChest(const ChestPtr& chest, int32_t slot) {
     if (!chest)
         return false;
-    if (auto& canBuy = Services().CanBuyCheck)
-        if (!canBuy(chest->RollCost->TimePVCost(), chest->RollCost->TimePRCost()))
-            return false;
+    if (!ShopManager::CanBuyCheck(chest->RollCost.get(), true))
+        return false;
     Send(WebUrls::CHEST_ROLL() + RequestKeys::Param(RequestKeys::IdKey, chest->ID) +
              RequestKeys::Param(RequestKeys::ChestSlot, slot),
          chest, &ShopChestsManager::OnRolled);
@@ -339,8 +350,7 @@ void ShopChestsManager::OnRolled(const std::string& text, const AjaxRequest& req
         return;
     }
     auto result = std::make_shared<ChestResult>(*answer);
-    if (auto& sub = Services().SubShopCost)
-        sub(chest->RollCost->TimePVCost(), chest->RollCost->TimePRCost());
+    Charge(chest->RollCost.get());
     chest->OnRolled(result);
     OnChestRolledEvent(result, chest);
 }
@@ -369,9 +379,9 @@ void ShopChestsManager::OnUnlocked(const std::string& text, const AjaxRequest& r
 bool ShopChestsManager::ForceUnlockChest(const ChestPtr& chest) {
     if (!chest)
         return false;
-    if (auto& canBuy = Services().CanBuyCheck)
-        if (!canBuy(0, static_cast<uint32_t>(std::max<int16_t>(chest->ForceUnlockPrice(), 0))))
-            return false;
+    if (!ShopManager::CanBuyCheck(
+            0, static_cast<uint32_t>(std::max<int16_t>(chest->ForceUnlockPrice(), 0)), true))
+        return false;
     Send(WebUrls::CHEST_FORCE_UNLOCK() + RequestKeys::Param(RequestKeys::IdKey, chest->ID) +
              RequestKeys::Param(RequestKeys::ChestSlot, chest->Slot),
          chest, &ShopChestsManager::OnForceUnlocked);
@@ -388,8 +398,7 @@ void ShopChestsManager::OnForceUnlocked(const std::string& text, const AjaxReque
     }
     // The backend's charge, which may differ from the price shown.
     const int32_t charged = chest_answer::Int(*answer, "c");
-    if (auto& sub = Services().SubShopCost)
-        sub(0, static_cast<uint32_t>(charged));
+    ShopManager::Settle({0, static_cast<uint32_t>(std::max(charged, 0))});
     DurationManager::Remove(chest.get());
     if (auto duration = chest->GetDuration())
         duration->Stop();
@@ -405,26 +414,28 @@ void ShopChestsManager::BuyChest(const ChestPtr& chest, std::function<void(bool)
         if (onComplete)
             onComplete(value);
     };
-    if (auto& canBuy = Services().CanBuyCheck)
-        if (!canBuy(chest->Cost->TimePVCost(), chest->Cost->TimePRCost())) {
-            done(false);
-            return;
-        }
+    if (!ShopManager::CanBuyCheck(chest->Cost.get(), true)) {
+        done(false);
+        return;
+    }
+    // Busy from the question on: a second tap opens no second question.
+    _isBusy = true;
     std::weak_ptr<bool> alive = _alive;
     auto answered = [this, alive, chest, done](bool confirmed) {
         if (alive.expired())
             return;
-        if (confirmed) {
-            _isBusy = true;
+        _isBusy = confirmed;
+        if (confirmed)
             Send(WebUrls::CHEST_BUY() + RequestKeys::Param(RequestKeys::IdKey, chest->ID), chest,
                  &ShopChestsManager::OnBought, true);
-        }
         done(confirmed);
     };
-    if (auto& confirm = Services().ConfirmPurchase)
-        confirm(chest->NameTerm(), *chest->Cost, answered);
-    else
-        answered(true);
+    auto* popups = GameUI::PopupManager::Instance();
+    if (!popups) {
+        answered(false);
+        return;
+    }
+    popups->ShowPurchaseConfirmationPopup(chest->NameTerm(), chest->Cost.get(), answered);
 }
 
 void ShopChestsManager::OnBought(const std::string& text, const AjaxRequest& request) {
@@ -437,10 +448,12 @@ void ShopChestsManager::OnBought(const std::string& text, const AjaxRequest& req
         return;
     }
     JSON::JSON_ChestPurchaseResult result;
+    const nlohmann::json* offered = nullptr;
     result.ReadEnvelope(*answer, chest_answer::Source());
     result.sl = chest_answer::Int(*answer, "sl");
     result.req = chest_answer::Text(*answer, "req");
     if (auto sh = answer->find("sh"); sh != answer->end() && sh->is_object()) {
+        offered = &*sh;
         if (auto ch = sh->find("ch"); ch != sh->end() && ch->is_array()) {
             std::vector<int32_t> ids;
             for (const auto& id : *ch)
@@ -449,13 +462,11 @@ void ShopChestsManager::OnBought(const std::string& text, const AjaxRequest& req
             result.shopChests = std::move(ids);
         }
     }
-    if (auto& sub = Services().SubShopCost)
-        sub(chest->Cost->TimePVCost(), chest->Cost->TimePRCost());
-    if (auto& parse = Services().ParseChestsToBuy)
-        parse(result.shopChests);
+    Charge(chest->Cost.get());
+    LocalUser::ParseChestsToBuy(offered);
     OnChestBoughtEvent(result.sl, result.req, chest);
-    if (auto& analytic = Services().Analytic)
-        analytic("buyChest", chest->Type, chest->ID);
+    if (auto& event = ShopAnalytics::Slots().buyChest)
+        event(chest->Type, chest->ID);
 }
 
 int16_t ShopChestsManager::CalcForceUnlockGemPrice(int64_t secondsLeft) {
@@ -471,62 +482,68 @@ void ShopChestsManager::AddItemsFromResult(const ChestResult* result) {
     if (!result || result->Items.empty())
         return;
     ShopManager* shop = ShopManager::Instance();
-    const ChestServices& s = Services();
-    auto find = [](const auto& list, int32_t id) -> std::shared_ptr<KXItem> {
+    Inventory* inv = Inventory::Instance();
+    auto find = [](const auto& list, int32_t id) {
+        using Ptr = typename std::decay_t<decltype(list)>::value_type;
         for (const auto& item : list)
             if (item->ItemID() == id)
                 return item;
-        return nullptr;
+        return Ptr();
     };
-    auto timed = [&](const std::shared_ptr<KXItem>& item, int32_t seconds) {
-        if (item && s.AddTimedItem)
-            s.AddTimedItem(item, seconds);
+    // An item made usable with a term in seconds, listed as owned and new.
+    auto timed = [&](const auto& item, auto& owned, int32_t seconds) {
+        if (!item)
+            return;
+        ShopManager::PrepareItemWithDurationForUsing(item, seconds);
+        inv->AddItemIfDoesNotExist(owned, item, true);
     };
-    auto owned = [&](const std::shared_ptr<KXItem>& item) {
-        if (item && s.AddItem)
-            s.AddItem(item);
+    auto forGood = [&](const auto& item, auto& owned) {
+        if (!item)
+            return;
+        ShopManager::PrepareItemForUsing(item.get());
+        inv->AddItemIfDoesNotExist(owned, item, true);
     };
     using D = ChestResult::DropType;
     for (const ChestResult::Item& item : result->Items) {
         switch (item.DType) {
             case D::VCUR:
-                if (s.AddMoney)
-                    s.AddMoney(item.Value);
+                LocalUser::SetMoney(LocalUser::Money() + item.Value);
                 break;
             case D::RCUR:
-                if (s.AddGems)
-                    s.AddGems(item.Value);
+                LocalUser::SetGems(LocalUser::Gems() + item.Value);
                 break;
             case D::EXP:
-                if (s.AddExp)
-                    s.AddExp(item.Value);
+                LocalUser::SetExp(LocalUser::Exp() + item.Value);
                 break;
             case D::ENHANCER:
-                timed(find(shop->Enhancers(), item.ItemID), item.Value);
+                timed(find(shop->Enhancers(), item.ItemID), inv->Enhancers(), item.Value);
                 break;
             case D::TAUNT:
-                timed(find(shop->Taunts(), item.ItemID), item.Value);
+                timed(find(shop->Taunts(), item.ItemID), inv->Taunts(), item.Value);
                 break;
             case D::WEAPON_TEMPORAL:
-                timed(find(shop->Weapons(), item.ItemID), item.Value);
+                timed(find(shop->Weapons(), item.ItemID), inv->Weapons(), item.Value);
                 break;
             case D::BLUEPRINT_WEAR:
             case D::BLUEPRINT_WEAPON:
-                if (s.AddBlueprints)
-                    s.AddBlueprints(item, shop->GetBlueprintByID(item.ItemID));
+                // An id the catalogue lacks adds nothing.
+                inv->AddBlueprintsFromChest(item.Value, shop->GetBlueprintByID(item.ItemID));
                 break;
             case D::WEAPON:
-                owned(find(shop->Weapons(), item.ItemID));
+                forGood(find(shop->Weapons(), item.ItemID), inv->Weapons());
                 break;
             case D::WEAR:
-                owned(find(shop->Wears(), item.ItemID));
+                forGood(find(shop->Wears(), item.ItemID), inv->Wears());
                 break;
             case D::GRENADE: {
-                auto grenade =
-                    std::dynamic_pointer_cast<Grenade>(find(shop->Grenades(), item.ItemID));
-                owned(grenade);
-                if (grenade)
-                    grenade->ChangeCount(static_cast<int16_t>(item.Value), true);
+                auto grenade = find(shop->Grenades(), item.ItemID);
+                if (!grenade)
+                    break;
+                ShopManager::PrepareItemForUsing(grenade.get());
+                // The owned test of the inventory knows no grenades.
+                if (!Inventory::HaveItemWithID(inv->Grenades(), grenade->ItemID()))
+                    inv->AddItemIfDoesNotExist(inv->Grenades(), grenade, true);
+                grenade->ChangeCount(static_cast<int16_t>(item.Value), true);
                 break;
             }
             default:
@@ -543,14 +560,20 @@ void ShopChestsManager::AddItemsFromResult(const ChestResult* result) {
 
 std::pair<int32_t, ShopChestsManager::ResultPtr> ShopChestsManager::GetSimpleChestLastResult()
     const {
-    const std::string type = engine::Settings::GetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY, "-1");
-    const std::string text =
-        engine::Settings::GetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY);
-    if (type == "-1" || text.empty())
+    // A damaged stored value of either key reads as none.
+    try {
+        const std::string type =
+            engine::Settings::GetString(LAST_SIMPLE_CHEST_TYPE_PREFS_KEY, "-1");
+        const std::string text =
+            engine::Settings::GetString(LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY);
+        if (type == "-1" || text.empty())
+            return {-1, nullptr};
+        const auto parsedType = Chest::ChestTypeFromName(type);
+        auto answer = chest_answer::Parse(text);
+        if (!parsedType || !answer)
+            return {-1, nullptr};
+        return {static_cast<int32_t>(*parsedType), std::make_shared<ChestResult>(*answer)};
+    } catch (const std::exception&) {
         return {-1, nullptr};
-    const auto parsedType = Chest::ChestTypeFromName(type);
-    auto answer = chest_answer::Parse(text);
-    if (!parsedType || !answer)
-        return {-1, nullptr};
-    return {static_cast<int32_t>(*parsedType), std::make_shared<ChestResult>(*answer)};
+    }
 }

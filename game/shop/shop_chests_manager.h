@@ -25,46 +25,11 @@
 
 class AjaxRequest;
 class AjaxResult;
-class Blueprint;
 
-// What the chest operations need of the profile, the inventory, the
-// purchase road, the popups, analytics and the game-logic session. Those
-// fill the slots when they start; an empty slot skips its step (the
-// backend still checks and charges on its side).
+// What the chest screens need of the ads service, which sits above the
+// shop; it fills the slots when it starts. An empty slot means no video.
 struct ChestServices {
-    // The affordability test with its no-money popup.
-    std::function<bool(uint32_t soft, uint32_t hard)> CanBuyCheck;
-    // Subtracts from the balances.
-    std::function<void(uint32_t soft, uint32_t hard)> SubShopCost;
-    // The purchase confirmation: name term, price, answer.
-    std::function<void(const std::string& nameTerm, const ShopCost& cost,
-                       std::function<void(bool)> answer)>
-        ConfirmPurchase;
-    // Forwards a signed text to the game-logic server (Add2Inventory).
-    std::function<void(const std::string& req)> SendChangeRequest;
-    // The inventory's chests.
-    std::function<void(const std::shared_ptr<Chest>& chest)> RemoveChest;
-    std::function<void(const std::shared_ptr<Chest>& chest,
-                       const GameLogic::JSON::JSON_InventoryChest& record)>
-        AddChest;
-    std::function<void(const std::shared_ptr<Chest>& removed, const std::shared_ptr<Chest>& added)>
-        ReplaceChest;
-    // The chest ids still offered, from the purchase answer's "sh".
-    std::function<void(const std::optional<std::vector<int32_t>>& ids)> ParseChestsToBuy;
-    // "openChest" or "buyChest" with the chest's type and id.
-    std::function<void(std::string_view event, Chest::ChestType type, int32_t id)> Analytic;
-    std::function<uint32_t()> UserID;
-    // Drops: balances and experience.
-    std::function<void(int32_t)> AddMoney;
-    std::function<void(int32_t)> AddGems;
-    std::function<void(int32_t)> AddExp;
-    // An item made usable with a term in seconds, added to its owned list marked new.
-    std::function<void(const std::shared_ptr<KXItem>& item, int32_t seconds)> AddTimedItem;
-    // An item made usable for good, added to its owned list marked new.
-    std::function<void(const std::shared_ptr<KXItem>& item)> AddItem;
-    std::function<void(const ChestResult::Item& drop, const std::shared_ptr<Blueprint>& bp)>
-        AddBlueprints;
-    // Whether a rewarded video of the place can be shown now (the ads service).
+    // Whether a rewarded video of the place can be shown now.
     std::function<bool(Torva::ADS::ADSType place)> HaveAds;
     // Shows a video of the place; false when none can start. `done` gets
     // whether it was watched to its end.
@@ -93,7 +58,7 @@ public:
     engine::Event<int32_t, const std::string&, const ChestPtr&> OnChestBoughtEvent;
     engine::Event<ErrorInfo::CODE, const std::string&> OnChestErrorEvent;
 
-    // The slots the profile and the other areas fill.
+    // The slots the ads service fills.
     static ChestServices& Services();
 
     // [SECTION] Operations.

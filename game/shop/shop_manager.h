@@ -10,11 +10,13 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -36,6 +38,10 @@
 
 class ShopChestsManager;
 class BankPremium;
+class BankSetPack;
+class BankMoneyPack;
+class Assemblage;
+class AjaxRequest;
 
 namespace GameLogic::JSON {
 
@@ -154,6 +160,57 @@ public:
     }
 
     ShopChestsManager* ChestsManager();
+
+    // [SECTION] Purchases with in-game currency. Each tests the price's
+    // selected term, asks the player, sends one request, and on a true
+    // answer forwards its signed "req", charges what was tested, applies the
+    // item and raises its event. While a purchase of an item is under way
+    // (from the question to the answer or the request's final failure) a
+    // second one of the same item does nothing. A false answer or a final
+    // failure raises OnBuyedError with the request's tag.
+    //
+    // The amount a price is tested and charged at: its selected term's soft
+    // amount when non-zero, else its hard amount (never both).
+    struct Charge {
+        uint32_t soft = 0;
+        uint32_t hard = 0;
+        bool operator==(const Charge&) const = default;
+    };
+    static Charge ChargeOf(uint32_t selectedVCost, uint32_t selectedRCost);
+    static Charge ChargeOf(const ShopCost& sc);
+    // Affordable at ChargeOf; otherwise (with showPopup) the not-enough-currency
+    // popup of that currency. No price, or a price of 0, is never affordable.
+    static bool CanBuyCheck(const ShopCost* sc, bool showPopup);
+    static bool CanBuyCheck(uint32_t selectedVCost, uint32_t selectedRCost, bool showPopup);
+    // Takes a charge off the balances, never below 0.
+    static void Settle(const Charge& charge);
+
+    void BuyWeapon(const std::shared_ptr<Weapon>& weapon);
+    void BuyWear(const std::shared_ptr<Wear>& wear);
+    // No test and no question: sent at once (the menu tutorial's armour step).
+    void SendWearBuying(const std::shared_ptr<Wear>& wear);
+    void BuyWeaponPart(const std::shared_ptr<WeaponPart>& part);
+    void BuyEnhancer(const std::shared_ptr<Enhancer>& enhancer);
+    void BuyTaunt(const std::shared_ptr<Taunt>& taunt);
+    // Bundles of a term (10, 30, 50 or 100), without a question.
+    void BuyGrenade(const std::shared_ptr<Grenade>& grenade, DurationType dt);
+    void BuyBooster(const std::shared_ptr<Booster>& booster, DurationType dt);
+    void BuyPack(const std::shared_ptr<BankSetPack>& pack);
+    void BuyPremium(const std::shared_ptr<BankPremium>& premium);
+    void BuyShopMoneyItem(const std::shared_ptr<BankMoneyPack>& pack);
+    void BuyAssemblage(const std::shared_ptr<Assemblage>& assemblage);
+    static bool IsPackBuyied(const BankSetPack& pack);
+    void ApplyBankSetPack(const std::shared_ptr<BankSetPack>& pack);
+    void OnBuyGrenade(int32_t id, int32_t count);
+    void OnBuyBooster(int32_t id, int32_t count);
+    void SendBuyPack();
+    static void PrepareItemForUsing(KXItem* item);
+    // Owned and enabled with a term: `durationSec` 0 takes the item's
+    // selected term (PERMANENT: no countdown); time left is extended.
+    static void PrepareItemWithDurationForUsing(const std::shared_ptr<KXItemWithDuration>& item,
+                                                int32_t durationSec);
+    // A purchase of this item (a catalogue object or offer) is under way.
+    bool IsPurchasePending(const void* item) const { return _pending.contains(item); }
     // Releases the icons of enhancers, wears, taunts, weapons and grenades.
     void UnloadResource();
 
@@ -176,7 +233,22 @@ private:
     void AddDefaultTaunt();
     void RebuildWearLists();
 
+    struct Purchase;
+    // Sends a purchase; the key stays pending until its answer or failure.
+    void SendPurchase(std::shared_ptr<Purchase> purchase);
+    // The shared handling of a false answer of the purchases that have no
+    // handling of their own.
+    void BuyResultIsFalse(const Purchase& purchase, const std::string& answerText);
+    // Starts a purchase of `key`: false when one is under way.
+    bool BeginPurchase(const void* key);
+    void EndPurchase(const void* key) { _pending.erase(key); }
+    // Asks the player; without a popup manager the purchase is declined.
+    void Confirm(const void* key, const std::string& nameTerm, const ShopCost* cost,
+                 std::function<void()> onYes);
+
     std::unique_ptr<ShopChestsManager> _chestsManager;
+    std::set<const void*> _pending;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     mutable std::recursive_mutex _lockWears, _lockTaunts, _lockEnhancer, _lockWeapons,
         _lockWeaponParts, _lockWeaponUpgrade, _lockWearUpgrade, _lockBlueprint, _lockChests,

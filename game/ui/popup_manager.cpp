@@ -17,6 +17,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
+#include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/wiring.h"
 #include "game/ui/game_error_popup.h"
@@ -390,6 +391,59 @@ PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool isClan) {
         // Which shop tab opens is chosen once the shop window has its tabs.
         Guarded("[PopupManager.ShowNoMoneyPopup()]", [wm] { wm->FadeOutShow(WindowType::Shop); });
     });
+}
+
+namespace {
+
+PromptPopup* AskPurchase(PopupManager& popups, const std::string& text,
+                         std::function<void(bool)> answer) {
+    auto* popup =
+        popups.ShowPopup<PromptPopup>(PopupType::PromptPopup, PopupPriority::Normal, true, false);
+    if (!popup) {
+        // Nobody can be asked: the purchase is declined, never left waiting.
+        if (answer)
+            answer(false);
+        return nullptr;
+    }
+    popup->FillWithText(engine::Localization::GetText("Popups/titlePurchase"), text);
+    if (answer)
+        popup->AddDestroyEventListener([answer = std::move(answer)](const std::string& result) {
+            answer(result == PromptPopup::YES_BTN_CLICKED);
+        });
+    return popup;
+}
+
+// The question's term by the selected term's currency: "...Gold" or "...Gems".
+std::string PriceTerm(const ShopCost& cost, std::string_view stem) {
+    return std::string(stem) + (cost.SelectedVCost() != 0 ? "Gold" : "Gems");
+}
+
+}  // namespace
+
+PromptPopup* PopupManager::ShowPurchaseConfirmationPopup(const std::string& nameTerm,
+                                                         const ShopCost* cost,
+                                                         std::function<void(bool)> answer) {
+    if (!cost) {
+        ShowErrorPopup(ErrorInfo::CODE::MISSING_MONEY);
+        return nullptr;
+    }
+    const std::string text = game::FormatComposite(
+        engine::Localization::GetText(PriceTerm(*cost, "Popups/txtBuyItemFor")),
+        engine::Localization::GetText(nameTerm), ShopCostHelper::GetSelectedShopPrice(*cost));
+    return AskPurchase(*this, text, std::move(answer));
+}
+
+PromptPopup* PopupManager::ShowTauntPurchaseConfirmationPopup(const std::string& nameTerm,
+                                                              const ShopCost* cost, int32_t days,
+                                                              std::function<void(bool)> answer) {
+    if (!cost) {
+        ShowErrorPopup(ErrorInfo::CODE::MISSING_MONEY);
+        return nullptr;
+    }
+    const std::string text = game::FormatComposite(
+        engine::Localization::GetText(PriceTerm(*cost, "Popups/txtBuyTauntFor")),
+        engine::Localization::GetText(nameTerm), days, ShopCostHelper::GetSelectedShopPrice(*cost));
+    return AskPurchase(*this, text, std::move(answer));
 }
 
 GameErrorPopup* PopupManager::ShowErrorPopup(ErrorInfo::CODE code,

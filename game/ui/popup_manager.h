@@ -25,6 +25,7 @@
 #include "engine/core/object.h"
 #include "game/foundation/dont_destroy_on_load_object.h"
 #include "game/foundation/error_info.h"
+#include "game/foundation/shop_cost.h"
 #include "game/ui/popup_info.h"
 #include "game/ui/popup_type.h"
 
@@ -110,6 +111,17 @@ public:
     PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan, std::function<void(bool)> handler);
     // The same; Buy opens the shop window.
     PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan);
+    // The purchase question of a price: "Popups/txtBuyItemForGold" or
+    // "...ForGems" by the selected term's currency, with the translated name
+    // and the selected amount; `answer` gets true for yes, false for any
+    // other close. No price shows the MISSING_MONEY error and never answers;
+    // a popup that cannot be shown answers false.
+    PromptPopup* ShowPurchaseConfirmationPopup(const std::string& nameTerm, const ShopCost* cost,
+                                               std::function<void(bool)> answer);
+    // The same for a taunt, with the days its term gives.
+    PromptPopup* ShowTauntPurchaseConfirmationPopup(const std::string& nameTerm,
+                                                    const ShopCost* cost, int32_t days,
+                                                    std::function<void(bool)> answer);
     // The error popup of a code in the critical queue (duplicates allowed);
     // OK calls the action with `param`. Code 0 shows nothing (null).
     // Tells the player they were removed from the clan of that name (none:

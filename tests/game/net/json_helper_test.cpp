@@ -42,6 +42,20 @@ TEST_F(JSONHelperTest, APackFeeAddsBothCurrencies) {
     EXPECT_EQ(seen, (std::vector<std::string>{"money 100", "gems 5"}));
 }
 
+TEST_F(JSONHelperTest, APackFeeReadsItsAmountsAsNumbersOrAsTheirText) {
+    std::vector<int32_t> money, gems;
+    auto m = ProfileChanges::OnMoneyAdded().Subscribe([&](int32_t n) { money.push_back(n); });
+    auto g = ProfileChanges::OnGemsAdded().Subscribe([&](int32_t n) { gems.push_back(n); });
+    JSONHelper::AddPackFee(json::parse(R"({"fee":{"vcur":"250","rcur":"7"}})"));
+    JSONHelper::AddPackFee(json::parse(R"({"fee":{"rcur":3}})"));  // absent: 0
+    EXPECT_EQ(money, (std::vector<int32_t>{250, 0}));
+    EXPECT_EQ(gems, (std::vector<int32_t>{7, 3}));
+    for (const char* text : {R"({"fee":{"vcur":"12a"}})", R"({"fee":{"vcur":true}})",
+                             R"({"fee":{"rcur":"99999999999"}})"})
+        EXPECT_THROW(JSONHelper::AddPackFee(json::parse(text)), engine::json::Error) << text;
+    EXPECT_EQ(money.size(), 2u) << "a refused fee adds nothing";
+}
+
 TEST_F(JSONHelperTest, ItemIdsComeFromTheirKeys) {
     EXPECT_EQ(JSONHelper::ParseWeaponID(json::parse(R"({"w_id":12,"id":7})")), 12);
     EXPECT_EQ(JSONHelper::ParseWeaponID(json::parse(R"({"id":"7"})")), 7);

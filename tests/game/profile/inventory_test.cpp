@@ -91,11 +91,12 @@ TEST_F(InventoryTest, PurchaseEventsAddByExactKind) {
     EXPECT_EQ(inv->Weapons().size(), 1u);
     ASSERT_EQ(inv->Taunts().size(), 1u);
     EXPECT_EQ(inv->Grenades().size(), 0u);
-    // A bought grenade lands once per purchase; the first with some left serves a slot.
+    // A bought grenade is listed once however often it is bought; the first
+    // with some left serves a slot.
     inv->ShopOnBuyedGrenade(shop->grenades[0]);
     inv->ShopOnBuyedGrenade(shop->grenades[0]);
     inv->ShopOnBuyedGrenade(shop->grenades[1]);
-    EXPECT_EQ(inv->Grenades().size(), 3u);
+    EXPECT_EQ(inv->Grenades().size(), 2u);
     EXPECT_EQ(inv->GetNotEmptyGrenade(1), nullptr);  // none has a count yet
     shop->grenades[1]->ChangeCount(2, false);
     EXPECT_EQ(inv->GetNotEmptyGrenade(1), shop->grenades[1]);

@@ -21,6 +21,7 @@
 #include "game/scenes/menu_scene_manager.h"
 #include "game/scenes/start_up_scenes.h"
 #include "game/shop/chest_opening_popup.h"
+#include "game/shop/inventory_chests.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/windows_manager.h"
@@ -112,10 +113,6 @@ TEST_F(PreHomeChainTest, EachChestWithDropsGetsItsPopupInListOrder) {
     auto& chests = Inventory::Instance()->Chests();
     chests = {OwnedChest(11, 1, true), OwnedChest(12, 2, false), OwnedChest(13, 3, true)};
     ShopChestsManager* operations = ShopManager::Instance()->ChestsManager();
-    // Taking a chest's drops removes it from the inventory.
-    ShopChestsManager::Services().RemoveChest = [&](const std::shared_ptr<Chest>& c) {
-        std::erase(chests, c);
-    };
     StartMenuScene();
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.front(), PopupType::WaitingPopup);
@@ -128,7 +125,7 @@ TEST_F(PreHomeChainTest, EachChestWithDropsGetsItsPopupInListOrder) {
         shown.push_back(popup->CurrentChest()->ID);
         // The player takes the drops; the backend's answer completes the chest.
         auto chest = popup->CurrentChest();
-        ShopChestsManager::Services().RemoveChest(chest);
+        InventoryChests::RemoveChest(chest);
         operations->OnChestCompletedEvent(chest);
         f.runtime.RunFrames(2);
     }

@@ -255,8 +255,10 @@ TEST_F(ChestPopupsTest, AChestIsOpenedAndTakenAgainstTheBackendAndOtherChestsEve
         if (c->IsShop && !offered)
             offered = c;
     ASSERT_NE(offered, nullptr);
+    TakeTheWallet();
     test::EventRecorder bought(chests->OnChestBoughtEvent);
     chests->BuyChest(offered, [](bool) {});
+    ASSERT_TRUE(AnswerPurchase(true));
     ASSERT_TRUE(Drive([&] { return !bought.empty(); }));
     offered->Slot = ShopChestsManager::PURCHASABLE_CHESTS_SLOT;
 
@@ -310,6 +312,7 @@ TEST_F(ChestPopupsTest, TheSlotFormHandsEachActionToTheSlotViewAgainstTheBackend
     SignIn();
     ASSERT_TRUE(LoadShop());
     UnixTime::SetTimeDifferent(local.Api().Now());
+    TakeTheWallet();
     ChestPtr chest;  // seed: slot 1 holds chest 2, 15 minutes, locked
     for (const auto& c : ShopManager::Instance()->Chests())
         if (c->ID == 2)

@@ -11,7 +11,11 @@
 #include "engine/settings/settings.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/unix_time.h"
+#include "game/net/auth.h"
 #include "game/profile/duration_manager.h"
+#include "game/profile/local_user.h"
+#include "game/ui/popup_manager.h"
+#include "game/ui/prompt_popup.h"
 #include "tests/game/shop/shop_fixture.h"
 #include "tests/support/data_folder.h"
 
@@ -28,12 +32,7 @@ protected:
         // The client's clock agrees with the backend's, as after an inventory answer.
         UnixTime::SetTimeDifferent(local.Api().Now());
         chests = ShopManager::Instance()->ChestsManager();
-        ChestServices& s = ShopChestsManager::Services();
-        s.SendChangeRequest = [this](const std::string& req) { forwarded.push_back(req); };
-        s.AddMoney = [this](int32_t v) { money += v; };
-        s.AddGems = [this](int32_t v) { gems += v; };
-        s.AddExp = [this](int32_t v) { exp += v; };
-        s.RemoveChest = [this](const ChestPtr& c) { removed.push_back(c); };
+        TakeTheWallet();
     }
 
     // The catalogue chest of an id, owned in a slot as the inventory would.
@@ -55,9 +54,6 @@ protected:
     void Settle() { web.Advance(0.2); }
 
     ShopChestsManager* chests = nullptr;
-    std::vector<std::string> forwarded;
-    std::vector<ChestPtr> removed;
-    int32_t money = 0, gems = 0, exp = 0;
 };
 
 TEST_F(ShopChestsManagerTest, UnlockStartsTheCountdownAndRegistersTheChest) {
@@ -112,11 +108,15 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     ASSERT_NE(offered, nullptr);
     test::EventRecorder bought(chests->OnChestBoughtEvent);
     std::vector<bool> handled;
+    const int32_t gemsBefore = LocalUser::Gems();
     chests->BuyChest(offered, [&](bool confirmed) { handled.push_back(confirmed); });
     EXPECT_TRUE(chests->IsBusy());
     chests->BuyChest(offered,
                      [&](bool confirmed) { handled.push_back(confirmed); });  // ignored while busy
+    ASSERT_TRUE(AnswerPurchase(true));
+    EXPECT_TRUE(chests->IsBusy());
     ASSERT_TRUE(Drive([&] { return !bought.empty(); }));
+    EXPECT_EQ(LocalUser::Gems(), gemsBefore - static_cast<int32_t>(offered->Cost->TimePRCost()));
     EXPECT_EQ(handled, std::vector<bool>{true});
     EXPECT_FALSE(chests->IsBusy());
     EXPECT_EQ(bought.Last<0>(), ShopChestsManager::PURCHASABLE_CHESTS_SLOT);
@@ -135,6 +135,8 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     ASSERT_NE(storedResult, nullptr);
     EXPECT_EQ(storedResult->Items.size(), offered->Result->Items.size());
 
+    const int32_t money = LocalUser::Money(), gems = LocalUser::Gems(), exp = LocalUser::Exp();
+    const backend::Wallet stored = local.Api().State().GetWallet(Auth::UserID());
     int32_t wantMoney = 0, wantGems = 0, wantExp = 0;
     for (const auto& item : offered->Result->Items) {
         if (item.DType == ChestResult::DropType::VCUR)
@@ -155,13 +157,14 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     EXPECT_EQ(offered->Result, nullptr);
     EXPECT_EQ(offered->RollPossibilityCount, offered->CanBeRolled);
     EXPECT_EQ(chests->LastChestResult(), drops);
-    ASSERT_EQ(forwarded.size(), 1u);
-    EXPECT_EQ(removed, std::vector<ChestPtr>{offered});
-    EXPECT_EQ(money, wantMoney);
-    EXPECT_EQ(gems, wantGems);
-    EXPECT_EQ(exp, wantExp);
+    // The drops reach the profile through its change events, and agree with the store.
+    EXPECT_EQ(LocalUser::Money(), money + wantMoney);
+    EXPECT_EQ(LocalUser::Gems(), gems + wantGems);
+    EXPECT_EQ(LocalUser::Exp(), exp + wantExp);
     const auto wallet = local.Api().State().GetWallet(Auth::UserID());
-    EXPECT_EQ(wallet.exp, wantExp);
+    EXPECT_EQ(wallet.exp, stored.exp + wantExp);
+    EXPECT_EQ(wallet.money, LocalUser::Money());
+    EXPECT_EQ(wallet.gems, LocalUser::Gems());
 
     // A failed completion of the same chest now: reported, and the session
     // key and the signed texts appear in no log line.
@@ -174,7 +177,6 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find(Auth::Key()), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find(purchaseReq), std::string::npos) << line.text;
-        EXPECT_EQ(line.text.find(forwarded[0]), std::string::npos) << line.text;
     }
     GameLogic::JSON::JSON_ChestPurchaseResult purchase;
     purchase.req = purchaseReq;
@@ -183,7 +185,8 @@ TEST_F(ShopChestsManagerTest, BuyOpenAndCompleteAChestWithoutLeakingSecrets) {
 
 TEST_F(ShopChestsManagerTest, AnUnaffordableRollSendsNothing) {
     const ChestPtr chest = Owned(2, 1);
-    ShopChestsManager::Services().CanBuyCheck = [](uint32_t, uint32_t) { return false; };
+    LocalUser::SetMoney(0);
+    LocalUser::SetGems(0);
     EXPECT_FALSE(chests->RollChest(chest, 1));
     EXPECT_FALSE(chests->ForceUnlockChest(chest));
     std::vector<bool> handled;
@@ -196,6 +199,34 @@ TEST_F(ShopChestsManagerTest, AnUnaffordableRollSendsNothing) {
     chests->CompleteChest(nullptr, 1);
     web.Advance(0.1);
     EXPECT_TRUE(Calls("ch", "op").empty() && Calls("ch", "co").empty());
+}
+
+TEST_F(ShopChestsManagerTest, AStoredLastResultThatIsDamagedReadsAsNone) {
+    using Key = std::string_view;
+    struct Case {
+        const char* type;
+        const char* result;
+        int32_t wantType;
+        size_t wantDrops;
+    };
+    const Case cases[] = {
+        {"tutorial", R"({"result":true,"items":[{"t":1,"i":0,"v":5}]})", 10, 1},
+        {"TUTORIAL", R"({"result":true,"items":[{"t":"one"}]})", -1, 0},
+        {"TUTORIAL", "[1, 2", -1, 0},
+        {"NO_SUCH_TYPE", R"({"items":[]})", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        engine::Settings::SetString(Key(ShopChestsManager::LAST_SIMPLE_CHEST_TYPE_PREFS_KEY),
+                                    c.type);
+        engine::Settings::SetString(
+            Key(ShopChestsManager::LAST_SIMPLE_CHEST_OPENING_RESULT_PREFS_KEY), c.result);
+        std::pair<int32_t, std::shared_ptr<ChestResult>> read;
+        EXPECT_NO_THROW(read = chests->GetSimpleChestLastResult());
+        EXPECT_EQ(read.first, c.wantType);
+        EXPECT_EQ(read.second ? read.second->Items.size() : 0u, c.wantDrops);
+        EXPECT_EQ(read.second == nullptr, c.wantType == -1);
+    }
 }
 
 TEST_F(ShopChestsManagerTest, TheVideoChestCallCarriesItsTypeAndPlace) {

@@ -11,7 +11,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/net/auth.h"
+#include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
+#include "game/ui/popup_manager.h"
+#include "game/ui/prompt_popup.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/problem_reports.h"
@@ -48,6 +51,30 @@ protected:
         auto sub = ShopManager::Instance()->OnLoadData.Subscribe([&] { loaded = true; });
         ShopManager::Instance()->Init();
         return Drive([&] { return loaded; });
+    }
+
+    // The profile's balances are the account's wallet, as after the profile load.
+    void TakeTheWallet() {
+        local.Api().Chests().EnsureAccount(Auth::UserID());
+        const backend::Wallet wallet = local.Api().State().GetWallet(Auth::UserID());
+        LocalUser::SetMoney(static_cast<int32_t>(wallet.money));
+        LocalUser::SetGems(static_cast<int32_t>(wallet.gems));
+        LocalUser::SetExp(static_cast<int32_t>(wallet.exp));
+    }
+
+    // Answers the purchase question shown now; false when none is shown.
+    bool AnswerPurchase(bool yes) {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        auto* q = popups ? dynamic_cast<GameUI::PromptPopup*>(
+                               popups->GetPopupIfItContained(PopupType::PromptPopup))
+                         : nullptr;
+        if (!q)
+            return false;
+        if (yes)
+            q->OnYesBtnClicked();
+        else
+            q->OnNoBtnClicked();
+        return true;
     }
 
     // The answer to "page=shop&act=items" as the backend serves it.
