@@ -68,10 +68,12 @@ void BattleServices::Install() {
         GameUI::WindowsManager::QueueForRestoringAfterHome = nullptr;
     };
 
-    // A restart leaves the battle room as the player's own leave. The HUD's
-    // part of the step comes with the battle UI.
+    // A restart inside a battle leaves its room as the player's own leave;
+    // outside one there is nothing to leave. The HUD's part of the step comes
+    // with the battle UI.
     RestartSteps::Set(RestartStep::Battle, [] {
-        if (BattleServerConnectionController* battle = BattleServerConnectionController::Instance())
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        if (battle && PlayerManager::Instance())
             battle->OnRestartGame();
     });
     RestartSteps::SetDescriber(RestartObject::BattleServerConnectionController, [] {
