@@ -21,8 +21,10 @@
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/realtime/codec.h"
 #include "engine/resources/resources.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/datameter.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
@@ -591,6 +593,10 @@ CombatPlayer* KXPlayerManager::ProcessAnimationEvent(int32_t actor, const rt::Ta
         engine::Log::Info("[PlayerManager] Animation Event LEAK!!!");
         return nullptr;
     }
+    if (Datameter::enabled) {
+        ++Datameter::AnimationCounter;
+        Datameter::AnimationSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    }
     if (data.Contains(kTauntID)) {
         // Taunts play through the player's weapons.
         return player;
@@ -623,6 +629,10 @@ void KXPlayerManager::MovePlayer(int32_t actor, const rt::Table& data) {
     NetworkTransformReceiver* receiver = player->networkTransformReceiver();
     if (!receiver)
         return;
+    if (Datameter::enabled) {
+        ++Datameter::MovementCounter;
+        Datameter::MovementSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    }
     const int64_t gap = receiver->ReceiveTransform(*record);
     if (const int16_t* ping = data.GetIf<int16_t>(kPing))
         player->Ping = *ping;
