@@ -40,6 +40,11 @@ T Required(const rt::Table& table, uint8_t key) {
     return table.At(key).ToNumber<T>();
 }
 
+bool SafeModelName(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
 std::function<void(CombatPlayer&, const Outfit&)>& Dress() {
     static std::function<void(CombatPlayer&, const Outfit&)> slot;
     static const engine::StaticReset reset{"CombatPlayer.DressSlot", [] { slot = nullptr; }};
@@ -354,7 +359,9 @@ Outfit CombatPlayer::InitWear(bool show, bool) {
         for (const auto& [slot, wear] : _wearInfo) {
             const rt::Value* kind = wear.Find(K(98));
             const std::string* name = wear.GetIf<std::string>(K(99));
-            if (!kind || !name || !kind->TryNumber<int32_t>())
+            // The name picks a model resource: a server-sent path is refused
+            // and the kind keeps its default.
+            if (!kind || !name || !kind->TryNumber<int32_t>() || !SafeModelName(*name))
                 continue;
             const auto type = static_cast<KXWearType>(*kind->TryNumber<int32_t>());
             outfit.orders.push_back({type, *name, false});
