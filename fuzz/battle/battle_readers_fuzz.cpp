@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of battle-server input: decoded as a
 // message, events and answers go to the battle listener; decoded as a bare
-// value, a table goes to the transform and position readers, the zombie
+// value, a table goes to the transform, position and shot readers, the zombie
 // settings' reader, and the roster as the join, the snapshot and every
 // player event. Besides the sanitizers' checks: every event the listener
 // raises carries a table, an accepted transform is finite and writes back to
@@ -21,6 +21,7 @@
 #include "game/battle/battle_listener.h"
 #include "game/battle/network_transform.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/shot.h"
 #include "game/battle/zombie_mode_config.h"
 #include "game/foundation/pool_wrapper.h"
 #include "tests/support/room_samples.h"
@@ -44,6 +45,23 @@ void ReadTransform(const rt::Table& table) {
     }
     if (const auto v = NetworkTransform::HashtableToVector3(table))
         FUZZ_CHECK(Finite(*v));
+}
+
+// An accepted shot writes a table that reads back with the same weapon,
+// launch mode and targets other than doors and walls.
+void ReadShot(const rt::Table& table) {
+    const auto shot = Shot::FromHashtable(table);
+    if (!shot)
+        return;
+    const auto again = Shot::FromHashtable(shot->ToHashtable());
+    FUZZ_CHECK(again && again->WeaponTypeByte() == shot->WeaponTypeByte() &&
+               again->LaunchMode() == shot->LaunchMode() &&
+               again->TimeStamp() == shot->TimeStamp());
+    size_t sent = 0;
+    if (shot->GetTargets())
+        for (const ShotTarget& t : *shot->GetTargets())
+            sent += t.TargetType != ShotTargetType::GATES && t.TargetType != ShotTargetType::WALLS;
+    FUZZ_CHECK((again->GetTargets() ? again->GetTargets()->size() : 0) == sent);
 }
 
 void ReadZombieSettings(const rt::Table& table) {
@@ -119,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rt::DecodeValue(input, value))
         if (const rt::Table* table = value.If<rt::Table>()) {
             ReadTransform(*table);
+            ReadShot(*table);
             ReadZombieSettings(*table);
             FeedRoster(*table);
         }
