@@ -18,6 +18,7 @@
 #include "game/battle/datameter.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/shot.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -170,6 +171,25 @@ void BattleNetworkManager::SendSpawnRequest(int32_t team) {
     engine::Log::Info("[BattleNetworkManager] Send Spawn Request");
     const rt::Table t{{K(239), static_cast<int16_t>(team)}};
     Send(ZarvoEventCode::SpawnRequest, &t);
+}
+
+void BattleNetworkManager::SendShot(const Shot* shot) {
+    if (!shot) {
+        engine::Log::Error("[BattleNetowkManager] Shot is null!");
+        return;
+    }
+    rt::Table t = shot->ToHashtable();
+    if (_shotPPlayerCounter == 10) {
+        KXPlayerManager* roster = PlayerManager::Instance();
+        CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr;
+        if (local && local->transform())
+            t.Set(ZarvoTransformKeys::PPosition,
+                  NetworkTransform::Vector3ToHashtable(local->transform()->position()));
+        _shotPPlayerCounter = 0;
+    } else {
+        ++_shotPPlayerCounter;
+    }
+    Send(ZarvoEventCode::Shot, &t);
 }
 
 void BattleNetworkManager::SendSpecialShot() {
