@@ -1,8 +1,11 @@
 #include "game/battle/battle_services.h"
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/zombie_mode_config.h"
 #include "game/foundation/battle_scene_loader.h"
@@ -33,6 +36,16 @@ void BattleServices::Install() {
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
 
     ServiceHooks::battleRunning = [] { return PlayerManager::Instance() != nullptr; };
+    ServiceHooks::battleEarnedExp = []() -> std::optional<int32_t> {
+        KXPlayerManager* roster = PlayerManager::Instance();
+        GameScore* score = roster ? roster->GameScore() : nullptr;
+        if (!score)
+            throw std::logic_error("the battle has no score");
+        CombatPlayer* local = roster->LocalPlayer();
+        const int32_t user = local ? local->AuthID() : static_cast<int32_t>(Auth::UserID());
+        const ScorePlayer* row = score->GetScore(user);
+        return row ? std::optional<int32_t>(row->Exp()) : std::nullopt;
+    };
     // The battle connection says whether the player is in a battle room.
     GameUI::PopupManager::IsInBattleSlot() = [] {
         BattleServerConnectionController* battle = BattleServerConnectionController::Instance();

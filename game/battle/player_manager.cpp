@@ -208,6 +208,33 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
             case ZarvoEventCode::Move:
                 MovePlayer(actor, data);
                 break;
+            case ZarvoEventCode::Shot:
+                PlayerShot(actor, data);
+                break;
+            case ZarvoEventCode::SpecialShot:
+                PlayerSpecialShot(actor, data);
+                break;
+            case ZarvoEventCode::Impact:
+                PlayerImpact(actor, data);
+                break;
+            case ZarvoEventCode::UpdatePlayerEnergy:
+                UpdatePlayerEnergy(actor, data);
+                break;
+            case ZarvoEventCode::KillPlayer:
+                KillPlayer(actor, &data);
+                break;
+            case ZarvoEventCode::UpdateScore:
+                UpdateScore(&data, false);
+                break;
+            case ZarvoEventCode::Achievement:
+                CompleteAchievement(actor, data);
+                break;
+            case ZarvoEventCode::TimeOver:
+                TimeOver(&data);
+                break;
+            case ZarvoEventCode::NewGame:
+                NewGame(data);
+                break;
             default:
                 break;
         }
@@ -232,6 +259,12 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
         pool->PreloadToPool(GroupKey::Characters, std::string(kEnemyTemplate), count);
     }
     InitGameMode();
+    try {
+        _gameScore = std::make_unique<::GameScore>(_roomSettings->GameMode());
+    } catch (const std::invalid_argument& e) {
+        _gameScore.reset();
+        engine::Log::Error("[Player Manager] Init: {0}", e.what());
+    }
     TimeManager* clock = TimeManager::Instance();
     _lastKill = (clock ? clock->NetworkTime() : 0) - 10000;
     engine::Log::Info("[Player Manager] Init: GameMode = {0} startTime={1}",
@@ -292,13 +325,22 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
         _roomSettings->GamePause = snapshot.At(kPause).As<bool>();
         _roomSettings->SetStartTime(snapshot.At(kStartTime).ToNumber<int64_t>());
     }
-    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores))
+    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores)) {
+        UpdateScore(scores, true);
         InitSpawnPlayers(*scores);
+    }
+    if (_gameScore)
+        _gameScore->localUserStartData = UserStartRoundData{
+            LocalUser::Level(), LocalUser::Exp(), LocalUser::MinExp(), LocalUser::MaxExp()};
     if (Paused()) {
         Hud(HudCall::TimeOver);
         for (auto& [actor, player] : _players)
-            if (player)
+            if (player) {
                 player->Kill();
+                if (ScorePlayer* row =
+                        _gameScore ? _gameScore->GetScore(player->AuthID()) : nullptr)
+                    row->SetIsDead(true);
+            }
     } else {
         if (const rt::Table* animations = snapshot.GetIf<rt::Table>(kPlayerAnimationData))
             SetupPlayerAnimations(*animations);
@@ -422,11 +464,18 @@ void KXPlayerManager::DestroyEnemy(int32_t actor) {
         return;
     }
     OnPlayerRemove(player);
+    if (_gameScore && _gameScore->ContainsUser(player->AuthID()))
+        _gameScore->RemoveUser(player->AuthID());
     player->DestroyItems();
     _players.erase(it);
     if (player == _localPlayer.Get())
         _localPlayer = nullptr;
     ReturnToPool(*player);
+}
+
+void KXPlayerManager::Update() {
+    if (_gameScore)
+        _gameScore->Update();
 }
 
 void KXPlayerManager::OnDestroy() {
@@ -489,8 +538,10 @@ void KXPlayerManager::SpawnEnemy(int32_t actor, const NetworkTransform& at, int1
     player->InitWear(true, !ZombieMode());
     if (team < 0)
         engine::Log::Info("[PlayerManager] Spawning Player With Team -1 !!!");
+    UpdateRowTeam(*player, team, false);
     if (receiver)
         receiver->Reset();
+    MarkRow(*player, false, "SpwanEnemy");
     MarkEnemy(*player);
 }
 
@@ -516,7 +567,9 @@ void KXPlayerManager::SpawnMe(int32_t actor, const NetworkTransform& at, int16_t
         camera->SetActive(true);
     if (team < 0)
         engine::Log::Info("[PlayerManager] Spawning Player With Team -1 !!!");
+    UpdateRowTeam(*player, team, true);
     player->InitWear(false, !ZombieMode());
+    MarkRow(*player, false, "KillMe");
     Hud(HudCall::Play);
     _isInit = true;
     for (auto& [number, other] : _players)
@@ -634,8 +687,14 @@ void KXPlayerManager::MovePlayer(int32_t actor, const rt::Table& data) {
         Datameter::MovementSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
     }
     const int64_t gap = receiver->ReceiveTransform(*record);
-    if (const int16_t* ping = data.GetIf<int16_t>(kPing))
-        player->Ping = *ping;
+    if (const int16_t* ping = data.GetIf<int16_t>(kPing)) {
+        if (ScorePlayer* row = _gameScore ? _gameScore->GetScore(player->AuthID()) : nullptr) {
+            row->SetPing(*ping);
+            player->Ping = row->Ping();
+        } else {
+            engine::Log::Info("[PlayerManager : MovePlayer] User Not Found: {0}", player->Name());
+        }
+    }
     Lagometer::Report(gap, player->Ping, engine::Time::localNowTicks());
 }
 

@@ -270,7 +270,10 @@ TEST_F(RosterTest, MovesAndAnimationsOfARemotePlayerReachItsReceiver) {
     Datameter::enabled = true;
     roster->OnBattleEvent(ZarvoEventCode::Move, 2, move);
     EXPECT_EQ(receiver->Interpolation().StatesCount(), 1);
-    EXPECT_EQ(two->Ping, 60);
+    // The player shows its score row's ping: the value less 20.
+    EXPECT_EQ(two->Ping, 40);
+    ASSERT_NE(roster->GameScore()->GetScore(502), nullptr);
+    EXPECT_EQ(roster->GameScore()->GetScore(502)->Ping(), 40);
     // The traffic meter counts the move and its size.
     EXPECT_EQ(Datameter::MovementCounter, 1);
     EXPECT_EQ(Datameter::MovementSizeCounter, static_cast<float>(rt::EncodedSize(rt::Value(move))));
