@@ -11,7 +11,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/wiring.h"
 #include "game/matchmaking/master_server_network_controller.h"
-#include "game/net/auth.h"
+#include "game/profile/local_user.h"
 #include "game/progression/achievement.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/quest_battle_feed.h"
@@ -26,7 +26,7 @@ namespace {
                         [] { return static_cast<bool>(GameScore::BattleEndKillRewardsSlot()); });
 
 int32_t LocalUserId() {
-    return static_cast<int32_t>(Auth::UserID());
+    return LocalUser::UserID();
 }
 
 std::string Shown(const std::string& clanTag, const std::string& name) {
@@ -296,7 +296,7 @@ FragKill::FragKill(const FragKill& f, FragType type) : FragKill(f) {
 
 void FragKill::StampTimes() {
     _timeKill = static_cast<float>(engine::Time::time());
-    const auto seconds = static_cast<int32_t>(NetworkMs() / 1000);
+    const int64_t seconds = NetworkMs() / 1000;
     _timeToDelete = seconds + (IsKillerALocalPlayer() ? selfKillTime : otherKillTime);
 }
 

@@ -224,7 +224,7 @@ public:
     int32_t KillerHealth() const { return _killerHealth; }
     int32_t KillerEnergy() const { return _killerEnergy; }
     int16_t KillerLvl() const { return _killerLvl; }
-    int32_t TimeToDelete() const { return _timeToDelete; }
+    int64_t TimeToDelete() const { return _timeToDelete; }
 
     bool IsKillerALocalPlayer() const;
     bool IsLocalKill() const { return IsKillerALocalPlayer(); }
@@ -248,7 +248,7 @@ private:
     std::string _killedShowedName, _killedName, _killedClanTag;
     int32_t _killedTeam;
     bool _killedIsFriend = false;
-    int32_t _timeToDelete = 0;
+    int64_t _timeToDelete = 0;
     int32_t _assistantId = -1;
     std::string _assistantShowedName, _assistantName, _assistantClanTag;
     int32_t _assistantTeam = 0;

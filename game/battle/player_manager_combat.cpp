@@ -25,7 +25,6 @@
 #include "game/fx/battle_event_sounds.h"
 #include "game/fx/sound_manager.h"
 #include "game/matchmaking/my_room_setting.h"
-#include "game/net/auth.h"
 #include "game/profile/local_user.h"
 #include "game/progression/achievement.h"
 #include "game/progression/achievement_manager.h"
@@ -427,8 +426,8 @@ void KXPlayerManager::KillPlayer(int32_t actor, const rt::Table* data) {
         _gameScore->GetUserTeam(killer->AuthID()), victim->AuthID(), victim->Name(),
         victim->ClanTag(), _gameScore->GetUserTeam(victim->AuthID()), -1, weapon, std::string(),
         zone, killerHealth, killerEnergy, fragType, killerLevel);
-    if (assistant && (fragType == FragKill::FragType::None ||
-                      assistant->AuthID() == static_cast<int32_t>(Auth::UserID())))
+    if (assistant &&
+        (fragType == FragKill::FragType::None || assistant->AuthID() == LocalUser::UserID()))
         frag->SetAssistant(assistant->AuthID(), assistant->Name(), assistant->ClanTag(),
                            _gameScore->GetUserTeam(assistant->AuthID()));
     _gameScore->AddFrag(frag);
@@ -642,8 +641,7 @@ void KXPlayerManager::TimeOver(const rt::Table* data) {
     }
     if (!rewardData)
         if (const rt::Table* byUser = data->GetIf<rt::Table>(PK::RewardActors))
-            if (const rt::ByteArray* mine =
-                    byUser->GetIf<rt::ByteArray>(static_cast<int32_t>(Auth::UserID())))
+            if (const rt::ByteArray* mine = byUser->GetIf<rt::ByteArray>(LocalUser::UserID()))
                 OnBattleEndKillRewards(*mine);
 }
 
