@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,14 @@
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/game_score.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/battle/shot.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/service_hooks.h"
+#include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/network_dev.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
@@ -35,10 +40,11 @@ constexpr uint32_t kPlayer = 501;
 constexpr int32_t kHost = 77;
 
 // A room table as the room settings of its creator write it.
-rt::Table CreateTable(const std::string& name, int16_t capacity, const std::string& password) {
-    rt::Table t{{uint8_t{3}, int16_t{5}}, {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
-                {uint8_t{6}, int16_t{0}}, {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
-                {uint8_t{8}, uint8_t{1}}, {uint8_t{9}, "Harbour"},   {uint8_t{10}, capacity},
+rt::Table CreateTable(const std::string& name, int16_t capacity, const std::string& password,
+                      int16_t fragLimit = 30) {
+    rt::Table t{{uint8_t{3}, int16_t{5}}, {uint8_t{4}, fragLimit},  {uint8_t{5}, false},
+                {uint8_t{6}, int16_t{0}}, {uint8_t{7}, int16_t{0}}, {uint8_t{13}, int16_t{1}},
+                {uint8_t{8}, uint8_t{1}}, {uint8_t{9}, "Harbour"},  {uint8_t{10}, capacity},
                 {uint8_t{1}, name}};
     if (!password.empty())
         t.Set(uint8_t{12}, password);
@@ -97,7 +103,8 @@ protected:
     }
 
     // Another player creates a room on the first server and stays in it.
-    void HostRoom(const std::string& name, int16_t capacity, const std::string& password = {}) {
+    void HostRoom(const std::string& name, int16_t capacity, const std::string& password = {},
+                  int16_t fragLimit = 30) {
         local.Web().Sessions().Open(kHost, "host-key");
         host = std::make_unique<test::RecordingClient>(server.clock, server.network, kHost,
                                                        "host-key");
@@ -105,7 +112,7 @@ protected:
         ASSERT_TRUE(Until([&] { return host->Connected(); }));
         host->JoinLobby();
         ASSERT_TRUE(Until([&] { return host->answers.size() == 1; }));
-        host->JoinRoom(name, CreateTable(name, capacity, password));
+        host->JoinRoom(name, CreateTable(name, capacity, password, fragLimit));
         ASSERT_TRUE(Until([&] { return host->answers.size() == 2; }));
         ASSERT_EQ(host->answers.back().returnCode, 0);
     }
@@ -321,8 +328,8 @@ namespace {
 class BattleHubTest : public BattleConnectionTest {
 protected:
     // In the host's room with the map loaded and the game state received.
-    BattleNetworkManager* InBattle() {
-        HostRoom("Blue Owl Gamma", 8);
+    BattleNetworkManager* InBattle(int16_t fragLimit = 30) {
+        HostRoom("Blue Owl Gamma", 8, {}, fragLimit);
         // The host asks for the game state too, and so hears the battle.
         host->Raise(84, std::nullopt);
         EXPECT_TRUE(Until([&] { return host->Count(84) == 1; }));
@@ -333,7 +340,11 @@ protected:
         if (!hub)
             return nullptr;
         incoming = hub->OnIncomingEvent.Subscribe(
-            [this](ZarvoEventCode code, int32_t, const rt::Table&) { codes.push_back(code); });
+            [this](ZarvoEventCode code, int32_t, const rt::Table& data) {
+                codes.push_back(code);
+                if (code == ZarvoEventCode::GameStateRequest)
+                    snapshot = data;
+            });
         EXPECT_TRUE(Until([&] {
             return std::count(codes.begin(), codes.end(), ZarvoEventCode::GameStateRequest) == 1;
         }));
@@ -345,6 +356,7 @@ protected:
     }
 
     std::vector<ZarvoEventCode> codes;
+    rt::Table snapshot;
     engine::Subscription incoming;
 };
 
@@ -503,6 +515,125 @@ TEST_F(BattleHubTest, TheSenderWaitsMoreThanTheIntervalAndUnknownCodesOnlyLog) {
     engine::Log::SetEnabled(false);
     engine::DestroyImmediate(hub->gameObject());
     EXPECT_TRUE(engine::Log::Enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The weapon type of the first weapon in our own actor data of the snapshot.
+std::optional<uint8_t> FirstWeaponType(const rt::Table& snapshot) {
+    const rt::Table* me = snapshot.GetIf<rt::Table>(uint8_t{98});
+    const rt::Table* info = me ? me->GetIf<rt::Table>(uint8_t{96}) : nullptr;
+    const rt::Table* weapons = info ? info->GetIf<rt::Table>(uint8_t{94}) : nullptr;
+    const rt::Table* first = weapons ? weapons->GetIf<rt::Table>(int32_t{0}) : nullptr;
+    const rt::Value* type = first ? first->Find(uint8_t{98}) : nullptr;
+    if (!type)
+        return std::nullopt;
+    return static_cast<uint8_t>(type->ToNumber<int32_t>());
+}
+
+TEST_F(BattleHubTest, AKillShowsOnBothSidesAndTheFragLimitEndsTheRoundForBoth) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    BattleNetworkManager* hub = InBattle(1);
+    ASSERT_NE(hub, nullptr);
+    KXPlayerManager* roster = PlayerManager::Instance();
+    ASSERT_NE(roster, nullptr);
+    ASSERT_TRUE(Until([&] { return roster->GetPlayerByAuthID(kHost) != nullptr; }));
+    CombatPlayer* other = roster->GetPlayerByAuthID(kHost);
+    const std::optional<uint8_t> weapon = FirstWeaponType(snapshot);
+    ASSERT_TRUE(weapon) << snapshot.ToString();
+
+    host->Raise(100, rt::Value(rt::Table{{uint8_t{239}, int16_t{0}}}));
+    ServiceHooks::battleHudState = []() -> std::optional<int32_t> {
+        return BattleNetworkManager::HUD_PLAY;
+    };
+    hub->SendSpawnRequest(0);
+    ASSERT_TRUE(Until([&] { return roster->IsInit() && !other->IsDead(); }));
+    GameScore* score = roster->GameScore();
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(Until([&] { return score->ContainsUser(kHost) && score->ContainsUser(kPlayer); }));
+
+    // We stand next to the other player and fire until the server says it died.
+    const glm::vec3 near = other->transform()->position() + glm::vec3(0.3f, 0, 0);
+    roster->LocalPlayer()->transform()->SetPosition(near);
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* move = LastMove();
+        const float* x = move ? move->GetIf<float>(uint8_t{1}) : nullptr;
+        return x && std::abs(*x - near.x) < 0.01f;
+    }));
+    int32_t hurt = 0;
+    auto damage = roster->OnShotDamage.Subscribe(
+        [&](int32_t amount, engine::Transform*, bool, PlayerHitZone) { hurt += amount; });
+    // The server keeps the weapon's pace in its own time: a shot it finds
+    // too early is refused and sent again once answered; an empty magazine
+    // is reloaded.
+    size_t echoes = 0, refusals = local.Battles().Refusals().size();
+    bool pending = false;
+    std::string otherRefusal;
+    const bool fired = Until([&] {
+        if (other->IsDead())
+            return true;
+        if (pending) {
+            if (host->Count(97) > echoes) {
+                pending = false;
+            } else if (local.Battles().Refusals().size() > refusals) {
+                const std::string why = local.Battles().Refusals().back().why;
+                refusals = local.Battles().Refusals().size();
+                pending = false;
+                if (why == "empty magazine")
+                    hub->SendReload(*weapon);
+                else if (why != "faster than the weapon fires")
+                    otherRefusal = why;
+            }
+            return !otherRefusal.empty();
+        }
+        Shot record(other->transform()->position(), {-1, 0, 0}, *weapon);
+        ShotTarget target;
+        target.TargetID = other->playerID;
+        target.TargetType = ShotTargetType::PLAYER;
+        target.ItemTimeStamp = -1;
+        record.AddTarget(target);
+        echoes = host->Count(97);
+        hub->SendShot(&record);
+        pending = true;
+        return false;
+    });
+    ASSERT_TRUE(fired);
+    ASSERT_TRUE(otherRefusal.empty()) << otherRefusal;
+    const bool killed = Until([&] { return other->IsDead() && !score->Frags().empty(); });
+    ASSERT_TRUE(killed) << "hurt " << hurt << " echoes " << host->Count(97) << " last echo "
+                        << (host->LastData(97) ? host->LastData(97)->ToString() : "none");
+    EXPECT_GT(hurt, 0) << "our hits showed their damage";
+
+    // Our feed and score table.
+    const FragPtr frag = score->Frags().back();
+    EXPECT_EQ(frag->KillerID(), static_cast<int32_t>(kPlayer));
+    EXPECT_EQ(frag->KilledID(), kHost);
+    EXPECT_EQ(frag->GetWeaponType(), static_cast<WeaponType>(*weapon));
+    ASSERT_TRUE(Until([&] { return score->Item(kPlayer).Kill() == 1; }));
+    EXPECT_EQ(score->Item(kHost).Death(), 1);
+    EXPECT_TRUE(score->Item(kHost).IsDead());
+    EXPECT_FALSE(roster->AllReceivedRewards().empty());
+    // The other side heard the same kill and score.
+    ASSERT_TRUE(Until([&] { return host->Count(95) == 1 && host->Count(90) >= 1; }));
+    EXPECT_EQ(*host->LastData(95)->GetIf<int32_t>(uint8_t{94}), other->playerID);
+    const rt::Table* rows = host->LastData(90)->GetIf<rt::Table>(uint8_t{88});
+    ASSERT_NE(rows, nullptr);
+    const rt::Table* myRow = rows->GetIf<rt::Table>(roster->LocalPlayer()->playerID);
+    ASSERT_NE(myRow, nullptr);
+    EXPECT_EQ(*myRow->GetIf<int32_t>(uint8_t{69}), 1);
+
+    // One frag was the limit: the round ends on both sides.
+    ASSERT_TRUE(Until([&] { return host->Count(92) == 1; }));
+    ASSERT_TRUE(Until([&] { return roster->LocalPlayer()->IsDead(); }));
+    EXPECT_TRUE(score->containUserEndData(kPlayer));
+    EXPECT_TRUE(score->Item(kPlayer).IsDead());
+    const int64_t* next = host->LastData(92)->GetIf<int64_t>(uint8_t{95});
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(roster->RoomSettings()->StartTime(), *next);
+    ServiceHooks::battleHudState = nullptr;
 }
 
 }  // namespace
