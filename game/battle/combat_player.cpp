@@ -129,6 +129,22 @@ void CombatPlayer::SetEnergy(int32_t value) {
     OnEnergyUpdate();
 }
 
+std::optional<CombatPlayer::WeaponInfo> CombatPlayer::WeaponOfType(WeaponType type) const {
+    for (const rt::TableEntry& e : _weaponsInfo) {
+        const rt::Table* weapon = e.value.If<rt::Table>();
+        const rt::Value* kind = weapon ? weapon->Find(K(98)) : nullptr;
+        if (!kind || kind->TryNumber<int32_t>() != static_cast<int32_t>(type))
+            continue;
+        WeaponInfo found;
+        if (const rt::Value* id = weapon->Find(K(80)))
+            found.id = id->TryNumber<int32_t>().value_or(-1);
+        if (const std::string* name = weapon->GetIf<std::string>(K(99)))
+            found.systemName = *name;
+        return found;
+    }
+    return std::nullopt;
+}
+
 bool CombatPlayer::PlayerIsLocal() const {
     KXPlayerManager* roster = PlayerManager::Instance();
     return roster && roster->LocalPlayer() && roster->LocalPlayer()->playerID == playerID;
@@ -212,6 +228,9 @@ void CombatPlayer::Init(int32_t actorNr, const rt::Table& actorData, engine::Aud
             if (const rt::Table* wear = e.value.If<rt::Table>())
                 _wearInfo.emplace(e.key.AsInt32(), *wear);
     }
+    _weaponsInfo.Clear();
+    if (const rt::Table* weapons = info.GetIf<rt::Table>(K(94)))
+        _weaponsInfo = *weapons;
     if (info.Contains(K(4)))
         _isGuest = true;
     if (const rt::Value* taunts = info.Find(K(106))) {

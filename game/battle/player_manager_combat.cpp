@@ -409,23 +409,28 @@ void KXPlayerManager::KillPlayer(int32_t actor, const rt::Table* data) {
         }
     }
 
+    // The killing weapon, as the killer's actor data lists it.
+    std::optional<CombatPlayer::WeaponInfo> killWeapon;
     if (weapon != WeaponType::NONE) {
         if (killer == local) {
             KillStreak(fragType, zone);
             _lastKill = NetworkNow();
             _lastKillZone = zone;
         }
-    } else {
-        engine::Log::Info("Kill Self with no weapon. Falling Down!");
+        killWeapon = killer->WeaponOfType(weapon);
     }
+    if (!killWeapon)
+        engine::Log::Info("Kill Self with no weapon. Falling Down!");
 
     if (!_gameScore)
         return;
-    auto frag = std::make_shared<FragKill>(
-        killer->AuthID(), killer->Name(), killer->ClanTag(),
-        _gameScore->GetUserTeam(killer->AuthID()), victim->AuthID(), victim->Name(),
-        victim->ClanTag(), _gameScore->GetUserTeam(victim->AuthID()), -1, weapon, std::string(),
-        zone, killerHealth, killerEnergy, fragType, killerLevel);
+    auto frag = std::make_shared<FragKill>(killer->AuthID(), killer->Name(), killer->ClanTag(),
+                                           _gameScore->GetUserTeam(killer->AuthID()),
+                                           victim->AuthID(), victim->Name(), victim->ClanTag(),
+                                           _gameScore->GetUserTeam(victim->AuthID()),
+                                           killWeapon ? killWeapon->id : -1, weapon,
+                                           killWeapon ? killWeapon->systemName : std::string(),
+                                           zone, killerHealth, killerEnergy, fragType, killerLevel);
     if (assistant &&
         (fragType == FragKill::FragType::None || assistant->AuthID() == LocalUser::UserID()))
         frag->SetAssistant(assistant->AuthID(), assistant->Name(), assistant->ClanTag(),
@@ -450,7 +455,8 @@ void KXPlayerManager::UpdateRowTeam(CombatPlayer& player, int16_t team, bool loc
         _gameScore->UpdateUser(player.AuthID(), team);
     else
         _gameScore->AddUser(player.AuthID(), player.Name(), player.Level, player.IsPremium(), team,
-                            {}, player.ClanArmId(), player.ClanTag());
+                            GameScore::WeaponTypesOf(&player.WeaponsInfo()), player.ClanArmId(),
+                            player.ClanTag());
 }
 
 void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3&) {
@@ -522,8 +528,9 @@ void KXPlayerManager::UpdateScore(const rt::Table* scoreData, bool init) {
                     const int32_t team = row.At(GK::Team).ToNumber<int16_t>();
                     if (team >= 0)
                         _gameScore->AddUser(player->AuthID(), player->Name(), player->Level,
-                                            player->IsPremium(), team, {}, player->ClanArmId(),
-                                            player->ClanTag());
+                                            player->IsPremium(), team,
+                                            GameScore::WeaponTypesOf(&player->WeaponsInfo()),
+                                            player->ClanArmId(), player->ClanTag());
                 }
                 const rt::Value* clan = row.Find(GK::ScoreExp2Clan);
                 const rt::Value* chest = row.Find(GK::ScoreAddCHest);

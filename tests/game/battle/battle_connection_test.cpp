@@ -612,6 +612,10 @@ TEST_F(BattleHubTest, AKillShowsOnBothSidesAndTheFragLimitEndsTheRoundForBoth) {
     EXPECT_EQ(frag->KillerID(), static_cast<int32_t>(kPlayer));
     EXPECT_EQ(frag->KilledID(), kHost);
     EXPECT_EQ(frag->GetWeaponType(), static_cast<WeaponType>(*weapon));
+    EXPECT_TRUE(frag->HasWeapon()) << "the killing weapon is ours, by its catalogue id";
+    EXPECT_FALSE(frag->WeaponSystemName().empty());
+    ASSERT_FALSE(score->Item(kPlayer).WeaponTypes().empty());
+    EXPECT_EQ(score->Item(kPlayer).WeaponTypes()[0], static_cast<WeaponType>(*weapon));
     ASSERT_TRUE(Until([&] { return score->Item(kPlayer).Kill() == 1; }));
     EXPECT_EQ(score->Item(kHost).Death(), 1);
     EXPECT_TRUE(score->Item(kHost).IsDead());
