@@ -17,7 +17,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/realtime/codec.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/datameter.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
@@ -127,6 +129,10 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
     CombatPlayer* shooter = Player(actor);
     if (!shooter)
         return;
+    if (Datameter::enabled) {
+        ++Datameter::Shots.ShotCounter;
+        Datameter::Shots.ShotSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    }
     CombatPlayer* local = _localPlayer.Get();
     const bool shooterIsLocal = shooter == local;
     const WeaponType weapon = shot.GetWeaponType();
@@ -202,9 +208,44 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
     }
 }
 
+namespace {
+
+// The traffic meter's count of shot effects by weapon family.
+void CountEffect(WeaponType weapon) {
+    if (!Datameter::enabled)
+        return;
+    switch (weapon) {
+        case WeaponType::FLAMER:
+        case WeaponType::SNOW_GUN:
+        case WeaponType::ACID_THROWER:
+            ++Datameter::Shots.CloseFire;
+            break;
+        case WeaponType::HAND_GUN:
+        case WeaponType::MACHINE_GUN:
+        case WeaponType::GATLING_GUN:
+        case WeaponType::SHOT_GUN:
+            ++Datameter::Shots.RapidFire;
+            break;
+        case WeaponType::SNIPER_RIFLE:
+            ++Datameter::Shots.PowerFire;
+            break;
+        case WeaponType::ROCKET_LAUNCHER:
+        case WeaponType::GRENADE_LAUNCHER:
+        case WeaponType::BOMB_LAUNCHER:
+        case WeaponType::GRENADE:
+            ++Datameter::Shots.ExplosionCounter;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 bool KXPlayerManager::ShotEffect(const Shot& shot, ShotEffectType kind) {
     const bool own = kind == ShotEffectType::ME_AFTER_SERVER;
     const LaunchModes mode = shot.LaunchMode();
+    CountEffect(shot.GetWeaponType());
     switch (shot.GetWeaponType()) {
         case WeaponType::ONE_HANDED_COLD_ARMS:
         case WeaponType::TWO_HANDED_COLD_ARMS:

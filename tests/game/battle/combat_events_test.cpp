@@ -13,7 +13,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/realtime/codec.h"
 #include "game/battle/battle_services.h"
+#include "game/battle/datameter.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
@@ -221,9 +223,16 @@ TEST_F(CombatEventsTest, OwnEchoesCountFiredShotsByWeaponFamily) {
         EXPECT_EQ(hits.damage, 1) << "my hit on an enemy shows its damage number";
         EXPECT_EQ(hits.health, 0);
     }
-    // Another player's shot never counts for the local weapon.
+    // Another player's shot never counts for the local weapon; the traffic
+    // meter, when on, counts it by size and family.
     Join(2);
-    roster->OnBattleEvent(ZarvoEventCode::Shot, 3, ShotAt(2, W::MACHINE_GUN, 7, 0));
+    Datameter::enabled = true;
+    const rt::Table answer = ShotAt(2, W::MACHINE_GUN, 7, 0);
+    roster->OnBattleEvent(ZarvoEventCode::Shot, 3, answer);
+    EXPECT_EQ(Datameter::Shots.ShotCounter, 1);
+    EXPECT_EQ(Datameter::Shots.ShotSizeCounter,
+              static_cast<float>(rt::EncodedSize(rt::Value(answer))));
+    EXPECT_EQ(Datameter::Shots.RapidFire, 1);
     EXPECT_EQ(hits.counted, 0);
     EXPECT_EQ(hits.damage, 0);
     EXPECT_EQ(Score().Item(501).AllShots(), 0);
