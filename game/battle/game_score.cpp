@@ -339,6 +339,20 @@ std::string FragKill::ToString() const {
            " type:" + std::to_string(static_cast<int>(_fragType));
 }
 
+// [SECTION] PlayerFragInformation
+
+PlayerFragInformation::PlayerFragInformation(int32_t actorId) : PlayerActorID(actorId) {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* player = roster ? roster->Player(actorId) : nullptr;
+    if (!player)
+        return;
+    PlayerAuthID = player->AuthID();
+    PlayerName = player->Name();
+    PlayerClanTag = player->ClanTag();
+    if (GameScore* score = roster->GameScore(); score && score->ContainsUser(PlayerAuthID))
+        PlayerTeam = score->GetUserTeam(PlayerAuthID);
+}
+
 // [SECTION] GameScore
 
 GameScore::GameScore(MapMode::MODE mode) : _gameMode(mode) {

@@ -266,6 +266,16 @@ private:
 
 using FragPtr = std::shared_ptr<FragKill>;
 
+// Who an actor of the battle is, for a frag built from actor numbers.
+struct PlayerFragInformation {
+    explicit PlayerFragInformation(int32_t actorId);
+    int32_t PlayerActorID;
+    int32_t PlayerAuthID = -1;
+    std::string PlayerName = "noname";
+    std::string PlayerClanTag = "noclan";
+    int32_t PlayerTeam = -1;
+};
+
 class GameScore {
 public:
     static constexpr int32_t MAX_KILLTABLE_ITEMS_COUNT = 4;

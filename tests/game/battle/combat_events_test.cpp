@@ -238,6 +238,23 @@ TEST_F(CombatEventsTest, OwnEchoesCountFiredShotsByWeaponFamily) {
     EXPECT_EQ(Score().Item(501).AllShots(), 0);
 }
 
+TEST_F(CombatEventsTest, FragInformationOfAnActorPresentAndGone) {
+    Join(2);
+    const PlayerFragInformation three(3);
+    EXPECT_EQ(three.PlayerAuthID, 503);
+    EXPECT_EQ(three.PlayerName, "three");
+    EXPECT_EQ(three.PlayerClanTag, "");
+    EXPECT_EQ(three.PlayerTeam, 2);
+    roster->OnBattleEvent(ZarvoEventCode::ActorLeft, 3, rt::Table{});
+    EXPECT_FALSE(Score().ContainsUser(503)) << "a leaving player's row goes";
+    const PlayerFragInformation gone(3);
+    EXPECT_EQ(gone.PlayerActorID, 3);
+    EXPECT_EQ(gone.PlayerAuthID, -1);
+    EXPECT_EQ(gone.PlayerName, "noname");
+    EXPECT_EQ(gone.PlayerClanTag, "noclan");
+    EXPECT_EQ(gone.PlayerTeam, -1);
+}
+
 TEST_F(CombatEventsTest, EnergyAndImpactEvents) {
     Join(2);
     CombatPlayer* me = roster->LocalPlayer();
