@@ -23,6 +23,7 @@
 #include "game/matchmaking/my_room_setting.h"
 #include "game/net/realtime/zarvo_codes.h"
 #include "game/profile/local_user.h"
+#include "game/progression/achievement.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/room_samples.h"
 
@@ -236,6 +237,39 @@ TEST_F(CombatEventsTest, OwnEchoesCountFiredShotsByWeaponFamily) {
     EXPECT_EQ(hits.counted, 0);
     EXPECT_EQ(hits.damage, 0);
     EXPECT_EQ(Score().Item(501).AllShots(), 0);
+}
+
+TEST_F(CombatEventsTest, LocalDeathFragsAndAchievementEvents) {
+    Join(2);
+    int deaths = 0;
+    auto sub = Score().OnLocalUserDeathFragAdded.Subscribe([&](const FragPtr& f) {
+        ++deaths;
+        EXPECT_EQ(f->KillerID(), 503);
+    });
+    Kill(3, kMe);
+    EXPECT_EQ(deaths, 1);
+    Spawn(kMe, 1);
+    Kill(kMe, kMe);
+    EXPECT_EQ(deaths, 1) << "a suicide is no death by somebody else";
+    EXPECT_EQ(Score().Frags().size(), 2u);
+
+    // Four or more entries are taken as sent; three are looked up in the
+    // catalogue, where an unknown key ends the event.
+    roster->OnBattleEvent(ZarvoEventCode::Achievement, 0,
+                          rt::Table{{int32_t{0}, int64_t{1001}},
+                                    {int32_t{1}, int32_t{5}},
+                                    {int32_t{2}, int32_t{5}},
+                                    {int32_t{3}, int32_t{40}},
+                                    {int32_t{4}, int32_t{502}}});
+    ASSERT_EQ(Score().Item(502).Achievements().size(), 1u);
+    EXPECT_EQ(Score().Item(502).Achievements()[0]->Reward(), 40);
+    roster->OnBattleEvent(
+        ZarvoEventCode::Achievement, 0,
+        rt::Table{
+            {int32_t{0}, int32_t{999}}, {int32_t{1}, int32_t{1}}, {int32_t{2}, int32_t{502}}});
+    roster->OnBattleEvent(ZarvoEventCode::Achievement, 0,
+                          rt::Table{{int32_t{0}, int32_t{1}}, {int32_t{1}, int32_t{502}}});
+    EXPECT_EQ(Score().Item(502).Achievements().size(), 1u);
 }
 
 TEST_F(CombatEventsTest, FragInformationOfAnActorPresentAndGone) {
