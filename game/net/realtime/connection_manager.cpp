@@ -64,7 +64,8 @@ Factories& Registered() {
     return factories;
 }
 
-// The folder of game/ that registers each client.
+// The folder of game/ that registers each client: battle-server discovery
+// and the master session are matchmaking's.
 constexpr std::string_view kClientOwners[ConnectionManager::CLIENT_SLOTS] = {
     "net", "social", "matchmaking", "battle", "matchmaking"};
 
