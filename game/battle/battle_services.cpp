@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/runtime.h"
+#include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
@@ -11,6 +13,7 @@
 #include "game/foundation/battle_scene_loader.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/fx_hooks.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -34,6 +37,13 @@ void BattleServices::Install() {
     BattleServerConnectionController::Install();
     KXPlayerManager::RegisterCharacterTemplates();
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
+
+    // Effects time their lives on the battle clock; outside a battle, the wall clock.
+    FxHooks::networkTimeMs = []() -> int64_t {
+        if (TimeManager* clock = TimeManager::Instance())
+            return clock->NetworkTime();
+        return engine::Time::localNowTicks() / 10'000;
+    };
 
     ServiceHooks::battleRunning = [] { return PlayerManager::Instance() != nullptr; };
     ServiceHooks::battleEarnedExp = []() -> std::optional<int32_t> {
