@@ -184,6 +184,10 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
     host.refuse = [this](uint32_t userId, uint8_t code, const std::string& why) {
         refusals_.push_back({userId, code, why});
     };
+    host.weaponOfType = [this](uint8_t type) -> std::optional<WeaponStats> {
+        const CatalogueWeapon* w = weapons_.FirstOfType(type);
+        return w ? std::optional<WeaponStats>(StatsOf(*w)) : std::nullopt;
+    };
     return host;
 }
 
@@ -380,6 +384,11 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
             return;
         }
+        if (room->IsKicked(c.userId)) {
+            RefuseLocked(c.userId, op::kJoin, "kicked from the room by a vote");
+            AnswerLocked(key, op::kJoin, rc::kPlayerIsKicked, "kicked from the room");
+            return;
+        }
         if (!guest && room->Online() >= rs.maxPlayers) {
             AnswerLocked(key, op::kJoin, rc::kMaxPlayers, "the room is full");
             return;
@@ -444,6 +453,20 @@ void BattleServers::RaiseLocked(const PeerKey& key, Connection& c, const rt::Ope
     if (it == s.rooms.end())
         return;
     it->second->OnEvent(c.actor, *code, r.parameters.Find(opkey::kData), reliable);
+    const std::string roomName = c.room;  // a kick may take this very player out
+    KickedOutLocked(std::get<0>(key), roomName);
+}
+
+void BattleServers::KickedOutLocked(size_t server, std::string roomName) {
+    auto room = servers_[server].rooms.find(roomName);
+    if (room == servers_[server].rooms.end())
+        return;
+    for (int32_t actor : room->second->TakeKicked())
+        for (auto& [peer, conn] : connections_)
+            if (std::get<0>(peer) == server && conn.room == roomName && conn.actor == actor) {
+                LeaveLocked(peer, conn);
+                break;
+            }
 }
 
 // [SECTION] lobby
@@ -507,6 +530,8 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
                 equipped[e.slot] = e.itemId;
             else if (e.family == "gr" && e.slot == 1 && e.itemId > 0)
                 grenadeId = e.itemId;
+            else if (e.family == "taun" && e.itemId > 0)
+                p.taunts.push_back(e.itemId);
         }
     }
     auto weaponOf = [&](int32_t slot) -> const CatalogueWeapon* {
@@ -540,9 +565,15 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
 
 void BattleServers::Tick() {
     std::lock_guard lock(mutex_);
-    for (auto& [index, s] : servers_)
-        for (auto& [name, room] : s.rooms)
+    for (auto& [index, s] : servers_) {
+        std::vector<std::string> names;
+        for (auto& [name, room] : s.rooms) {
             room->Tick();
+            names.push_back(name);
+        }
+        for (const std::string& name : names)
+            KickedOutLocked(index, name);
+    }
 }
 
 std::vector<BattleServerLoad> BattleServers::Loads() const {

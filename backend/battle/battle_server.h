@@ -132,6 +132,8 @@ private:
 
     void JoinLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r);
     void LeaveLocked(const PeerKey& key, Connection& c);
+    // Takes the players a room's vote kicked out of it.
+    void KickedOutLocked(size_t server, std::string roomName);
     void RaiseLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r,
                      bool reliable);
     void AnswerLocked(const PeerKey& key, uint8_t code, int16_t returnCode, std::string message,
