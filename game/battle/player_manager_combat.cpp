@@ -18,6 +18,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
@@ -657,4 +658,6 @@ void KXPlayerManager::NewGame(const rt::Table& data) {
     if (ZombieMode())
         Hud(HudCall::Play);
     _hasKills = false;
+    if (KickManager* kick = KickManager::Instance())
+        kick->ResetVote();
 }
