@@ -62,8 +62,8 @@ int64_t KickManager::Now() {
 
 void KickManager::Awake() {
     Current() = this;
-    // A vote can be asked for at once.
-    _kickStart = Now() - KickDelayPeriod;
+    // A vote can be asked for at once, not only from the next millisecond.
+    _kickStart = Now() - KickDelayPeriod - 1;
 }
 
 void KickManager::OnDestroy() {

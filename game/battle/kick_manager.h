@@ -23,9 +23,9 @@ public:
 
 class KickManager : public engine::Component {
 public:
-    static constexpr int64_t KickPeriod = 30000;       // ms a vote runs
-    static constexpr int64_t KickShowPeriod = 5000;    // ms a result stays
-    static constexpr int64_t KickDelayPeriod = 240000; // ms between vote starts
+    static constexpr int64_t KickPeriod = 30000;        // ms a vote runs
+    static constexpr int64_t KickShowPeriod = 5000;     // ms a result stays
+    static constexpr int64_t KickDelayPeriod = 240000;  // ms between vote starts
 
     // [SECTION] Wire keys of battle event 70.
     static constexpr uint8_t kUserId = 1;
