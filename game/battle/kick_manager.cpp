@@ -62,8 +62,13 @@ int64_t KickManager::Now() {
 
 void KickManager::Awake() {
     Current() = this;
-    // A vote can be asked for at once, not only from the next millisecond.
     _kickStart = Now() - KickDelayPeriod - 1;
+}
+
+void KickManager::Start() {
+    // The battle clock runs by now.
+    if (!_voteSeen)
+        _kickStart = Now() - KickDelayPeriod - 1;
 }
 
 void KickManager::OnDestroy() {
@@ -72,7 +77,9 @@ void KickManager::OnDestroy() {
 }
 
 bool KickManager::CanStartVote() const {
-    return !IsVoting() && Now() - _kickStart > KickDelayPeriod;
+    // Before any vote a start is open whatever the clock read when the
+    // model woke: the battle clock may have changed its base since.
+    return !IsVoting() && (!_voteSeen || Now() - _kickStart > KickDelayPeriod);
 }
 
 int64_t KickManager::TimeLeft() const {
@@ -146,6 +153,7 @@ void KickManager::ReadVote(const rt::Table& data) {
         _voteReason = why;
         _kickedAuthID = user;
         _state = KickVoteState::Progress;
+        _voteSeen = true;
     } else if (user == _kickedAuthID) {
         _voteYes = yes;
         _voteNo = no;

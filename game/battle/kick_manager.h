@@ -69,6 +69,7 @@ public:
     int32_t VoteNo() const { return _voteNo; }
 
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:
@@ -84,4 +85,5 @@ private:
     int32_t _voteNo = 0;
     std::optional<bool> _voteResult;
     KickVoteState _state = KickVoteState::None;
+    bool _voteSeen = false;  // a vote started in this battle
 };
