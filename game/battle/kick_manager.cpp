@@ -129,6 +129,9 @@ void KickManager::ReadVote(const rt::Table& data) {
     const int32_t user = data.At(kUserId).ToNumber<int32_t>();
     const int32_t yes = data.At(kYes).ToNumber<int32_t>();
     const int32_t no = data.At(kNo).ToNumber<int32_t>();
+    // -1 stands for "no target" here; a vote on it would be a vote on nobody.
+    if (user == -1)
+        return;
     if (const rt::Value* result = data.Find(kVote)) {
         if (user != _kickedAuthID)
             return;

@@ -310,6 +310,11 @@ TEST_F(BattleTalkTest, TheVoteFollowsTheServersEventsAndItsTimers) {
 }
 
 TEST_F(BattleTalkTest, ANewStartWhileAResultIsHeldKeepsItAndARoundResets) {
+    // A vote on user -1, "no target", is nobody's.
+    Event(ZarvoEventCode::Kick, 0, StartEvent(-1, 1));
+    Event(ZarvoEventCode::Kick, 0, VoteEvent(-1, 1, 0));
+    EXPECT_EQ(kick->State(), KickVoteState::None);
+    EXPECT_TRUE(kick->CanStartVote());
     Event(ZarvoEventCode::Kick, 0, StartEvent(502, 1));
     Event(ZarvoEventCode::Kick, 0, ResultEvent(502, false));
     Event(ZarvoEventCode::Kick, 0, StartEvent(503, 3));
