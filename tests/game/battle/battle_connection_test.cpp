@@ -611,12 +611,12 @@ TEST_F(BattleTalkRoomTest, AVoteOfThreePlayersRemovesTheFourth) {
     EXPECT_FALSE(kick->CanStartVote());
 
     // One guest says no, the host yes: two of three is the majority.
-    guests[0]->Raise(70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor},
-                                             {uint8_t{2}, false}}));
+    guests[0]->Raise(
+        70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{2}, false}}));
     ASSERT_TRUE(All([&] { return kick->VoteNo() == 1; }));
     EXPECT_EQ(kick->State(), KickVoteState::Progress);
-    host->Raise(70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor},
-                                        {uint8_t{2}, true}}));
+    host->Raise(
+        70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{2}, true}}));
     ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Result; }));
     EXPECT_TRUE(kick->VoteResult());
     EXPECT_EQ(kick->VoteYes(), 2);
