@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
+#include "engine/input/input.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/language_manager.h"
@@ -69,6 +70,16 @@ void KickManager::Start() {
     // The battle clock runs by now.
     if (!_voteSeen)
         _kickStart = Now() - KickDelayPeriod - 1;
+}
+
+void KickManager::Update() {
+    // The keys of the vote: Y yes, N no, while a vote is known.
+    if (!IsVoting())
+        return;
+    if (engine::Input::GetKeyDown(engine::KeyCode::Y))
+        Vote(true);
+    else if (engine::Input::GetKeyDown(engine::KeyCode::N))
+        Vote(false);
 }
 
 void KickManager::OnDestroy() {

@@ -332,4 +332,21 @@ TEST_F(BattleTalkTest, ANewStartWhileAResultIsHeldKeepsItAndARoundResets) {
     EXPECT_EQ(KickManagerHelper::ToString(KickManagerHelper::FromByte(9)), "");
 }
 
+TEST_F(BattleTalkTest, ATauntIsReadyAtOnceAndCoolsDownForItsDuration) {
+    const rt::Table table{
+        {K(99), int16_t{4}}, {K(97), int16_t{10}}, {K(98), uint8_t{1}}, {K(96), int32_t{10000}}};
+    // Network times from the first moments of a server on.
+    for (const int64_t T : {int64_t{0}, int64_t{3000}, int64_t{86'400'000}}) {
+        BattleTaunt taunt = BattleTaunt::FromHashtable(table);
+        EXPECT_EQ(taunt.GetTauntProgress(T), 1.0f) << T;
+        ASSERT_TRUE(taunt.StartTaunt(T)) << T;
+        EXPECT_EQ(taunt.GetTauntProgress(T), 0.0f) << T;
+        EXPECT_FLOAT_EQ(taunt.GetTauntProgress(T + 5000), 0.5f) << T;
+        EXPECT_EQ(taunt.GetTauntProgress(T + 10001), 1.0f) << T;
+        EXPECT_FALSE(taunt.StartTaunt(T + 9999)) << T;
+        EXPECT_TRUE(taunt.StartTaunt(T + 10000)) << T;
+        EXPECT_FALSE(taunt.StartTaunt(T + 10001)) << T;
+    }
+}
+
 }  // namespace

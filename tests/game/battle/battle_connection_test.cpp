@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
+#include "engine/input/input.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/kick_manager.h"
@@ -623,6 +624,32 @@ TEST_F(BattleTalkRoomTest, AVoteOfThreePlayersRemovesTheFourth) {
     ASSERT_TRUE(All([&] { return roster->GetPlayerByAuthID(target) == nullptr; }));
     EXPECT_NE(roster->GetPlayerByAuthID(kHost + 1), nullptr);
     EXPECT_NE(roster->GetPlayerByAuthID(kHost), nullptr);
+    NoRefusals();
+}
+
+TEST_F(BattleTalkRoomTest, AVoteAnotherStartedTakesOurKeyAndPasses) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager* roster = InRoomOfFour();
+    ASSERT_NE(roster, nullptr);
+    KickManager* kick = KickManager::Instance();
+    ASSERT_NE(kick, nullptr);
+    const int32_t target = kHost;
+    const int32_t actor = roster->GetPlayerByAuthID(target)->playerID;
+
+    guests[0]->Raise(70, rt::Value(rt::Table{
+                             {uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{9}, uint8_t{2}}}));
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Progress; }));
+    EXPECT_EQ(kick->KickStarterName(), roster->GetPlayerByAuthID(kHost + 1)->Name());
+    EXPECT_EQ(kick->VoteReason(), KickReason::Threats);
+    // A start of our own waits for the running vote.
+    EXPECT_FALSE(kick->InitVote(kHost + 2, 1));
+    engine::Input::InjectKeyDown(engine::KeyCode::Y);
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Result; }));
+    engine::Input::InjectKeyUp(engine::KeyCode::Y);
+    EXPECT_TRUE(kick->VoteResult());
+    EXPECT_EQ(kick->VoteYes(), 2);
+    ASSERT_TRUE(All([&] { return roster->GetPlayerByAuthID(target) == nullptr; }));
     NoRefusals();
 }
 
