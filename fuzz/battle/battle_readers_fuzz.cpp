@@ -2,7 +2,8 @@
 // message, events and answers go to the battle listener; decoded as a bare
 // value, a table goes to the transform, position and shot readers, the zombie
 // settings' reader, and the roster as the join, the snapshot and every
-// player event. Besides the sanitizers' checks: every event the listener
+// player event (with the vote-kick model on its object, the chat and the
+// info line behind it). Besides the sanitizers' checks: every event the listener
 // raises carries a table, an accepted transform is finite and writes back to
 // the same record, and a failed event leaves no half-made player behind.
 
@@ -18,7 +19,9 @@
 #include "engine/core/statics.h"
 #include "engine/realtime/codec.h"
 #include "fuzz/fuzz_check.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_listener.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/network_transform.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/shot.h"
@@ -78,7 +81,9 @@ void FeedRoster(const rt::Table& table) {
     engine::Runtime runtime{&clock};
     PoolWrapper::Instance()->Init();
     KXPlayerManager::RegisterCharacterTemplates();
-    auto* roster = engine::GameObject::Create("PlayerManager")->AddComponent<PlayerManager>();
+    engine::GameObject* object = engine::GameObject::Create("PlayerManager");
+    auto* roster = object->AddComponent<PlayerManager>();
+    auto* kick = object->AddComponent<KickManager>();
     try {
         roster->Init(table);
     } catch (const std::exception&) {
@@ -103,6 +108,12 @@ void FeedRoster(const rt::Table& table) {
             FUZZ_CHECK(player && player->gameObject()->GetComponents<CombatPlayer>().size() == 1);
         FUZZ_CHECK(roster->Players().size() <= before + 1);
     }
+    // A chat line as the server's own; the lists stay within their caps and
+    // a known vote always has its state.
+    roster->OnBattleEvent(ZarvoEventCode::Chat, 0, table);
+    FUZZ_CHECK(BattleChat::Messages().size() <= BattleChat::kMaxMessages);
+    FUZZ_CHECK(BattleInfo::Instance()->Messages().size() <= BattleInfo::kMaxMessages);
+    FUZZ_CHECK(kick->IsVoting() == (kick->State() != KickVoteState::None));
     engine::DestroyImmediate(roster->gameObject());
 }
 

@@ -238,6 +238,10 @@ void BattleNetworkManager::SendKickVote(const rt::Table& vote) {
     Send(ZarvoEventCode::Kick, &vote);
 }
 
+void BattleNetworkManager::SendChat(const rt::Table& line) {
+    Send(ZarvoEventCode::Chat, &line);
+}
+
 bool BattleNetworkManager::SendTransform(const NetworkTransform& record, bool sendHeight) {
     if (!_battleListener)
         return false;

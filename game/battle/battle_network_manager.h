@@ -48,6 +48,8 @@ public:
     void SendAnimationState(uint8_t state);
     void SendAnimationKey(uint8_t key);
     void SendKickVote(const engine::realtime::Table& vote);
+    // A chat line the player wrote.
+    void SendChat(const engine::realtime::Table& line);
     // Only in the Play states; with the lag value every 5 s (when measured)
     // or else the average ping every 2 s; reliable by NetworkDev::TCP_TPS.
     // False when nothing was sent.

@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/service_hooks.h"
@@ -267,7 +268,9 @@ void BattleServerConnectionController::OnBattleSceneLoaded() {
         return;
     // The map scene's roster, then its event hub and battle clock: the hub's
     // start hands the join data to the roster.
-    engine::GameObject::Create("PlayerManager")->AddComponent<PlayerManager>();
+    engine::GameObject* roster = engine::GameObject::Create("PlayerManager");
+    roster->AddComponent<PlayerManager>();
+    roster->AddComponent<KickManager>();
     engine::GameObject* hub = engine::GameObject::Create("BattleNetworkManager");
     hub->AddComponent<TimeManager>();
     hub->AddComponent<BattleNetworkManager>();

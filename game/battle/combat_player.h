@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,7 +60,8 @@ private:
     int32_t _duration = 10000;
     int32_t _activeDuration = 5000;
     TauntType _type = TauntType::Healing;
-    int64_t _lastTauntTime = 0;
+    // Never used: ready at any network time, whatever the clock's base.
+    int64_t _lastTauntTime = std::numeric_limits<int64_t>::min() / 2;
 };
 
 // One order to the cloth system: put on the item of a kind by system name

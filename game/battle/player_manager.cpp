@@ -23,8 +23,10 @@
 #include "engine/physics/collider.h"
 #include "engine/realtime/codec.h"
 #include "engine/resources/resources.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/datameter.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
@@ -234,6 +236,17 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
                 break;
             case ZarvoEventCode::NewGame:
                 NewGame(data);
+                break;
+            case ZarvoEventCode::Kick:
+                if (KickManager* kick = KickManager::Instance())
+                    kick->ReadVote(data);
+                break;
+            case ZarvoEventCode::Chat:
+                // Lines the server makes itself come from no actor.
+                BattleChat::OnMessage(data, actor <= 0);
+                break;
+            case ZarvoEventCode::BattleMessage:
+                BattleInfo::Instance()->AddMessage(data);
                 break;
             default:
                 break;
@@ -464,6 +477,9 @@ void KXPlayerManager::DestroyEnemy(int32_t actor) {
         return;
     }
     OnPlayerRemove(player);
+    if (player != _localPlayer.Get() && _gameScore)
+        if (const ScorePlayer* row = _gameScore->GetScore(player->AuthID()))
+            BattleChat::UserLeave(*row);
     if (_gameScore && _gameScore->ContainsUser(player->AuthID()))
         _gameScore->RemoveUser(player->AuthID());
     player->DestroyItems();

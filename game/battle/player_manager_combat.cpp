@@ -20,6 +20,7 @@
 #include "engine/realtime/codec.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/datameter.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
@@ -705,4 +706,6 @@ void KXPlayerManager::NewGame(const rt::Table& data) {
     if (ZombieMode())
         Hud(HudCall::Play);
     _hasKills = false;
+    if (KickManager* kick = KickManager::Instance())
+        kick->ResetVote();
 }

@@ -12,8 +12,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
+#include "engine/input/input.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/game_score.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
@@ -638,6 +641,147 @@ TEST_F(BattleHubTest, AKillShowsOnBothSidesAndTheFragLimitEndsTheRoundForBoth) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(roster->RoomSettings()->StartTime(), *next);
     ServiceHooks::battleHudState = nullptr;
+}
+
+// Four players in one room: the host, two guests who came before us, and us.
+class BattleTalkRoomTest : public BattleConnectionTest {
+protected:
+    test::RecordingClient* Guest(int32_t userId) {
+        const std::string key = "guest-" + std::to_string(userId);
+        local.Web().Sessions().Open(userId, key);
+        guests.push_back(
+            std::make_unique<test::RecordingClient>(server.clock, server.network, userId, key));
+        test::RecordingClient* g = guests.back().get();
+        EXPECT_TRUE(g->Connect(Endpoint(0)));
+        EXPECT_TRUE(All([&] { return g->Connected(); }));
+        g->JoinLobby();
+        EXPECT_TRUE(All([&] { return g->answers.size() == 1; }));
+        g->JoinRoom(kRoom, rt::Table{{uint8_t{1}, std::string(kRoom)}});
+        EXPECT_TRUE(All([&] { return g->answers.size() == 2; }));
+        g->Raise(84, std::nullopt);
+        EXPECT_TRUE(All([&] { return g->Count(84) == 1; }));
+        return g;
+    }
+    bool All(const std::function<bool()>& done) {
+        return Until([&] {
+            for (auto& g : guests)
+                g->Service();
+            return done();
+        });
+    }
+    KXPlayerManager* InRoomOfFour() {
+        HostRoom(kRoom, 8);
+        host->Raise(84, std::nullopt);
+        EXPECT_TRUE(All([&] { return host->Count(84) == 1; }));
+        Guest(kHost + 1);
+        Guest(kHost + 2);
+        EXPECT_TRUE(InLobby());
+        EXPECT_TRUE(battle->JoinRoom(Room(kRoom, RoomMode::Join), false));
+        EXPECT_TRUE(All([&] {
+            KXPlayerManager* roster = PlayerManager::Instance();
+            return roster && roster->GetPlayerByAuthID(kHost) &&
+                   roster->GetPlayerByAuthID(kHost + 1) && roster->GetPlayerByAuthID(kHost + 2);
+        }));
+        return PlayerManager::Instance();
+    }
+    void NoRefusals() {
+        for (const auto& r : local.Battles().Refusals())
+            ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+    }
+
+    static constexpr const char* kRoom = "Red Fox Delta";
+    std::vector<std::unique_ptr<test::RecordingClient>> guests;
+};
+
+TEST_F(BattleTalkRoomTest, ALineOfOnePlayerReachesTheOthers) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager* roster = InRoomOfFour();
+    ASSERT_NE(roster, nullptr);
+    BattleChat::RemoveAll();
+
+    host->Raise(155, rt::Value(rt::Table{{uint8_t{77}, "hello all"}}));
+    ASSERT_TRUE(All([&] { return !BattleChat::Messages().empty(); }));
+    const auto lines = BattleChat::Messages();
+    EXPECT_EQ(lines[0].message, "hello all");
+    EXPECT_EQ(lines[0].user, roster->GetPlayerByAuthID(kHost)->Name());
+    EXPECT_EQ(lines[0].type, BattleChat::MessageType::PUBLIC);
+
+    // Our own line, written and handed over, reaches a guest.
+    BattleChat::SetIsWrite(true);
+    BattleChat::SetNewMessageStr("hi there");
+    BattleChat::SetIsWrite(false);
+    test::RecordingClient* guest = guests[0].get();
+    ASSERT_TRUE(All([&] {
+        const rt::Table* t = guest->LastData(155);
+        const std::string* text = t ? t->GetIf<std::string>(uint8_t{77}) : nullptr;
+        return text && *text == "hi there";
+    }));
+    const rt::Table* got = guest->LastData(155);
+    ASSERT_NE(got->GetIf<std::string>(uint8_t{85}), nullptr);
+    EXPECT_EQ(*got->GetIf<std::string>(uint8_t{85}), roster->LocalPlayer()->Name());
+    NoRefusals();
+}
+
+TEST_F(BattleTalkRoomTest, AVoteOfThreePlayersRemovesTheFourth) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager* roster = InRoomOfFour();
+    ASSERT_NE(roster, nullptr);
+    KickManager* kick = KickManager::Instance();
+    ASSERT_NE(kick, nullptr);
+    const int32_t target = kHost + 2;
+    const int32_t actor = roster->GetPlayerByAuthID(target)->playerID;
+
+    ASSERT_TRUE(kick->InitVote(target, static_cast<uint8_t>(KickReason::Cheating)));
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Progress; }));
+    EXPECT_EQ(kick->KickedAuthID(), target);
+    EXPECT_EQ(kick->KickedName(), roster->GetPlayerByAuthID(target)->Name());
+    EXPECT_EQ(kick->KickStarterName(), roster->LocalPlayer()->Name());
+    EXPECT_EQ(kick->VoteReason(), KickReason::Cheating);
+    EXPECT_EQ(kick->VoteYes(), 1);
+    EXPECT_FALSE(kick->CanStartVote());
+
+    // One guest says no, the host yes: two of three is the majority.
+    guests[0]->Raise(
+        70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{2}, false}}));
+    ASSERT_TRUE(All([&] { return kick->VoteNo() == 1; }));
+    EXPECT_EQ(kick->State(), KickVoteState::Progress);
+    host->Raise(
+        70, rt::Value(rt::Table{{uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{2}, true}}));
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Result; }));
+    EXPECT_TRUE(kick->VoteResult());
+    EXPECT_EQ(kick->VoteYes(), 2);
+    ASSERT_TRUE(All([&] { return roster->GetPlayerByAuthID(target) == nullptr; }));
+    EXPECT_NE(roster->GetPlayerByAuthID(kHost + 1), nullptr);
+    EXPECT_NE(roster->GetPlayerByAuthID(kHost), nullptr);
+    NoRefusals();
+}
+
+TEST_F(BattleTalkRoomTest, AVoteAnotherStartedTakesOurKeyAndPasses) {
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager* roster = InRoomOfFour();
+    ASSERT_NE(roster, nullptr);
+    KickManager* kick = KickManager::Instance();
+    ASSERT_NE(kick, nullptr);
+    const int32_t target = kHost;
+    const int32_t actor = roster->GetPlayerByAuthID(target)->playerID;
+
+    guests[0]->Raise(70, rt::Value(rt::Table{
+                             {uint8_t{1}, target}, {uint8_t{5}, actor}, {uint8_t{9}, uint8_t{2}}}));
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Progress; }));
+    EXPECT_EQ(kick->KickStarterName(), roster->GetPlayerByAuthID(kHost + 1)->Name());
+    EXPECT_EQ(kick->VoteReason(), KickReason::Threats);
+    // A start of our own waits for the running vote.
+    EXPECT_FALSE(kick->InitVote(kHost + 2, 1));
+    engine::Input::InjectKeyDown(engine::KeyCode::Y);
+    ASSERT_TRUE(All([&] { return kick->State() == KickVoteState::Result; }));
+    engine::Input::InjectKeyUp(engine::KeyCode::Y);
+    EXPECT_TRUE(kick->VoteResult());
+    EXPECT_EQ(kick->VoteYes(), 2);
+    ASSERT_TRUE(All([&] { return roster->GetPlayerByAuthID(target) == nullptr; }));
+    NoRefusals();
 }
 
 }  // namespace
