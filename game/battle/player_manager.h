@@ -108,8 +108,6 @@ public:
     engine::Event<int32_t> OnBattleReward;
     // The local player died; true at the end of a round.
     engine::Event<bool> OnKillMe;
-    // The round's end data of the local user's kill rewards (no key 103).
-    engine::Event<const std::vector<uint8_t>&> OnBattleEndKillRewards;
 
     // The battle HUD's state machine; filled by the battle UI.
     static std::function<void(HudCall)>& HudSlot();

@@ -691,7 +691,8 @@ void KXPlayerManager::TimeOver(const rt::Table* data) {
     if (!rewardData)
         if (const rt::Table* byUser = data->GetIf<rt::Table>(PK::RewardActors))
             if (const rt::ByteArray* mine = byUser->GetIf<rt::ByteArray>(LocalUser::UserID()))
-                OnBattleEndKillRewards(*mine);
+                if (auto& results = GameScore::BattleEndKillRewardsSlot())
+                    results(*mine);
 }
 
 void KXPlayerManager::NewGame(const rt::Table& data) {

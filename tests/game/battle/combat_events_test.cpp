@@ -516,11 +516,10 @@ TEST_F(CombatEventsTest, TimeOverEndsTheRoundWithAndWithoutRewardData) {
         Join(2);
         std::vector<uint8_t> resultsRewards;
         bool resultsTold = false;
-        GameScore::BattleEndKillRewardsSlot() = [](const std::vector<uint8_t>&) {};
-        auto sub = roster->OnBattleEndKillRewards.Subscribe([&](const std::vector<uint8_t>& r) {
+        GameScore::BattleEndKillRewardsSlot() = [&](const std::vector<uint8_t>& r) {
             resultsRewards = r;
             resultsTold = true;
-        });
+        };
         rt::Table over{{PK::StartTime, int64_t{90000}},
                        {PK::TotalTeamWin, rt::Int16Array{2, 1}},
                        {PK::RewardActors, rt::Table{{int32_t{501}, rt::ByteArray{42, 51}}}},
@@ -542,7 +541,9 @@ TEST_F(CombatEventsTest, TimeOverEndsTheRoundWithAndWithoutRewardData) {
         EXPECT_EQ(roster->RoomSettings()->StartTime(), 90000);
         EXPECT_EQ(hud.back(), HudCall::TimeOver);
         if (withRewardData) {
-            EXPECT_FALSE(resultsTold) << "key 90 never reaches the results with key 103";
+            EXPECT_TRUE(resultsTold);
+            EXPECT_EQ(resultsRewards, std::vector<uint8_t>{42})
+                << "the reward row's kinds, never key 90, reach the results with key 103";
             EXPECT_FLOAT_EQ(Score().GetUserEndData(501).experience, 80.0f);
             EXPECT_TRUE(Score().GetUserEndData(501).isGetChest);
             EXPECT_TRUE(Score().containUserEndData(502)) << "a user without a row gets zeros";
