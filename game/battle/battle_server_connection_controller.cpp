@@ -90,8 +90,8 @@ void BattleServerConnectionController::Install() {
     };
     session.state = [] {
         BattleServerConnectionController* battle = Battle();
-        return static_cast<BattleConnection::State>(
-            battle ? battle->ListenerState() : ServerListenerState::Disconnected);
+        return static_cast<BattleConnection::State>(battle ? battle->ListenerState()
+                                                           : ServerListenerState::Disconnected);
     };
     session.server = []() -> ServerPtr {
         BattleServerConnectionController* battle = Battle();
