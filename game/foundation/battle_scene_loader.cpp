@@ -33,7 +33,9 @@ const engine::StaticReset kReset{"BattleSceneLoader.hooks", [] {
                         [] { return static_cast<bool>(BattleSceneLoader::name); })
 [[maybe_unused]] const bool kDeclared[] = {
     BATTLE_SLOT(mapStarted),
-    BATTLE_SLOT(initBattleUi),
+    // The battle UI root initialises itself.
+    Wiring::DeclareSlot("BattleSceneLoader::initBattleUi", "battle_ui",
+                        [] { return static_cast<bool>(BattleSceneLoader::initBattleUi); }),
     BATTLE_SLOT(createContractObserver),
     BATTLE_SLOT(dropWindowRestore),
 };

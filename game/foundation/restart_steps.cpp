@@ -37,7 +37,8 @@ constexpr std::string_view kObjectNames[kRestartObjectCount] = {
     "BankManager",
 };
 constexpr std::string_view kObjectOwners[kRestartObjectCount] = {
-    "profile", "progression", "scenes", "battle", "battle", "battle_ui", "scenes",
+    // GameHUD is the battle UI's.
+    "profile", "progression", "scenes", "battle_ui", "battle", "battle_ui", "scenes",
 };
 
 bool DeclareSlots() {

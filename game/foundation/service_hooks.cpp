@@ -31,7 +31,8 @@ const engine::StaticReset kReset{"ServiceHooks", [] { ServiceHooks::Reset(); }};
     SERVICE_SLOT(hubSilenceMode, "scenes"),
     SERVICE_SLOT(battleRunning, "battle"),
     SERVICE_SLOT(battleLeaveRoomByUser, "battle"),
-    SERVICE_SLOT(battleHudState, "battle"),
+    // The battle state machine is the battle HUD's.
+    SERVICE_SLOT(battleHudState, "battle_ui"),
     SERVICE_SLOT(battleEarnedExp, "battle"),
 };
 #undef SERVICE_SLOT

@@ -65,7 +65,8 @@ std::function<void(const MyRoomSetting&)>& HomeWindow::QuickBattleSlot() {
 
 namespace {
 [[maybe_unused]] const bool kDeclared =
-    Wiring::DeclareSlot("HomeWindow::QuickBattleSlot", "battle",
+    // The quick-battle connector is matchmaking's.
+    Wiring::DeclareSlot("HomeWindow::QuickBattleSlot", "matchmaking",
                         [] { return static_cast<bool>(HomeWindow::QuickBattleSlot()); });
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
+#include "game/battle/battle_services.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -85,6 +86,7 @@ void InstallStartUpServices() {
     PlatformServices::Install();
     // The master session is made with the hub and connects when the menu starts.
     MasterServerNetworkController::Install();
+    BattleServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

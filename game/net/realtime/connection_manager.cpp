@@ -64,9 +64,10 @@ Factories& Registered() {
     return factories;
 }
 
-// The folder of game/ that registers each client.
+// The folder of game/ that registers each client: battle-server discovery
+// and the master session are matchmaking's.
 constexpr std::string_view kClientOwners[ConnectionManager::CLIENT_SLOTS] = {
-    "net", "social", "battle", "battle", "matchmaking"};
+    "net", "social", "matchmaking", "battle", "matchmaking"};
 
 bool DeclareHooks() {
     for (size_t i = 0; i < ConnectionManager::CLIENT_SLOTS; ++i)

@@ -1,0 +1,441 @@
+// [SECTION] taunts
+// [SECTION] live items
+// [SECTION] identity
+// [SECTION] life cycle
+// [SECTION] appearance
+// [SECTION] zombie state, stun and enhancers
+
+#include "game/battle/combat_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/statics.h"
+#include "engine/core/transform.h"
+#include "game/battle/datameter.h"
+#include "game/battle/network_transform_sync.h"
+#include "game/battle/player_manager.h"
+#include "game/battle/player_remote.h"
+#include "game/battle/zombie_mode_config.h"
+#include "game/foundation/configuration.h"
+#include "game/foundation/exception_analytic.h"
+#include "game/foundation/wiring.h"
+#include "game/matchmaking/my_room_setting.h"
+
+namespace rt = engine::realtime;
+
+namespace {
+
+constexpr uint8_t K(int key) {
+    return static_cast<uint8_t>(key);
+}
+
+template <class T>
+T Required(const rt::Table& table, uint8_t key) {
+    return table.At(key).ToNumber<T>();
+}
+
+std::function<void(CombatPlayer&, const Outfit&)>& Dress() {
+    static std::function<void(CombatPlayer&, const Outfit&)> slot;
+    static const engine::StaticReset reset{"CombatPlayer.DressSlot", [] { slot = nullptr; }};
+    return slot;
+}
+
+// The cloth system is the soldier model's.
+[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
+    "CombatPlayer::DressSlot", "soldier", [] { return static_cast<bool>(Dress()); });
+
+}  // namespace
+
+// [SECTION] taunts
+
+BattleTaunt BattleTaunt::FromHashtable(const rt::Table& table) {
+    BattleTaunt t;
+    t._id = Required<int16_t>(table, 99);
+    t._value = Required<int16_t>(table, 97);
+    t._type = static_cast<TauntType>(Required<uint8_t>(table, 98));
+    t._duration = Required<int32_t>(table, 96);
+    if (const rt::Value* active = table.Find(K(95)))
+        t._activeDuration = active->ToNumber<int32_t>();
+    return t;
+}
+
+float BattleTaunt::GetTauntProgress(int64_t t) const {
+    const int64_t ready = _lastTauntTime + _duration;
+    if (ready < t || _duration <= 0)
+        return 1.0f;
+    return 1.0f - static_cast<float>(ready - t) / static_cast<float>(_duration);
+}
+
+bool BattleTaunt::StartTaunt(int64_t t) {
+    if (t < _lastTauntTime + _duration)
+        return false;
+    _lastTauntTime = t;
+    return true;
+}
+
+// [SECTION] live items
+
+bool BaseCombatPlayer::RegisterItem(int64_t launchTimeStamp, engine::GameObject* item,
+                                    WeaponType type) {
+    return _registeredItems.try_emplace(launchTimeStamp, Item{item, type}).second;
+}
+
+void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
+    auto it = _registeredItems.find(launchTimeStamp);
+    if (it == _registeredItems.end())
+        return;
+    if (engine::GameObject* object = it->second.object.Get())
+        engine::Destroy(object);
+    _registeredItems.erase(it);
+}
+
+void BaseCombatPlayer::DestroyItems() {
+    for (auto& [stamp, item] : _registeredItems)
+        if (engine::GameObject* object = item.object.Get())
+            engine::Destroy(object);
+    _registeredItems.clear();
+}
+
+// [SECTION] identity
+
+CombatPlayer::CombatPlayer() {
+    // A fresh remote player has team 0 until its data names one.
+    _team = 0;
+    playerID = 0;
+}
+
+std::function<void(CombatPlayer&, const Outfit&)>& CombatPlayer::DressSlot() {
+    return Dress();
+}
+
+void CombatPlayer::SetHealth(int32_t value) {
+    _health = value;
+    OnHealthUpdate();
+}
+
+void CombatPlayer::SetEnergy(int32_t value) {
+    _energy = value;
+    OnEnergyUpdate();
+}
+
+bool CombatPlayer::PlayerIsLocal() const {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    return roster && roster->LocalPlayer() && roster->LocalPlayer()->playerID == playerID;
+}
+
+bool CombatPlayer::IsEnemy() const {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (!roster)
+        return false;
+    if (roster->RoomSettings() && roster->RoomSettings()->GameMode() == MapMode::MODE::DEATHMATCH)
+        return true;
+    const CombatPlayer* local = roster->LocalPlayer();
+    return local && local->Team() != _team;
+}
+
+std::string CombatPlayer::ToString() const {
+    return std::to_string(playerID) + "'" + _name;
+}
+
+PlayerRemote* CombatPlayer::playerRemote() {
+    if (!_playerRemote)
+        _playerRemote = gameObject()->GetComponent<PlayerRemote>();
+    return _playerRemote.Get();
+}
+
+NetworkTransformReceiver* CombatPlayer::networkTransformReceiver() {
+    if (!_receiver)
+        _receiver = gameObject()->GetComponent<NetworkTransformReceiver>();
+    return _receiver.Get();
+}
+
+NetworkTransformSender* CombatPlayer::networkTransformSender() {
+    if (!_sender)
+        _sender = gameObject()->GetComponent<NetworkTransformSender>();
+    return _sender.Get();
+}
+
+engine::GameObject* CombatPlayer::Camera() {
+    if (!_camera) {
+        std::function<void(engine::Transform*)> visit = [&](engine::Transform* t) {
+            if (!t->gameObject()->activeInHierarchy())
+                return;
+            if (t->gameObject()->name() == "MainCamera")
+                _camera = t->gameObject();
+            for (engine::Transform* child : t->children())
+                visit(child);
+        };
+        visit(transform());
+    }
+    return _camera.Get();
+}
+
+engine::Transform* CombatPlayer::Biped() {
+    if (!_biped)
+        _biped = transform()->Find("Bip01");
+    return _biped.Get();
+}
+
+// [SECTION] life cycle
+
+void CombatPlayer::Init(int32_t actorNr, const rt::Table& actorData, engine::AudioSource* audio) {
+    playerID = actorNr;
+    _name = actorData.At(K(242)).As<std::string>();
+    _authID = Required<int32_t>(actorData, 241);
+    _registeredItems.clear();
+    const rt::Table& info = actorData.At(K(96)).As<rt::Table>();
+    if (const rt::Value* stunning = info.Find(K(116)))
+        _humanStunning = stunning->TryNumber<int32_t>().value_or(0);
+    Level = Required<int32_t>(info, 76);
+    if (const rt::Value* team = actorData.Find(K(239)))
+        _team = team->ToNumber<int16_t>();
+    if (const std::string* tag = info.GetIf<std::string>(K(6)))
+        _clanTag = *tag;
+    if (const rt::Value* arm = info.Find(K(5)))
+        _clanArmId = arm->ToNumber<int32_t>();
+    const rt::Value& premium = info.At(K(36));
+    _isPremium = premium.Is<bool>() ? premium.As<bool>() : premium.ToNumber<int64_t>() != 0;
+    if (const rt::Table* wears = info.GetIf<rt::Table>(K(30))) {
+        _wearInfo.clear();
+        for (const rt::TableEntry& e : *wears)
+            if (const rt::Table* wear = e.value.If<rt::Table>())
+                _wearInfo.emplace(e.key.AsInt32(), *wear);
+    }
+    if (info.Contains(K(4)))
+        _isGuest = true;
+    if (const rt::Value* taunts = info.Find(K(106))) {
+        const rt::Table* all = taunts->If<rt::Table>();
+        if (!all)
+            throw std::runtime_error("KXM-426 TAUNTS: Invalid overall data from server!");
+        _taunts.emplace();
+        for (const rt::TableEntry& e : *all) {
+            const rt::Table* one = e.value.If<rt::Table>();
+            if (!one)
+                throw std::runtime_error("KXM-426 TAUNTS: Invalid concrete taunt data!");
+            _taunts->insert_or_assign(e.key.AsInt32(), BattleTaunt::FromHashtable(*one));
+        }
+    }
+    if (const rt::Table* enhancers = info.GetIf<rt::Table>(K(108))) {
+        _enhancers.emplace();
+        for (const rt::TableEntry& e : *enhancers)
+            if (const rt::Table* one = e.value.If<rt::Table>())
+                _enhancers->insert_or_assign(e.key.AsByte(), *one);
+    }
+    _health = 0;
+    _energy = 0;
+    _isDead = true;
+    engine::Log::Info("Init Player {0} No.{1}", _name, playerID);
+    _audio = audio;
+    // No kind of this player reads as stunned before its first hit, even
+    // once it turns zombie.
+    int32_t longest = _humanStunning;
+    if (const auto& zombies = Configuration::ZombieModeConfig())
+        longest =
+            std::max({longest, zombies->ZombieSetting().Stunning, zombies->BossSetting().Stunning});
+    _lastHit = engine::Time::localNowTicks() - int64_t{longest} * 10'000;
+}
+
+engine::Task CombatPlayer::ResurrectShieldTask() {
+    _shieldRunning = true;
+    if (PlayerRemote* remote = playerRemote())
+        remote->SetResurrectShieldState(true);
+    co_await engine::Seconds(Configuration::RespawnDelay());
+    if (PlayerRemote* remote = playerRemote())
+        remote->SetResurrectShieldState(false);
+    _shieldRunning = false;
+}
+
+void CombatPlayer::Spawn(engine::Transform*, const glm::vec3& position, const glm::vec3& rotation,
+                         int16_t team, int32_t health, int32_t energy, bool resurrect,
+                         ::ZombieType zombieType) {
+    transform()->SetPosition(position);
+    transform()->SetEulerAngles(rotation);
+    _team = team;
+    _health = health;
+    _energy = energy;
+    _isDead = false;
+    PlayerRemote* remote = playerRemote();
+    if (!remote)
+        return;
+    remote->SetDead(false);
+    if (!PlayerIsLocal() && resurrect)
+        _shieldTask = StartTask(ResurrectShieldTask());
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (roster && roster->RoomSettings() &&
+        roster->RoomSettings()->GameMode() == MapMode::MODE::ZOMBIE)
+        SetupZombiePlayer(team, health, energy, zombieType);
+    OnSpawnPlayer(this);
+}
+
+void CombatPlayer::Kill() {
+    _health = 0;
+    _energy = 0;
+    _isDead = true;
+    PlayerRemote* remote = playerRemote();
+    if (!remote)
+        return;
+    remote->SetDead(true);
+    if (engine::AudioSource* audio = _audio.Get())
+        audio->Stop();
+    for (auto it = _registeredItems.begin(); it != _registeredItems.end();) {
+        if (it->second.type == WeaponType::BOMB_LAUNCHER) {
+            if (engine::GameObject* object = it->second.object.Get())
+                engine::Destroy(object);
+            it = _registeredItems.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    OnKillPlayer(this);
+}
+
+void CombatPlayer::PrepareForPool() {
+    if (PlayerRemote* remote = playerRemote()) {
+        if (engine::GameObject* camera = remote->TPSCamera.Get())
+            camera->SetActive(false);
+        else
+            ExceptionAnalytic::Instance()->AddException(
+                "KXM-946 1.30     this.PlayerRemote.TPSCamera == null");
+    } else {
+        ExceptionAnalytic::Instance()->AddException("KXM-946 1.30     this.PlayerRemote == null");
+    }
+    StopTask(_shieldTask);
+    _shieldRunning = false;
+    _isZombie = false;
+}
+
+void CombatPlayer::SetAnimationState(uint8_t state) {
+    PlayerRemote* remote = playerRemote();
+    if (!remote)
+        return;
+    const bool crouch = (state & AnimationStateFlags::CROUCH) != 0;
+    const bool walk = (state & AnimationStateFlags::WALK) != 0;
+    const bool air = (state & AnimationStateFlags::AIR) != 0;
+    if (Datameter::enabled) {
+        if (crouch != remote->CrouchStatus() || air != remote->InAir)
+            ++Datameter::JumpCrouchCounter;
+        else if (walk != remote->Walk)
+            ++Datameter::AnimationCounter;
+    }
+    remote->SetCrouchStatus(crouch);
+    remote->Walk = walk;
+    remote->InAir = air;
+}
+
+void CombatPlayer::SetAnimationKey(uint8_t key) {
+    if (PlayerRemote* remote = playerRemote())
+        remote->keyState = static_cast<KeyState>(key);
+}
+
+// [SECTION] appearance
+
+Outfit CombatPlayer::InitWear(bool show, bool) {
+    Outfit outfit;
+    if (_isZombie) {
+        const std::string suffix = _zombieType == ::ZombieType::Boss ? "boss" : "";
+        outfit.orders = {
+            {KXWearType::Boots, "Zombie", true},
+            {KXWearType::Gloves, "Zombie" + suffix, true},
+            {KXWearType::Heads, "Zombie" + suffix, true},
+            {KXWearType::Shirts, "Zombie" + suffix, true},
+            {KXWearType::Pants, "Zombie" + suffix, true},
+            {KXWearType::Backpacks, "", true},
+            {KXWearType::Masks, "", true},
+            {KXWearType::Hats, "", true},
+        };
+    } else if (!_wearInfo.empty()) {
+        std::vector<KXWearType> named;
+        for (const auto& [slot, wear] : _wearInfo) {
+            const rt::Value* kind = wear.Find(K(98));
+            const std::string* name = wear.GetIf<std::string>(K(99));
+            if (!kind || !name || !kind->TryNumber<int32_t>())
+                continue;
+            const auto type = static_cast<KXWearType>(*kind->TryNumber<int32_t>());
+            outfit.orders.push_back({type, *name, false});
+            named.push_back(type);
+        }
+        for (KXWearType kind : {KXWearType::Boots, KXWearType::Gloves, KXWearType::Heads,
+                                KXWearType::Shirts, KXWearType::Pants})
+            if (std::find(named.begin(), named.end(), kind) == named.end())
+                outfit.orders.push_back({kind, "", false});
+    } else {
+        outfit.defaultCloth = true;
+    }
+    outfit.hidden = !show;
+    if (Dress())
+        Dress()(*this, outfit);
+    return outfit;
+}
+
+BattleTaunt* CombatPlayer::GetTaunt(int32_t tauntIndex) {
+    if (!_taunts)
+        return nullptr;
+    auto it = _taunts->find(tauntIndex);
+    return it == _taunts->end() ? nullptr : &it->second;
+}
+
+std::string CombatPlayer::GetTauntsInfo() const {
+    if (!_taunts)
+        return "taunts is null";
+    std::string text;
+    for (const auto& [slot, taunt] : *_taunts)
+        text += "\n TAUNT(" + std::to_string(slot) + ") id:" + std::to_string(taunt.ID()) +
+                ", type:" + (taunt.Type() == BattleTaunt::TauntType::Healing ? "Healing" : "None");
+    return text;
+}
+
+bool CombatPlayer::DominationIconShown() const {
+    return _isDominator && !ContainsEnhancer(EnhancerType::DisableDominationIcon);
+}
+
+// [SECTION] zombie state, stun and enhancers
+
+void CombatPlayer::SetupZombiePlayer(int16_t team, int32_t health, int32_t energy,
+                                     ::ZombieType zombieType) {
+    _zombieType = zombieType;
+    _team = team;
+    _health = health;
+    _energy = energy;
+    if (team == 1)
+        SetZomie();
+    else
+        UnsetZomie();
+}
+
+void CombatPlayer::SetZomie() {
+    _isZombie = true;
+    if (!PlayerIsLocal()) {
+        if (engine::AudioSource* audio = _audio.Get())
+            audio->Stop();
+        InitWear(true, false);
+    }
+}
+
+void CombatPlayer::UnsetZomie() {
+    _isZombie = false;
+    InitWear(true, true);
+}
+
+int32_t CombatPlayer::StunLength() const {
+    if (!_isZombie)
+        return _humanStunning;
+    const auto& config = Configuration::ZombieModeConfig();
+    if (!config)
+        return 0;
+    return _zombieType == ::ZombieType::Boss ? config->BossSetting().Stunning
+                                             : config->ZombieSetting().Stunning;
+}
+
+bool CombatPlayer::IsStunned(int64_t timeNow) const {
+    return timeNow < _lastHit + int64_t{StunLength()} * 10'000;
+}
+
+bool CombatPlayer::ContainsEnhancer(EnhancerType type) const {
+    return _enhancers && _enhancers->count(static_cast<uint8_t>(type)) > 0;
+}
