@@ -4,6 +4,7 @@
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/battle/battle_services.h"
+#include "game/soldier/soldier_services.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -87,6 +88,7 @@ void InstallStartUpServices() {
     // The master session is made with the hub and connects when the menu starts.
     MasterServerNetworkController::Install();
     BattleServices::Install();
+    SoldierServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {
