@@ -1,5 +1,7 @@
 #include "game/soldier/cameras/soldier_camera.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
@@ -103,6 +105,10 @@ void SoldierCamera::UpdateFunction() {
 void SoldierCamera::GetInputMobileSmoothAccurate() {
     glm::vec2 sample(0);
     glm::vec2 correction(0);
+    // The window starts as frames without a drag, so a drag in the first
+    // frames is averaged over the whole window like any other.
+    if (axisPositions.empty())
+        axisPositions.assign(static_cast<size_t>(std::max(axisSmoothAmount - 1, 0)), glm::vec2(0));
     KXPlayerManager* roster = PlayerManager::Instance();
     if (!roster || !roster->LocalPlayer())
         return;

@@ -19,20 +19,20 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/physics/character_controller.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_remote.h"
+#include "game/soldier/cameras/soldier_camera.h"
+#include "game/soldier/control/character_motor.h"
+#include "game/soldier/control/input_manager.h"
 #include "game/soldier/control/own_subscription.h"
 #include "game/soldier/control/soldier_control_settings.h"
 
 namespace engine {
-class CharacterController;
 class CloneMap;
 class GameObject;
 }  // namespace engine
 
-class CharacterMotor;
-class CombatPlayer;
-class InputManager;
-class PlayerLocal;
-class SoldierCamera;
 class SoldierFiring;
 class SoldierHud;
 
