@@ -102,7 +102,10 @@ void SoldierController::OnStart() {
         // The roster spawns and kills the player; the soldier follows.
         spawned_ = p->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { OnPlayerSpawned(); });
         killed_ = p->OnKillPlayer.Subscribe([this](CombatPlayer*) { OnPlayerKilled(); });
+        if (!p->IsDead())
+            OnPlayerSpawned();
     }
+    started_ = true;
 }
 
 void SoldierController::OnCloned(const engine::CloneMap& map) {
@@ -113,6 +116,7 @@ void SoldierController::OnCloned(const engine::CloneMap& map) {
     player = nullptr;
     playerLocal = nullptr;
     soldierCamera = nullptr;
+    started_ = false;
 }
 
 void SoldierController::OnEnable() {
@@ -133,6 +137,10 @@ void SoldierController::ResetMovementState() {
     inAir = false;
     oldInAir = false;
     lastAir = NetworkNow();
+    // Not on a template that has not started: the copies would share
+    // whatever it looked up.
+    if (!started_)
+        return;
     if (PlayerLocal* local = Local())
         local->SetInAir(false);
 }

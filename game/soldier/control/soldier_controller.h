@@ -129,6 +129,7 @@ private:
     glm::vec3 JoystickValue(float radius2) const;
 
     glm::vec3 moveDir{0};
+    bool started_ = false;
     OwnSubscription spawned_;
     OwnSubscription killed_;
 };

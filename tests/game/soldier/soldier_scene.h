@@ -197,6 +197,8 @@ private:
         // What the battle session hands the controller when it makes the
         // local player.
         Controller()->Setup(SoldierControlSettings(parameters));
+        // The soldier starts before the server's spawn comes.
+        runtime.Step(kFrame);
     }
 };
 
