@@ -149,8 +149,11 @@ void SoldierCamera::GetInputTouch(glm::vec2& sample) {
                 continue;
             glm::vec2 delta(0);
             if (t.startPosition != touchStartPosition) {
+                // Taken up from where it is now: a finger that travelled
+                // while another one looked must not turn the view by all of
+                // that travel when it is followed again.
                 touchStartPosition = t.startPosition;
-                touchLastPosition = t.startPosition;
+                touchLastPosition = t.touch.position;
             } else {
                 delta = t.touch.position - touchLastPosition;
                 touchLastPosition = t.touch.position;
