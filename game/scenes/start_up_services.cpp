@@ -4,7 +4,6 @@
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/battle/battle_services.h"
-#include "game/soldier/soldier_services.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -24,6 +23,7 @@
 #include "game/progression/progression_services.h"
 #include "game/shop/bank_manager.h"
 #include "game/social/social_services.h"
+#include "game/soldier/soldier_services.h"
 
 namespace game::scenes {
 namespace {

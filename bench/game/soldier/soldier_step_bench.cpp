@@ -82,20 +82,25 @@ void Run(benchmark::State& state, bool moveOnly) {
     auto* roster = engine::GameObject::Create("PlayerManager")->AddComponent<PlayerManager>();
     rt::Table settings = test::rooms::ByteSettings();
     roster->Init(rt::Table{{K(100), std::move(settings)}});
-    const rt::Table parameters{{K(76), int32_t{7}}, {K(36), false},  {K(3), 4.0f},
-                               {K(95), 10.0f},      {K(2), 20.0f},   {K(92), 3.0f},
+    const rt::Table parameters{{K(76), int32_t{7}}, {K(36), false},        {K(3), 4.0f},
+                               {K(95), 10.0f},      {K(2), 20.0f},         {K(92), 3.0f},
                                {K(1), 0.5f},        {K(116), int32_t{300}}};
     roster->SetGameState(rt::Table{
         {K(97), int32_t{1}},
-        {K(98), rt::Table{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), parameters}}},
+        {K(98),
+         rt::Table{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), parameters}}},
         {K(77), false},
         {K(95), int64_t{1000}}});
     auto* controller = roster->LocalPlayer()->GetComponent<SoldierController>();
     controller->Setup(SoldierControlSettings(parameters));
     runtime.Step(1.0 / 60);
     roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, 1,
-                          rt::Table{{K(237), rt::Table{{K(1), 0.0f}, {K(2), 0.1f}, {K(3), -150.0f},
-                                                       {K(4), 0.0f}, {K(5), 0.0f}, {K(7), 0.0f}}},
+                          rt::Table{{K(237), rt::Table{{K(1), 0.0f},
+                                                       {K(2), 0.1f},
+                                                       {K(3), -150.0f},
+                                                       {K(4), 0.0f},
+                                                       {K(5), 0.0f},
+                                                       {K(7), 0.0f}}},
                                     {K(239), int16_t{1}},
                                     {K(100), int32_t{100}},
                                     {K(99), int32_t{20}}});

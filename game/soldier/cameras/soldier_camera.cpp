@@ -138,8 +138,7 @@ void SoldierCamera::GetInputTouch(glm::vec2& sample) {
     InputManager* input = GetInputManager();
     if (input)
         input->UpdateTouches();
-    while (!axisPositions.empty() &&
-           static_cast<int32_t>(axisPositions.size()) >= axisSmoothAmount)
+    while (!axisPositions.empty() && static_cast<int32_t>(axisPositions.size()) >= axisSmoothAmount)
         axisPositions.erase(axisPositions.begin());
     if (input) {
         const int32_t half = engine::Screen::width() / 2;

@@ -9,10 +9,10 @@
 
 class SoldierCameraExtension : public engine::Component {
 public:
-    bool blockRotation = false;   // the look must not turn body and camera
-    bool blockMovement = false;   // the control loop must not read movement input
-    bool blockStunning = false;   // hits do not stun
-    bool blockShooting = false;   // auto-shoot leaves the trigger alone
+    bool blockRotation = false;  // the look must not turn body and camera
+    bool blockMovement = false;  // the control loop must not read movement input
+    bool blockStunning = false;  // hits do not stun
+    bool blockShooting = false;  // auto-shoot leaves the trigger alone
     bool speedMultiplierOn = false;
     float speedMultiplier = 1.3f;  // replaces the weapon's while speedMultiplierOn
 

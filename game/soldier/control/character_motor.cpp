@@ -63,7 +63,8 @@ void CharacterMotor::FixedUpdate() {
     const glm::mat4 now = platform->localToWorldMatrix();
     if (!movingPlatform.newPlatform) {
         const glm::vec4 local(movingPlatform.activeLocalPoint, 1);
-        const glm::vec3 moved = glm::vec3(now * local) - glm::vec3(movingPlatform.lastMatrix * local);
+        const glm::vec3 moved =
+            glm::vec3(now * local) - glm::vec3(movingPlatform.lastMatrix * local);
         const float dt = engine::Time::fixedDeltaTime();
         movingPlatform.platformVelocity = dt > 0 ? moved / dt : glm::vec3(0);
     }
@@ -129,9 +130,9 @@ void CharacterMotor::UpdateFunction() {
     }
 
     glm::vec3 currentMovementOffset = v * dt;
-    const float pushDownOffset = std::max(
-        cc->stepOffset(),
-        glm::length(glm::vec3(currentMovementOffset.x, 0, currentMovementOffset.z)));
+    const float pushDownOffset =
+        std::max(cc->stepOffset(),
+                 glm::length(glm::vec3(currentMovementOffset.x, 0, currentMovementOffset.z)));
     if (grounded)
         currentMovementOffset -= pushDownOffset * kUp;
 
@@ -235,9 +236,8 @@ glm::vec3 CharacterMotor::ApplyGravityAndJumping(glm::vec3 v) {
             jumping.lastStartTime = now;
             jumping.lastButtonDownTime = -100;
             jumping.holdingJumpButton = true;
-            jumping.jumpDir =
-                SlerpDirection(kUp, groundNormal,
-                               TooSteep() ? jumping.steepPerpAmount : jumping.perpAmount);
+            jumping.jumpDir = SlerpDirection(
+                kUp, groundNormal, TooSteep() ? jumping.steepPerpAmount : jumping.perpAmount);
             v.y = 0;
             v += jumping.jumpDir * CalculateJumpVerticalSpeed(jumping.baseHeight);
             if (movingPlatform.enabled &&
@@ -281,7 +281,8 @@ glm::vec3 CharacterMotor::GetDesiredHorizontalVelocity() const {
         const float groundAngle = glm::degrees(std::acos(std::clamp(groundNormal.y, -1.0f, 1.0f)));
         if (std::fabs(movementSlopeAngle) > groundAngle)
             movementSlopeAngle = groundAngle * (movementSlopeAngle < 0 ? -1.0f : 1.0f);
-        maxSpeed = std::clamp(maxSpeed, 0.0f, movement.maxSpeedOnSlope.Evaluate(movementSlopeAngle));
+        maxSpeed =
+            std::clamp(maxSpeed, 0.0f, movement.maxSpeedOnSlope.Evaluate(movementSlopeAngle));
     }
     return tr->TransformDirection(desiredLocalDirection * maxSpeed);
 }

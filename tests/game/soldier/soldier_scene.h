@@ -75,10 +75,10 @@ struct Movement {
 
 inline rt::Table BattleParameters(const Movement& m) {
     using rooms::K;
-    return rt::Table{{K(76), int32_t{7}},  {K(36), false},         {K(3), m.crouch},
-                     {K(95), m.speed},     {K(2), m.run},          {K(92), m.jump},
-                     {K(1), m.strafe},     {K(116), m.stunning},   {K(119), m.slowDown},
-                     {K(120), m.speedUp},  {K(121), m.air}};
+    return rt::Table{{K(76), int32_t{7}}, {K(36), false},       {K(3), m.crouch},
+                     {K(95), m.speed},    {K(2), m.run},        {K(92), m.jump},
+                     {K(1), m.strafe},    {K(116), m.stunning}, {K(119), m.slowDown},
+                     {K(120), m.speedUp}, {K(121), m.air}};
 }
 
 class SoldierScene {
@@ -124,8 +124,8 @@ public:
     // the ground.
     void SpawnAt(const glm::vec3& at, float yaw = 0) {
         using rooms::K;
-        rt::Table where{{K(1), at.x}, {K(2), at.y},  {K(3), at.z},
-                        {K(4), 0.0f}, {K(5), yaw},   {K(7), yaw}};
+        rt::Table where{{K(1), at.x}, {K(2), at.y}, {K(3), at.z},
+                        {K(4), 0.0f}, {K(5), yaw},  {K(7), yaw}};
         roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, kMe,
                               rt::Table{{K(237), std::move(where)},
                                         {K(239), int16_t{1}},
@@ -190,10 +190,8 @@ private:
         roster->Init(rt::Table{{K(100), std::move(settings)}});
         const rt::Table parameters = BattleParameters(movement);
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), parameters}};
-        roster->SetGameState(rt::Table{{K(97), kMe},
-                                       {K(98), std::move(me)},
-                                       {K(77), false},
-                                       {K(95), int64_t{1000}}});
+        roster->SetGameState(rt::Table{
+            {K(97), kMe}, {K(98), std::move(me)}, {K(77), false}, {K(95), int64_t{1000}}});
         // What the battle session hands the controller when it makes the
         // local player.
         Controller()->Setup(SoldierControlSettings(parameters));

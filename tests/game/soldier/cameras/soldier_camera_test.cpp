@@ -105,9 +105,9 @@ TEST_F(SoldierCameraTest, MixAddsOpposingSignsAndOtherwiseKeepsTheOneFartherFrom
         float drag, assist, mixed;
     };
     const Case cases[] = {
-        {0, 0.3f, 0.3f},      {0.5f, 0.3f, 0.5f},   {-0.5f, 0.3f, -0.2f}, {0.1f, 0.3f, 0.3f},
-        {-0.5f, -0.3f, -0.5f}, {-0.1f, -0.3f, -0.3f}, {0.5f, -0.3f, 0.2f},  {0, -0.3f, -0.3f},
-        {0, 0, 0},
+        {0, 0.3f, 0.3f},     {0.5f, 0.3f, 0.5f},    {-0.5f, 0.3f, -0.2f},
+        {0.1f, 0.3f, 0.3f},  {-0.5f, -0.3f, -0.5f}, {-0.1f, -0.3f, -0.3f},
+        {0.5f, -0.3f, 0.2f}, {0, -0.3f, -0.3f},     {0, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(SoldierCamera::Mix(c.drag, c.assist), c.mixed) << c.drag << " " << c.assist;
@@ -175,8 +175,8 @@ TEST_F(SoldierCameraTest, ATouchStartingOnTheHalfOfTheScreenServesNeitherTheLook
         bool look;
         bool stick;
     };
-    for (const Case c : {Case{half, false, false}, Case{half + 1, true, false},
-                         Case{half - 1, false, true}}) {
+    for (const Case c :
+         {Case{half, false, false}, Case{half + 1, true, false}, Case{half - 1, false, true}}) {
         SCOPED_TRACE(c.startX);
         const glm::vec2 start{c.startX, 300};
         LookDown(kLookFinger, start);

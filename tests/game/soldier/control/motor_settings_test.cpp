@@ -19,9 +19,9 @@ constexpr uint8_t K(int key) {
 }
 
 rt::Table Current() {
-    return rt::Table{{K(3), 4.0f},  {K(95), 10.0f},       {K(2), 20.0f},
-                     {K(92), 3.0f}, {K(1), 0.75f},        {K(116), int32_t{400}},
-                     {K(119), 300.0f}, {K(120), 80.0f},   {K(121), 0.2f}};
+    return rt::Table{{K(3), 4.0f},     {K(95), 10.0f},  {K(2), 20.0f},
+                     {K(92), 3.0f},    {K(1), 0.75f},   {K(116), int32_t{400}},
+                     {K(119), 300.0f}, {K(120), 80.0f}, {K(121), 0.2f}};
 }
 
 class MotorSettingsTest : public ::testing::Test {
@@ -86,9 +86,9 @@ TEST_F(MotorSettingsTest, AValueOfAnotherTypeThanItsFormatsIsRefused) {
     rt::Table floatOldSpeed{{K(95), 12.5f}, {K(92), int32_t{4}}};
     rt::Table missingRun = Current();
     missingRun.Remove(rt::Key(K(2)));
-    for (const Case& c : {Case{"double speed", doubleSpeed}, Case{"float stun", floatStun},
-                          Case{"older format with a float", floatOldSpeed},
-                          Case{"no run speed", missingRun}})
+    for (const Case& c :
+         {Case{"double speed", doubleSpeed}, Case{"float stun", floatStun},
+          Case{"older format with a float", floatOldSpeed}, Case{"no run speed", missingRun}})
         EXPECT_THROW(MotorSettings(&c.table, 360, 100, 0.1f), rt::ValueError) << c.what;
 }
 
@@ -113,8 +113,8 @@ TEST_F(MotorSettingsTest, TheControlSettingsPickTheStanceSpeedAndCloneDeeply) {
         bool walk, crouch;
         float speed;
     };
-    for (const Case c : {Case{false, false, 20}, Case{true, false, 10}, Case{true, true, 4},
-                         Case{false, true, 4}})
+    for (const Case c :
+         {Case{false, false, 20}, Case{true, false, 10}, Case{true, true, 4}, Case{false, true, 4}})
         EXPECT_FLOAT_EQ(settings.GetSpeed(c.walk, c.crouch), c.speed) << c.walk << c.crouch;
     SoldierControlSettings copy = settings.Clone();
     copy.motorSettings->JumpHeight = 9;

@@ -84,8 +84,8 @@ TEST_F(SoldierControllerTest, TheJoystickPicksTheSpeedAndStrafingFollowsTheEllip
         const glm::vec3 v = Motor()->movement.velocity;
         EXPECT_NEAR(std::atan2(v.x, v.z), std::atan2(c.offset.x, c.offset.y), 0.02f);
         // The inside marker sits at the stick, stretched up while running.
-        const glm::vec2 d = glm::length(c.offset) < 100 ? c.offset / 100.0f
-                                                         : glm::normalize(c.offset);
+        const glm::vec2 d =
+            glm::length(c.offset) < 100 ? c.offset / 100.0f : glm::normalize(c.offset);
         EXPECT_NEAR(scene.hud.marker.x, d.x, 1e-4f);
         EXPECT_NEAR(scene.hud.marker.y, (c.running ? 1.5f : 1.0f) * d.y, 1e-4f);
         if (c.shift)
@@ -120,7 +120,6 @@ TEST_F(SoldierControllerTest, AnUntouchedJoystickLeavesTheSoldierWalkingSlowlyWi
     scene.runtime.RunFrames(2);
     EXPECT_EQ(Controller()->MoveDirection(), glm::vec3(0));
 }
-
 
 // Frames from a drop at rest 12 units up until the landing; the same drop
 // gives the same count every time.
@@ -193,7 +192,8 @@ TEST_F(SoldierControllerTest, ACrouchingSoldierCannotJumpButAScriptedJumpStillJu
     EXPECT_NEAR(top, 3, 0.3f);
 }
 
-TEST_F(SoldierControllerTest, PushesLiftTheGroundedFlagAddDownwardSpeedOnlyInTheAirAndTheLaterWins) {
+TEST_F(SoldierControllerTest,
+       PushesLiftTheGroundedFlagAddDownwardSpeedOnlyInTheAirAndTheLaterWins) {
     // A shot from above and behind: down and forward.
     const glm::vec3 from = scene.At() + glm::vec3(0, 10, -10);
     const float down = -20 / std::sqrt(2.0f);
@@ -254,8 +254,8 @@ TEST_F(SoldierControllerTest, WalkingIntoALooseBoxShovesItButStandingOnOneDoesNo
     const glm::vec3 rest = box->transform()->position();
 
     scene.Stick({0, 60});
-    EXPECT_TRUE(scene.runtime.RunUntil(
-        [&] { return box->transform()->position().z > rest.z + 0.5f; }, 5));
+    EXPECT_TRUE(
+        scene.runtime.RunUntil([&] { return box->transform()->position().z > rest.z + 0.5f; }, 5));
     scene.StickUp();
     ASSERT_TRUE(scene.ReachesSpeed(0));
 
@@ -291,7 +291,8 @@ public:
     }
 };
 
-TEST_F(SoldierControllerTest, ASoldierStandingOnAMovingPlatformRidesItAndKeepsItsSpeedWhenJumpingOff) {
+TEST_F(SoldierControllerTest,
+       ASoldierStandingOnAMovingPlatformRidesItAndKeepsItsSpeedWhenJumpingOff) {
     engine::GameObject* platform = engine::GameObject::Create("Platform");
     platform->transform()->SetPosition({50, 1, 0});
     platform->AddComponent<engine::BoxCollider>()->SetSize({30, 2, 30});
@@ -400,7 +401,8 @@ TEST_F(SoldierControllerTest, BlockedControlsStopInputButNotTheMotorAndAHeldFing
     }
 }
 
-TEST_F(SoldierControllerTest, AScriptedMoveWithBlockMovementKeepsItsDirectionAndLeavesTouchesAlone) {
+TEST_F(SoldierControllerTest,
+       AScriptedMoveWithBlockMovementKeepsItsDirectionAndLeavesTouchesAlone) {
     scene.Stick({0, 150});
     ASSERT_TRUE(scene.ReachesSpeed(20));
     SoldierCameraExtension* extension = scene.Look()->GetSoldierCameraExtension();

@@ -25,13 +25,13 @@ TEST_F(TRInputTest, EveryActionStartsAtItsDefaultKey) {
         int32_t code;
     };
     const Case cases[] = {
-        {TRInput::Forward, 119},     {TRInput::Backward, 115},   {TRInput::LeftStrafe, 97},
-        {TRInput::RightStrafe, 100}, {TRInput::Jump, 32},        {TRInput::Crouch, 306},
-        {TRInput::RollIn, 280},      {TRInput::RollOut, 281},    {TRInput::Weapon1, 49},
-        {TRInput::Weapon4, 52},      {TRInput::Weapon7, 55},     {TRInput::EnterChat, 13},
-        {TRInput::CallTechnic, 102}, {TRInput::Enhancer1, 56},   {TRInput::Enhancer2, 57},
+        {TRInput::Forward, 119},     {TRInput::Backward, 115},    {TRInput::LeftStrafe, 97},
+        {TRInput::RightStrafe, 100}, {TRInput::Jump, 32},         {TRInput::Crouch, 306},
+        {TRInput::RollIn, 280},      {TRInput::RollOut, 281},     {TRInput::Weapon1, 49},
+        {TRInput::Weapon4, 52},      {TRInput::Weapon7, 55},      {TRInput::EnterChat, 13},
+        {TRInput::CallTechnic, 102}, {TRInput::Enhancer1, 56},    {TRInput::Enhancer2, 57},
         {TRInput::Fire1, 323},       {TRInput::QuickChange, 113}, {TRInput::ScreenShot, 112},
-        {TRInput::Zoom, 324},        {TRInput::Reload, 114},     {TRInput::Taunt1, 101},
+        {TRInput::Zoom, 324},        {TRInput::Reload, 114},      {TRInput::Taunt1, 101},
         {TRInput::Taunt2, 116},      {TRInput::Taunt3, 121},
     };
     for (const Case& c : cases)
@@ -62,11 +62,10 @@ TEST_F(TRInputTest, DisplayTextsAreLocalisationTermsOfTheActionsAndKeys) {
         A action;
         std::string text;
     };
-    for (const ActionCase& c : {ActionCase{A::Enhancer1, mark + "Booster 1"},
-                                ActionCase{A::Jump, mark + "Jump"},
-                                ActionCase{A::LeftStrafe, mark + "LeftStrafe"},
-                                ActionCase{A::Weapon3, mark + "Weapon 3"},
-                                ActionCase{A::QuickChange, mark + "Prev. weapon"}})
+    for (const ActionCase& c :
+         {ActionCase{A::Enhancer1, mark + "Booster 1"}, ActionCase{A::Jump, mark + "Jump"},
+          ActionCase{A::LeftStrafe, mark + "LeftStrafe"}, ActionCase{A::Weapon3, mark + "Weapon 3"},
+          ActionCase{A::QuickChange, mark + "Prev. weapon"}})
         EXPECT_EQ(TRInputHelper::ToDisplayString(c.action), c.text);
     struct KeyCase {
         KeyCode key;
