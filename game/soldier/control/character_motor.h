@@ -29,7 +29,6 @@
 #include "engine/physics/character_controller.h"
 #include "game/soldier/control/own_subscription.h"
 
-
 // A speed over an angle with flat tangents at its keys, so between two keys
 // it eases as a cubic (the slope limit's curve).
 struct SpeedCurve {
