@@ -97,8 +97,8 @@ void SoldierController::OnStart() {
     if (!playerLocal)
         playerLocal = GetComponent<PlayerLocal>();
     walk = false;
+    soldierCamera = GetComponent<SoldierCamera>();
     if (CombatPlayer* p = player.Get()) {
-        soldierCamera = GetComponent<SoldierCamera>();
         // The roster spawns and kills the player; the soldier follows.
         spawned_ = p->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { OnPlayerSpawned(); });
         killed_ = p->OnKillPlayer.Subscribe([this](CombatPlayer*) { OnPlayerKilled(); });
