@@ -61,6 +61,9 @@ public:
     // Registers the two character templates in the resources; the program's
     // set-up calls it once.
     static void RegisterCharacterTemplates();
+    // Runs once the local player is set up, to make what watches the battle
+    // after the local player's death; filled by the soldier folder.
+    static std::function<void(KXPlayerManager&)>& LocalPlayerSetUpSlot();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come
@@ -96,6 +99,18 @@ public:
     }
     int32_t ControlPointCount() const;
     CombatPlayer* GetPlayerByAuthID(int32_t userId) const;
+
+    // [SECTION] Cameras. The free camera is the one that shows the battle
+    // now; the overview camera is the map's object named kAreaCamera.
+    static constexpr std::string_view kAreaCamera = "AreaViewCamera";
+    void CameraSwitch(engine::GameObject* oldCamera, engine::GameObject* newCamera);
+    void CameraSwitch(engine::GameObject* newCamera);
+    void UseAreaCamera();
+    void DisableAreaCamera();
+    engine::GameObject* FreeCamera() const { return _freeCamera.Get(); }
+    // The map's overview camera; a scene may set it, else it is found by name.
+    engine::GameObject* AreaCamera();
+    void SetAreaCamera(engine::GameObject* camera) { _areaCamera = camera; }
     // On every player listed now; players added later are not covered. The
     // handler stays subscribed while the caller keeps the result.
     engine::Subscriptions AddKillEvent(const std::function<void(CombatPlayer*)>& handler);
@@ -119,6 +134,8 @@ private:
     int64_t _lastKill = 0;
     std::vector<uint8_t> _allReceivedRewards;
     std::array<engine::Ref<engine::Transform>, kControlPoints> _cpoints{};
+    engine::Ref<engine::GameObject> _freeCamera;
+    engine::Ref<engine::GameObject> _areaCamera;
 };
 
 class PlayerManager final : public KXPlayerManager {

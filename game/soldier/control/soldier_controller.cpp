@@ -21,6 +21,7 @@
 #include "game/fx/battle_event_sounds.h"
 #include "game/fx/sound_manager.h"
 #include "game/soldier/cameras/soldier_camera.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/input_manager.h"
@@ -410,6 +411,10 @@ void SoldierController::CheckOldCrounch() {
         return;
     if (PlayerLocal* local = Local())
         local->SetCrouch(crouch);
+    // The eyes follow the stance the battle was told of.
+    if (engine::GameObject* eyes = FPSCamera.Get())
+        if (auto* camera = eyes->GetComponent<::FPSCamera>())
+            camera->SetCroach(crouch);
     oldcrouch = crouch;
 }
 
