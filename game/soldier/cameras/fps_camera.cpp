@@ -97,12 +97,12 @@ float CameraShakeParameters::GetRandomAngle() {
 
 glm::vec3 CameraShakeParameters::GetRandomVector() {
     switch (ParametersType) {
-    case ShakeSettingType::Radius:
-        return GetRandomRadialVector();
-    case ShakeSettingType::AngleRadius:
-        return GetRandomAnglularVector();
-    case ShakeSettingType::Spot:
-        return GetRandomSpotvector();
+        case ShakeSettingType::Radius:
+            return GetRandomRadialVector();
+        case ShakeSettingType::AngleRadius:
+            return GetRandomAnglularVector();
+        case ShakeSettingType::Spot:
+            return GetRandomSpotvector();
     }
     return glm::vec3(0);
 }
@@ -377,16 +377,16 @@ void FPSCamera::SetFieldOfView(bool value, float opticsValue) {
 void FPSCamera::SetZoomFactor(CameraZoomType z) {
     float f = 1;
     switch (z) {
-    case CameraZoomType::Muzzle:
-    case CameraZoomType::Optic:
-        f = MuzzleZoomFactor;
-        break;
-    case CameraZoomType::SniperOptic:
-    case CameraZoomType::SniperOpticNoShot:
-        f = SniperZoomFactor;
-        break;
-    case CameraZoomType::None:
-        break;
+        case CameraZoomType::Muzzle:
+        case CameraZoomType::Optic:
+            f = MuzzleZoomFactor;
+            break;
+        case CameraZoomType::SniperOptic:
+        case CameraZoomType::SniperOpticNoShot:
+            f = SniperZoomFactor;
+            break;
+        case CameraZoomType::None:
+            break;
     }
     zoomFactor = f;
     if (SoldierCamera* look = soldierCamera.Get())
@@ -407,20 +407,20 @@ void FPSCamera::SetWeaponZoomVisibility(bool value, CameraZoomType z) {
 
 void FPSCamera::SetZoomOverlay(CameraZoomType z, WeaponType current) {
     switch (z) {
-    case CameraZoomType::SniperOptic:
-    case CameraZoomType::SniperOpticNoShot:
-        SetWeaponZoomTweener(isZooming);
-        Overlay(isZooming, current);
-        break;
-    case CameraZoomType::Muzzle:
-        SetWeaponZoomTweener(isZooming);
-        break;
-    case CameraZoomType::Optic:
-        SetWeaponZoomTweener(isZooming);
-        Overlay(isZooming, WeaponType::MACHINE_GUN);
-        break;
-    case CameraZoomType::None:
-        break;
+        case CameraZoomType::SniperOptic:
+        case CameraZoomType::SniperOpticNoShot:
+            SetWeaponZoomTweener(isZooming);
+            Overlay(isZooming, current);
+            break;
+        case CameraZoomType::Muzzle:
+            SetWeaponZoomTweener(isZooming);
+            break;
+        case CameraZoomType::Optic:
+            SetWeaponZoomTweener(isZooming);
+            Overlay(isZooming, WeaponType::MACHINE_GUN);
+            break;
+        case CameraZoomType::None:
+            break;
     }
     if (!isZooming)
         Overlay(false, current);

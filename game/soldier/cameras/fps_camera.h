@@ -68,10 +68,10 @@ public:
     Radius _radius;
     Spot _spot;
     ShakeSettingType ParametersType = ShakeSettingType::Radius;
-    float ShakeReturn = 0;    // seconds of the tweened shake
-    bool LimitReturn = false; // a shake within ShakeReturn of the last is ignored
-    bool Random = false;      // random sign of angles instead of alternating
-    bool Additive = false;    // the tween starts from the current shake
+    float ShakeReturn = 0;     // seconds of the tweened shake
+    bool LimitReturn = false;  // a shake within ShakeReturn of the last is ignored
+    bool Random = false;       // random sign of angles instead of alternating
+    bool Additive = false;     // the tween starts from the current shake
     int32_t sign = 0;
 
     void SetRadiusVector(float minRadius, float maxRadius) { _radius = {minRadius, maxRadius}; }

@@ -32,9 +32,9 @@ bool triggerReported = false;
 const engine::StaticReset kReportedReset{"SoldierCameraExtension.reported",
                                          [] { triggerReported = false; }};
 
-[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "SoldierCameraExtension::TriggerSlot", "weapons",
-    [] { return static_cast<bool>(TriggerHook()); });
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("SoldierCameraExtension::TriggerSlot", "weapons",
+                        [] { return static_cast<bool>(TriggerHook()); });
 
 // Far outside the joystick ring: the control loop reads a full push.
 constexpr float kForcedPush = 10000;
@@ -258,7 +258,9 @@ engine::Task SoldierCameraExtension::ZombieStrikeTask() {
     const std::shared_ptr<const ZombieModeConfig>& config = Configuration::ZombieModeConfig();
     if (!p || !controller || !config) {
         engine::Log::Error("[SoldierCameraExtension] zombie strike without {0}",
-                           !p ? "a local player" : !controller ? "a controller" : "zombie settings");
+                           !p            ? "a local player"
+                           : !controller ? "a controller"
+                                         : "zombie settings");
         _zombieStirkeCoroutine = {};
         co_return;
     }

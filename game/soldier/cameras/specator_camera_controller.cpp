@@ -24,9 +24,9 @@ bool hudReported = false;
 const engine::StaticReset kReportedReset{"SpecatorCameraController.reported",
                                          [] { hudReported = false; }};
 
-[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "SpecatorCameraController::HudStateSlot", "battle_ui",
-    [] { return static_cast<bool>(HudStateHook()); });
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("SpecatorCameraController::HudStateSlot", "battle_ui",
+                        [] { return static_cast<bool>(HudStateHook()); });
 
 // Keeps the battle's controller on the roster's object, so it lives and
 // ends with the battle.
@@ -101,14 +101,14 @@ void SpecatorCameraController::UpdateSpecatorPlayers() {
         return;
     }
     switch (HudState()) {
-    case kZombieDeadPlayer:
-        rebuild([&](const CombatPlayer& p) { return team < 1 || !p.IsZombie(); });
-        break;
-    case kZombieDeadZombie:
-        rebuild([&](const CombatPlayer& p) { return team < 1 || p.IsZombie(); });
-        break;
-    default:
-        break;
+        case kZombieDeadPlayer:
+            rebuild([&](const CombatPlayer& p) { return team < 1 || !p.IsZombie(); });
+            break;
+        case kZombieDeadZombie:
+            rebuild([&](const CombatPlayer& p) { return team < 1 || p.IsZombie(); });
+            break;
+        default:
+            break;
     }
 }
 

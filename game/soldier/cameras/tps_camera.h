@@ -31,9 +31,9 @@ public:
     glm::vec3 originalPosition{0};
 
     // The wall test passes through ignore-raycast, characters and hit boxes.
-    static constexpr int32_t kWallMask = ~((1 << engine::maps::layer::kIgnoreRaycast) |
-                                           (1 << engine::maps::layer::kCharacter) |
-                                           (1 << engine::maps::layer::kHitBox));
+    static constexpr int32_t kWallMask =
+        ~((1 << engine::maps::layer::kIgnoreRaycast) | (1 << engine::maps::layer::kCharacter) |
+          (1 << engine::maps::layer::kHitBox));
 
     void Start() override;
     void Update() override;
