@@ -122,8 +122,6 @@ glm::vec3 CameraShakeParameters::GetRandomAnglularVector() {
 void WeaponZoomTweener::Start() {
     basePosition = transform()->localPosition();
     baseRotation = transform()->localEulerAngles();
-    targetPosition = basePosition;
-    targetRotation = baseRotation;
     engine::Log::Info("Tweener Base Position: ({0:.1f}, {1:.1f}, {2:.1f})", basePosition.x,
                       basePosition.y, basePosition.z);
     isInit = true;
