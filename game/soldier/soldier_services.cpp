@@ -95,8 +95,8 @@ void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
 
     auto* controller = root.AddComponent<SoldierController>();
     controller->FPSCamera = eyes;
-    if (engine::Transform* tps = root.transform()->Find("TPSCamera"))
-        controller->TPSCamera = tps->gameObject();
+    if (PlayerRemote* remote = root.GetComponent<PlayerRemote>())
+        controller->TPSCamera = remote->TPSCamera;
     root.AddComponent<SoldierCameraExtension>();
     auto* look = root.AddComponent<SoldierCamera>();
     look->camTransform = eyes->transform();
