@@ -167,6 +167,10 @@ void SoldierController::OnPlayerSpawned() {
     }
     Reset();
     Spawn();
+    // A spawn starts with a still view.
+    if (engine::GameObject* eyes = FPSCamera.Get())
+        if (auto* camera = eyes->GetComponent<::FPSCamera>())
+            camera->Resurrect();
     if (p && soldierControlSettings && soldierControlSettings->motorSettings) {
         float jump = soldierControlSettings->motorSettings->Jump;
         if (p->IsZombie())
@@ -342,7 +346,13 @@ void SoldierController::UpdateMotorFixedPlusRun() {
     CombatPlayer* local = nullptr;
     if (KXPlayerManager* roster = PlayerManager::Instance())
         local = roster->LocalPlayer();
-    const bool stunned = local && local->IsStunned(engine::Time::localNowTicks());
+    bool stunned = local && local->IsStunned(engine::Time::localNowTicks());
+    // A zombie's rage shrugs hits off.
+    if (stunned && local->IsZombie())
+        if (SoldierCameraExtension* e =
+                soldierCamera ? soldierCamera->GetSoldierCameraExtension() : nullptr;
+            e && e->BlockStunning())
+            stunned = false;
     motor->movement.maxForwardSpeed =
         soldierControlSettings->GetSpeed(!IsRunning, walk || crouch || stunned);
 }
