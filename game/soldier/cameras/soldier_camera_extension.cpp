@@ -154,8 +154,12 @@ engine::Task SoldierCameraExtension::FixSoldierStunning(float time) {
 
 engine::Task SoldierCameraExtension::FixSoldierMovement(float time, glm::vec3 moveDir) {
     blockMovement = true;
-    if (SoldierController* controller = Controller())
+    if (SoldierController* controller = Controller()) {
         controller->SetMoveDirection(moveDir * kForcedPush);
+        // The input step that would clear the slow-walk flag of a soldier
+        // that stood still is skipped while movement is blocked.
+        controller->walk = false;
+    }
     co_await engine::Seconds(time);
     blockMovement = false;
 }

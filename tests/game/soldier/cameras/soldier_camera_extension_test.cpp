@@ -70,7 +70,10 @@ protected:
         return samples;
     }
     void UseZombieSettings(float rageTime, float multiplier) {
-        rt::Table config{{uint8_t{90}, rageTime}, {uint8_t{91}, multiplier}};
+        rt::Table zombie{{uint8_t{77}, int32_t{300}}};  // stun ms
+        rt::Table config{{uint8_t{90}, rageTime},
+                         {uint8_t{91}, multiplier},
+                         {uint8_t{68}, rt::Table{{uint8_t{1}, std::move(zombie)}}}};
         Configuration::SetZombieModeConfig(
             std::make_shared<ZombieModeConfig>(rt::Table{{uint8_t{69}, std::move(config)}}));
     }
@@ -210,6 +213,29 @@ TEST_F(SoldierCameraExtensionTest, AStrikeEndsHalfASecondAfterItsAimFindsATarget
     // Nothing of the strike is left to switch anything back later.
     scene.runtime.RunFrames(10);
     EXPECT_FALSE(e->BlockMovement());
+}
+
+TEST_F(SoldierCameraExtensionTest, AHitStunsAZombieOnlyOutsideItsStrike) {
+    UseZombieSettings(1, 1);
+    scene.Player()->SetZomie();
+    // During the strike.
+    scene.Look()->MakeSpecialShot();
+    scene.runtime.RunFrames(10);
+    const float raging = scene.Motor()->movement.maxForwardSpeed;
+    ASSERT_GT(raging, 4);
+    scene.Player()->Hit(engine::Time::localNowTicks());
+    scene.runtime.Step(kFrame);
+    EXPECT_FLOAT_EQ(scene.Motor()->movement.maxForwardSpeed, raging);
+    ASSERT_TRUE(
+        scene.runtime.RunUntil([&] { return !Extension()->ZombieStrikeRunning(); }, 3, kFrame));
+    // After it, running on the stick.
+    scene.Stick({0, 150});
+    scene.runtime.RunFrames(30);
+    const float running = scene.Motor()->movement.maxForwardSpeed;
+    ASSERT_GT(running, 4);
+    scene.Player()->Hit(engine::Time::localNowTicks());
+    scene.runtime.Step(kFrame);
+    EXPECT_LT(scene.Motor()->movement.maxForwardSpeed, running);
 }
 
 }  // namespace
