@@ -183,4 +183,16 @@ TEST_F(SpecatorCameraControllerTest,
     EXPECT_EQ(spectator->currentSpecatorCameraIndex, 0);
 }
 
+TEST_F(SpecatorCameraControllerTest, TheLocalPlayersRespawnSwitchesOffTheWatchedCameras) {
+    Join(1);
+    spectator->NextCamera(true);
+    engine::GameObject* watched = spectator->CurrentCamera();
+    ASSERT_NE(watched, nullptr);
+    ASSERT_TRUE(watched->activeSelf());
+    Spawn(kMe, 1);
+    EXPECT_FALSE(roster->LocalPlayer()->IsDead());
+    for (int32_t actor : {2, 3, 4})
+        EXPECT_FALSE(Player(actor)->playerRemote()->TPSCamera->activeSelf()) << actor;
+}
+
 }  // namespace
