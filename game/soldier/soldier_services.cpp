@@ -53,7 +53,9 @@ engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
     engine::GameObject::Create("MainCamera", eyes->transform())->AddComponent<engine::Camera>();
     engine::GameObject::Create("WeaponCamera", eyes->transform())->AddComponent<engine::Camera>();
     engine::GameObject* kick = engine::GameObject::Create("ShakeTween", eyes->transform());
-    kick->AddComponent<engine::ui::TweenRotation>()->SetEnabled(false);
+    auto* tween = kick->AddComponent<engine::ui::TweenRotation>();
+    tween->ignoreTimeScale = false;  // its end is judged on game time
+    tween->SetEnabled(false);
     auto* camera = eyes->AddComponent<FPSCamera>();
     camera->NormalHeight = kEyeHeight;
     camera->targetHeight = kEyeHeight;

@@ -259,13 +259,16 @@ engine::ui::TweenRotation* FPSCamera::Tween() {
     return tween_.Get();
 }
 
-void FPSCamera::Shake(const glm::vec3& rotation, CameraShakeParameters& parameters) {
+namespace {
+
+// Starts the kick toward `rotation`; false when the limit holds it back.
+bool StartKick(engine::ui::TweenRotation* tween, float& lastShake, const glm::vec3& rotation,
+               const CameraShakeParameters& parameters) {
     const float now = static_cast<float>(engine::Time::time());
     if (parameters.LimitReturn && now < lastShake + parameters.ShakeReturn)
-        return;
-    engine::ui::TweenRotation* tween = Tween();
+        return false;
     if (!tween)
-        return;
+        return false;
     lastShake = now;
     tween->SetEnabled(true);
     tween->duration = parameters.ShakeReturn;
@@ -273,7 +276,35 @@ void FPSCamera::Shake(const glm::vec3& rotation, CameraShakeParameters& paramete
     tween->to = rotation;
     tween->ResetToBeginning();
     tween->PlayForward();
-    tweenShake = true;
+    return true;
+}
+
+}  // namespace
+
+void FPSCamera::Shake(const glm::vec3& rotation, const CameraShakeParameters& parameters) {
+    if (StartKick(Tween(), lastShake, rotation, parameters))
+        tweenShake = true;
+}
+
+void FPSCameraShaker::Awake() {
+    _tweenRotation = gameObject()->GetComponentInChildren<engine::ui::TweenRotation>(true);
+}
+
+void FPSCameraShaker::Shake(const glm::vec3& rotation, const CameraShakeParameters& parameters) {
+    if (StartKick(_tweenRotation.Get(), lastShake, rotation, parameters))
+        tweenShake = true;
+}
+
+void FPSCameraShaker::Update() {
+    engine::ui::TweenRotation* tween = _tweenRotation.Get();
+    if (!tweenShake || !tween)
+        return;
+    if (static_cast<float>(engine::Time::time()) > lastShake + tween->duration) {
+        tween->SetEnabled(false);
+        tweenShake = false;
+    }
+    shakeRotation = tween->transform()->localEulerAngles();
+    transform()->SetLocalEulerAngles(shakeRotation);
 }
 
 void FPSCamera::Resurrect() {

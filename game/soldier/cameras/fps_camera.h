@@ -109,6 +109,22 @@ private:
     float _timeFactor = 0;
 };
 
+// A stand-alone tweened shake of the object it sits on, played by the
+// rotation tween among its children.
+class FPSCameraShaker : public engine::Component {
+public:
+    float lastShake = 0;
+    glm::vec3 shakeRotation{0};
+    bool tweenShake = false;
+
+    void Awake() override;
+    void Update() override;
+    void Shake(const glm::vec3& rotation, const CameraShakeParameters& parameters);
+
+private:
+    engine::Ref<engine::ui::TweenRotation> _tweenRotation;
+};
+
 class FPSCamera : public engine::Component {
 public:
     static constexpr float SniperZoomFactor = 0.2f;
@@ -163,7 +179,7 @@ public:
     void Shake(const glm::vec3& rotation);
     void Shake(const glm::vec3& rotation, bool additionalShake);
     // The tweened kick of an own shot.
-    void Shake(const glm::vec3& rotation, CameraShakeParameters& parameters);
+    void Shake(const glm::vec3& rotation, const CameraShakeParameters& parameters);
     void Resurrect();
     void Init();
 

@@ -262,4 +262,29 @@ TEST(CameraShakeParametersTest, AnglesAlternateFromPositiveUnlessRandomAndVector
     }
 }
 
+TEST(FPSCameraShakerTest, FollowsItsTweenForTheShakeReturnAndHonoursTheLimit) {
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    runtime.RunFrames(60);  // a limited shake counts from game time 0
+    engine::GameObject* object = engine::GameObject::Create("Shaker");
+    engine::GameObject* kick = engine::GameObject::Create("Kick", object->transform());
+    auto* tween = kick->AddComponent<engine::ui::TweenRotation>();
+    tween->SetEnabled(false);
+    tween->ignoreTimeScale = false;
+    auto* shaker = object->AddComponent<FPSCameraShaker>();
+    CameraShakeParameters p;
+    p.ShakeReturn = 0.25f;
+    p.LimitReturn = true;
+    shaker->Shake({0, 0, 4}, p);
+    ASSERT_TRUE(shaker->tweenShake);
+    shaker->Shake({0, 0, -4}, p);
+    EXPECT_EQ(tween->to, glm::vec3(0, 0, 4));
+    runtime.Step(SoldierScene::kFrame * 8);
+    EXPECT_GT(shaker->shakeRotation.z, 0);
+    EXPECT_EQ(object->transform()->localEulerAngles(), shaker->shakeRotation);
+    ASSERT_TRUE(runtime.RunUntil([&] { return !shaker->tweenShake; }, 2, SoldierScene::kFrame));
+    EXPECT_FALSE(tween->enabled());
+}
+
 }  // namespace

@@ -116,6 +116,18 @@ TEST_F(SoldierCameraExtensionTest, DisablingDuringATurnAroundCompletesItAtOnce) 
     EXPECT_NEAR(AngleGap(yaw0, Yaw()), 180, 1e-2);
 }
 
+TEST_F(SoldierCameraExtensionTest, DisablingDuringARocketJumpRunsItsRemainingStepsAtOnce) {
+    scene.Look()->MakeRocketJump();
+    // Into the jump: the tilt and the shot are done.
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return scene.Controller()->emulateJump; }, 2, kFrame));
+    Extension()->SetEnabled(false);
+    EXPECT_FALSE(Extension()->RocketJumpRunning());
+    EXPECT_FALSE(scene.Controller()->emulateJump);
+    EXPECT_FALSE(trigger);
+    EXPECT_NEAR(SoldierCameraExtension::GetXRotationAngle(*Eyes()), 0, 1e-2);
+    EXPECT_NEAR(scene.Look()->y, 0, 1e-2);
+}
+
 TEST_F(SoldierCameraExtensionTest, ARocketJumpFromLookingUpTiltsToItsAngleFiresJumpsAndTiltsBack) {
     scene.Look()->y = -10;
     scene.runtime.Step(kFrame);
