@@ -1,5 +1,6 @@
 #include "game/soldier/cameras/specator_camera_controller.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/component.h"
