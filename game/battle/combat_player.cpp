@@ -51,9 +51,9 @@ std::function<void(CombatPlayer&, const Outfit&)>& Dress() {
     return slot;
 }
 
-// The cloth system is the soldier model's.
+// The soldier model's cloth system (its appearance part) dresses it.
 [[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "CombatPlayer::DressSlot", "soldier", [] { return static_cast<bool>(Dress()); });
+    "CombatPlayer::DressSlot", "soldier/appearance", [] { return static_cast<bool>(Dress()); });
 
 }  // namespace
 

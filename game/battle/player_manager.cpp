@@ -91,6 +91,13 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     return slot;
 }
 
+std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
+    static std::function<void(KXPlayerManager&)> slot;
+    static const engine::StaticReset reset{"KXPlayerManager.LocalPlayerSetUpSlot",
+                                           [] { slot = nullptr; }};
+    return slot;
+}
+
 [[maybe_unused]] const bool kDeclared[] = {
     // The battle-state machine is the HUD's.
     Wiring::DeclareSlot("KXPlayerManager::HudSlot", "battle_ui",
@@ -98,6 +105,9 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     // Movement, animation, cameras and weapons of a soldier are the soldier's.
     Wiring::DeclareSlot("KXPlayerManager::AssembleSoldierSlot", "soldier",
                         [] { return static_cast<bool>(AssembleHook()); }),
+    // The spectator cameras are the soldier's.
+    Wiring::DeclareSlot("KXPlayerManager::LocalPlayerSetUpSlot", "soldier",
+                        [] { return static_cast<bool>(LocalSetUpHook()); }),
 };
 
 ZombieType ZombieTypeOf(const rt::Table& t) {
@@ -126,6 +136,10 @@ std::function<void(HudCall)>& KXPlayerManager::HudSlot() {
 
 std::function<void(engine::GameObject&, bool)>& KXPlayerManager::AssembleSoldierSlot() {
     return AssembleHook();
+}
+
+std::function<void(KXPlayerManager&)>& KXPlayerManager::LocalPlayerSetUpSlot() {
+    return LocalSetUpHook();
 }
 
 KXPlayerManager* PlayerManager::Instance() {
@@ -406,6 +420,10 @@ void KXPlayerManager::InitMe(int32_t actor, const rt::Table& actorData) {
     }
     _localPlayer = player;
     _players[actor] = player;
+    if (LocalSetUpHook())
+        LocalSetUpHook()(*this);
+    else
+        Wiring::ReportEmpty("KXPlayerManager::LocalPlayerSetUpSlot", "the spectator cameras");
     OnAddPlayer(player);
     PlayerManagerInitedAction();
 }
@@ -744,4 +762,43 @@ engine::Subscriptions KXPlayerManager::AddSpawnEvent(
         if (player)
             subs += player->OnSpawnPlayer.Subscribe(handler);
     return subs;
+}
+
+// [SECTION] cameras
+
+void KXPlayerManager::CameraSwitch(engine::GameObject* oldCamera, engine::GameObject* newCamera) {
+    if (oldCamera)
+        oldCamera->SetActive(false);
+    if (newCamera)
+        newCamera->SetActive(true);
+    _freeCamera = newCamera;
+}
+
+void KXPlayerManager::CameraSwitch(engine::GameObject* newCamera) {
+    if (!newCamera)
+        return;
+    if (engine::GameObject* current = _freeCamera.Get(); current && current != newCamera)
+        current->SetActive(false);
+    _freeCamera = newCamera;
+    newCamera->SetActive(true);
+}
+
+engine::GameObject* KXPlayerManager::AreaCamera() {
+    if (!_areaCamera)
+        _areaCamera = engine::GameObject::Find(kAreaCamera);
+    return _areaCamera.Get();
+}
+
+void KXPlayerManager::UseAreaCamera() {
+    if (engine::GameObject* camera = AreaCamera())
+        camera->SetActive(true);
+    else
+        engine::Log::Error("area view camera is null!");
+}
+
+void KXPlayerManager::DisableAreaCamera() {
+    if (engine::GameObject* camera = AreaCamera())
+        camera->SetActive(false);
+    else
+        engine::Log::Error("area view camera is null!");
 }

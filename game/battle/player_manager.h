@@ -117,6 +117,9 @@ public:
     // Registers the two character templates in the resources; the program's
     // set-up calls it once.
     static void RegisterCharacterTemplates();
+    // Runs once the local player is set up, to make what watches the battle
+    // after the local player's death; filled by the soldier folder.
+    static std::function<void(KXPlayerManager&)>& LocalPlayerSetUpSlot();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come
@@ -177,6 +180,18 @@ public:
     }
     int32_t ControlPointCount() const;
     CombatPlayer* GetPlayerByAuthID(int32_t userId) const;
+
+    // [SECTION] Cameras. The free camera is the one that shows the battle
+    // now; the overview camera is the map's object named kAreaCamera.
+    static constexpr std::string_view kAreaCamera = "AreaViewCamera";
+    void CameraSwitch(engine::GameObject* oldCamera, engine::GameObject* newCamera);
+    void CameraSwitch(engine::GameObject* newCamera);
+    void UseAreaCamera();
+    void DisableAreaCamera();
+    engine::GameObject* FreeCamera() const { return _freeCamera.Get(); }
+    // The map's overview camera; a scene may set it, else it is found by name.
+    engine::GameObject* AreaCamera();
+    void SetAreaCamera(engine::GameObject* camera) { _areaCamera = camera; }
     // On every player listed now; players added later are not covered. The
     // handler stays subscribed while the caller keeps the result.
     engine::Subscriptions AddKillEvent(const std::function<void(CombatPlayer*)>& handler);
@@ -209,6 +224,8 @@ private:
     std::unique_ptr<::GameScore> _gameScore;
     std::vector<uint8_t> _allReceivedRewards;
     std::array<engine::Ref<engine::Transform>, kControlPoints> _cpoints{};
+    engine::Ref<engine::GameObject> _freeCamera;
+    engine::Ref<engine::GameObject> _areaCamera;
 };
 
 class PlayerManager final : public KXPlayerManager {

@@ -24,6 +24,7 @@
 #include "game/progression/progression_services.h"
 #include "game/shop/bank_manager.h"
 #include "game/social/social_services.h"
+#include "game/soldier/soldier_services.h"
 
 namespace game::scenes {
 namespace {
@@ -88,6 +89,7 @@ void InstallStartUpServices() {
     FxServices::Install();
     MatchmakingServices::Install();
     BattleServices::Install();
+    SoldierServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

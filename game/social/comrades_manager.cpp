@@ -194,7 +194,7 @@ std::function<bool(int32_t)>& LastBattleFriendsManager::FriendListSlot() {
 }
 
 namespace {
-// The master server's session holds the friend list.
+// The master server's session, in matchmaking, holds the friend list.
 [[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
     "LastBattleFriendsManager::FriendListSlot", "matchmaking",
     [] { return static_cast<bool>(LastBattleFriendsManager::FriendListSlot()); });

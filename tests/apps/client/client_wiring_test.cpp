@@ -4,7 +4,8 @@
 // code of the folder that declares itself its raiser (an event declared
 // unraised, nowhere in its folder). A declaration whose
 // owner or raiser is a folder of game/LAYERS not built yet is left out until
-// that folder exists.
+// that folder exists; an owner may name a folder's part ("soldier/appearance")
+// when that part of a built folder is what fills the slot.
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(ClientWiringTest, TheProgramsSetUpLeavesNoSlotEmptyAndNoHookEventUnheardO
     size_t checked = 0;
     // A folder not built yet is no fault; a folder the layers do not know is.
     auto builtYet = [&](const std::string& folder, const std::string& name) {
-        if (!layers.count(folder)) {
+        if (!layers.count(folder.substr(0, folder.find('/')))) {
             faults.push_back(name + ": \"" + folder + "\" is no folder of game/LAYERS");
             return false;
         }
