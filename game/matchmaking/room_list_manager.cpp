@@ -117,7 +117,8 @@ void RoomListManager::Add(const ServerPtr& server, const RoomList& roomsList) {
 void RoomListManager::UpdateRoomInfo(const ServerPtr& server, const RoomRows& data) {
     std::lock_guard lock(_roomDictLocker);
     try {
-        for (const auto& [name, row] : data) {
+        for (const auto& [roomName, row] : data) {
+            const auto& name = roomName;  // a lambda may not capture a structured binding
             RoomList& rooms = Take(server);
             auto it = std::find_if(rooms.begin(), rooms.end(),
                                    [&](const RoomPtr& r) { return r->Name() == name; });
