@@ -278,21 +278,86 @@ TEST(BotGoalsTest, EachModeChoosesItsGoalAndPlace) {
         {4, 4, 1, 100, false, true, Goal::Objective, glm::vec3(0, 0, -50)},  // guards
         {4, 4, 1, 100, true, true, Goal::Engage, glm::vec3(0, 0, -50)},
         {8, 5, 2, 100, false, true, Goal::Objective, glm::vec3(30, 0, 0)},
-        {32, 5, 2, 100, false, true, Goal::Objective, glm::vec3(10, 0, 0)},
-        {64, 5, 1, 10, true, true, Goal::Engage, std::nullopt},  // a zombie never falls back
-        {64, 5, 2, 100, false, true, Goal::Hold, std::nullopt},
-        {64, 5, 2, 10, true, true, Goal::Retreat, std::nullopt},
+        {32, 5, 2, 100, false, true, Goal::Objective, glm::vec3(0, 0, 0)},  // the machine
+        {32, 5, 1, 100, true, true, Goal::Objective, glm::vec3(0, 0, 0)},   // pushes under fire
+        {64, 5, 2, 10, true, true, Goal::Engage, std::nullopt},  // a zombie never falls back
+        {64, 5, 1, 100, false, true, Goal::Hold, std::nullopt},
+        {64, 5, 1, 10, true, true, Goal::Retreat, std::nullopt},
         {8, 5, 2, 10, false, true, Goal::Hold, glm::vec3(30, 0, 0)},
     };
     for (const Case& c : cases) {
         const auto& row = backend::bots::RowOf(c.mode);
         backend::bots::Situation s{
             c.actor, c.team, glm::vec3(1, 0, 0), c.health, 30, c.inSight, c.known, false, false};
-        const auto place = row.objective ? row.objective(s, places) : std::nullopt;
+        const auto aim = row.objective ? row.objective(s, places, {}) : std::nullopt;
+        const auto place = aim ? std::optional<glm::vec3>(aim->position) : std::nullopt;
         s.hasObjective = place.has_value();
+        s.objectiveFirst = aim && aim->first;
         EXPECT_EQ(row.choose(s), c.goal) << int(c.mode) << " actor " << c.actor;
         EXPECT_EQ(place, c.place) << int(c.mode) << " actor " << c.actor;
         EXPECT_EQ(row.teams, c.mode != 1) << int(c.mode);
+    }
+}
+
+// What a bot heard of the mode decides where it goes: carry a flag home,
+// return its own, take theirs, take the nearest point not held, follow the
+// machine along its path.
+TEST(BotGoalsTest, TheHeardModeStateSendsEachBotToItsObjective) {
+    using backend::bots::ModeView;
+    backend::bots::Objectives places;
+    places.flags = {{1, {0, 0, -50}}, {2, {0, 0, 50}}};
+    places.points = {{-30, 0, 0}, {30, 0, 0}, {0, 0, 40}};
+    places.escortPath = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};  // closed: 10 + 10 + 14.1
+    auto flags = [](int32_t ownState, int32_t ownBearer, int32_t theirState, int32_t theirBearer) {
+        ModeView v;
+        v.flags = {{1, ownState, ownBearer, {5, 0, -20}}, {2, theirState, theirBearer, {-5, 0, 20}}};
+        return v;
+    };
+    auto points = [](int16_t first, int16_t second, int16_t third) {
+        ModeView v;
+        for (auto [at, team] : {std::pair{glm::vec3(-30, 0, 0), first},
+                                {glm::vec3(30, 0, 0), second},
+                                {glm::vec3(0, 0, 40), third}})
+            v.points.push_back({at, 12, team > 0 ? 2 : 0, team});
+        return v;
+    };
+    ModeView half;
+    half.escortProgress = 15.0f / (20.0f + std::sqrt(200.0f));
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        int32_t actor;
+        int16_t team;
+        glm::vec3 at;
+        ModeView view;
+        glm::vec3 place;
+        bool first;
+    };
+    const Case cases[] = {
+        {"carrier runs home", 4, 4, 1, {0, 0, 0}, flags(0, -1, 1, 4), {0, 0, -50}, true},
+        {"returns own lying flag", 4, 3, 1, {0, 0, 0}, flags(2, -1, 0, -1), {5, 0, -20}, true},
+        {"raider takes theirs", 4, 3, 1, {0, 0, 0}, flags(0, -1, 0, -1), {-5, 0, 20}, true},
+        {"raider covers the carrier", 4, 3, 1, {0, 0, 0}, flags(0, -1, 1, 7), {0, 0, -50}, false},
+        {"guard at home", 4, 4, 1, {0, 0, 0}, flags(0, -1, 0, -1), {0, 0, -50}, false},
+        {"guard chases own flag", 4, 4, 1, {0, 0, 0}, flags(1, 9, 0, -1), {5, 0, -20}, false},
+        {"nearest point not held", 8, 5, 1, {25, 0, 0}, points(0, 0, 0), {30, 0, 0}, true},
+        {"skips points held", 8, 5, 1, {25, 0, 0}, points(0, 1, 0), {0, 0, 40}, false},
+        {"takes the enemy's", 8, 5, 1, {25, 0, 0}, points(1, 2, 1), {30, 0, 0}, true},
+        {"all held: spread", 8, 5, 1, {25, 0, 0}, points(1, 1, 1), {0, 0, 40}, false},
+        {"pusher at the machine", 32, 5, 1, {0, 0, 0}, half, {10, 0, 5}, true},
+        {"stopper at the machine", 32, 6, 2, {0, 0, 0}, half, {10, 0, 5}, false},
+    };
+    for (const Case& c : cases) {
+        const auto& row = backend::bots::RowOf(c.mode);
+        backend::bots::Situation s{c.actor, c.team, c.at, 100, 30, true, true, false, false};
+        const auto aim = row.objective(s, places, c.view);
+        ASSERT_TRUE(aim.has_value()) << c.what;
+        EXPECT_LT(glm::distance(aim->position, c.place), 0.01f) << c.what;
+        EXPECT_EQ(aim->first, c.first) << c.what;
+        // With an enemy in sight, a place that comes first still wins.
+        s.hasObjective = true;
+        s.objectiveFirst = aim->first;
+        EXPECT_EQ(row.choose(s) == backend::bots::Goal::Objective, c.first) << c.what;
     }
 }
 
