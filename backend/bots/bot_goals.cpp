@@ -34,7 +34,9 @@ Goal Fight(const Situation& s) {
 Goal Contest(const Situation& s) {
     if (s.hasObjective && s.objectiveFirst)
         return Goal::Objective;
-    if (Hurt(s))
+    // Hurt with nobody in sight and no kit to find, waiting in cover would
+    // hold for good (nothing heals): the place is worth more.
+    if (Hurt(s) && (s.enemyInSight || s.kitKnown || !s.hasObjective))
         return Recover(s);
     if (s.enemyInSight)
         return Goal::Engage;
@@ -63,10 +65,11 @@ const Objectives::Flag* BaseOf(const Objectives& o, int32_t team) {
 }
 
 // Flags: a carrier runs home; anyone makes for his own flag lying out;
-// odd actors raid the other team's flag (or cover their carrier home),
-// even ones guard their own base or chase whoever took their flag.
+// two in three of a team raid the other team's flag (or go along with their
+// carrier), the third guards the base or chases whoever took its flag.
+// Actors join the teams in turn, so counting by pairs spreads both teams.
 std::optional<Aim> FlagPlace(const Situation& s, const Objectives& o, const ModeView& v) {
-    const bool raid = s.actor % 2 == 1;
+    const bool raid = s.actor / 2 % 3 != 0;
     const Objectives::Flag* home = BaseOf(o, s.team);
     const ModeView::Flag* own = nullptr;
     const ModeView::Flag* theirs = nullptr;
@@ -82,10 +85,12 @@ std::optional<Aim> FlagPlace(const Situation& s, const Objectives& o, const Mode
         return Aim{home->position, true};
     if (own->state == 2)
         return Aim{own->position, true};
-    if (!raid || theirs->state == 1)
+    if (raid && theirs->state == 1)
+        return Aim{theirs->position, false};  // with the carrier
+    if (!raid)
         return own->state == 1 ? Aim{own->position, false}
-                               : home ? std::optional<Aim>(Aim{home->position, false})
-                                      : std::nullopt;
+               : home          ? std::optional<Aim>(Aim{home->position, false})
+                               : std::nullopt;
     return Aim{theirs->position, true};
 }
 
@@ -120,9 +125,12 @@ std::optional<Aim> MachinePlace(const Situation& s, const Objectives& o, const M
 
 namespace mode = engine::maps::mode;
 constexpr ModeRow kRows[] = {
-    {mode::kDeathmatch, false, Fight, nullptr},       {mode::kTeamDeathmatch, true, Fight, nullptr},
-    {mode::kCaptureTheFlag, true, Contest, FlagPlace}, {mode::kControlPoints, true, Contest, PointPlace},
-    {mode::kTowerDefense, false, Fight, nullptr},      {mode::kEscort, true, Contest, MachinePlace},
+    {mode::kDeathmatch, false, Fight, nullptr},
+    {mode::kTeamDeathmatch, true, Fight, nullptr},
+    {mode::kCaptureTheFlag, true, Contest, FlagPlace},
+    {mode::kControlPoints, true, Contest, PointPlace},
+    {mode::kTowerDefense, false, Fight, nullptr},
+    {mode::kEscort, true, Contest, MachinePlace},
     {mode::kZombie, true, Infection, nullptr},
 };
 

@@ -85,7 +85,7 @@ void BotPlayer::SawItem(const Table* item) {
 }
 
 void BotPlayer::HeardFlagTable(const Table* f) {
-    const int32_t* team = f ? f->GetIf<int32_t>(bp::modekey::kFlagTeam) : nullptr;
+    const int16_t* team = f ? f->GetIf<int16_t>(bp::modekey::kFlagTeam) : nullptr;
     if (!team)
         return;
     HeardFlag& h = flags_[*team];
@@ -183,7 +183,8 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
             if (const Table* flags = data ? data->GetIf<Table>(bp::modekey::kFlags) : nullptr)
                 for (const auto& entry : *flags)
                     HeardFlagTable(entry.value.If<Table>());
-            if (const Table* points = data ? data->GetIf<Table>(bp::modekey::kControlPoints) : nullptr)
+            if (const Table* points =
+                    data ? data->GetIf<Table>(bp::modekey::kControlPoints) : nullptr)
                 for (const auto& entry : *points)
                     HeardPointTable(entry.value.If<Table>());
             if (const Table* machines =
@@ -692,10 +693,10 @@ void BotPlayer::Claw(int64_t now, BotRoom& room, const BotRaise& raise) {
                  {bp::shot::kWeaponType, weapons_[slot_].type},
                  {bp::shot::kTimestamp, now},
                  {bp::shot::kTargets,
-                  rt::ObjectArray{Value(Table{
-                      {bp::shot::kTargetId, target_},
-                      {bp::shot::kDescriptor,
-                       static_cast<uint8_t>(bp::kTargetPlayer | bp::zone::kBase)}})}}};
+                  rt::ObjectArray{
+                      Value(Table{{bp::shot::kTargetId, target_},
+                                  {bp::shot::kDescriptor,
+                                   static_cast<uint8_t>(bp::kTargetPlayer | bp::zone::kBase)}})}}};
     ++shots_;
     ++hits_;
     lastShotMs_ = now;
