@@ -34,6 +34,26 @@ struct Objectives {
     std::vector<glm::vec3> escortPath;
 };
 
+// The mode's state as the bot heard it from the room's events.
+struct ModeView {
+    struct Flag {
+        int32_t team = 0;
+        int32_t state = 0;  // 0 home, 1 carried, 2 lying
+        int32_t bearer = -1;
+        glm::vec3 position{0};  // where it is; a carried one is with its bearer
+    };
+    std::vector<Flag> flags;
+    struct Point {
+        glm::vec3 position{0};
+        float radius = 12;
+        int32_t state = 0;  // 0 neutral, 1 being captured, 2 held
+        int16_t team = -1;  // the capturer's or the holder's
+    };
+    std::vector<Point> points;
+    float escortProgress = 0;  // share of the closed path
+    bool escortKnown = false;
+};
+
 // What the choosers see of a bot.
 struct Situation {
     int32_t actor = 0;
@@ -45,16 +65,27 @@ struct Situation {
     bool enemyKnown = false;
     bool kitKnown = false;
     bool hasObjective = false;
+    bool objectiveFirst = false;  // the place matters more than a fight in sight
+    float enemyDistance = 1e9f;   // the nearest enemy in sight
+};
+
+// Where a mode sends a bot, and whether it must get there before fighting.
+struct Aim {
+    glm::vec3 position{0};
+    bool first = false;
 };
 
 struct ModeRow {
     uint8_t mode = 0;
     bool teams = false;
     Goal (*choose)(const Situation&) = nullptr;
-    std::optional<glm::vec3> (*objective)(const Situation&, const Objectives&) = nullptr;
+    std::optional<Aim> (*objective)(const Situation&, const Objectives&, const ModeView&) = nullptr;
 };
 
 // The row of a mode flag; a mode without one is fought as deathmatch.
 const ModeRow& RowOf(uint8_t mode);
+
+// Where the escort machine stands after `progress` of the closed path.
+glm::vec3 MachineAt(const std::vector<glm::vec3>& path, float progress);
 
 }  // namespace backend::bots

@@ -11,6 +11,7 @@
 #include "backend/battle/battle_protocol.h"
 #include "backend/battle/battle_room.h"
 #include "backend/battle/battle_tables.h"
+#include "engine/maps/map_data.h"
 #include "engine/realtime/message.h"
 
 namespace backend::bots {
@@ -26,6 +27,10 @@ constexpr float kDeg = kPi / 180.0f;
 // Farther than this a retreat gives up on a kit and looks for cover.
 constexpr float kKitReach = 40.0f;
 constexpr float kSeparation = 1.2f;
+// A zombie strikes from this near, at most this often: within any zombie
+// kind's reach and slower than any kind's striking pace.
+constexpr float kClawReach = 3.0f;
+constexpr int64_t kClawEveryMs = 1100;
 
 template <class T>
 T Or(const Table* t, uint8_t key, T fallback) {
@@ -79,6 +84,72 @@ void BotPlayer::SawItem(const Table* item) {
         items_[*id] = {Or<uint8_t>(item, bp::game::kItemType, 0), *at};
 }
 
+void BotPlayer::HeardFlagTable(const Table* f) {
+    const int16_t* team = f ? f->GetIf<int16_t>(bp::modekey::kFlagTeam) : nullptr;
+    if (!team)
+        return;
+    HeardFlag& h = flags_[*team];
+    h.state = Or<int32_t>(f, bp::modekey::kFlagState, h.state);
+    h.bearer = Or<int32_t>(f, bp::modekey::kFlagBearer, -1);
+    if (auto at = PositionOf(f->GetIf<Table>(bp::modekey::kFlagTransform))) {
+        h.position = *at;
+        // A lying flag is sent raised by the height the clients lower it by.
+        if (h.state == bp::flag::kLying)
+            h.position.y -= 5.2f;
+    }
+}
+
+void BotPlayer::HeardPointTable(const Table* p) {
+    const int16_t* index = p ? p->GetIf<int16_t>(bp::modekey::kPointIndex) : nullptr;
+    if (!index)
+        return;
+    HeardPoint& h = points_[*index];
+    h.state = Or<int32_t>(p, bp::modekey::kPointState, h.state);
+    h.team = Or<int16_t>(p, bp::modekey::kPointTeam, -1);
+    if (auto at = PositionOf(p->GetIf<Table>(bp::modekey::kPosition))) {
+        h.position = *at;
+        h.placed = true;
+    }
+}
+
+void BotPlayer::HeardMachine(const Table* m) {
+    if (!m)
+        return;
+    escortHeard_ = true;
+    escortProgress_ = Or<float>(m, bp::modekey::kMachineProgress, escortProgress_);
+}
+
+bool BotPlayer::Zombie(const BotRoom& room) const {
+    return room.mode == engine::maps::mode::kZombie && team_ == bp::zombie::kZombies;
+}
+
+ModeView BotPlayer::View(const BotRoom& room) const {
+    ModeView v;
+    for (const auto& [team, f] : flags_) {
+        ModeView::Flag out{team, f.state, f.bearer, f.position};
+        if (f.state == bp::flag::kCarried) {
+            if (f.bearer == actor_)
+                out.position = position_;
+            else if (auto it = others_.find(f.bearer); it != others_.end())
+                out.position = it->second.position;
+        }
+        v.flags.push_back(out);
+    }
+    for (const auto& [index, p] : points_) {
+        ModeView::Point out{p.position, 12.0f, p.state, p.team};
+        if (!p.placed) {
+            const auto* places = room.objectives ? &room.objectives->points : nullptr;
+            if (!places || index < 1 || static_cast<size_t>(index) > places->size())
+                continue;
+            out.position = (*places)[static_cast<size_t>(index) - 1];
+        }
+        v.points.push_back(out);
+    }
+    v.escortProgress = escortProgress_;
+    v.escortKnown = escortHeard_;
+    return v;
+}
+
 void BotPlayer::Joined(const Table& answer, int64_t) {
     const Table* settings = answer.GetIf<Table>(bp::opkey::kGameProperties);
     const Table* game = settings ? settings->GetIf<Table>(uint8_t{50}) : nullptr;
@@ -107,6 +178,19 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
             ready_ = true;
             paused_ = Or<bool>(data, bp::key::kPause, false);
             items_.clear();
+            flags_.clear();
+            points_.clear();
+            if (const Table* flags = data ? data->GetIf<Table>(bp::modekey::kFlags) : nullptr)
+                for (const auto& entry : *flags)
+                    HeardFlagTable(entry.value.If<Table>());
+            if (const Table* points =
+                    data ? data->GetIf<Table>(bp::modekey::kControlPoints) : nullptr)
+                for (const auto& entry : *points)
+                    HeardPointTable(entry.value.If<Table>());
+            if (const Table* machines =
+                    data ? data->GetIf<Table>(bp::modekey::kEscortMachines) : nullptr)
+                for (const auto& entry : *machines)
+                    HeardMachine(entry.value.If<Table>());
             if (const Table* items = data ? data->GetIf<Table>(bp::key::kItems) : nullptr)
                 for (const auto& entry : *items)
                     SawItem(entry.value.If<Table>());
@@ -216,6 +300,30 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
         case bp::ev::kSpawnItem:
             SawItem(data);
             return;
+        case bp::ev::kUpdateFlag:
+            HeardFlagTable(data ? data->GetIf<Table>(bp::modekey::kFlagData) : nullptr);
+            return;
+        case bp::ev::kUpdateControlPoint:
+            HeardPointTable(data ? data->GetIf<Table>(bp::modekey::kControlPointData) : nullptr);
+            return;
+        case bp::ev::kEscortMachineEvent:
+            HeardMachine(data ? data->GetIf<Table>(bp::modekey::kEscortEventData) : nullptr);
+            return;
+        case bp::ev::kUpdateZombie: {
+            // A player turned: his team and, for the bot itself, its new health.
+            const int16_t* team = data ? data->GetIf<int16_t>(bp::key::kTeam) : nullptr;
+            if (!team || who <= 0)
+                return;
+            if (who == actor_) {
+                team_ = *team;
+                health_ = Or<int32_t>(data, bp::game::kHealth, health_);
+                energy_ = Or<int32_t>(data, bp::game::kEnergy, energy_);
+                target_ = attacker_ = 0;
+            } else {
+                others_[who].team = *team;
+            }
+            return;
+        }
         case bp::ev::kPickItem:
             if (data)
                 items_.erase(Or<int32_t>(data, bp::game::kItemId, 0));
@@ -286,7 +394,10 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
     nextThinkMs_ = now + skill_.decisionMs / 2 +
                    static_cast<int64_t>(Uniform(room) * static_cast<float>(skill_.decisionMs));
     const bp::WeaponStats* weapon = slot_ < weapons_.size() ? &weapons_[slot_] : nullptr;
-    const float reach = weapon ? static_cast<float>(weapon->LongRange()) : 30.0f;
+    const bool zombie = Zombie(room);
+    const float reach = zombie   ? kClawReach
+                        : weapon ? static_cast<float>(weapon->LongRange())
+                                 : 30.0f;
     // The nearest enemy in sight and reach, the one who hurt it first.
     int32_t best = 0, nearestKnown = 0;
     float bestDistance = 1e9f, knownDistance = 1e9f;
@@ -306,6 +417,7 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
         target_ = best;
         targetSeenMs_ = now;
     }
+    const float inSight = best ? glm::distance(position_, others_[best].position) : 1e9f;
     // The nearest health kit lying on the map, as the room's item events tell.
     bool kit = false;
     glm::vec3 kitAt{0};
@@ -317,21 +429,27 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
     Situation s{
         actor_, team_, position_, health_, skill_.retreatHealth, target_ != 0, nearestKnown != 0,
         kit,    false};
+    s.enemyDistance = inSight;
     std::optional<glm::vec3> place;
     if (row.objective && room.objectives)
-        place = row.objective(s, *room.objectives);
+        if (auto aim = row.objective(s, *room.objectives, View(room))) {
+            place = aim->position;
+            s.objectiveFirst = aim->first;
+        }
     s.hasObjective = place.has_value();
     const Goal previous = goal_;
     goal_ = row.choose(s);
     switch (goal_) {
         case Goal::Objective:
             // There: walk about the place rather than stand on one spot.
+            // A place that moved (a machine, a carrier) is walked to afresh.
             if (glm::distance(position_, *place) < 4.0f || corner_ >= path_.size()) {
                 const float angle = Uniform(room) * 2 * kPi;
                 PlanTo(room, *place + glm::vec3(std::cos(angle), 0, std::sin(angle)) * 3.0f);
-            } else if (previous != Goal::Objective) {
+            } else if (previous != Goal::Objective || glm::distance(objectiveAt_, *place) > 3.0f) {
                 PlanTo(room, *place);
             }
+            objectiveAt_ = *place;
             return;
         case Goal::Hold:
             path_.clear();
@@ -357,8 +475,12 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
             }
             return;
         case Goal::Engage: {
-            // Keep to about half the reach, stepping sideways to be a harder mark.
             const glm::vec3 enemy = others_[target_].position;
+            if (zombie) {
+                PlanTo(room, enemy);  // a zombie closes in to strike
+                return;
+            }
+            // Keep to about half the reach, stepping sideways to be a harder mark.
             glm::vec3 away = position_ - enemy;
             away.y = 0;
             const float d = std::max(0.1f, glm::length(away));
@@ -476,6 +598,10 @@ void BotPlayer::Walk(int64_t now, BotRoom& room, const BotRaise& raise) {
 void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
     if (slot_ >= weapons_.size() || now < readyMs_)
         return;
+    if (Zombie(room)) {
+        Claw(now, room, raise);
+        return;
+    }
     const bp::WeaponStats& w = weapons_[slot_];
     if (!w.Melee() && loaded_[slot_] <= 0) {
         if (reserve_[slot_] > 0) {
@@ -536,6 +662,44 @@ void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
     lastShotMs_ = now;
     if (!w.Melee())
         --loaded_[slot_];
+    raise(bp::ev::kShot, Value(std::move(record)), true);
+}
+
+}  // namespace backend::bots
+
+namespace backend::bots {
+
+void BotPlayer::Claw(int64_t now, BotRoom& room, const BotRaise& raise) {
+    if (!target_ || now < targetSeenMs_ + skill_.reactionMs || now < lastShotMs_ + kClawEveryMs)
+        return;
+    auto it = others_.find(target_);
+    if (it == others_.end() || !it->second.alive)
+        return;
+    const glm::vec3 enemy = it->second.position;
+    if (glm::distance(position_, enemy) > kClawReach || !Sees(room, position_, enemy)) {
+        target_ = 0;
+        return;
+    }
+    const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
+    glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
+    dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
+    auto byte = [](float v) {
+        return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
+    };
+    Table record{{bp::shot::kPosition, bp::PointTable(eye)},
+                 {bp::shot::kRotation, Table{{bp::shot::kNormalX, byte(dir.x)},
+                                             {bp::shot::kNormalY, byte(dir.y)},
+                                             {bp::shot::kNormalZ, byte(dir.z)}}},
+                 {bp::shot::kWeaponType, weapons_[slot_].type},
+                 {bp::shot::kTimestamp, now},
+                 {bp::shot::kTargets,
+                  rt::ObjectArray{
+                      Value(Table{{bp::shot::kTargetId, target_},
+                                  {bp::shot::kDescriptor,
+                                   static_cast<uint8_t>(bp::kTargetPlayer | bp::zone::kBase)}})}}};
+    ++shots_;
+    ++hits_;
+    lastShotMs_ = now;
     raise(bp::ev::kShot, Value(std::move(record)), true);
 }
 

@@ -63,6 +63,8 @@ public:
     int32_t ShotsFired() const { return shots_; }
     int32_t ShotsHit() const { return hits_; }
     const BotSkill& Skill() const { return skill_; }
+    // What it heard of the mode (tests).
+    ModeView HeardMode(const BotRoom& room) const { return View(room); }
 
 private:
     struct Other {
@@ -76,6 +78,7 @@ private:
     void Think(int64_t now, BotRoom& room);
     void Walk(int64_t now, BotRoom& room, const BotRaise& raise);
     void Fire(int64_t now, BotRoom& room, const BotRaise& raise);
+    void Claw(int64_t now, BotRoom& room, const BotRaise& raise);
     void PlanTo(BotRoom& room, const glm::vec3& goal);
     std::optional<glm::vec3> CoverFrom(BotRoom& room, const glm::vec3& threat);
     float Uniform(BotRoom& room) const;
@@ -90,6 +93,27 @@ private:
     };
     std::map<int32_t, Item> items_;  // kits lying on the map, by item id
     void SawItem(const engine::realtime::Table* item);
+    // [SECTION] The mode's state as heard
+    struct HeardFlag {
+        int32_t state = 0;
+        int32_t bearer = -1;
+        glm::vec3 position{0};
+    };
+    std::map<int32_t, HeardFlag> flags_;  // by team
+    struct HeardPoint {
+        glm::vec3 position{0};
+        bool placed = false;  // the snapshot gave its position
+        int32_t state = 0;
+        int16_t team = -1;
+    };
+    std::map<int32_t, HeardPoint> points_;  // by index
+    float escortProgress_ = 0;
+    bool escortHeard_ = false;
+    void HeardFlagTable(const engine::realtime::Table* flag);
+    void HeardPointTable(const engine::realtime::Table* point);
+    void HeardMachine(const engine::realtime::Table* machine);
+    ModeView View(const BotRoom& room) const;
+    bool Zombie(const BotRoom& room) const;
 
     // The room's figures from the join answer.
     int32_t transformMs_ = 100;
@@ -121,6 +145,7 @@ private:
     std::vector<glm::vec3> path_;
     size_t corner_ = 0;
     float strafe_ = 1.0f;
+    glm::vec3 objectiveAt_{0};
 
     int32_t shots_ = 0, hits_ = 0;
 };

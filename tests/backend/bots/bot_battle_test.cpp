@@ -332,4 +332,60 @@ TEST(BotBattleTest, BotsLeaveOneByOneAsHumansJoinNeverOverfillAndGoWithTheLastHu
     EXPECT_LE(most, 8u);
 }
 
+// In each mode with objectives a quick battle offers, a room of bots moves
+// the mode's state as players would, seen by the player in the room's own
+// events: a flag brought home, a point taken, a human infected by a bot.
+// (The escort machine has its own test on a room driven straight.)
+TEST(BotBattleTest, BotsPlayEachModesObjectiveAgainstTheRoom) {
+    test::FreshEngine fresh;
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        const char* map;
+        std::function<bool(const EventData&, const Table&)> done;
+    };
+    const Case cases[] = {
+        {"a flag delivered", 4, "OilPlant_02",
+         [](const EventData& e, const Table& d) {
+             const int16_t* type = d.GetIf<int16_t>(uint8_t{85});
+             return e.code == 89 && type && *type == 1;
+         }},
+        {"a point taken", 8, "Factory",
+         [](const EventData& e, const Table& d) {
+             const Table* p = d.GetIf<Table>(uint8_t{82});
+             const int32_t* state = p ? p->GetIf<int32_t>(uint8_t{59}) : nullptr;
+             const int16_t* team = p ? p->GetIf<int16_t>(uint8_t{60}) : nullptr;
+             return e.code == 88 && state && *state == 2 && team && (*team == 1 || *team == 2);
+         }},
+        {"a human infected by a bot", 64, "Desert",
+         [](const EventData& e, const Table& d) {
+             const int32_t* infector = d.GetIf<int32_t>(uint8_t{97});
+             return e.code == 73 && ActorOf(e) > 0 && infector && *infector > 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arena arena(3);
+        ASSERT_TRUE(arena.started);
+        auto& me = arena.InLobby(7);
+        ASSERT_EQ(arena.Enter(me, "Modes", CreateTable("Modes", 10, c.mode, 40, c.map)), 0);
+        ASSERT_TRUE(arena.RunUntil([&] { return arena.BotsIn("Modes") == 9; }, 5000, 1));
+        arena.Spawn(me, 1, 1);
+        size_t seen = 0;
+        bool happened = false;
+        EXPECT_TRUE(arena.RunUntil(
+            [&] {
+                for (; seen < me.events.size() && !happened; ++seen) {
+                    const EventData& e = me.events[seen];
+                    if (const Table* d = e.parameters.GetIf<Table>(uint8_t{245}))
+                        happened = c.done(e, *d);
+                }
+                return happened;
+            },
+            90000));
+        EXPECT_EQ(me.Count(92), 0u) << "the round ran out first";
+        EXPECT_TRUE(arena.BotRefusals().empty()) << arena.BotRefusals().front();
+    }
+}
+
 }  // namespace
