@@ -103,7 +103,12 @@ void BattleServersManager::Init() {
     if (!servers)
         return;
     std::lock_guard lock(_battleServerInfoListenersLock);
+    // A new pass may start from a probe's own event: the old probes live on
+    // until the next step, so none is freed while it delivers.
+    for (auto& probe : _battleServerInfoListeners)
+        _retiredProbes.push_back(std::move(probe));
     _battleServerInfoListeners.clear();
+    ++_probesGeneration;
     for (const ServerPtr& server : *servers)
         _battleServerInfoListeners.push_back(std::make_unique<BattleServerInfoListener>(
             server, engine::realtime::TransportKind::Udp));
@@ -298,10 +303,16 @@ void BattleServersManager::FixedUpdate() {
     if (__state != State::Querying && __state != State::RefreshWithMasterSystem &&
         __state != State::RefreshWithReserveSystem && !_isInfiniteUpdate)
         return;
-    // The snapshot: a handler may rebuild the list while it is walked.
+    _retiredProbes.clear();
+    // The snapshot: a handler may rebuild the list while it is walked; the
+    // rest of a replaced list is not stepped.
     const std::vector<BattleServerInfoListener*> probes = _bServersListForUpdate;
-    for (BattleServerInfoListener* probe : probes)
+    const uint64_t generation = _probesGeneration;
+    for (BattleServerInfoListener* probe : probes) {
         probe->Update();
+        if (_probesGeneration != generation)
+            break;
+    }
     StartClosedProbes();
     if ((__state == State::Querying || __state == State::RefreshWithReserveSystem) &&
         engine::Time::time() - _lastRefreshServers > REFRESH_SERVER_TIMEOUT_SEC) {

@@ -120,6 +120,9 @@ private:
     std::vector<BattleServerInfoListener*> _bServersListForUpdate;
     mutable std::mutex _battleServerInfoListenersLock;
     std::vector<std::unique_ptr<BattleServerInfoListener>> _battleServerInfoListeners;
+    // Probes a new pass replaced, freed at the next step.
+    std::vector<std::unique_ptr<BattleServerInfoListener>> _retiredProbes;
+    uint64_t _probesGeneration = 0;
     // The probes started in this pass that have not reported yet.
     std::set<const BattleServerInfoListener*> _pending;
     // Probes of this pass whose last connection is still closing; each
