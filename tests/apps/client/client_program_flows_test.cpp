@@ -109,9 +109,10 @@ TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadi
     ASSERT_NE(discovery, nullptr);
     ASSERT_TRUE(Drive([&] { return discovery->GetState() == BattleServersManager::State::Ready; }))
         << Errors();
+    // One probe per server. Their states are not checked here: once the pass
+    // is ready the quick battle goes on, and a room it must create starts the
+    // next pass at once.
     EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
-    for (const auto& probe : discovery->Probes())
-        EXPECT_TRUE(probe->IsActive()) << probe->ToString();
     // At least the discovery's share: the battle session may already be joining.
     EXPECT_GE(window->Progress(), 0.32f);
     EXPECT_NE(discovery->GetBestServer(), nullptr);
