@@ -133,6 +133,14 @@ void BaseRoomConnector::InitFirstLoadingWindow(const engine::Scene& scene) {
     view->Init(_room->MapSystemName(), _room->MapName, _room->RoomMode, _room->GameMode());
 }
 
+void BaseRoomConnector::QueryServers(std::function<void(bool ok)> onRefreshed) {
+    BattleServersManager* manager = Discovery();
+    if (!manager)
+        return;
+    _subscriptions += manager->OnRefreshServers.Subscribe(std::move(onRefreshed));
+    manager->QueryBattleServers(false);
+}
+
 void BaseRoomConnector::ShowMap(const ResponseRoom& room) {
     if (LoadingBattleView* view = LoadingWindow())
         view->FillMapInfo(room.MapSystemName(), room.MapName);
@@ -296,13 +304,8 @@ void RoomFastConnector::Connect(const MyRoomSetting& roomSettings) {
 }
 
 void RoomFastConnector::OnGameLogicConnected() {
-    BattleServersManager* manager = Discovery();
-    if (!manager)
-        return;
-    auto self = Self<RoomFastConnector>();
-    _subscriptions += manager->OnRefreshServers.Subscribe(
-        [self](bool ok) { self->OnBattleServersRefreshed(ok); });
-    manager->QueryBattleServers(false);
+    QueryServers(
+        [self = Self<RoomFastConnector>()](bool ok) { self->OnBattleServersRefreshed(ok); });
 }
 
 void RoomFastConnector::OnBattleServersRefreshed(bool ok) {
@@ -406,13 +409,7 @@ bool RoomConnector::Connect(RoomPtr room) {
 }
 
 void RoomConnector::OnGameLogicConnected() {
-    BattleServersManager* manager = Discovery();
-    if (!manager)
-        return;
-    auto self = Self<RoomConnector>();
-    _subscriptions += manager->OnRefreshServers.Subscribe(
-        [self](bool ok) { self->OnBattleServersRefreshed(ok); });
-    manager->QueryBattleServers(false);
+    QueryServers([self = Self<RoomConnector>()](bool ok) { self->OnBattleServersRefreshed(ok); });
 }
 
 void RoomConnector::OnBattleServersRefreshed(bool ok) {
@@ -485,13 +482,8 @@ bool FriendRoomConnector::Connect(RoomPtr room) {
 }
 
 void FriendRoomConnector::OnGameLogicConnected() {
-    BattleServersManager* manager = Discovery();
-    if (!manager)
-        return;
-    auto self = Self<FriendRoomConnector>();
-    _subscriptions += manager->OnRefreshServers.Subscribe(
-        [self](bool ok) { self->OnBattleServersRefreshed(ok); });
-    manager->QueryBattleServers(false);
+    QueryServers(
+        [self = Self<FriendRoomConnector>()](bool ok) { self->OnBattleServersRefreshed(ok); });
 }
 
 void FriendRoomConnector::OnBattleServersRefreshed(bool ok) {

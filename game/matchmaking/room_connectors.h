@@ -59,6 +59,8 @@ protected:
     std::shared_ptr<T> Self() {
         return std::static_pointer_cast<T>(shared_from_this());
     }
+    // Asks discovery for a fresh pass; `onRefreshed` hears each pass's outcome.
+    void QueryServers(std::function<void(bool ok)> onRefreshed);
 
     RoomPtr _room;
     engine::Ref<engine::Component> _loadingBattleWindow;
