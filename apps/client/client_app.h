@@ -20,7 +20,7 @@ struct ClientOptions {
     bool quiet = false;
     std::string logLevel = "warning";  // the console: road lines and warnings only
     std::string backendUrl;            // empty: start the embedded local backend
-    std::string pinnedKeyFile;         // with backendUrl: the server key in pinned form
+    std::string pinnedKeyFile;         // with backendUrl: the server keys in pinned form
     std::string dataFolder;            // empty: the checkout's data/
     std::string settingsFolder;        // empty: the user's data directory
     std::string platform = "android";
@@ -40,6 +40,8 @@ struct BackendTarget {
     // network reports finished videos to it, as a real one tells its server.
     backend::LocalBackend* embedded = nullptr;
     std::string bundlesUrl;  // where the asset bundles are served
+    // The realtime servers' key; empty: they present the web API's key.
+    std::string realtimePinnedKeyHex;
 };
 
 // The game's set-up before the first scene: the backend's hosts and key,
