@@ -13,6 +13,7 @@
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
 #include "engine/animation/animation_assets.h"
+#include "engine/core/clock.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -217,6 +218,10 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--speed", opt.speed,
+                   "Run game time (and the embedded backend's battles) this many times faster; "
+                   "--seconds counts game seconds")
+        ->check(CLI::Range(0.1, 100.0));
     try {
         app.parse(argc, argv);
         // A negative or not-a-number stop would run no frame and report success.
@@ -261,7 +266,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     if (!opt.settingsFolder.empty())
         engine::Device::SetPersistentDataPath(opt.settingsFolder);
 
-    engine::Runtime runtime;
+    // Shared by the frames and the embedded backend's servers, so both keep
+    // one time; it outlives them.
+    std::optional<engine::ScaledClock> scaledClock;
+    if (opt.speed != 1.0)
+        scaledClock.emplace(opt.speed);
+    engine::Runtime runtime(scaledClock ? &*scaledClock : nullptr);
 
     BackendTarget target;
     backend::LocalBackend local;
@@ -273,6 +283,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
         backendOptions.bots = opt.bots;
+        backendOptions.clock = scaledClock ? &*scaledClock : nullptr;
         if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;

@@ -169,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--seconds: must be a number of seconds, 0 or more"},
                       OptionCase{"EndlessSeconds",
                                  {"--seconds", "inf"},
-                                 "--seconds: must be a number of seconds, 0 or more"}),
+                                 "--seconds: must be a number of seconds, 0 or more"},
+                      OptionCase{"StoppedClock", {"--speed", "0"}, "--speed: Value 0 not in range"},
+                      OptionCase{
+                          "RunawayClock", {"--speed", "1000"}, "--speed: Value 1000 not in range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientAppTest, AnotherBackendIsUsedWithItsPinnedKey) {
