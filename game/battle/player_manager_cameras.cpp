@@ -25,7 +25,8 @@ engine::GameObject* KXPlayerManager::LocalTpsCamera() {
 
 engine::GameObject* KXPlayerManager::ActiveCamera() {
     CombatPlayer* local = _localPlayer.Get();
-    if (engine::GameObject* own = local ? local->Camera() : nullptr; own && own->activeInHierarchy())
+    if (engine::GameObject* own = local ? local->Camera() : nullptr;
+        own && own->activeInHierarchy())
         return own;
     if (engine::GameObject* area = _areaCamera.Get(); area && area->activeSelf())
         return area;

@@ -84,8 +84,9 @@ bool& WeaponsReported() {
     return reported;
 }
 
-[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "KXPlayerManager::SoldierWeaponsSlot", "weapons", [] { return static_cast<bool>(WeaponsHook()); });
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareSlot("KXPlayerManager::SoldierWeaponsSlot", "weapons",
+                        [] { return static_cast<bool>(WeaponsHook()); });
 
 void Report(const std::string& text) {
     ExceptionAnalytic::Instance()->AddException(text);
@@ -171,9 +172,8 @@ void KXPlayerManager::RegisterMapItemTemplates() {
     const std::string group(GroupKeyName(GroupKey::MapItems));
     for (const char* name :
          {"HealthKit", "HealthKitSmall", "ArmorKit", "ArmorKitSmall", "AmmoKit", "AmmoKitSmall"})
-        engine::Resources::RegisterPrefab(group + "/" + name, [name] {
-            return PlainModel(name, engine::PrimitiveType::Cube);
-        });
+        engine::Resources::RegisterPrefab(
+            group + "/" + name, [name] { return PlainModel(name, engine::PrimitiveType::Cube); });
 }
 
 std::string KXPlayerManager::DropModelPath(std::string_view systemName) {
@@ -300,7 +300,8 @@ void KXPlayerManager::SpawnItem(const rt::Table& item) {
     if (!at)
         throw rt::ValueError("the item transform cannot be read");
     PoolWrapper* pool = PoolWrapper::Instance();
-    engine::GameObject* object = pool ? pool->GetObjectInstantiate(GroupKey::MapItems, *name) : nullptr;
+    engine::GameObject* object =
+        pool ? pool->GetObjectInstantiate(GroupKey::MapItems, *name) : nullptr;
     if (!object) {
         engine::Log::Error("[PlayerManager] SpawnItem: no template {0}", *name);
         return;
@@ -351,7 +352,8 @@ void KXPlayerManager::PickItem(int32_t actor, const rt::Table& data) {
                 auto it = _items.find(id);
                 if (it != _items.end())
                     if (engine::GameObject* object = it->second.Get())
-                        if (auto* rocket = object->GetComponent<WeaponsEffectsPool::PooledRocketEffect>())
+                        if (auto* rocket =
+                                object->GetComponent<WeaponsEffectsPool::PooledRocketEffect>())
                             rocket->OnHit();
                 return;
             }
@@ -438,8 +440,8 @@ void KXPlayerManager::DropWeapon(int32_t actor, const rt::Table* drop) {
     if (engine::Physics::Raycast(position, {0, -1, 0}, &hit, engine::Physics::kInfinity,
                                  kNotSoldiers)) {
         object->transform()->SetPosition(hit.point);
-        const glm::vec3 normal = glm::length(hit.normal) > 0 ? glm::normalize(hit.normal)
-                                                             : glm::vec3(0, 1, 0);
+        const glm::vec3 normal =
+            glm::length(hit.normal) > 0 ? glm::normalize(hit.normal) : glm::vec3(0, 1, 0);
         object->transform()->SetRotation(glm::rotation(glm::vec3(0, 1, 0), normal) *
                                          object->transform()->rotation());
     } else {
