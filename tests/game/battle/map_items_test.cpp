@@ -94,6 +94,8 @@ private:
 class MapItemsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A battle of an earlier test may have left the log quiet.
+        engine::Log::SetEnabled(true);
         LocalUser::SetUserID(501);
         PoolWrapper::Instance()->Init();
         KXPlayerManager::RegisterCharacterTemplates();
