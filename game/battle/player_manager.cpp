@@ -310,6 +310,7 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
     ComradesManager::Instance()->LastBattleFriendsManager().Clear();
     _players.clear();
     _localPlayer = nullptr;
+    FindAreaCamera();
     if (PoolWrapper* pool = PoolWrapper::Instance()) {
         // The server's limit is outside input: never more copies than the
         // largest map holds players.

@@ -259,6 +259,7 @@ private:
     bool ZombieMode() const;
     SoldierWeapons* WeaponsOf(CombatPlayer& player);
     engine::GameObject* LocalTpsCamera();
+    void FindAreaCamera();
     void FollowCamera(CombatPlayer* player);
     engine::Task DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera);
 

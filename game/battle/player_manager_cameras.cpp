@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
 
@@ -21,6 +22,19 @@ constexpr float kDelayedSwitchSeconds = 2;
 
 engine::GameObject* KXPlayerManager::LocalTpsCamera() {
     return TpsCameraOf(_localPlayer.Get());
+}
+
+void KXPlayerManager::FindAreaCamera() {
+    if (!_areaCamera)
+        for (engine::Camera* camera : gameObject()->GetComponentsInChildren<engine::Camera>(true)) {
+            // A soldier's own cameras are never the map's.
+            if (camera->gameObject()->GetComponentInParent<CombatPlayer>())
+                continue;
+            _areaCamera = camera->gameObject();
+            camera->depth = 1;
+            break;
+        }
+    _freeCamera = _areaCamera;
 }
 
 engine::GameObject* KXPlayerManager::ActiveCamera() {

@@ -281,6 +281,15 @@ void KXPlayerManager::UpdateEnhancer(int32_t actor, const rt::Table& data) {
     const int32_t weaponType = type->ToNumber<int32_t>();
     if (const rt::Value* ammo = data.Find(uint8_t{47}))
         weapons->AddAmmoToReserve(weaponType, ammo->ToNumber<int32_t>(), false);
+    const rt::Value* damage = data.Find(K(GK::WeaponDamage));
+    const rt::Value* rapidity = data.Find(K(GK::WeaponRapidity));
+    if (damage)
+        engine::Log::Info("WeaponDamage: {0} weaponType = {1}", damage->ToNumber<int32_t>(),
+                          weaponType);
+    if (damage || rapidity)
+        weapons->Enhance(static_cast<WeaponType>(weaponType),
+                         damage ? std::optional(damage->ToNumber<int32_t>()) : std::nullopt,
+                         rapidity ? std::optional(rapidity->ToNumber<int32_t>()) : std::nullopt);
 }
 
 // [SECTION] map items

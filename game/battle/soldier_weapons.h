@@ -37,4 +37,8 @@ public:
     // An ammunition kit: the amount (percent of each weapon's largest
     // reserve when allWeapons) into the reserves.
     virtual void AddAmmoToReserve(int32_t weaponType, int32_t amount, bool allWeapons) = 0;
+    // An enhancer of the weapons of a type: the damage mode (on from 1),
+    // the change of the shot time (a shorter one turns the rapidity mode on).
+    virtual void Enhance(WeaponType type, std::optional<int32_t> damage,
+                         std::optional<int32_t> rapidity) = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/resources/resources.h"
 #include "game/battle/droped_item_manager.h"
 #include "game/battle/player_manager.h"
@@ -85,6 +86,13 @@ public:
     void AddAmmoToReserve(int32_t type, int32_t amount, bool all) override {
         r_.calls.push_back("ammo " + std::to_string(type) + " " + std::to_string(amount) +
                            (all ? " all" : " one"));
+    }
+
+    void Enhance(WeaponType type, std::optional<int32_t> damage,
+                 std::optional<int32_t> rapidity) override {
+        r_.calls.push_back("enhance " + std::to_string(static_cast<int>(type)) + " " +
+                           (damage ? std::to_string(*damage) : "-") + " " +
+                           (rapidity ? std::to_string(*rapidity) : "-"));
     }
 
 private:
@@ -285,7 +293,22 @@ TEST_F(MapItemsTest, WeaponChangesAndReloadsReachTheWeaponsThatMayTakeThem) {
         EXPECT_TRUE(records[2].calls.empty());
     }
 
+    // An enhancer is the local player's alone.
+    records[kMe] = {};
+    records[2] = {};
+    const rt::Table enhancer{{GK::Energy, int32_t{15}},
+                             {uint8_t{47}, int32_t{10}},
+                             {GK::WeaponDamage, int32_t{1}},
+                             {GK::WeaponTypeID, static_cast<uint8_t>(WeaponType::MACHINE_GUN)}};
+    Event(ZarvoEventCode::Enhancer, kMe, enhancer);
+    Event(ZarvoEventCode::Enhancer, 2, enhancer);
+    EXPECT_EQ(Local()->Energy(), 35);
+    EXPECT_EQ(records[kMe].calls, (std::vector<std::string>{"ammo 4 10 one", "enhance 4 1 -"}));
+    EXPECT_TRUE(records[2].calls.empty());
+    EXPECT_TRUE(log.Contains("Update Enhancer Leak"));
+
     // Only another living player's grenade is played; ours plays by itself.
+    records[kMe] = {};
     records[2] = {};
     Event(ZarvoEventCode::LaunchGrenade, kMe, {});
     Event(ZarvoEventCode::LaunchGrenade, 2, {});
@@ -585,6 +608,26 @@ TEST_F(BattleCamerasTest, ALeavingFollowedPlayerHandsTheViewBackAndSwitchesMayWa
     roster->FreeCameraAsTPSCamera();
     EXPECT_EQ(roster->FreeCamera(), own);
     EXPECT_EQ(own->transform()->localPosition(), glm::vec3(0, 0, -10));
+}
+
+TEST_F(BattleCamerasTest, TheRostersOwnCameraIsTheOverviewAndTheFirstFreeCamera) {
+    engine::GameObject* object = engine::GameObject::Create("PlayerManager");
+    engine::GameObject* overview = engine::GameObject::Create("Overview", object->transform());
+    auto* camera = overview->AddComponent<engine::Camera>();
+    roster = object->AddComponent<PlayerManager>();
+    rt::Table settings = test::rooms::ByteSettings();
+    roster->Init(rt::Table{{K(100), std::move(settings)}});
+    EXPECT_EQ(roster->AreaCamera(), overview);
+    EXPECT_EQ(camera->depth, 1);
+    EXPECT_EQ(roster->FreeCamera(), overview);
+    EXPECT_EQ(roster->ActiveCamera(), overview);
+    roster->DisableAreaCamera();
+    EXPECT_FALSE(overview->activeSelf());
+    EXPECT_EQ(roster->ActiveCamera(), overview) << "still the free camera";
+    roster->CameraSwitch(nullptr, nullptr);
+    EXPECT_EQ(roster->ActiveCamera(), nullptr);
+    roster->UseAreaCamera();
+    EXPECT_EQ(roster->ActiveCamera(), overview);
 }
 
 }  // namespace
