@@ -36,6 +36,7 @@ MyRoomSetting* Room() {
 void BattleServices::Install() {
     BattleServerConnectionController::Install();
     KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager::RegisterMapItemTemplates();
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
 
     // Effects time their lives on the battle clock; outside a battle, the wall clock.
