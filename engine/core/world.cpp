@@ -133,9 +133,21 @@ void World::RefreshActive(GameObject* object) {
     if (before == object->activeInHierarchy_)
         return;
 
-    std::vector<GameObject*> tree;
+    if (activeDepth_ == activeScratch_.size())
+        activeScratch_.push_back(std::make_unique<ActiveScratch>());
+    ActiveScratch& scratch = *activeScratch_[activeDepth_++];
+    struct Release {
+        ActiveScratch& s;
+        size_t& depth;
+        ~Release() {
+            s.tree.clear();
+            s.affected.clear();
+            --depth;
+        }
+    } release{scratch, activeDepth_};
+    std::vector<GameObject*>& tree = scratch.tree;
     Collect(object, tree);
-    std::vector<Ref<Component>> affected;
+    std::vector<Ref<Component>>& affected = scratch.affected;
     for (GameObject* o : tree)
         for (auto& c : o->components_)
             affected.emplace_back(c.get());

@@ -74,6 +74,15 @@ private:
     std::vector<std::unique_ptr<Object>> graveyard_;
     int wakeBatch_ = 0;
     std::vector<Ref<Component>> wakeQueue_;
+    // Buffers of RefreshActive, one per nesting level (a hook may switch
+    // another object), kept so that switching objects on and off, as pooled
+    // effects do every frame, allocates nothing once warm.
+    struct ActiveScratch {
+        std::vector<GameObject*> tree;
+        std::vector<Ref<Component>> affected;
+    };
+    std::vector<std::unique_ptr<ActiveScratch>> activeScratch_;
+    size_t activeDepth_ = 0;
     int activeScene_ = 1;
 };
 

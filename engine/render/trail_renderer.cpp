@@ -16,7 +16,10 @@ void TrailRenderer::OnEnable() {
 
 void TrailRenderer::LateUpdate() {
     const double now = Time::time();
-    std::erase_if(points_, [&](const Point& p) { return now - p.born >= time_; });
+    // Points are kept oldest first, so the expired ones are a prefix.
+    const auto live = std::find_if(points_.begin(), points_.end(),
+                                   [&](const Point& p) { return now - p.born < time_; });
+    points_.erase(points_.begin(), live);
     if (emitting_) {
         const glm::vec3 at = transform()->position();
         if (points_.empty() || glm::distance(points_.back().at, at) >= minVertexDistance_)

@@ -207,6 +207,7 @@ public:
     static void SetENABLE_GOOGLE_SIGNUP_BANNER(int32_t value);
     static int32_t ENABLE_BLOOD_OVERLAY();
     static int32_t ENABLE_HEALTH_HIT();
+    static void SetENABLE_HEALTH_HIT(int32_t value);
 
     // [SECTION] Presentation constants.
     static float AimOverlayRecoilAdd();

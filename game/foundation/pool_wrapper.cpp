@@ -30,9 +30,19 @@ std::string NameOf(const PoolTemplate& t) {
     return t.asset ? t.asset->name() : std::string();
 }
 
+// Walked in place, depth first: objects go in and out of the pool every
+// frame in a battle, and a list per call would be an allocation each time.
 void CallOnChildren(engine::GameObject* go, void (IPoolObject::*call)()) {
-    for (IPoolObject* p : go->GetComponentsInChildren<IPoolObject>(true))
-        (p->*call)();
+    for (size_t i = 0; i < go->componentCount(); ++i) {
+        engine::Component* c = go->GetComponentAt(i);
+        if (!c->IsAlive())
+            continue;
+        if (auto* p = dynamic_cast<IPoolObject*>(c))
+            (p->*call)();
+    }
+    engine::Transform* t = go->transform();
+    for (size_t i = 0; i < t->childCount(); ++i)
+        CallOnChildren(t->GetChild(i)->gameObject(), call);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/fx_services.h"
 #include "game/matchmaking/master_server_network_controller.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/platform/ads_manager.h"
@@ -85,6 +86,7 @@ void InstallStartUpServices() {
     ProgressionServices::Install();
     SocialServices::Install();
     PlatformServices::Install();
+    FxServices::Install();
     // The master session is made with the hub and connects when the menu starts.
     MasterServerNetworkController::Install();
     BattleServices::Install();

@@ -1,0 +1,37 @@
+// Once the pools are warm, a frame of a battle's effects allocates nothing:
+// every spark, flash, tracer, bullet hole and damage number is a returned
+// object reused. A program of its own, since it replaces the allocation
+// functions.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/clock.h"
+#include "engine/core/runtime.h"
+#include "tests/game/fx/effects_battle.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/fresh_engine.h"
+
+namespace {
+
+TEST(WarmEffectsFrame, SixteenSoldiersFiringAllocateNothingOnceThePoolsAreWarm) {
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime(&clock);
+    test::EffectsBattle battle(runtime);
+    // Warm: long enough for tracers, sparks and numbers to come back and
+    // the lists to reach their steady sizes.
+    for (int i = 0; i < 240; ++i)
+        battle.Frame();
+    const size_t made = engine::FindObjectsOfType<WeaponsEffectsPool::BasePoolObject>(true).size();
+    const int64_t before = test::AllocationCount();
+    for (int i = 0; i < 60; ++i)
+        battle.Frame();
+    EXPECT_EQ(test::AllocationCount() - before, 0);
+    EXPECT_EQ(engine::FindObjectsOfType<WeaponsEffectsPool::BasePoolObject>(true).size(), made)
+        << "no new copies once warm";
+    // Full, but for the one that may just have expired.
+    EXPECT_GE(battle.manager->decalManager()->CurrentDecalsCount(), 9);
+    EXPECT_LE(battle.manager->decalManager()->CurrentDecalsCount(), 10);
+}
+
+}  // namespace
