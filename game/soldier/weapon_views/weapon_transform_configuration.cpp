@@ -11,7 +11,8 @@
 
 namespace json = engine::json;
 
-OrientationData::OrientationData(std::string n, const glm::vec3& position, const glm::quat& rotation)
+OrientationData::OrientationData(std::string n, const glm::vec3& position,
+                                 const glm::quat& rotation)
     : name(std::move(n)),
       QuatX(rotation.x),
       QuatY(rotation.y),
@@ -81,14 +82,16 @@ const WeaponConfigData& WeaponTransformConfiguration::Data() {
             try {
                 *loaded = WeaponConfigData::FromJson(text->text(), path);
             } catch (const std::exception& e) {
-                engine::Log::Error("[WeaponTransformConfiguration] {0}; dropped weapons lie as "
-                                   "they are",
-                                   e.what());
+                engine::Log::Error(
+                    "[WeaponTransformConfiguration] {0}; dropped weapons lie as "
+                    "they are",
+                    e.what());
             }
         } else {
-            engine::Log::Error("[WeaponTransformConfiguration] no {0}; dropped weapons lie as they "
-                               "are",
-                               path);
+            engine::Log::Error(
+                "[WeaponTransformConfiguration] no {0}; dropped weapons lie as they "
+                "are",
+                path);
         }
     }
     return *loaded;

@@ -64,20 +64,21 @@ void ReadWeaponData(const J& o, const json::Context& ctx, WeaponData& d) {
     });
     d.threeStepsReload =
         Record<ThreeStepsReload>(o, "threeStepsReload", ctx, [](const J& r, const auto& c) {
-            return ThreeStepsReload{Text(r, "startClip", c),     Number(r, "firstAmmoDelay", c),
+            return ThreeStepsReload{Text(r, "startClip", c),       Number(r, "firstAmmoDelay", c),
                                     Number(r, "nextAmmoDelay", c), Text(r, "ammoClip", c),
                                     Number(r, "endDelay", c),      Text(r, "endClip", c)};
         });
     d.manyStepsShot = Record<ManyStepsShot>(o, "manyStepsShot", ctx, [](const J& r, const auto& c) {
         return ManyStepsShot{Steps(r, c)};
     });
-    d.manyStepsReload =
-        Record<ManyStepsReload>(o, "manyStepsReload", ctx,
-                                [](const J& r, const auto& c) { return ManyStepsReload{Steps(r, c)}; });
+    d.manyStepsReload = Record<ManyStepsReload>(
+        o, "manyStepsReload", ctx,
+        [](const J& r, const auto& c) { return ManyStepsReload{Steps(r, c)}; });
     d.spinSounds = Record<SpinSounds>(o, "spinSounds", ctx, [](const J& r, const auto& c) {
         return SpinSounds{Text(r, "startSpin", c), Text(r, "spin", c), Text(r, "endSpin", c)};
     });
-    d.animationNames = Record<AnimationNames>(o, "animationNames", ctx, [](const J& r, const auto& c) {
+    d.animationNames = Record<
+        AnimationNames>(o, "animationNames", ctx, [](const J& r, const auto& c) {
         return AnimationNames{Text(r, "BendAnimationName", c), Text(r, "ReloadAnimationName", c)};
     });
     d.ZoomPosition = Vector(o, "ZoomPosition", ctx);
@@ -165,21 +166,23 @@ NewWeaponsDataAsset NewWeaponsDataAsset::FromJson(std::string_view text, std::st
     if (const J* s = json::ObjectOr(o, "shotSpreadData", c)) {
         const json::Context sc = c.Member("shotSpreadData");
         NewWeaponShotSpreadData& p = d.shotSpreadData;
-        float* values[] = {&p.StandMinSpread,         &p.StandMinMovementSpread,
-                           &p.StandMaxSpread,         &p.StandIncreasSpread,
-                           &p.CrouchMinSpread,        &p.CrouchMinMovementSpread,
-                           &p.CrouchMaxSpread,        &p.CrouchIncreasSpread,
-                           &p.StandHeapMinSpread,     &p.StandHeapMinMovementSpread,
-                           &p.StandHeapMaxSpread,     &p.StandHeapIncreasSpread,
-                           &p.CrouchHeapMinSpread,    &p.CrouchHeapMinMovementSpread,
-                           &p.CrouchHeapMaxSpread,    &p.CrouchHeapIncreasSpread};
+        float* values[] = {&p.StandMinSpread,      &p.StandMinMovementSpread,
+                           &p.StandMaxSpread,      &p.StandIncreasSpread,
+                           &p.CrouchMinSpread,     &p.CrouchMinMovementSpread,
+                           &p.CrouchMaxSpread,     &p.CrouchIncreasSpread,
+                           &p.StandHeapMinSpread,  &p.StandHeapMinMovementSpread,
+                           &p.StandHeapMaxSpread,  &p.StandHeapIncreasSpread,
+                           &p.CrouchHeapMinSpread, &p.CrouchHeapMinMovementSpread,
+                           &p.CrouchHeapMaxSpread, &p.CrouchHeapIncreasSpread};
         static constexpr std::string_view kNames[] = {
-            "StandMinSpread",         "StandMinMovementSpread",     "StandMaxSpread",
-            "StandIncreasSpread",     "CrouchMinSpread",            "CrouchMinMovementSpread",
-            "CrouchMaxSpread",        "CrouchIncreasSpread",        "StandHeapMinSpread",
-            "StandHeapMinMovementSpread", "StandHeapMaxSpread",     "StandHeapIncreasSpread",
-            "CrouchHeapMinSpread",    "CrouchHeapMinMovementSpread", "CrouchHeapMaxSpread",
-            "CrouchHeapIncreasSpread"};
+            "StandMinSpread",      "StandMinMovementSpread",
+            "StandMaxSpread",      "StandIncreasSpread",
+            "CrouchMinSpread",     "CrouchMinMovementSpread",
+            "CrouchMaxSpread",     "CrouchIncreasSpread",
+            "StandHeapMinSpread",  "StandHeapMinMovementSpread",
+            "StandHeapMaxSpread",  "StandHeapIncreasSpread",
+            "CrouchHeapMinSpread", "CrouchHeapMinMovementSpread",
+            "CrouchHeapMaxSpread", "CrouchHeapIncreasSpread"};
         for (size_t i = 0; i < std::size(kNames); ++i)
             *values[i] = Number(*s, kNames[i], sc);
         p.UseThis = json::ReadOr(*s, "UseThis", false, sc);

@@ -19,7 +19,13 @@
 
 namespace WeaponsData {
 
-enum class ZoomType : uint8_t { None = 0, Muzzle = 1, Optic = 2, SniperOptic = 3, SniperOpticNoShot = 4 };
+enum class ZoomType : uint8_t {
+    None = 0,
+    Muzzle = 1,
+    Optic = 2,
+    SniperOptic = 3,
+    SniperOpticNoShot = 4
+};
 enum class AnimationNameTypes : uint8_t { Bend = 0, Reload = 1 };
 
 struct AudioClipWithDelay {

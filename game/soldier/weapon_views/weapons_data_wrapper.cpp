@@ -15,8 +15,7 @@ namespace {
 
 std::unique_ptr<WeaponsDataWrapper>& Held() {
     static std::unique_ptr<WeaponsDataWrapper> instance;
-    static const engine::StaticReset reset{"WeaponsDataWrapper.Instance",
-                                           [] { instance.reset(); }};
+    static const engine::StaticReset reset{"WeaponsDataWrapper.Instance", [] { instance.reset(); }};
     return instance;
 }
 
@@ -264,7 +263,8 @@ const NewWeaponShotSpreadData* WeaponsDataWrapper::GetWeaponSpread(Name systemNa
     return Lookup(_customWeaponsSpreads, systemName);
 }
 
-std::optional<NewWeaponsDataAsset> WeaponsDataWrapper::GetCustomWeaponByName(std::string_view name) {
+std::optional<NewWeaponsDataAsset> WeaponsDataWrapper::GetCustomWeaponByName(
+    std::string_view name) {
     if (!NamedPath(name))
         return std::nullopt;
     const std::string path = fmt::format("{0}/{1}", NewWeaponsDataAsset::kFolder, name);

@@ -10,8 +10,8 @@
 namespace rt = engine::realtime;
 
 namespace {
-constexpr uint8_t kID = 57, kName = 56, kCount = 55, kReloadTime = 49, kValues = 54,
-                  kValueKey = 52, kValueValue = 50, kValueType = 51;
+constexpr uint8_t kID = 57, kName = 56, kCount = 55, kReloadTime = 49, kValues = 54, kValueKey = 52,
+                  kValueValue = 50, kValueType = 51;
 }  // namespace
 
 CombatEnhancer::CombatEnhancer(int32_t index, const rt::Table& table) : Index(index) {

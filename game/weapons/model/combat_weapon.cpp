@@ -203,8 +203,7 @@ bool CombatWeapon::CanFire(int64_t timeNow) const {
         case WeaponType::ROCKET_LAUNCHER:
         case WeaponType::GRENADE_LAUNCHER:
         case WeaponType::BOMB_LAUNCHER:
-            return weaponMode == ::WeaponMode::Ready ||
-                   weaponMode == ::WeaponMode::ReloadingReady;
+            return weaponMode == ::WeaponMode::Ready || weaponMode == ::WeaponMode::ReloadingReady;
         case WeaponType::FLAMER:
         case WeaponType::SNOW_GUN:
         case WeaponType::ACID_THROWER:
@@ -250,8 +249,7 @@ void CombatWeapon::Change(int64_t timeNow) {
 }
 
 bool CombatWeapon::CanReload() const {
-    return _ammoReserve > 0 && loadedAmmo < maxLoadedAmmo &&
-           weaponMode != ::WeaponMode::Reloading;
+    return _ammoReserve > 0 && loadedAmmo < maxLoadedAmmo && weaponMode != ::WeaponMode::Reloading;
 }
 
 int32_t CombatWeapon::Reload() {
@@ -278,8 +276,7 @@ bool CombatWeapon::IsWeaponBlocked(int32_t zoomDelay, bool shotgunReady) const {
 bool CombatWeapon::IsWeaponBlocked(int32_t zoomDelay, bool shotgunReady, int64_t timeNow) const {
     if (WeaponTypeHelper::IsCloseCombatWeapon(type))
         return false;
-    if (shotgunReady && type == WeaponType::SHOT_GUN &&
-        weaponMode == ::WeaponMode::ReloadingReady)
+    if (shotgunReady && type == WeaponType::SHOT_GUN && weaponMode == ::WeaponMode::ReloadingReady)
         return false;
     if (weaponMode == ::WeaponMode::Reloading || _ammoReserve + loadedAmmo <= 0)
         return true;
@@ -313,8 +310,8 @@ void CombatWeapon::SetAmmoReserve(int32_t value) {
 }
 
 void CombatWeapon::AddAmmoToReserve(int32_t amount) {
-    _ammoReserve = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{_ammoReserve} + amount, 0, INT32_MAX));
+    _ammoReserve =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{_ammoReserve} + amount, 0, INT32_MAX));
     OnUpdateAmmo();
     if (_ammoReserve > maxAmmoReserve) {
         _ammoReserve = maxAmmoReserve;
@@ -323,8 +320,8 @@ void CombatWeapon::AddAmmoToReserve(int32_t amount) {
 }
 
 void CombatWeapon::AddAmmoToReserve(int32_t amount, bool /*allWeapons*/) {
-    _ammoReserve = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{_ammoReserve} + amount, 0, INT32_MAX));
+    _ammoReserve =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{_ammoReserve} + amount, 0, INT32_MAX));
     OnUpdateAmmo();
     const int32_t cap = std::max(0, maxAmmoReserve - loadedAmmo);
     if (_ammoReserve > cap) {

@@ -62,12 +62,12 @@ public:
     // Named: no spread (the kamikaze attack).
     CombatWeapon(int32_t index, int32_t weaponID, WeaponType type, std::string systemName);
     // Short: the zombie's claws.
-    CombatWeapon(int32_t index, WeaponType type, int32_t shotMs, int32_t reloadMs,
-                 int32_t magazine, int32_t velocity, int32_t life);
+    CombatWeapon(int32_t index, WeaponType type, int32_t shotMs, int32_t reloadMs, int32_t magazine,
+                 int32_t velocity, int32_t life);
     // Full: the tutorial's fixed weapons.
-    CombatWeapon(int32_t index, int32_t weaponID, WeaponType type, int32_t shotMs,
-                 int32_t reloadMs, int32_t magazine, int32_t full, int32_t loaded,
-                 int32_t velocity, int32_t life, int32_t deviation, bool isResetZoomOnShot);
+    CombatWeapon(int32_t index, int32_t weaponID, WeaponType type, int32_t shotMs, int32_t reloadMs,
+                 int32_t magazine, int32_t full, int32_t loaded, int32_t velocity, int32_t life,
+                 int32_t deviation, bool isResetZoomOnShot);
     CombatWeapon(const CombatWeapon&) = delete;
     CombatWeapon& operator=(const CombatWeapon&) = delete;
 

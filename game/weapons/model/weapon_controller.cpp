@@ -65,12 +65,18 @@ void WeaponController::Init() {
     weaponContainers.clear();
     // The containers are the model's objects named after the weapon types'
     // container names; a later one of a name replaces an earlier one.
-    static constexpr WeaponType kTypes[] = {
-        WeaponType::ONE_HANDED_COLD_ARMS, WeaponType::TWO_HANDED_COLD_ARMS, WeaponType::HAND_GUN,
-        WeaponType::MACHINE_GUN,          WeaponType::FLAMER,               WeaponType::GATLING_GUN,
-        WeaponType::SHOT_GUN,             WeaponType::ROCKET_LAUNCHER,
-        WeaponType::GRENADE_LAUNCHER,     WeaponType::SNIPER_RIFLE,
-        WeaponType::BOMB_LAUNCHER,        WeaponType::GRENADE};
+    static constexpr WeaponType kTypes[] = {WeaponType::ONE_HANDED_COLD_ARMS,
+                                            WeaponType::TWO_HANDED_COLD_ARMS,
+                                            WeaponType::HAND_GUN,
+                                            WeaponType::MACHINE_GUN,
+                                            WeaponType::FLAMER,
+                                            WeaponType::GATLING_GUN,
+                                            WeaponType::SHOT_GUN,
+                                            WeaponType::ROCKET_LAUNCHER,
+                                            WeaponType::GRENADE_LAUNCHER,
+                                            WeaponType::SNIPER_RIFLE,
+                                            WeaponType::BOMB_LAUNCHER,
+                                            WeaponType::GRENADE};
     for (WeaponType type : kTypes) {
         const std::string name(WeaponTypeHelper::ContainerName(type));
         if (std::any_of(weaponContainers.begin(), weaponContainers.end(),
@@ -94,8 +100,8 @@ engine::Transform* WeaponController::Container(WeaponType type) {
     return nullptr;
 }
 
-engine::GameObject* WeaponController::LoadWeapon(std::string_view systemName,
-                                                 std::string_view path, bool useOld) {
+engine::GameObject* WeaponController::LoadWeapon(std::string_view systemName, std::string_view path,
+                                                 bool useOld) {
     const std::string full =
         fmt::format("{0}{1}{2}", path, systemName, useOld ? std::string_view("_old") : "");
     engine::GameObject* model =
@@ -234,8 +240,8 @@ void WeaponController::InitWeaponVisualization() {
 }
 
 void WeaponController::InitZombieWeapon(bool /*show*/) {
-    auto claws = std::make_shared<CombatWeapon>(1, WeaponType::ONE_HANDED_COLD_ARMS, 700, 0, 0, 0,
-                                                0);
+    auto claws =
+        std::make_shared<CombatWeapon>(1, WeaponType::ONE_HANDED_COLD_ARMS, 700, 0, 0, 0, 0);
     claws->SetSystemName(std::string(kZombieClaws));
     StartTask(ChangeZombieWeapon(std::move(claws)));
 }
@@ -291,9 +297,9 @@ void WeaponController::PickupWeapon(std::shared_ptr<CombatWeapon> weapon) {
     const int32_t i = weapon->Index();
     if (i < 0 || i >= WeaponNum)
         return;
-    const CombatWeapon* source =
-        static_cast<size_t>(i) < weaponSourceInstances.size() ? weaponSourceInstances[i].get()
-                                                              : nullptr;
+    const CombatWeapon* source = static_cast<size_t>(i) < weaponSourceInstances.size()
+                                     ? weaponSourceInstances[i].get()
+                                     : nullptr;
     CleanWeapon(weapons[i].get(), source);
     InitWeapon(i, std::move(weapon), true);
 }
@@ -316,7 +322,8 @@ void WeaponController::InitInstanceWeapon(const rt::Table& data, const rt::Table
     grenadeSourceInstance.reset();
     if (const rt::Value* first = grenadeData.Find(int32_t{0})) {
         try {
-            grenadeSourceInstance = std::make_shared<CombatWeapon>(WeaponNum, first->As<rt::Table>());
+            grenadeSourceInstance =
+                std::make_shared<CombatWeapon>(WeaponNum, first->As<rt::Table>());
         } catch (const std::exception& e) {
             engine::Log::Error("[WeaponController] grenade cannot be read: {0}", e.what());
         }

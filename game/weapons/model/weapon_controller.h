@@ -99,8 +99,7 @@ public:
     engine::Transform* Container(WeaponType type);
     // The model resource at path + name (+ "_old"); null when there is none
     // or the name is not [A-Za-z0-9_].
-    engine::GameObject* LoadWeapon(std::string_view systemName, std::string_view path,
-                                   bool useOld);
+    engine::GameObject* LoadWeapon(std::string_view systemName, std::string_view path, bool useOld);
     void HideWeapons(engine::Transform& container);
     void HideCurrentWeapons();
     void HideAllWeapons();

@@ -22,7 +22,8 @@ void ShotForceSettings::FromHashtable(const rt::Table& table) {
             throw rt::ValueError("a shot force's weapon type is not a byte");
         const auto type = static_cast<WeaponType>(e.key.AsByte());
         const float force = e.value.As<float>();
-        auto it = std::find_if(read.begin(), read.end(), [&](const auto& f) { return f.first == type; });
+        auto it =
+            std::find_if(read.begin(), read.end(), [&](const auto& f) { return f.first == type; });
         if (it != read.end())
             it->second = force;
         else

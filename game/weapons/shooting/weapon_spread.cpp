@@ -44,8 +44,8 @@ constexpr Source kSources[] = {
 };
 
 std::mt19937_64& Generator() {
-    static std::mt19937_64 generator(static_cast<uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937_64 generator(
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return generator;
 }
 

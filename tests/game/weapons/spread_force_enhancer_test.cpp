@@ -36,8 +36,8 @@ TEST_F(ShootingModelTest, SpreadGrowsPerShotUpToItsMaximum) {
         float degrees;
     };
     const Case cases[] = {
-        {false, false, false, 0, 1},  {false, false, false, 4, 3},   {false, false, false, 10, 6},
-        {false, false, false, 19, 6}, {true, false, false, 0, 3},    {false, true, false, 0, 0.5f},
+        {false, false, false, 0, 1},   {false, false, false, 4, 3},  {false, false, false, 10, 6},
+        {false, false, false, 19, 6},  {true, false, false, 0, 3},   {false, true, false, 0, 0.5f},
         {false, false, true, 0, 0.2f}, {false, true, true, 0, 0.1f}, {true, true, true, 100, 0.5f},
     };
     for (const Case& c : cases) {
@@ -144,14 +144,13 @@ TEST_F(ShootingModelTest, ShotForcePerTypeAndInTheAir) {
 }
 
 rt::Table Enhancer(int32_t reloadMs, int32_t count = 3) {
-    return rt::Table{
-        {uint8_t{57}, int32_t{12}},
-        {uint8_t{56}, "Speed"},
-        {uint8_t{55}, count},
-        {uint8_t{49}, reloadMs},
-        {uint8_t{54},
-         rt::Table{{int32_t{0},
-                    rt::Table{{uint8_t{52}, "speed"}, {uint8_t{50}, int32_t{25}}, {uint8_t{51}, uint8_t{2}}}}}}};
+    return rt::Table{{uint8_t{57}, int32_t{12}},
+                     {uint8_t{56}, "Speed"},
+                     {uint8_t{55}, count},
+                     {uint8_t{49}, reloadMs},
+                     {uint8_t{54}, rt::Table{{int32_t{0}, rt::Table{{uint8_t{52}, "speed"},
+                                                                    {uint8_t{50}, int32_t{25}},
+                                                                    {uint8_t{51}, uint8_t{2}}}}}}};
 }
 
 TEST_F(ShootingModelTest, EnhancerRechargeAndCount) {
@@ -180,8 +179,9 @@ TEST_F(ShootingModelTest, EnhancerRechargeAndCount) {
     EXPECT_TRUE(e.Fire(100));
 
     rt::Table badType = Enhancer(100);
-    badType.Set(uint8_t{54},
-                rt::Table{{int32_t{0}, rt::Table{{uint8_t{50}, int32_t{1}}, {uint8_t{51}, uint8_t{3}}}}});
+    badType.Set(
+        uint8_t{54},
+        rt::Table{{int32_t{0}, rt::Table{{uint8_t{50}, int32_t{1}}, {uint8_t{51}, uint8_t{3}}}}});
     EXPECT_THROW(CombatEnhancer(0, badType), rt::ValueError);
 }
 

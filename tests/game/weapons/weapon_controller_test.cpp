@@ -71,9 +71,11 @@ protected:
                        {uint8_t{36}, int32_t{0}},
                        {uint8_t{94}, weapons},
                        {uint8_t{117}, grenades}};
-        player->Init(5, rt::Table{{uint8_t{242}, "Rex"}, {uint8_t{241}, int32_t{9}},
-                                  {uint8_t{96}, std::move(info)}},
-                     nullptr);
+        player->Init(
+            5,
+            rt::Table{
+                {uint8_t{242}, "Rex"}, {uint8_t{241}, int32_t{9}}, {uint8_t{96}, std::move(info)}},
+            nullptr);
         return player;
     }
 
@@ -173,7 +175,8 @@ TEST_F(WeaponControllerTest, TheZombieClawsBecomeCurrentNextFrameWithoutTheEvent
     auto* set = player->GetComponent<WeaponController>();
     player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 1, 100, 100, false, ZombieType::Human);
     int changes = 0;
-    auto sub = set->OnCurrentWeaponChanged.Subscribe([&](CombatWeapon*, CombatWeapon*) { ++changes; });
+    auto sub =
+        set->OnCurrentWeaponChanged.Subscribe([&](CombatWeapon*, CombatWeapon*) { ++changes; });
     set->InitZombieWeapon(true);
     ASSERT_TRUE(runtime.RunUntil([&] {
         return set->CurrentWeapon() && set->CurrentWeapon()->SystemName() == "OHCA_Zombie";

@@ -68,9 +68,8 @@ TEST_F(WeaponPresentationTest, CustomRecordsWinByTheRulesOfEachLookup) {
     // Names: the custom bend, the type's reload.
     EXPECT_EQ(*r.GetAnimationName(WeaponType::MACHINE_GUN, "MG_Custom", AnimationNameTypes::Bend),
               "custom_bend");
-    EXPECT_EQ(
-        *r.GetAnimationName(WeaponType::MACHINE_GUN, "MG_Custom", AnimationNameTypes::Reload),
-        "mg_reload");
+    EXPECT_EQ(*r.GetAnimationName(WeaponType::MACHINE_GUN, "MG_Custom", AnimationNameTypes::Reload),
+              "mg_reload");
     EXPECT_EQ(r.GetAnimationName(WeaponType::MACHINE_GUN, "MG_Custom",
                                  static_cast<AnimationNameTypes>(7)),
               nullptr);
@@ -108,8 +107,9 @@ TEST_F(WeaponPresentationTest, BrokenDataFailsTheCreation) {
     EXPECT_THROW(WeaponsDataWrapper::FromTexts(std::nullopt, {}), std::runtime_error);
     EXPECT_THROW(WeaponsDataWrapper::FromTexts(kDefaults, {kCustomRifle, kCustomRifle}),
                  std::runtime_error);
-    EXPECT_THROW(WeaponsDataWrapper::FromTexts(kDefaults, {R"({"CustomDataForWeapon": {"wt": 4}})"}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        WeaponsDataWrapper::FromTexts(kDefaults, {R"({"CustomDataForWeapon": {"wt": 4}})"}),
+        std::runtime_error);
     EXPECT_NO_THROW(WeaponsDataWrapper::FromTexts(R"({"DefaultWeaponsData": []})", {}));
 }
 
