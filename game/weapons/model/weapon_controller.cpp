@@ -38,6 +38,7 @@ void CollectNamed(engine::Transform& t, std::string_view name,
 }  // namespace
 
 WeaponController::WeaponController() = default;
+WeaponController::WeaponController(const WeaponController& other) : engine::Component(other) {}
 WeaponController::~WeaponController() = default;
 
 void WeaponController::Awake() {

@@ -17,6 +17,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/realtime/value.h"
+#include "game/foundation/pool_wrapper.h"
 #include "game/foundation/weapon_type.h"
 #include "game/weapons/model/combat_weapon.h"
 
@@ -27,7 +28,7 @@ class Transform;
 
 class CombatPlayer;
 
-class WeaponController : public engine::Component {
+class WeaponController : public engine::Component, public IPoolObject {
 public:
     static constexpr int32_t WeaponNum = 3;
     static constexpr std::string_view kZombieClaws = "OHCA_Zombie";
@@ -35,14 +36,17 @@ public:
     static constexpr std::string_view kOwnGrenadeModels = "Weapons/WeaponMeOld/";
 
     WeaponController();
+    // Pooled soldier models are copies of a template, which holds no
+    // weapons: a copy starts as an empty set.
+    WeaponController(const WeaponController& other);
     ~WeaponController() override;
 
     engine::Event<CombatWeapon*, CombatWeapon*> OnCurrentWeaponChanged;  // previous, new
 
     // [SECTION] Operations the firing controller overrides.
     virtual std::string ToString() const;
-    virtual void OnPop() {}
-    virtual void OnSendToPool();
+    void OnPop() override {}
+    void OnSendToPool() override;
     virtual void ResetWeapon();
     virtual CombatWeapon* GetWeapon(int32_t weaponNum) const;
     virtual WeaponType OnChangeWeapon(int32_t weaponNum);

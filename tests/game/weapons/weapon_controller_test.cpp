@@ -66,6 +66,8 @@ protected:
             ->AddComponent<engine::CapsuleCollider>();
         root->AddComponent<PlayerRemote>();
         KXPlayerManager::AssembleSoldierSlot()(*root, false);
+        // The pool hands out copies of the assembled template.
+        root = engine::Instantiate(root);
         auto* player = root->AddComponent<CombatPlayer>();
         rt::Table info{{uint8_t{76}, int32_t{3}},
                        {uint8_t{36}, int32_t{0}},
@@ -122,6 +124,26 @@ TEST_F(WeaponControllerTest, AJoinBuildsTheOwnWeaponsAndEachSpawnRestoresThem) {
     set->ChangeWeaponVisualization(3);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].second->Type(), WeaponType::SHOT_GUN);
+}
+
+TEST_F(WeaponControllerTest, GoingBackToThePoolDestroysTheWeaponModels) {
+    CombatPlayer* player = Join(Weapons(), Grenades(1));
+    auto* set = player->GetComponent<WeaponController>();
+    engine::GameObject* container =
+        engine::GameObject::Create("HandGunWeapon", player->transform());
+    engine::GameObject* model = engine::GameObject::Create("HG_Glock", container->transform());
+    player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 1, 100, 100, false, ZombieType::Human);
+    CombatWeapon* pistol = set->GetWeapon(2);
+    ASSERT_NE(pistol, nullptr);
+    pistol->SetWeaponView(model);
+    set->ChangeWeaponVisualization(2);
+    EXPECT_TRUE(model->activeSelf());
+    set->ChangeWeaponVisualization(1);
+    EXPECT_FALSE(model->activeSelf());
+    engine::Ref<engine::GameObject> watched(model);
+    set->OnSendToPool();
+    EXPECT_EQ(pistol->WeaponView(), nullptr);
+    ASSERT_TRUE(runtime.RunUntil([&] { return watched.Get() == nullptr; }));
 }
 
 TEST_F(WeaponControllerTest, AnUnreadableSlotStaysEmptyAndTheRestArrive) {
