@@ -29,6 +29,11 @@ int32_t WeaponTypeHelper::GetWeaponSlot(WeaponType type) {
     }
 }
 
+int32_t WeaponTypeHelper::WeaponSlotOfCatalogueSlot(int32_t ws) {
+    static constexpr int32_t kSlots[] = {0, 3, 2, 5, 7, 4, 6, 1};
+    return ws >= 1 && ws <= 7 ? kSlots[ws] : 0;
+}
+
 bool WeaponTypeHelper::IsCloseCombatWeapon(WeaponType type) {
     return type == WeaponType::ONE_HANDED_COLD_ARMS || type == WeaponType::TWO_HANDED_COLD_ARMS;
 }

@@ -21,6 +21,12 @@ public:
     static bool IsCloseCombatWeapon(const CombatWeapon& weapon);
     static bool IsSlowStopageWeapon(const CombatWeapon& weapon);
 
+    // The catalogue numbers the same families otherwise in its weapons'
+    // "ws": 1 machine gun, 2 hand gun, 3 shotgun, 4 sniper rifle, 5 flamer
+    // family and gatling gun, 6 launchers, 7 cold arms. This is the one
+    // place the two numberings meet; 0 for a number outside 1..7.
+    static int32_t WeaponSlotOfCatalogueSlot(int32_t ws);
+
     // Families (no other value belongs to any of them).
     static bool HoldsAmmunition(WeaponType type) { return !IsCloseCombatWeapon(type); }
     static bool IsManualShot(WeaponType type);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "backend/battle/weapon_rules.h"
 #include "game/weapons/model/weapon_type_helper.h"
@@ -92,6 +96,22 @@ TEST_F(CombatWeaponTest, TypeFamiliesSlotsAndContainers) {
         EXPECT_EQ(WeaponTypeHelper::IsCartridgeWiseReload(c.type), c.cartridgeWise);
         EXPECT_EQ(WeaponTypeHelper::IsSlowStoppage(c.type), c.continuous);
     }
+}
+
+TEST_F(CombatWeaponTest, TheCataloguesSlotNumbersMeetTheTypesSlots) {
+    std::ifstream in(std::filesystem::path(SHOOTER_DATA_DIR) / "backend/catalogues/shop.json");
+    const auto catalogue = nlohmann::json::parse(in);
+    size_t checked = 0;
+    for (const auto& item : catalogue.at("weap").at("items")) {
+        const auto type = static_cast<WeaponType>(item.at("wt").get<int>());
+        SCOPED_TRACE(item.at("sn").get<std::string>());
+        EXPECT_EQ(WeaponTypeHelper::WeaponSlotOfCatalogueSlot(item.at("ws").get<int32_t>()),
+                  WeaponTypeHelper::GetWeaponSlot(type));
+        ++checked;
+    }
+    EXPECT_GT(checked, 50u);
+    EXPECT_EQ(WeaponTypeHelper::WeaponSlotOfCatalogueSlot(0), 0);
+    EXPECT_EQ(WeaponTypeHelper::WeaponSlotOfCatalogueSlot(8), 0);
 }
 
 TEST_F(CombatWeaponTest, ReadsTheBattleServersTable) {

@@ -14,6 +14,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/weapons/model/item_tracer.h"
 #include "game/weapons/weapons_services.h"
 #include "tests/support/fresh_engine.h"
 
@@ -144,6 +145,27 @@ TEST_F(WeaponControllerTest, GoingBackToThePoolDestroysTheWeaponModels) {
     set->OnSendToPool();
     EXPECT_EQ(pistol->WeaponView(), nullptr);
     ASSERT_TRUE(runtime.RunUntil([&] { return watched.Get() == nullptr; }));
+}
+
+TEST_F(WeaponControllerTest, ItemsAreFiledByTheLow32BitsOfTheirStamp) {
+    CombatPlayer* owner = Join(Weapons(), Grenades(1));
+    auto item = [](int64_t stamp) {
+        auto* tracer = engine::GameObject::Create("Mine")->AddComponent<ItemTracer>();
+        tracer->SetTimeStamp(stamp);
+        tracer->SetWeaponType(WeaponType::MINE_TOUCH);
+        return tracer;
+    };
+    const int64_t stamp = (int64_t{7} << 32) + 1234;
+    ItemTracer* first = item(stamp);
+    EXPECT_TRUE(first->RegisterWith(*owner));
+    // The server's echo carries the stamp on 32 bits: it finds the item.
+    ASSERT_EQ(owner->RegisteredItems().count(1234), 1u);
+    EXPECT_EQ(owner->RegisteredItems().at(1234).object.Get(), first->gameObject());
+    EXPECT_EQ(owner->RegisteredItems().at(1234).type, WeaponType::MINE_TOUCH);
+    EXPECT_FALSE(item(1234)->RegisterWith(*owner));
+    EXPECT_EQ(owner->RegisteredItems().at(1234).object.Get(), first->gameObject());
+    owner->UnregisterItem(999);
+    EXPECT_EQ(owner->RegisteredItems().size(), 1u);
 }
 
 TEST_F(WeaponControllerTest, AnUnreadableSlotStaysEmptyAndTheRestArrive) {
