@@ -130,6 +130,24 @@ void WeaponController::PlaceModel(CombatWeapon& weapon, engine::Transform& conta
     }
 }
 
+engine::Transform* WeaponController::GetWeaponTransform(const CombatWeapon* weapon) {
+    if (!weapon)
+        return nullptr;
+    const std::string_view name = weapon->SystemName();
+    const size_t first = name.find('_');
+    if (first == std::string_view::npos)
+        return nullptr;
+    const size_t second = name.find('_', first + 1);
+    const std::string_view field = name.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    engine::Transform* container = Container(weapon->Type());
+    if (!container || field.empty())
+        return nullptr;
+    std::vector<engine::Transform*> found;
+    CollectNamed(*container, field, found);
+    return found.empty() ? nullptr : found.front();
+}
+
 void WeaponController::HideWeapons(engine::Transform& container) {
     for (engine::Transform* child : container.children())
         child->gameObject()->SetActive(false);

@@ -104,6 +104,18 @@ public:
     // The model resource at path + name (+ "_old"); null when there is none
     // or the name is not [A-Za-z0-9_].
     engine::GameObject* LoadWeapon(std::string_view systemName, std::string_view path, bool useOld);
+    // The object named by the second "_"-separated field of the weapon's
+    // system name, at any depth under its type's container; null without one.
+    engine::Transform* GetWeaponTransform(const CombatWeapon* weapon);
+    engine::Transform* GetWeaponTransformByIndex(int32_t weaponNum) {
+        return GetWeaponTransform(GetWeapon(weaponNum));
+    }
+    engine::Transform* GetWeaponTransformByID(int32_t id) {
+        return GetWeaponTransform(GetWeaponByID(id));
+    }
+    engine::Transform* GetWeaponTransformByType(WeaponType type) {
+        return GetWeaponTransform(GetWeaponByType(type).get());
+    }
     void HideWeapons(engine::Transform& container);
     void HideCurrentWeapons();
     void HideAllWeapons();

@@ -8,9 +8,11 @@
 #include "backend/battle/weapon_rules.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/resources/resources.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
@@ -166,6 +168,48 @@ TEST_F(WeaponControllerTest, ItemsAreFiledByTheLow32BitsOfTheirStamp) {
     EXPECT_EQ(owner->RegisteredItems().at(1234).object.Get(), first->gameObject());
     owner->UnregisterItem(999);
     EXPECT_EQ(owner->RegisteredItems().size(), 1u);
+}
+
+TEST_F(WeaponControllerTest, ASpawnPlacesTheModelsUnderTheirTypesContainers) {
+    // A third-person model resource of the pistol, with a part named after
+    // the second field of its system name.
+    engine::Resources::RegisterPrefab("Weapons/WeaponEnemy/SG_Winchester1887", [] {
+        auto* model = engine::GameObject::Create("prefab");
+        engine::GameObject::Create("Winchester1887", model->transform());
+        return model;
+    });
+    CombatPlayer* player = Join(Weapons(), Grenades(1));
+    auto* set = player->GetComponent<WeaponController>();
+    engine::GameObject* hands = engine::GameObject::Create("Hands", player->transform());
+    engine::GameObject* shotguns = engine::GameObject::Create("ShotGunWeapon", hands->transform());
+    engine::GameObject::Create("HandGunWeapon", hands->transform());
+    engine::LogCapture log;
+    player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 1, 100, 100, false, ZombieType::Human);
+
+    CombatWeapon* shotgun = set->GetWeapon(3);
+    ASSERT_NE(shotgun, nullptr);
+    engine::GameObject* model = shotgun->WeaponView();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->name(), "SG_Winchester1887");
+    EXPECT_EQ(model->transform()->parent(), shotguns->transform());
+    // The pistol's model resource is missing: reported, and no model.
+    EXPECT_EQ(set->GetWeapon(2)->WeaponView(), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "fullPath=Weapons/WeaponEnemy/HG_Glock"));
+    // The knife has no container on this model: nothing is loaded for it.
+    EXPECT_FALSE(log.Contains("OHCA_Knife"));
+
+    ASSERT_NE(set->GetWeaponTransformByType(WeaponType::SHOT_GUN), nullptr);
+    EXPECT_EQ(set->GetWeaponTransformByIndex(3)->gameObject()->name(), "Winchester1887");
+    EXPECT_EQ(set->GetWeaponTransformByID(13), set->GetWeaponTransformByIndex(3));
+    EXPECT_EQ(set->GetWeaponTransformByIndex(2), nullptr);
+
+    set->ChangeWeaponVisualization(3);
+    EXPECT_TRUE(model->activeSelf());
+    set->ChangeWeaponVisualization(1);
+    EXPECT_FALSE(model->activeSelf());
+    // A respawn keeps the own weapon's model.
+    player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 1, 100, 100, false, ZombieType::Human);
+    EXPECT_EQ(shotgun->WeaponView(), model);
 }
 
 TEST_F(WeaponControllerTest, AnUnreadableSlotStaysEmptyAndTheRestArrive) {
