@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
         "State file of accounts' chests and balances (default: local_backend/state.sqlite in the "
         "user's data directory)");
     app.add_flag("--debug", debug, "Log every request");
+    app.add_flag("!--no-bots", options.bots,
+                 "Leave battle rooms to the players who join them (no bot players)");
     CLI11_PARSE(app, argc, argv);
     if (options.web.certPemPath.empty() != options.web.keyPemPath.empty()) {
         std::fprintf(stderr, "backend: --cert and --key go together\n");

@@ -140,15 +140,16 @@ std::string Origin(const std::string& baseUrl) {
     return baseUrl.substr(0, path);
 }
 
-// The Linux provider of the platform services; the backend serves the
-// upload address.
-// The embedded backend while a run has one; the platform's services may
-// outlive the run.
+// The embedded backend of the latest set-up while it has one; the
+// platform's services may outlive the run.
 backend::LocalBackend* g_embedded = nullptr;
 
+// The Linux provider of the platform services; the backend serves the
+// upload address.
 void InstallPlatform(const ClientOptions& opt, const BackendTarget& target) {
     const std::string origin = Origin(target.baseUrl);
     engine::platform::LinuxProviderOptions platform;
+    g_embedded = target.embedded;
     if (target.embedded) {
         // The local ad network tells the embedded backend of each finished
         // video, as a real one tells the game's server: free gold needs it.
@@ -208,6 +209,8 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Run as inside a hosting web page, which gives the upload addresses");
     app.add_flag("!--no-desktop-notifications", opt.desktopNotifications,
                  "Log reminders instead of showing them on the desktop");
+    app.add_flag("!--no-bots", opt.bots,
+                 "The embedded backend leaves battle rooms to the players who join them");
     app.add_option("--ad-outcome", opt.adOutcome, "How local videos end: finished, skipped, failed")
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
@@ -267,16 +270,17 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         // so a second run finds the same chests and balances.
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
+        backendOptions.bots = opt.bots;
         if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
-        target = {local.BaseUrl(), local.PinnedKeyHex(), true, local.BundlesUrl()};
+        target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl()};
     } else {
         std::ifstream file(opt.pinnedKeyFile);
         std::stringstream text;
         text << file.rdbuf();
-        target = {opt.backendUrl, Trimmed(text.str()), false, BundlesUrlOf(opt.backendUrl)};
+        target = {opt.backendUrl, Trimmed(text.str()), nullptr, BundlesUrlOf(opt.backendUrl)};
         if (!file || target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
@@ -302,9 +306,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
     } uninstall;
     struct Embedded {
-        explicit Embedded(backend::LocalBackend* local) { g_embedded = local; }
         ~Embedded() { g_embedded = nullptr; }
-    } embedded(target.embedded ? &local : nullptr);
+    } embedded;
     InstallClient(opt, target);
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace backend {
+class LocalBackend;
+}
+
 namespace client {
 
 struct ClientOptions {
@@ -23,6 +27,7 @@ struct ClientOptions {
     // Platform services of the Linux provider.
     bool hostingPage = false;            // play the hosting page of web builds
     bool desktopNotifications = true;    // reminders on the desktop's notification service
+    bool bots = true;                    // the embedded backend fills battle rooms with bots
     std::string adOutcome = "finished";  // how the local videos end
     double adSeconds = 5.0;              // how long a local video plays
 };
@@ -31,7 +36,9 @@ struct ClientOptions {
 struct BackendTarget {
     std::string baseUrl;       // "https://host:port/ajax.php?"
     std::string pinnedKeyHex;  // the server key the client accepts
-    bool embedded = false;
+    // The backend this process runs, when it is that one: the local ad
+    // network reports finished videos to it, as a real one tells its server.
+    backend::LocalBackend* embedded = nullptr;
     std::string bundlesUrl;  // where the asset bundles are served
 };
 

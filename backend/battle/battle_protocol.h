@@ -47,6 +47,10 @@ inline constexpr uint8_t kPlayerDropWeapon = 62;
 inline constexpr uint8_t kPlayerPickWeapon = 63;
 inline constexpr uint8_t kPlayerDataReady = 67;
 inline constexpr uint8_t kKick = 70;
+inline constexpr uint8_t kUpdateZombie = 73;
+inline constexpr uint8_t kEscortMachineEvent = 78;
+inline constexpr uint8_t kUpdateControlPoint = 88;
+inline constexpr uint8_t kUpdateFlag = 89;
 inline constexpr uint8_t kImpact = 74;
 inline constexpr uint8_t kUserCloneAlert = 75;
 inline constexpr uint8_t kAchievement = 76;
@@ -198,6 +202,74 @@ inline constexpr uint8_t kDescriptor = 68;
 inline constexpr uint8_t kHealthDamage = 92;
 inline constexpr uint8_t kEnergyDamage = 93;
 }  // namespace shot
+
+// Mode tables: flags, capture points, zombies, escort machines.
+namespace modekey {
+// Snapshot parts.
+inline constexpr uint8_t kFlags = 79;
+inline constexpr uint8_t kControlPoints = 78;
+inline constexpr uint8_t kZombieMode = 51;
+inline constexpr uint8_t kEscortMachines = 61;
+// Flag event and table.
+inline constexpr uint8_t kFlagEventType = 85;
+inline constexpr uint8_t kFlagData = 84;
+inline constexpr uint8_t kFlagTeam = 64;
+inline constexpr uint8_t kFlagTransform = 65;
+inline constexpr uint8_t kFlagState = 62;
+inline constexpr uint8_t kFlagBearer = 63;
+inline constexpr uint8_t kPosition = 238;
+// Capture point event and table.
+inline constexpr uint8_t kControlPointData = 82;
+inline constexpr uint8_t kPointIndex = 61;
+inline constexpr uint8_t kPointState = 59;
+inline constexpr uint8_t kPointProgress = 58;
+inline constexpr uint8_t kPointTeam = 60;
+// Zombie event (51 and 97 are parameter keys, the rest game keys).
+inline constexpr uint8_t kZombiePhase = 51;
+inline constexpr uint8_t kInfector = 97;
+// Escort event and machine table.
+inline constexpr uint8_t kEscortEventData = 62;
+inline constexpr uint8_t kEscortEventType = 63;
+inline constexpr uint8_t kMachineIndex = 13;
+inline constexpr uint8_t kMachineState = 12;
+inline constexpr uint8_t kMachineProgress = 11;
+// Dropped weapons.
+inline constexpr uint8_t kDropId = 55;
+inline constexpr uint8_t kDropSystemName = 99;
+inline constexpr uint8_t kDropWeaponType = 98;
+inline constexpr uint8_t kDropPosition = 54;
+inline constexpr uint8_t kDropSlot = 89;
+}  // namespace modekey
+
+// Vote kick, chat and notices.
+namespace kick {
+inline constexpr uint8_t kUserId = 1;
+inline constexpr uint8_t kVote = 2;  // the vote in, the result out
+inline constexpr uint8_t kActor = 5;
+inline constexpr uint8_t kYes = 6;
+inline constexpr uint8_t kNo = 7;
+inline constexpr uint8_t kReason = 9;
+inline constexpr uint8_t kTargetName = 10;
+inline constexpr uint8_t kStarterName = 11;
+inline constexpr uint8_t kReasonInstant = 4;
+}  // namespace kick
+
+namespace chat {
+inline constexpr uint8_t kText = 77;
+inline constexpr uint8_t kWriter = 85;
+inline constexpr uint8_t kType = 80;
+inline constexpr uint8_t kTeam = 84;
+inline constexpr uint8_t kPublic = 253;
+inline constexpr uint8_t kTeamOnly = 249;
+}  // namespace chat
+
+namespace notice {
+inline constexpr uint8_t kPingOverhead = 98;
+inline constexpr uint8_t kActivityIdle = 99;
+// Info line codes (integer keys 1, 2, 3).
+inline constexpr int32_t kDomination = 2;
+inline constexpr int32_t kRevenge = 3;
+}  // namespace notice
 
 // Game modes, one bit each.
 namespace mode {

@@ -84,6 +84,8 @@ BattleRoom::BattleRoom(RoomSettings settings, GameParameters game,
             if (kit.modes & settings_.mode)
                 items_.push_back(
                     {static_cast<int32_t>(items_.size()) + 1, kit.itemType, kit.position});
+    InitDrops();
+    InitModes();
 }
 
 Table BattleRoom::ItemTable(const Item& item) const {
@@ -150,6 +152,8 @@ int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table propert
     a.profile = std::move(profile);
     a.properties = std::move(properties);
     a.properties.Remove(key::kAuthKey);
+    a.loadout = a.profile.weapons;
+    a.lastActiveMs = Now();
     a.lastShotMs.assign(a.profile.weapons.size() + 1, INT64_MIN / 2);
     for (const WeaponStats& w : a.profile.weapons) {
         a.loaded.push_back(std::min(w.magazine, w.totalAmmo));
@@ -170,8 +174,14 @@ Table BattleRoom::JoinAnswer(int32_t actor) const {
     Table actors;
     for (const auto& [n, a] : actors_)
         actors.Set(n, a.properties);
+    Table settings = SettingsTable(settings_, game_);
+    if (ZombieMode()) {
+        Table game = *settings.GetIf<Table>(uint8_t{50});
+        game.Set(uint8_t{69}, ZombieConfigTable(zombie_));
+        settings.Set(uint8_t{50}, std::move(game));
+    }
     return Table{{opkey::kActorNr, actor},
-                 {opkey::kGameProperties, SettingsTable(settings_, game_)},
+                 {opkey::kGameProperties, std::move(settings)},
                  {opkey::kActorProperties, std::move(actors)}};
 }
 
@@ -179,6 +189,7 @@ void BattleRoom::Remove(int32_t actor) {
     auto it = actors_.find(actor);
     if (it == actors_.end())
         return;
+    ModesOnDeath(it->second);
     actors_.erase(it);
     for (auto& [n, a] : actors_) {
         a.damageBy.erase(actor);
@@ -188,6 +199,9 @@ void BattleRoom::Remove(int32_t actor) {
     const EventData leave{ev::kLeave, Table{{opkey::kActorNr, actor}}};
     for (const auto& [n, other] : actors_)
         SendTo(other, leave, true);
+    vote_.votes.erase(actor);
+    if (vote_.running && vote_.targetActor == actor)
+        EndVote(false);
 }
 
 std::vector<uint32_t> BattleRoom::Users() const {
@@ -238,14 +252,13 @@ void BattleRoom::SendAll(const EventData& event, bool reliable, int32_t except) 
         host_.send(audience_, event, reliable);
         return;
     }
-    // The audience is in actor order; send around the one left out.
-    const auto at = std::find(audience_.begin(), audience_.end(), skip->peer);
-    const auto index = static_cast<size_t>(at - audience_.begin());
-    std::span<const PeerKey> all(audience_);
-    if (index > 0)
-        host_.send(all.first(index), event, reliable);
-    if (index + 1 < all.size())
-        host_.send(all.subspan(index + 1), event, reliable);
+    // One send to everyone but the one left out, so the event is encoded once.
+    audienceBut_.clear();
+    for (const PeerKey& k : audience_)
+        if (k != skip->peer)
+            audienceBut_.push_back(k);
+    if (!audienceBut_.empty())
+        host_.send(audienceBut_, event, reliable);
 }
 
 void BattleRoom::Refuse(const Actor& a, uint8_t code, const std::string& why) {
@@ -275,6 +288,8 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
                {game::kPremium, a.profile.premium}};
     if (a.profile.guest)
         info.Set(game::kIsGuest, true);
+    if (ZombieMode())
+        info.Set(game::kZombieType, a.zombieKind);
     if (own)
         info.Set(game::kGameLogicInit, true);
     return Table{{key::kAuthName, a.profile.name},
@@ -322,23 +337,30 @@ Table BattleRoom::Snapshot(const Actor& a) const {
         if (other.animation)
             animations.Set(n, *other.animation);
     }
-    return Table{{key::kActorId, a.number},
-                 {key::kActorData, ActorTable(a, true)},
-                 {key::kJoinRoomActors, std::move(others)},
-                 {key::kItems,
-                  [&] {
-                      Table items;
-                      for (const Item& item : items_)
-                          if (item.present)
-                              items.Set(item.id, ItemTable(item));
-                      return items;
-                  }()},
-                 {key::kPlayerScores, ScoreTable()},
-                 {key::kPlayerAnimationData, std::move(animations)},
-                 {key::kPlayerPickData, Table{}},
-                 {key::kPause, paused_},
-                 {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
-                 {key::kDropData, Table{}}};
+    Table snapshot{{key::kActorId, a.number},
+                   {key::kActorData, ActorTable(a, true)},
+                   {key::kJoinRoomActors, std::move(others)},
+                   {key::kItems,
+                    [&] {
+                        Table items;
+                        for (const Item& item : items_)
+                            if (item.present)
+                                items.Set(item.id, ItemTable(item));
+                        return items;
+                    }()},
+                   {key::kPlayerScores, ScoreTable()},
+                   {key::kPlayerAnimationData, std::move(animations)},
+                   {key::kPlayerPickData, Table{}},
+                   {key::kPause, paused_},
+                   {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
+                   {key::kDropData, [&] {
+                        Table drops;
+                        for (const auto& [id, d] : drops_)
+                            drops.Set(id, DropTable(d));
+                        return drops;
+                    }()}};
+    ModesSnapshot(snapshot);
+    return snapshot;
 }
 
 // [SECTION] events
@@ -354,6 +376,8 @@ void BattleRoom::OnEvent(int32_t actor, uint8_t code, const Value* data, bool re
     }
     static const Table kEmpty;
     const Table& t = table ? *table : kEmpty;
+    if (code != ev::kMove && code != ev::kGameStateRequest)
+        Active(*a);
     switch (code) {
         case ev::kGameStateRequest:
             OnGameState(*a);
@@ -378,6 +402,15 @@ void BattleRoom::OnEvent(int32_t actor, uint8_t code, const Value* data, bool re
             return;
         case ev::kLaunchGrenade:
             OnGrenade(*a);
+            return;
+        case ev::kPlayerPickWeapon:
+            OnPickWeapon(*a, t);
+            return;
+        case ev::kKick:
+            OnKick(*a, t);
+            return;
+        case ev::kChat:
+            OnChat(*a, t);
             return;
         case ev::kSpecialShot:
             if (a->alive)
@@ -415,7 +448,14 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
         return;
     }
     int16_t team = 0;
-    if (TeamMode()) {
+    if (ZombieMode()) {
+        // The server, not the player, says who is a zombie.
+        const bool late =
+            zombiePhase_ == zombie::kMain && a.zombieKind == zombie::kHuman && !a.spawnedOnce;
+        if (late)
+            a.zombieKind = zombie::kRegular;
+        team = a.zombieKind == zombie::kHuman ? zombie::kHumans : zombie::kZombies;
+    } else if (TeamMode()) {
         // A team once chosen holds for the round; a new player joins the
         // asked team unless that would unbalance them by more than one.
         if (a.team == 1 || a.team == 2) {
@@ -431,7 +471,10 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
         }
     }
     std::vector<const SpawnSpot*> spots;
-    if (map_) {
+    if (map_ && ZombieMode() && team == zombie::kZombies)
+        for (const SpawnSpot& s : map_->zombieSpawns)
+            spots.push_back(&s);
+    if (map_ && spots.empty()) {
         for (const SpawnSpot& s : map_->spawns)
             if ((s.modes & settings_.mode) && (!TeamMode() || s.team == team))
                 spots.push_back(&s);
@@ -450,12 +493,18 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
     a.spawnedOnce = true;
     a.health = kSpawnHealth;
     a.energy = kSpawnEnergy;
+    if (ZombieMode() && a.zombieKind != zombie::kHuman) {
+        a.health = zombie_.Of(a.zombieKind).health;
+        a.energy = 0;
+    }
     a.position = spot.position;
     a.pitch = 0;
     a.yaw = spot.yaw;
     a.slot = 0;
     a.damageBy.clear();
-    a.launches.clear();
+    a.projectiles.clear();
+    a.profile.weapons = a.loadout;
+    a.lastShotMs.assign(a.profile.weapons.size() + 1, INT64_MIN / 2);
     for (size_t i = 0; i < a.profile.weapons.size(); ++i) {
         const WeaponStats& w = a.profile.weapons[i];
         a.loaded[i] = std::min(w.magazine, w.totalAmmo);
@@ -466,6 +515,11 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
                 {game::kHealth, a.health},
                 {game::kEnergy, a.energy}};
     SendAll(Event(ev::kSpawnRequest, a.number, Value(std::move(spawn))), true);
+    // The kind is stated at every spawn, so a zombie of the last round comes back human.
+    if (ZombieMode())
+        SendAll(Event(ev::kUpdateZombie, a.number, Value(ZombieTable(a))), true);
+    if (ZombieMode())
+        ZombieTick();
 }
 
 void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
@@ -475,8 +529,14 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
         Refuse(a, ev::kMove, why);
         return;
     }
+    if (in->ping && *in->ping > kHighPingMs && Now() - a.pingNoticeMs >= kNoticeEveryMs) {
+        a.pingNoticeMs = Now();
+        Notice(a, notice::kPingOverhead);
+    }
     if (!a.alive)
         return;
+    if (glm::distance(a.position, in->position) > 0.01f)
+        Active(a);
     a.position = in->position;
     a.pitch = in->speed.x;
     a.yaw = in->speed.y;
@@ -497,6 +557,7 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     SendAll(Event(ev::kMove, a.number, Value(std::move(relay))), reliable, a.number);
     if (!items_.empty())
         TryPick(a);
+    ModesOnMove(a);
 }
 
 void BattleRoom::OnChangeWeapon(Actor& a, const Table& data) {
@@ -556,6 +617,11 @@ void BattleRoom::OnAnimation(Actor& a, const Table& data) {
         Refuse(a, ev::kAnimationEvent, "malformed animation");
         return;
     }
+    if (const int32_t* taunt = relay.GetIf<int32_t>(key::kTauntId);
+        taunt && !TauntAllowed(a, *taunt)) {
+        Refuse(a, ev::kAnimationEvent, "taunt not owned, or cooling down");
+        return;
+    }
     if (!relay.Contains(key::kTauntId)) {
         Table state = relay;
         state.Set(key::kWeaponIndex, static_cast<int32_t>(a.slot + 1));
@@ -570,7 +636,7 @@ void BattleRoom::OnGrenade(Actor& a) {
         return;
     }
     --a.profile.grenades;
-    ++a.launches[weapon::kGrenade];
+    Launch(a, *a.profile.grenade);
     SendAll(Event(ev::kLaunchGrenade, a.number, Value(Table{})), true, a.number);
 }
 
@@ -606,6 +672,10 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         Refuse(a, ev::kShot, "the shooter is not in play");
         return;
     }
+    if (ZombieMode() && a.zombieKind != zombie::kHuman) {
+        ZombieAttack(a, *in);
+        return;
+    }
     const int64_t now = Now();
     const bool blow = in->launchMode == kLaunchBlow;
     size_t slot = 0;
@@ -613,12 +683,14 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
     if (blow) {
         // A projectile's blow: the player must have launched one of that kind.
         weapon = Owned(a, in->weaponType, &slot);
-        auto live = a.launches.find(in->weaponType);
-        if (!weapon || !weapon->Explosive() || live == a.launches.end() || live->second <= 0) {
-            Refuse(a, ev::kShot, "no live projectile of that kind");
+        if (!weapon || !weapon->Explosive() || !TakeProjectile(a, *weapon, in->origin)) {
+            Refuse(a, ev::kShot, "no live projectile of that kind could blow there");
             return;
         }
-        --live->second;
+        // The server, not the shooter, finds who the blast reaches.
+        std::erase_if(in->targets, [](const ShotTargetIn& t) { return t.Type() == kTargetPlayer; });
+        for (Actor* victim : BlastVictims(a, *weapon, in->origin))
+            in->targets.push_back({victim->number, 0, kTargetPlayer});
     } else {
         weapon = in->weaponType == weapon::kGrenade ? Owned(a, weapon::kGrenade, &slot) : Held(a);
         slot = in->weaponType == weapon::kGrenade ? a.profile.weapons.size() : a.slot;
@@ -659,7 +731,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             Refuse(a, ev::kShot, "target out of reach");
             return;
         }
-        if (map_ && map_->clearSight && !map_->clearSight(from, chest)) {
+        if (!ClearSight(from, chest)) {
             Refuse(a, ev::kShot, "no line of sight to the target");
             return;
         }
@@ -668,13 +740,13 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
     }
     if (!blow) {
         if (in->weaponType == weapon::kGrenade) {
-            ++a.launches[weapon::kGrenade];
+            Launch(a, *weapon);
         } else {
             a.lastShotMs[slot] = now;
             if (!weapon->Melee())
                 --a.loaded[slot];
             if (in->launchMode == kLaunchLaunch && weapon->Explosive())
-                ++a.launches[in->weaponType];
+                Launch(a, *weapon);
         }
     }
     const bool critical = Roll() * 100.0f < static_cast<float>(weapon->critPercent);
@@ -747,12 +819,15 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
         rewards.push_back(reward::kKillFirstBlood);
     }
     // Revenge: the victim had been dominating the killer.
-    if (victim.killsInRow[killer.number] >= kDominationKills)
+    if (victim.killsInRow[killer.number] >= kDominationKills) {
         rewards.push_back(reward::kKillRevenge);
+        InfoLine(notice::kRevenge, killer.profile.userId, victim.profile.userId);
+    }
     victim.killsInRow.erase(killer.number);
     if (++killer.killsInRow[victim.number] == kDominationKills) {
         rewards.push_back(reward::kKillDomination);
         ++killer.dominations;
+        InfoLine(notice::kDomination, killer.profile.userId, victim.profile.userId);
     }
     // Series within the window, by hit zone when it repeats.
     killer.series = now - killer.lastKillMs < kKillSeriesWindowMs ? killer.series + 1 : 1;
@@ -777,7 +852,7 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
         if (r != reward::kKillAssist)
             killer.points += RewardCost(r);
     victim.damageBy.clear();
-    if (TeamMode() && killer.team != victim.team && (killer.team == 1 || killer.team == 2))
+    if (KillsScoreTeams() && killer.team != victim.team && (killer.team == 1 || killer.team == 2))
         ++teamPoints_[killer.team];
     Table kill{
         {key::kTargetId, victim.number},
@@ -790,12 +865,20 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
         {key::kPoint, PointTable(direction)},
         {key::kKillType, rt::ByteArray(rewards)}};
     SendAll(Event(ev::kKillPlayer, killer.number, Value(std::move(kill))), true);
+    // The weapon in hand falls where the victim stood.
+    if (const WeaponStats* held = Held(victim); held && !held->Melee() && !ZombieMode())
+        Drop(*held, victim.position, now + kDropLifeMs, -1);
+    ModesOnDeath(victim);
     // The frag limit ends the round: a player's kills, or a team's points.
-    const bool limit = TeamMode() ? (teamPoints_[1] >= settings_.fragLimit ||
-                                     teamPoints_[2] >= settings_.fragLimit)
-                                  : killer.kills >= settings_.fragLimit;
-    if (limit)
+    if (KillsScoreTeams())
+        CheckTeamLimit(settings_.fragLimit);
+    else if (!TeamMode() && killer.kills >= settings_.fragLimit)
         nextStartMs_ = -1;  // ends at the next tick, after the score goes out
+}
+
+void BattleRoom::CheckTeamLimit(int32_t limit) {
+    if (!paused_ && (teamPoints_[1] >= limit || teamPoints_[2] >= limit))
+        nextStartMs_ = -1;
 }
 
 void BattleRoom::SendScore() {
@@ -806,6 +889,12 @@ void BattleRoom::SendScore() {
 
 void BattleRoom::Tick() {
     const int64_t now = Now();
+    GatesTick();
+    DropsTick();
+    VoteTick();
+    NoticesTick();
+    if (!paused_)
+        ModesTick();
     for (Item& item : items_) {
         if (item.present || now < item.backAtMs)
             continue;
@@ -834,6 +923,8 @@ void BattleRoom::TimeOver() {
         return std::tie(x->points, x->kills) > std::tie(y->points, y->kills);
     });
     int16_t winner = 0;
+    if (const int16_t team = ModesWinner(); team == 1 || team == 2)
+        ++teamPoints_[team];
     if (TeamMode()) {
         winner = teamPoints_[1] > teamPoints_[2] ? 1 : teamPoints_[2] > teamPoints_[1] ? 2 : 0;
         if (winner)
@@ -879,6 +970,8 @@ void BattleRoom::TimeOver() {
     over.Set(key::kRewardData, std::move(rewardData));
     SendScore();
     SendAll(Event(ev::kTimeOver, 0, Value(std::move(over))), true);
+    if (ZombieMode())
+        ZombiePhase(zombie::kEnd);
     for (auto& [n, a] : actors_)
         a.alive = false;
     if (!host_.results)
@@ -899,7 +992,15 @@ void BattleRoom::NewGame() {
     ++round_;
     firstBlood_ = false;
     teamPoints_[1] = teamPoints_[2] = 0;
+    ResetModes();
+    InitDrops();
+    vote_.running = false;
+    vote_.votes.clear();
     for (auto& [n, a] : actors_) {
+        if (ZombieMode()) {
+            a.zombieKind = zombie::kHuman;
+            a.team = -1;
+        }
         a.kills = a.deaths = a.points = a.dominations = 0;
         a.killsInRow.clear();
         a.damageBy.clear();

@@ -35,7 +35,9 @@
 #include <glm/vec3.hpp>
 
 #include "backend/battle/battle_map.h"
+#include "backend/battle/battle_protocol.h"
 #include "backend/battle/battle_tables.h"
+#include "backend/battle/room_modes.h"
 #include "backend/battle/room_tables.h"
 #include "backend/battle/weapon_rules.h"
 #include "engine/realtime/host.h"
@@ -56,6 +58,8 @@ struct RoomHost {
     // the store and pushes it to the player).
     std::function<void(uint32_t userId, engine::realtime::Table save)> results;
     std::function<void(uint32_t userId, uint8_t code, const std::string& why)> refuse;
+    // The catalogue's weapon of a type, for the weapons a map lays out.
+    std::function<std::optional<WeaponStats>(uint8_t type)> weaponOfType;
 };
 
 // Who a player is, read from the store when the player joins.
@@ -68,6 +72,7 @@ struct ActorProfile {
     std::vector<WeaponStats> weapons;  // slot 1, 2, 3
     std::optional<WeaponStats> grenade;
     int32_t grenades = 0;
+    std::vector<int32_t> taunts;  // taunt ids the player may use
 };
 
 // Points of each reward kind; sent to the clients with the room's game
@@ -127,6 +132,16 @@ public:
     };
     std::vector<ActorView> Actors() const;
     std::pair<int32_t, int32_t> TeamPoints() const { return {teamPoints_[1], teamPoints_[2]}; }
+    // Where the escort machine stands, when the room has one.
+    std::optional<glm::vec3> EscortMachine() const {
+        return escort_ ? std::optional<glm::vec3>(escort_->Position()) : std::nullopt;
+    }
+    // Bit i: the map's gate i stands (partly) open.
+    uint64_t OpenGates() const { return openGates_; }
+    // Players a vote has kicked, for the server to take out of the room;
+    // each is handed out once.
+    std::vector<int32_t> TakeKicked();
+    bool IsKicked(uint32_t userId) const;
 
 private:
     struct Actor {
@@ -144,7 +159,8 @@ private:
         size_t slot = 0;
         std::vector<int64_t> lastShotMs;
         std::vector<int32_t> loaded, reserve;
-        std::map<uint8_t, int32_t> launches;  // live projectiles by weapon type
+        std::vector<WeaponStats> loadout;     // the weapons a spawn hands back
+        std::vector<Projectile> projectiles;  // launched, not yet blown
         int64_t readyAfterMs = 0;             // reload or change in progress
         int64_t diedAtMs = 0;
         bool spawnedOnce = false;
@@ -155,6 +171,12 @@ private:
         std::map<int32_t, int32_t> damageBy;    // this life
         std::map<int32_t, int32_t> killsInRow;  // over each victim
         std::optional<engine::realtime::Table> animation;
+        uint8_t zombieKind = 0;
+        int64_t lastActiveMs = 0;
+        bool idleNoticed = false;
+        int64_t pingNoticeMs = INT64_MIN / 2;
+        int64_t lastChatMs = INT64_MIN / 2;
+        std::map<int32_t, int64_t> tauntAtMs;
     };
 
     Actor* Find(int32_t actor);
@@ -187,6 +209,62 @@ private:
 
     void Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t zone,
               const glm::vec3& direction);
+    bool KillsScoreTeams() const { return settings_.mode == mode::kTeamDeathmatch; }
+    void CheckTeamLimit(int32_t limit);
+    void Active(Actor& a) {
+        a.lastActiveMs = Now();
+        a.idleNoticed = false;
+    }
+
+    // [SECTION] Modes (modes_*.cpp)
+    void InitModes();
+    void ResetModes();
+    void ModesTick();
+    void ModesOnMove(Actor& a);
+    void ModesOnDeath(Actor& victim);  // before the victim leaves or after it dies
+    void ModesSnapshot(engine::realtime::Table& snapshot) const;
+    int16_t ModesWinner() const;  // a team the mode names at the time over, or 0
+    void FlagTouch(Actor& a);
+    void FlagEvent(const RoomFlag& f, int16_t type);
+    engine::realtime::Table FlagTable(const RoomFlag& f, bool snapshot) const;
+    void FlagsTick();
+    void PointsTick();
+    engine::realtime::Table CapturePointTable(const RoomPoint& p, bool snapshot) const;
+    void EscortTick();
+    engine::realtime::Table MachineTable() const;
+    void EscortEvent(uint8_t type);
+    bool ZombieMode() const { return settings_.mode == mode::kZombie; }
+    void ZombieTick();
+    void ZombiePhase(uint8_t phase);
+    void MakeZombie(Actor& a, uint8_t kind, int32_t infector);
+    engine::realtime::Table ZombieTable(const Actor& a) const;
+    bool ZombieAttack(Actor& a, const ShotIn& shot);
+
+    // [SECTION] Gates (room_gates.cpp)
+    void GatesTick();
+    bool ClearSight(const glm::vec3& from, const glm::vec3& to) const;
+
+    // [SECTION] Drops and projectiles (room_drops.cpp)
+    void InitDrops();
+    void DropsTick();
+    int32_t Drop(const WeaponStats& w, const glm::vec3& at, int64_t goneAtMs, int32_t spot);
+    engine::realtime::Table DropTable(const DroppedWeapon& d) const;
+    void OnPickWeapon(Actor& a, const engine::realtime::Table& data);
+    void Launch(Actor& a, const WeaponStats& w);
+    bool TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3& blowAt);
+    std::vector<Actor*> BlastVictims(const Actor& shooter, const WeaponStats& w,
+                                     const glm::vec3& at);
+
+    // [SECTION] Talk (room_social.cpp)
+    void OnKick(Actor& a, const engine::realtime::Table& data);
+    void VoteTick();
+    void EndVote(bool passed);
+    void SendVote(bool start, std::optional<bool> result);
+    void OnChat(Actor& a, const engine::realtime::Table& data);
+    bool TauntAllowed(Actor& a, int32_t tauntId);
+    void InfoLine(int32_t code, uint32_t first, uint32_t second);
+    void Notice(Actor& a, uint8_t type);
+    void NoticesTick();
     void SendScore();
     void TimeOver();
     void NewGame();
@@ -199,6 +277,7 @@ private:
     std::map<int32_t, Actor> actors_;
     int32_t nextActor_ = 1;
     std::vector<PeerKey> audience_;  // every ready actor, in actor order
+    std::vector<PeerKey> audienceBut_;
     struct Item {
         int32_t id = 0;
         uint8_t type = 0;
@@ -217,6 +296,24 @@ private:
     int32_t teamPoints_[3] = {0, 0, 0};
     int16_t teamWins_[3] = {0, 0, 0};
     int32_t intermissionMs_ = 10000;
+    ZombieConfig zombie_;
+    uint8_t zombiePhase_ = zombie::kWaitForPlayers;
+    int64_t zombiePhaseAtMs_ = 0;
+    std::vector<RoomFlag> flags_;
+    std::vector<RoomPoint> points_;
+    int64_t pointsTickMs_ = 0;
+    int64_t pointsScoreMs_ = 0;
+    std::optional<RoomEscort> escort_;
+    int64_t escortTickMs_ = 0;
+    std::map<int32_t, DroppedWeapon> drops_;
+    std::vector<RoomWeaponSpot> weaponSpots_;
+    int32_t nextDrop_ = kFirstDropId;
+    KickVote vote_;
+    std::vector<int64_t> gateOpenMs_;  // how far each gate's leaf has opened
+    uint64_t openGates_ = 0;
+    int64_t gatesTickMs_ = 0;
+    std::vector<int32_t> kickedActors_;
+    std::vector<uint32_t> kickedUsers_;
 
     friend class BattleServers;
 };

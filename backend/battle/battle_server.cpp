@@ -112,8 +112,12 @@ void BattleServers::Attach(size_t server, rt::TransportKind kind, rt::Host* host
         return std::get<0>(c.first) == server && std::get<1>(c.first) == kind;
     });
     // A server that stops serving drops its rooms.
-    if (s.hosts.empty())
+    if (s.hosts.empty()) {
+        if (seated_)
+            for (auto& [name, room] : s.rooms)
+                seated_->RoomGone(*room);
         s.rooms.clear();
+    }
 }
 
 int64_t BattleServers::NowMs() const {
@@ -158,6 +162,11 @@ void BattleServers::SetMaster(MasterServer* master) {
     master_ = master;
 }
 
+void BattleServers::SetSeatedMembers(SeatedMembers* members) {
+    std::lock_guard lock(mutex_);
+    seated_ = members;
+}
+
 RoomHost BattleServers::MakeRoomHost(size_t server) {
     RoomHost host;
     host.send = [this, server](std::span<const PeerKey> to, const EventData& event, bool reliable) {
@@ -174,6 +183,8 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
             else if (!ids.empty())
                 h->SendEvent(std::span<const rt::PeerId>(ids), event, reliable);
         }
+        if (seated_)
+            seated_->Deliver(to, event);
     };
     host.nowMs = [this] { return NowMs(); };
     host.results = [this](uint32_t userId, Table save) {
@@ -183,6 +194,10 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
     };
     host.refuse = [this](uint32_t userId, uint8_t code, const std::string& why) {
         refusals_.push_back({userId, code, why});
+    };
+    host.weaponOfType = [this](uint8_t type) -> std::optional<WeaponStats> {
+        const CatalogueWeapon* w = weapons_.FirstOfType(type);
+        return w ? std::optional<WeaponStats>(StatsOf(*w)) : std::nullopt;
     };
     return host;
 }
@@ -200,6 +215,14 @@ Admission BattleServers::OnConnectRequest(const PeerKey& key, const rt::ConnectR
         return Admission::Refuse(DisconnectReason::ServerUserLimit, "the server is full");
     connections_[key] = Connection{credentials->first, credentials->second};
     return Admission::Accept();
+}
+
+int32_t BattleServers::HumansInLocked(size_t server, const std::string& room) const {
+    int32_t n = 0;
+    for (const auto& [key, c] : connections_)
+        if (std::get<0>(key) == server && c.room == room)
+            ++n;
+    return n;
 }
 
 int32_t BattleServers::PeersOfLocked(size_t server) const {
@@ -356,6 +379,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
         made->intermissionMs_ = settings_.intermissionMs;
         room = made.get();
         s.rooms.emplace(name, std::move(made));
+        if (seated_)
+            seated_->RoomMade(server, *room, seed);
     } else {
         auto join = ReadJoinTable(*props, &why);
         if (!join) {
@@ -380,6 +405,13 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
             return;
         }
+        if (room->IsKicked(c.userId)) {
+            RefuseLocked(c.userId, op::kJoin, "kicked from the room by a vote");
+            AnswerLocked(key, op::kJoin, rc::kPlayerIsKicked, "kicked from the room");
+            return;
+        }
+        if (seated_ && !room->HasUser(c.userId))
+            seated_->Balance(*room, HumansInLocked(server, join->name) + 1);
         if (!guest && room->Online() >= rs.maxPlayers) {
             AnswerLocked(key, op::kJoin, rc::kMaxPlayers, "the room is full");
             return;
@@ -395,6 +427,8 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
     c.actor = number;
     c.inLobby = false;
     AnswerLocked(key, op::kJoin, rc::kOk, {}, room->JoinAnswer(number));
+    if (seated_)
+        seated_->Balance(*room, HumansInLocked(server, name));
     RoomChangedLocked(server, name);
     const RoomSettings& rs = room->Settings();
     whereabouts_.emplace_back(
@@ -414,7 +448,13 @@ void BattleServers::LeaveLocked(const PeerKey& key, Connection& c) {
     BattleRoom& room = *it->second;
     room.Remove(c.actor);
     c.actor = 0;
-    if (room.Empty())
+    // Seated members stay only while a human plays with them.
+    const int32_t humans = HumansInLocked(server, name);
+    if (seated_ && humans == 0)
+        seated_->RoomGone(room);
+    else if (seated_)
+        seated_->Balance(room, humans);
+    if (room.Empty() || (seated_ && humans == 0))
         s.rooms.erase(it);
     RoomChangedLocked(server, name);
     whereabouts_.emplace_back(c.userId, std::nullopt);
@@ -444,6 +484,20 @@ void BattleServers::RaiseLocked(const PeerKey& key, Connection& c, const rt::Ope
     if (it == s.rooms.end())
         return;
     it->second->OnEvent(c.actor, *code, r.parameters.Find(opkey::kData), reliable);
+    const std::string roomName = c.room;  // a kick may take this very player out
+    KickedOutLocked(std::get<0>(key), roomName);
+}
+
+void BattleServers::KickedOutLocked(size_t server, std::string roomName) {
+    auto room = servers_[server].rooms.find(roomName);
+    if (room == servers_[server].rooms.end())
+        return;
+    for (int32_t actor : room->second->TakeKicked())
+        for (auto& [peer, conn] : connections_)
+            if (std::get<0>(peer) == server && conn.room == roomName && conn.actor == actor) {
+                LeaveLocked(peer, conn);
+                break;
+            }
 }
 
 // [SECTION] lobby
@@ -507,6 +561,8 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
                 equipped[e.slot] = e.itemId;
             else if (e.family == "gr" && e.slot == 1 && e.itemId > 0)
                 grenadeId = e.itemId;
+            else if (e.family == "taun" && e.itemId > 0)
+                p.taunts.push_back(e.itemId);
         }
     }
     auto weaponOf = [&](int32_t slot) -> const CatalogueWeapon* {
@@ -540,9 +596,17 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
 
 void BattleServers::Tick() {
     std::lock_guard lock(mutex_);
-    for (auto& [index, s] : servers_)
-        for (auto& [name, room] : s.rooms)
+    for (auto& [index, s] : servers_) {
+        std::vector<std::string> names;
+        for (auto& [name, room] : s.rooms) {
+            if (seated_)
+                seated_->Tick(*room);
             room->Tick();
+            names.push_back(name);
+        }
+        for (const std::string& name : names)
+            KickedOutLocked(index, name);
+    }
 }
 
 std::vector<BattleServerLoad> BattleServers::Loads() const {

@@ -37,6 +37,7 @@
 #include "backend/battle/battle_map.h"
 #include "backend/battle/battle_room.h"
 #include "backend/battle/room_tables.h"
+#include "backend/battle/seated_members.h"
 #include "backend/battle/weapon_rules.h"
 #include "backend/master/master_server.h"
 #include "backend/store/store.h"
@@ -82,6 +83,8 @@ public:
     // pushes the save; friends hear where a player fights through the master.
     void SetGameLogic(GameLogicServer* gameLogic);
     void SetMaster(MasterServer* master);
+    // Members seated without a connection (bots); null seats none.
+    void SetSeatedMembers(SeatedMembers* members);
 
     // [SECTION] Serving
     std::shared_ptr<engine::realtime::HostListener> Handler(size_t server,
@@ -132,6 +135,8 @@ private:
 
     void JoinLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r);
     void LeaveLocked(const PeerKey& key, Connection& c);
+    // Takes the players a room's vote kicked out of it.
+    void KickedOutLocked(size_t server, std::string roomName);
     void RaiseLocked(const PeerKey& key, Connection& c, const engine::realtime::OperationRequest& r,
                      bool reliable);
     void AnswerLocked(const PeerKey& key, uint8_t code, int16_t returnCode, std::string message,
@@ -144,6 +149,7 @@ private:
     ActorProfile ProfileOf(uint32_t userId, bool guest) const;
     RoomHost MakeRoomHost(size_t server);
     int32_t PeersOfLocked(size_t server) const;
+    int32_t HumansInLocked(size_t server, const std::string& room) const;
 
     const SessionRegistry& sessions_;
     Store* store_;
@@ -159,6 +165,7 @@ private:
     MapProvider maps_;
     GameLogicServer* gameLogic_ = nullptr;
     MasterServer* master_ = nullptr;
+    SeatedMembers* seated_ = nullptr;
 
     mutable std::mutex mutex_;
     std::map<size_t, Server> servers_;

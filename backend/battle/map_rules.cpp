@@ -1,5 +1,7 @@
 #include "backend/battle/map_rules.h"
 
+#include "backend/battle/weapon_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,6 +26,7 @@ struct Solid {
     std::vector<glm::vec3> vertices;
     std::vector<uint32_t> triangles;
     glm::vec3 worldMin{0}, worldMax{0};
+    int32_t gate = -1;  // the team gate whose leaf this is
 };
 
 // Whether the segment p + t d, t in [0, 1], meets the box [lo, hi].
@@ -132,6 +135,11 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
     for (const auto& s : data.spawns)
         map->spawns.push_back({s.team, s.modes, s.position, s.yaw});
     for (const auto& p : data.pickups) {
+        if (p.kind == "weapon") {
+            if (const uint8_t type = WeaponTypeOfName(p.item); type != weapon::kNone)
+                map->weapons.push_back({type, p.modes, p.position});
+            continue;
+        }
         if (p.kind != "kit")
             continue;
         const uint8_t type = p.item == "ammo"     ? 99
@@ -141,11 +149,32 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
         if (type)
             map->kits.push_back({type, p.modes, p.position});
     }
+    for (const auto& f : data.flags)
+        if (f.team == 1 || f.team == 2)
+            map->flags.push_back({static_cast<int16_t>(f.team), f.position, f.yaw, f.radius});
+    for (const auto& c : data.controlPoints)
+        if (c.index >= 1 && c.index <= 5)
+            map->points.push_back({static_cast<int16_t>(c.index), c.position, c.radius});
+    std::sort(map->points.begin(), map->points.end(),
+              [](const PointSpot& x, const PointSpot& y) { return x.index < y.index; });
+    map->escortPath = data.escortPath;
+    for (const auto& z : data.zombieSpawns)
+        map->zombieSpawns.push_back({2, engine::maps::mode::kZombie, z.position, z.yaw});
     auto solids = std::make_shared<std::vector<Solid>>();
     const auto sees = [](int32_t layer) {
         return layer >= 0 && layer < 32 &&
                ((static_cast<uint32_t>(engine::maps::mask::kSight) >> layer) & 1u);
     };
+    // Each object's gate: the gate's door object and everything under it.
+    std::vector<int32_t> gateOf(data.objects.size(), -1);
+    for (size_t g = 0; g < data.gates.size() && g < kMaxGates; ++g) {
+        const int32_t door = data.Find(data.gates[g].door);
+        if (door >= 0)
+            gateOf[static_cast<size_t>(door)] = static_cast<int32_t>(g);
+    }
+    for (size_t i = 0; i < data.objects.size(); ++i)
+        if (gateOf[i] < 0 && data.objects[i].parent >= 0)
+            gateOf[i] = gateOf[static_cast<size_t>(data.objects[i].parent)];
     for (size_t i = 0; i < data.objects.size(); ++i) {
         const auto& o = data.objects[i];
         if (!o.enabled || o.trigger || o.shape.kind == Shape::Kind::None || !sees(o.layer))
@@ -199,11 +228,36 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
             solid.worldMin = glm::min(solid.worldMin, w);
             solid.worldMax = glm::max(solid.worldMax, w);
         }
+        solid.gate = gateOf[i];
         solids->push_back(std::move(solid));
+    }
+    for (size_t g = 0; g < data.gates.size() && g < kMaxGates; ++g) {
+        const auto& gate = data.gates[g];
+        GateSpot spot;
+        spot.id = gate.id;
+        spot.team = static_cast<int16_t>(gate.team);
+        spot.touch = gate.touch;
+        spot.openMs = static_cast<int64_t>(
+            (glm::length(gate.open) / std::max(0.1f, gate.speed) + std::max(0.0f, gate.delay)) *
+            1000.0f);
+        bool any = false;
+        for (const Solid& solid : *solids)
+            if (solid.gate == static_cast<int32_t>(g)) {
+                spot.min = any ? glm::min(spot.min, solid.worldMin) : solid.worldMin;
+                spot.max = any ? glm::max(spot.max, solid.worldMax) : solid.worldMax;
+                any = true;
+            }
+        map->gates.push_back(spot);  // kept in the map's order: bit g is gate g
     }
     map->clearSight = [solids](const glm::vec3& from, const glm::vec3& to) {
         for (const Solid& s : *solids)
             if (Blocks(s, from, to))
+                return false;
+        return true;
+    };
+    map->clearSightPast = [solids](const glm::vec3& from, const glm::vec3& to, uint64_t open) {
+        for (const Solid& s : *solids)
+            if ((s.gate < 0 || !((open >> s.gate) & 1u)) && Blocks(s, from, to))
                 return false;
         return true;
     };

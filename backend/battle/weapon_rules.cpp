@@ -235,4 +235,39 @@ const CatalogueWeapon* WeaponCatalogue::DefaultOfSlot(int32_t slot) const {
     return nullptr;
 }
 
+const CatalogueWeapon* WeaponCatalogue::FirstOfType(uint8_t type) const {
+    for (int32_t id : order_)
+        if (weapons_.at(id).type == type)
+            return &weapons_.at(id);
+    return nullptr;
+}
+
+uint8_t WeaponTypeOfName(std::string_view name) {
+    static constexpr std::pair<std::string_view, uint8_t> kNames[] = {
+        {"ONE_HANDED_COLD_ARMS", weapon::kOneHandedColdArms},
+        {"TWO_HANDED_COLD_ARMS", weapon::kTwoHandedColdArms},
+        {"HAND_GUN", weapon::kHandGun},
+        {"MACHINE_GUN", weapon::kMachineGun},
+        {"FLAMER", weapon::kFlamer},
+        {"GATLING_GUN", weapon::kGatlingGun},
+        {"SHOT_GUN", weapon::kShotGun},
+        {"ROCKET_LAUNCHER", weapon::kRocketLauncher},
+        {"GRENADE_LAUNCHER", weapon::kGrenadeLauncher},
+        {"SNIPER_RIFLE", weapon::kSniperRifle},
+        {"SNOW_GUN", weapon::kSnowGun},
+        {"ACID_THROWER", weapon::kAcidThrower},
+        {"BOMB_LAUNCHER", weapon::kBombLauncher},
+    };
+    for (const auto& [n, type] : kNames)
+        if (n == name)
+            return type;
+    return weapon::kNone;
+}
+
+int32_t SlotOfType(uint8_t type) {
+    if (type == weapon::kOneHandedColdArms || type == weapon::kTwoHandedColdArms)
+        return 3;
+    return type == weapon::kHandGun ? 2 : 1;
+}
+
 }  // namespace backend::battle

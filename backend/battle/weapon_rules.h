@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -49,6 +50,11 @@ inline constexpr uint8_t kAcidThrower = 12;
 inline constexpr uint8_t kBombLauncher = 15;
 inline constexpr uint8_t kGrenade = 16;
 }  // namespace weapon
+
+// The type of a weapon-type name as maps write it ("SHOT_GUN"); kNone when unknown.
+uint8_t WeaponTypeOfName(std::string_view name);
+// The slot (1 primary, 2 pistol, 3 melee) a weapon of a type goes into.
+int32_t SlotOfType(uint8_t type);
 
 // One catalogue weapon or grenade as the shop lists it.
 struct CatalogueWeapon {
@@ -117,6 +123,8 @@ public:
     const CatalogueWeapon* Grenade(int32_t id) const;
     // The first weapon of a slot family in catalogue order (the default of a slot).
     const CatalogueWeapon* DefaultOfSlot(int32_t slot) const;
+    // The first weapon of a type in catalogue order, or null.
+    const CatalogueWeapon* FirstOfType(uint8_t type) const;
     bool Empty() const { return weapons_.empty(); }
 
 private:

@@ -4,8 +4,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "backend/battle/map_rules.h"
@@ -41,6 +44,17 @@ int32_t ServerType(ServerRole role) {
     return 0;
 }
 
+// The bots' seed data; a data folder without it fills no rooms.
+std::optional<bots::BotSettings> ReadBotSeed(const std::filesystem::path& file,
+                                             std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return bots::BotSettings{{}, {bots::BotSkill{}}, {"Bot"}, {}};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return bots::ReadBotSettings(text.str(), error);
+}
+
 }  // namespace
 
 const char* ServerRoleName(ServerRole role) {
@@ -64,6 +78,7 @@ struct LocalBackend::Impl {
     ClanServer clan{web.Sessions(), api.Clans()};
     MasterServer master{web.Sessions(), &api.State()};
     std::unique_ptr<battle::MapFolder> maps;
+    std::unique_ptr<bots::BotDirector> bots;  // outlives the battle servers that call it
     std::unique_ptr<battle::BattleServers> battles;
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
@@ -195,6 +210,27 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     m.battles->SetMaps(m.maps->Provider());
     m.battles->SetGameLogic(&m.gameLogic);
     m.battles->SetMaster(&m.master);
+    m.battles->SetSeatedMembers(nullptr);
+    m.bots.reset();
+    if (options.bots) {
+        auto settings = ReadBotSeed(m.dataFolder / "bots.json", &why);
+        if (!settings) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        settings->allowed = bots::AllowedCounts(m.api.Catalogue().Get(CatalogueKind::Base).dump());
+        battle::BattleServers* battles = m.battles.get();
+        m.bots = std::make_unique<bots::BotDirector>(std::move(*settings), mapsFolder,
+                                                     m.maps->Provider(),
+                                                     [battles] { return battles->NowMs(); });
+        if (!m.bots->Configure(m.api.Catalogue().Get(CatalogueKind::Shop), &why)) {
+            if (error)
+                *error = "bots: " + why;
+            return false;
+        }
+        m.battles->SetSeatedMembers(m.bots.get());
+    }
     m.master.SetBattleLoads([&m] { return m.battles->Loads(); });
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
@@ -320,6 +356,9 @@ MasterServer& LocalBackend::Master() {
 }
 battle::BattleServers& LocalBackend::Battles() {
     return *impl_->battles;
+}
+bots::BotDirector* LocalBackend::Bots() {
+    return impl_->bots.get();
 }
 std::string LocalBackend::BaseUrl() const {
     return impl_->web.BaseUrl();

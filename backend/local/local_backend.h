@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backend/battle/battle_server.h"
+#include "backend/bots/bot_director.h"
 #include "backend/clan/clan_server.h"
 #include "backend/game_logic/game_logic_server.h"
 #include "backend/master/master_server.h"
@@ -58,6 +59,9 @@ struct LocalBackendOptions {
     // Battle servers in the lists (at least one), and the seed of their rooms.
     size_t battleServers = 3;
     uint32_t battleSeed = 1;
+    // Bot players fill the rooms humans make (seed data "bots.json"); off
+    // for tests that need rooms holding only the players they bring.
+    bool bots = true;
     engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
     // False: no service thread; the caller services the realtime hosts with
     // Service(), for tests that step client and servers in one thread.
@@ -91,6 +95,8 @@ public:
     MasterServer& Master();
     // The battle servers; valid while running.
     battle::BattleServers& Battles();
+    // The bots; null when started without them.
+    bots::BotDirector* Bots();
     std::string BaseUrl() const;
     // Where the asset bundles are served: "https://host:port/bundles/".
     std::string BundlesUrl() const;

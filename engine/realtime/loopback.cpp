@@ -94,6 +94,11 @@ struct LoopbackNetwork::Impl {
     uint16_t nextPort = 40000;
     std::map<std::string, std::shared_ptr<ListenerState>> listeners;
     std::vector<std::shared_ptr<Pipe>> pipes;
+    // Every link's update pumps the whole network; a pump at the same time
+    // with nothing sent, closed or due since the last one would change
+    // nothing, so it is skipped.
+    bool dirty = true;
+    int64_t pumpedMs = INT64_MIN;
 
     int64_t NowMs() const { return clock.MonotonicNanos() / 1000000; }
 
@@ -113,6 +118,8 @@ struct LoopbackNetwork::Impl {
 void LoopbackNetwork::Impl::Transmit(Pipe& pipe, int to, Packet p, bool faulty, int64_t delayMs) {
     int64_t now = NowMs();
     ++stats.packets;
+    if (delayMs <= 0)
+        dirty = true;  // it may arrive at this very time
     auto& wire = pipe.wire[to];
     if (!faulty) {
         // Lossless traffic keeps its order even if the delay setting shrinks.
@@ -148,6 +155,10 @@ void LoopbackNetwork::Impl::Transmit(Pipe& pipe, int to, Packet p, bool faulty, 
 
 void LoopbackNetwork::Impl::Pump() {
     int64_t now = NowMs();
+    if (!dirty && now == pumpedMs && faults.resendAfterMs > 0)
+        return;
+    dirty = false;
+    pumpedMs = now;
     for (auto& pipe : pipes)
         PumpPipe(*pipe, now);
     // A pipe is finished once both sides are closed and every local close
@@ -313,6 +324,7 @@ public:
 
     ~LoopbackLink() override {
         std::lock_guard lock(net_->mutex);
+        net_->dirty = true;
         CloseLocked();
         End& e = pipe_->ends[side_];
         e.attached = false;
@@ -335,6 +347,7 @@ public:
 
     bool Send(std::span<const uint8_t> message, Delivery delivery, uint8_t channel) override {
         std::lock_guard lock(net_->mutex);
+        net_->dirty = true;
         End& e = pipe_->ends[side_];
         if (e.state != LinkState::Open)
             return false;
@@ -361,6 +374,7 @@ public:
 
     void Close() override {
         std::lock_guard lock(net_->mutex);
+        net_->dirty = true;
         CloseLocked();
     }
 
@@ -393,6 +407,7 @@ public:
 
     std::unique_ptr<Link> Accept() override {
         std::lock_guard lock(net_->mutex);
+        net_->dirty = true;
         if (state_->pending.empty())
             return nullptr;
         auto link = std::move(state_->pending.front());
@@ -404,6 +419,7 @@ public:
         std::deque<std::unique_ptr<Link>> dropped;
         {
             std::lock_guard lock(net_->mutex);
+            net_->dirty = true;
             auto it = net_->listeners.find(state_->endpoint.ToString());
             if (it != net_->listeners.end() && it->second == state_)
                 net_->listeners.erase(it);
@@ -429,6 +445,7 @@ LoopbackNetwork::~LoopbackNetwork() = default;
 std::unique_ptr<Link> LoopbackNetwork::Connect(const Endpoint& remote, std::string& error) {
     (void)error;
     std::lock_guard lock(impl_->mutex);
+    impl_->dirty = true;
     auto pipe = std::make_shared<Pipe>();
     auto it = impl_->listeners.find(remote.ToString());
     if (it == impl_->listeners.end()) {
@@ -444,6 +461,7 @@ std::unique_ptr<Link> LoopbackNetwork::Connect(const Endpoint& remote, std::stri
 
 std::unique_ptr<Acceptor> LoopbackNetwork::Listen(const Endpoint& local, std::string& error) {
     std::lock_guard lock(impl_->mutex);
+    impl_->dirty = true;
     Endpoint endpoint = local;
     if (endpoint.port == 0) {
         do {
@@ -463,6 +481,7 @@ std::unique_ptr<Acceptor> LoopbackNetwork::Listen(const Endpoint& local, std::st
 
 void LoopbackNetwork::SetFaults(const LoopbackFaults& faults) {
     std::lock_guard lock(impl_->mutex);
+    impl_->dirty = true;
     impl_->faults = faults;
 }
 
@@ -473,6 +492,7 @@ LoopbackFaults LoopbackNetwork::Faults() const {
 
 void LoopbackNetwork::SetCut(bool cut) {
     std::lock_guard lock(impl_->mutex);
+    impl_->dirty = true;
     impl_->cut = cut;
 }
 

@@ -1,20 +1,33 @@
 // Feeds arbitrary bytes to the readers of battle-server input: decoded as a
 // message, events and answers go to the battle listener; decoded as a bare
-// value, a table goes to the transform and position readers. Besides the
-// sanitizers' checks: every event the listener raises carries a table, an
-// accepted transform is finite and writes back to the same record.
+// value, a table goes to the transform, position and shot readers, the zombie
+// settings' reader, and the roster as the join, the snapshot and every
+// player event (with the vote-kick model on its object, the chat and the
+// info line behind it). Besides the sanitizers' checks: every event the listener
+// raises carries a table, an accepted transform is finite and writes back to
+// the same record, and a failed event leaves no half-made player behind.
 
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <variant>
 
+#include "engine/core/clock.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/realtime/codec.h"
 #include "fuzz/fuzz_check.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_listener.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/network_transform.h"
+#include "game/battle/player_manager.h"
+#include "game/battle/shot.h"
+#include "game/battle/zombie_mode_config.h"
+#include "game/foundation/pool_wrapper.h"
+#include "tests/support/room_samples.h"
 
 namespace rt = engine::realtime;
 using Torva::Network::Netlink::BattleListener;
@@ -35,6 +48,73 @@ void ReadTransform(const rt::Table& table) {
     }
     if (const auto v = NetworkTransform::HashtableToVector3(table))
         FUZZ_CHECK(Finite(*v));
+}
+
+// An accepted shot writes a table that reads back with the same weapon,
+// launch mode and targets other than doors and walls.
+void ReadShot(const rt::Table& table) {
+    const auto shot = Shot::FromHashtable(table);
+    if (!shot)
+        return;
+    const auto again = Shot::FromHashtable(shot->ToHashtable());
+    FUZZ_CHECK(again && again->WeaponTypeByte() == shot->WeaponTypeByte() &&
+               again->LaunchMode() == shot->LaunchMode() &&
+               again->TimeStamp() == shot->TimeStamp());
+    size_t sent = 0;
+    if (shot->GetTargets())
+        for (const ShotTarget& t : *shot->GetTargets())
+            sent += t.TargetType != ShotTargetType::GATES && t.TargetType != ShotTargetType::WALLS;
+    FUZZ_CHECK((again->GetTargets() ? again->GetTargets()->size() : 0) == sent);
+}
+
+void ReadZombieSettings(const rt::Table& table) {
+    try {
+        ZombieModeConfig::Read(table);
+    } catch (const rt::ValueError&) {
+    }
+}
+
+// The table as every roster input, after a valid join and a snapshot of the
+// local player.
+void FeedRoster(const rt::Table& table) {
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    engine::GameObject* object = engine::GameObject::Create("PlayerManager");
+    auto* roster = object->AddComponent<PlayerManager>();
+    auto* kick = object->AddComponent<KickManager>();
+    try {
+        roster->Init(table);
+    } catch (const std::exception&) {
+    }
+    roster->Init(rt::Table{{uint8_t{100}, test::rooms::ByteSettings()}});
+    const rt::Table me{{uint8_t{242}, "me"},
+                       {uint8_t{241}, int32_t{1}},
+                       {uint8_t{96}, rt::Table{{uint8_t{76}, int32_t{1}}, {uint8_t{36}, false}}}};
+    for (const rt::Table& snapshot : {table, rt::Table{{uint8_t{97}, int32_t{1}},
+                                                       {uint8_t{98}, me},
+                                                       {uint8_t{77}, false},
+                                                       {uint8_t{95}, int64_t{0}}}}) {
+        try {
+            roster->SetGameState(snapshot);
+        } catch (const std::exception&) {
+        }
+    }
+    for (int code = 0; code < 256; ++code) {
+        const size_t before = roster->Players().size();
+        roster->OnBattleEvent(static_cast<ZarvoEventCode>(code), 7, table);
+        for (const auto& [actor, player] : roster->Players())
+            FUZZ_CHECK(player && player->gameObject()->GetComponents<CombatPlayer>().size() == 1);
+        FUZZ_CHECK(roster->Players().size() <= before + 1);
+    }
+    // A chat line as the server's own; the lists stay within their caps and
+    // a known vote always has its state.
+    roster->OnBattleEvent(ZarvoEventCode::Chat, 0, table);
+    FUZZ_CHECK(BattleChat::Messages().size() <= BattleChat::kMaxMessages);
+    FUZZ_CHECK(BattleInfo::Instance()->Messages().size() <= BattleInfo::kMaxMessages);
+    FUZZ_CHECK(kick->IsVoting() == (kick->State() != KickVoteState::None));
+    engine::DestroyImmediate(roster->gameObject());
 }
 
 }  // namespace
@@ -66,8 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rt::Value value;
     if (rt::DecodeValue(input, value))
-        if (const rt::Table* table = value.If<rt::Table>())
+        if (const rt::Table* table = value.If<rt::Table>()) {
             ReadTransform(*table);
+            ReadShot(*table);
+            ReadZombieSettings(*table);
+            FeedRoster(*table);
+        }
     engine::Statics::ResetAll();
     return 0;
 }

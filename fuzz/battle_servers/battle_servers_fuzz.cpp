@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the battle and master servers as one player's
 // operation: decoded as a message, an operation request goes to a battle
-// server where the player sits in a running deathmatch on Harbour (joined,
-// ready and spawned), and to the master where the player is in the lobby;
+// server where the player sits in a running room (joined, ready and
+// spawned; each run in the next of the modes: deathmatch, flag capture,
+// control points, zombie infection, team deathmatch behind team gates), and
+// to the master where the player is in the lobby;
 // decoded as a bare value, a table goes to every table reader of the
 // battle servers. Besides the sanitizers' checks: a refused request leaves
 // the room's players within their health, and every reader either reads
@@ -49,8 +51,9 @@ struct World {
             {"w_id": 3, "sn": "w_rifle", "wt": 4, "ws": 1, "ammo": 30, "ammo_tot": 240},
             {"w_id": 6, "sn": "w_knife", "wt": 1, "ws": 7}]},
             "gr": {"items": [{"id": 1, "sn": "g_frag", "wt": 16, "ammo": 3}]}})");
-        const auto base =
-            nlohmann::ordered_json::parse(R"({"maps": [{"n": "Harbour", "m": 3, "ena": true}]})");
+        const auto base = nlohmann::ordered_json::parse(R"({"maps": [
+            {"n": "Harbour", "m": 3, "ena": true}, {"n": "OilPlant_02", "m": 15, "ena": true},
+            {"n": "Factory", "m": 11, "ena": true}, {"n": "Desert", "m": 67, "ena": true}]})");
         servers.Configure(shop, base);
         servers.SetMaps(maps.Provider());
         battle = servers.Handler(0, rt::TransportKind::Udp);
@@ -64,6 +67,13 @@ struct World {
         FUZZ_CHECK(battle->OnConnectRequest(peer, connect).verdict ==
                    rt::Admission::Verdict::Accept);
         const std::string name = "Fuzz Den " + std::to_string(peer);
+        struct Room {
+            uint8_t mode;
+            const char* map;
+        };
+        static constexpr Room kRooms[] = {
+            {1, "Harbour"}, {4, "OilPlant_02"}, {8, "Factory"}, {64, "Desert"}, {2, "OilPlant_02"}};
+        const Room& room = kRooms[peer % std::size(kRooms)];
         battle->OnOperationRequest(
             peer,
             {255, rt::Table{{uint8_t{255}, name},
@@ -72,8 +82,8 @@ struct World {
                                                      {uint8_t{5}, false},
                                                      {uint8_t{6}, int16_t{0}},
                                                      {uint8_t{7}, int16_t{0}},
-                                                     {uint8_t{8}, uint8_t{1}},
-                                                     {uint8_t{9}, "Harbour"},
+                                                     {uint8_t{8}, room.mode},
+                                                     {uint8_t{9}, room.map},
                                                      {uint8_t{10}, int16_t{8}},
                                                      {uint8_t{1}, name}}},
                             {uint8_t{249}, ActorProperties()}}},

@@ -1,7 +1,8 @@
 // Writes the battle servers' fuzzer seed corpus: the operations a player
-// sends inside a room (transform, shot, weapon change, reload, animation,
-// spawn, state request), a room join, a master chat line and friend
-// request, and bare create, join, transform and shot tables.
+// sends inside a room (transform, shot, launch and blow, grenade, weapon
+// change, reload, animation, taunt, spawn, state request, weapon pick-up,
+// kick vote start and vote, chat line), a room join, a master chat line and
+// friend request, and bare create, join, transform and shot tables.
 //   battle_servers_fuzz_corpus <folder>
 
 #include <cstdio>
@@ -48,6 +49,28 @@ int main(int argc, char** argv) {
         Raise(77, rt::Table{{uint8_t{60}, uint8_t{2}}, {uint8_t{58}, int64_t{9}}}),
         Raise(100, rt::Table{{uint8_t{239}, int16_t{0}}}),
         Raise(84, rt::Value()),
+        Raise(97,
+              [] {
+                  rt::Table t = Shot();
+                  t.Set(uint8_t{16}, uint8_t{1});
+                  return t;
+              }()),
+        Raise(97,
+              [] {
+                  rt::Table t = Shot();
+                  t.Set(uint8_t{16}, uint8_t{2});
+                  t.Set(uint8_t{91}, uint8_t{16});
+                  return t;
+              }()),
+        Raise(60, rt::Table{}),
+        Raise(77, rt::Table{{uint8_t{45}, int32_t{0}}, {uint8_t{55}, int32_t{1}}}),
+        Raise(63, rt::Table{{uint8_t{55}, int32_t{100000}}}),
+        Raise(70,
+              rt::Table{
+                  {uint8_t{1}, int32_t{7}}, {uint8_t{5}, int32_t{1}}, {uint8_t{9}, uint8_t{1}}}),
+        Raise(70,
+              rt::Table{{uint8_t{1}, int32_t{7}}, {uint8_t{5}, int32_t{1}}, {uint8_t{2}, true}}),
+        Raise(155, rt::Table{{uint8_t{77}, "gg"}, {uint8_t{80}, uint8_t{249}}}),
         Raise(83, rt::Value()),
         Raise(
             217,

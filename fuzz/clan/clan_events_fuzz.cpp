@@ -1,6 +1,6 @@
 // Applies clan server events to the clan service as it runs: the player is
 // in a clan (read from a seed answer) and every event the listener decodes
-// goes to the clan network manager's handlers, which change the clan, its
+// goes to the hub's clan session's handlers, which change the clan, its
 // members, invites and blueprint requests. The input is the clan target's
 // (clan_input.h): 'e', the event code, the encoded table; other inputs are
 // skipped. Besides the sanitizers' checks, each member is listed under its
@@ -18,6 +18,7 @@
 #include "game/social/clan_json.h"
 #include "game/social/clan_membership.h"
 #include "game/social/clan_network_manager.h"
+#include "game/social/social_services.h"
 
 namespace rt = engine::realtime;
 
@@ -43,13 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     event.parameters = *value.If<rt::Table>();
 
+    // As the program's set-up: the clan service's install registers the
+    // clan session with the connection hub, which makes and initialises it.
+    SocialServices::Install();
     LocalUser::SetUserID(1);
     const auto info = GameLogic::JSON::JSON_ClanExtended::FromText(kClan);
     FUZZ_CHECK(info.has_value());
     ClanMembership::SetClan(std::make_shared<ClanExtended>(*info), false);
     ClanNetworkManager* manager = ClanNetworkManager::Instance();
-    manager->Init();
-    manager->Subscribe();
+    FUZZ_CHECK(manager && manager->Listener());
+    manager->Subscribe();  // what the hub's restart does before it connects
     manager->Listener()->OnEvent(event);
     if (const auto clan = ClanMembership::Clan())
         for (const auto& [userId, member] : clan->GetMembers())

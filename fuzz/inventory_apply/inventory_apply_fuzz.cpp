@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/statics.h"
 #include "fuzz/fuzz_check.h"
@@ -20,17 +21,19 @@
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_part.h"
 #include "game/profile/weapon_part_slot.h"
-#include "game/shop/inventory_chests.h"
 #include "game/shop/shop_manager.h"
 
 namespace {
 
+// The seed catalogue in the answer envelope the web API serves it in.
 const std::string& ShopAnswer() {
     static const std::string text = [] {
         std::ifstream in(SHOOTER_SHOP_CATALOGUE);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        nlohmann::json answer = nlohmann::json::parse(in);
+        answer["result"] = true;
+        answer["page"] = "shop";
+        answer["code"] = 0;
+        return answer.dump();
     }();
     return text;
 }
@@ -43,7 +46,7 @@ bool InCatalogue(const std::vector<std::shared_ptr<T>>& catalogue, const std::sh
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ShopInventoryCatalogue::Install();
+    // The shop installs itself as the inventory's catalogue when it is made.
     FUZZ_CHECK(ShopManager::Instance()->OnLoadItems(ShopAnswer()));
     ShopManager* shop = ShopManager::Instance();
     Inventory* inventory = Inventory::Instance();

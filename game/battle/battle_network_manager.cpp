@@ -18,6 +18,7 @@
 #include "game/battle/datameter.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/shot.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -50,6 +51,49 @@ bool CheckLag() {
 
 constexpr uint8_t K(int key) {
     return static_cast<uint8_t>(key);
+}
+
+// The codes the battle's handlers take; the join and the game state are the
+// hub's own.
+bool Handled(ZarvoEventCode code) {
+    switch (static_cast<int>(code)) {
+        case 58:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 67:
+        case 70:
+        case 73:
+        case 74:
+        case 76:
+        case 77:
+        case 80:
+        case 84:
+        case 85:
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 91:
+        case 92:
+        case 93:
+        case 94:
+        case 95:
+        case 96:
+        case 97:
+        case 98:
+        case 99:
+        case 100:
+        case 105:
+        case 106:
+        case 107:
+        case 155:
+        case 156:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -106,6 +150,7 @@ void BattleNetworkManager::FixedUpdate() {
 }
 
 void BattleNetworkManager::OnDestroy() {
+    engine::Log::SetEnabled(true);
     _eventSub = {};
     _battleListener = nullptr;
     if (Current() == this)
@@ -126,6 +171,25 @@ void BattleNetworkManager::SendSpawnRequest(int32_t team) {
     engine::Log::Info("[BattleNetworkManager] Send Spawn Request");
     const rt::Table t{{K(239), static_cast<int16_t>(team)}};
     Send(ZarvoEventCode::SpawnRequest, &t);
+}
+
+void BattleNetworkManager::SendShot(const Shot* shot) {
+    if (!shot) {
+        engine::Log::Error("[BattleNetowkManager] Shot is null!");
+        return;
+    }
+    rt::Table t = shot->ToHashtable();
+    if (_shotPPlayerCounter == 10) {
+        KXPlayerManager* roster = PlayerManager::Instance();
+        CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr;
+        if (local && local->transform())
+            t.Set(ZarvoTransformKeys::PPosition,
+                  NetworkTransform::Vector3ToHashtable(local->transform()->position()));
+        _shotPPlayerCounter = 0;
+    } else {
+        ++_shotPPlayerCounter;
+    }
+    Send(ZarvoEventCode::Shot, &t);
 }
 
 void BattleNetworkManager::SendSpecialShot() {
@@ -172,6 +236,10 @@ void BattleNetworkManager::SendAnimationKey(uint8_t key) {
 
 void BattleNetworkManager::SendKickVote(const rt::Table& vote) {
     Send(ZarvoEventCode::Kick, &vote);
+}
+
+void BattleNetworkManager::SendChat(const rt::Table& line) {
+    Send(ZarvoEventCode::Chat, &line);
 }
 
 bool BattleNetworkManager::SendTransform(const NetworkTransform& record, bool sendHeight) {
@@ -239,6 +307,11 @@ void BattleNetworkManager::OnBattleEvent(ZarvoEventCode code, int32_t actor,
                                          const rt::Table& data) {
     if (code != ZarvoEventCode::Move && Datameter::enabled)
         Datameter::NetworkSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    if (!Handled(code)) {
+        engine::Log::Info("[BattleNetworkManager] Unhandled Zarvo Event code: {0} data: {1}",
+                          static_cast<int>(code), data.ToString());
+        return;
+    }
     switch (code) {
         case ZarvoEventCode::JoinRoomSettings:
             OnJoinRoom(data);
@@ -316,6 +389,9 @@ void BattleNetworkManager::OnGetGameState(const rt::Table& gameState) {
 
 void BattleNetworkManager::InitSpawn() {
     engine::Log::Info("Init Spawn!");
+    // Quiet inside the battle; on again when its scene goes or the game
+    // restarts.
+    engine::Log::SetEnabled(false);
     KXPlayerManager* roster = PlayerManager::Instance();
     if (!roster || !roster->RoomSettings())
         return;

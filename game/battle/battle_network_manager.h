@@ -17,6 +17,8 @@ namespace Torva::Network::Netlink {
 class BattleListener;
 }
 
+class Shot;
+
 class BattleNetworkManager : public engine::Component {
 public:
     static constexpr int64_t PING_SEND_PERIOD = 20'000'000;  // ticks, 2 s
@@ -34,6 +36,9 @@ public:
     // [SECTION] Outgoing events; each does nothing without a listener.
     void SendGameStateRequest();
     void SendSpawnRequest(int32_t team);
+    // A shot record; every 11th also carries the local soldier's position.
+    // Null is refused with a log.
+    void SendShot(const Shot* shot);
     void SendSpecialShot();
     void SendLaunchGrenade();
     void SendReload(uint8_t weaponType);
@@ -43,6 +48,8 @@ public:
     void SendAnimationState(uint8_t state);
     void SendAnimationKey(uint8_t key);
     void SendKickVote(const engine::realtime::Table& vote);
+    // A chat line the player wrote.
+    void SendChat(const engine::realtime::Table& line);
     // Only in the Play states; with the lag value every 5 s (when measured)
     // or else the average ping every 2 s; reliable by NetworkDev::TCP_TPS.
     // False when nothing was sent.
@@ -80,6 +87,7 @@ private:
     int64_t _lastTCPTransformSend;
     int64_t _lastPingSend;
     int64_t _lastLagSend;
+    int32_t _shotPPlayerCounter = 0;
     float _lastPosAdd = POS_ADD;
     engine::realtime::Table _sendTable;
     NetworkTransform _sent;

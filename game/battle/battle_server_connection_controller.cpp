@@ -12,10 +12,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/access_limiter.h"
+#include "game/matchmaking/battle_connection.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -69,6 +71,39 @@ void BattleServerConnectionController::Install() {
         const uint32_t id =
             room.RoomID() != 0 ? room.RoomID() : RoomInfo::NameToRoomID(room.Name());
         return std::pair{id, battle->ServerConfig()->HostIPV4Integer};
+    };
+
+    // Discovery and the room connectors reach the session through
+    // matchmaking's slot; without the hub's session each call does nothing.
+    BattleConnection::Session& session = BattleConnection::SessionSlot();
+    session.connect = [](const ServerPtr& server) {
+        if (BattleServerConnectionController* battle = Battle())
+            battle->Connect(server);
+    };
+    session.joinLobby = [] {
+        if (BattleServerConnectionController* battle = Battle())
+            battle->JoinLobby();
+    };
+    session.disconnect = [] {
+        if (BattleServerConnectionController* battle = Battle())
+            battle->Disconnect();
+    };
+    session.state = [] {
+        BattleServerConnectionController* battle = Battle();
+        return static_cast<BattleConnection::State>(battle ? battle->ListenerState()
+                                                           : ServerListenerState::Disconnected);
+    };
+    session.server = []() -> ServerPtr {
+        BattleServerConnectionController* battle = Battle();
+        return battle ? battle->ServerConfig() : nullptr;
+    };
+    session.joinRoom = [](const std::shared_ptr<ResponseRoom>& room, bool isGuest) {
+        BattleServerConnectionController* battle = Battle();
+        return battle && battle->JoinRoom(room, isGuest);
+    };
+    session.createRoom = [](const std::shared_ptr<MyRoomSetting>& settings) {
+        if (BattleServerConnectionController* battle = Battle())
+            battle->CreateRoom(settings);
     };
 }
 
@@ -146,6 +181,8 @@ void BattleServerConnectionController::SetListenerState(ServerListenerState stat
         return;
     _listenerState = state;
     OnListenerStateChangedEvent(_serverConfig, state);
+    BattleConnection::OnListenerStateChangedEvent()(_serverConfig,
+                                                    static_cast<BattleConnection::State>(state));
 }
 
 ServerListenerState BattleServerConnectionController::Connect(const ServerPtr& server) {
@@ -231,7 +268,9 @@ void BattleServerConnectionController::OnBattleSceneLoaded() {
         return;
     // The map scene's roster, then its event hub and battle clock: the hub's
     // start hands the join data to the roster.
-    engine::GameObject::Create("PlayerManager")->AddComponent<PlayerManager>();
+    engine::GameObject* roster = engine::GameObject::Create("PlayerManager");
+    roster->AddComponent<PlayerManager>();
+    roster->AddComponent<KickManager>();
     engine::GameObject* hub = engine::GameObject::Create("BattleNetworkManager");
     hub->AddComponent<TimeManager>();
     hub->AddComponent<BattleNetworkManager>();
@@ -282,6 +321,7 @@ void BattleServerConnectionController::OnOperationError(BattleReturnCode code,
 
 void BattleServerConnectionController::ProcessOperationError(Code errorCode, Code additionalCode) {
     OnListenerOperationErrorEvent(errorCode, additionalCode);
+    BattleConnection::OnListenerOperationErrorEvent()(errorCode, additionalCode);
     // Without a room (a failed lobby join) there is no quick-battle try to
     // keep alive: the failure is shown and the connection dropped.
     if (additionalCode == Code::NONE && _currentRoom && _currentRoom->RoomMode == RoomMode::Fast) {

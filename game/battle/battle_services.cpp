@@ -1,13 +1,19 @@
 #include "game/battle/battle_services.h"
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "engine/core/runtime.h"
+#include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/zombie_mode_config.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/fx_hooks.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -32,7 +38,24 @@ void BattleServices::Install() {
     KXPlayerManager::RegisterCharacterTemplates();
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
 
+    // Effects time their lives on the battle clock; outside a battle, the wall clock.
+    FxHooks::networkTimeMs = []() -> int64_t {
+        if (TimeManager* clock = TimeManager::Instance())
+            return clock->NetworkTime();
+        return engine::Time::localNowTicks() / 10'000;
+    };
+
     ServiceHooks::battleRunning = [] { return PlayerManager::Instance() != nullptr; };
+    ServiceHooks::battleEarnedExp = []() -> std::optional<int32_t> {
+        KXPlayerManager* roster = PlayerManager::Instance();
+        GameScore* score = roster ? roster->GameScore() : nullptr;
+        if (!score)
+            throw std::logic_error("the battle has no score");
+        CombatPlayer* local = roster->LocalPlayer();
+        const int32_t user = local ? local->AuthID() : static_cast<int32_t>(Auth::UserID());
+        const ScorePlayer* row = score->GetScore(user);
+        return row ? std::optional<int32_t>(row->Exp()) : std::nullopt;
+    };
     // The battle connection says whether the player is in a battle room.
     GameUI::PopupManager::IsInBattleSlot() = [] {
         BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
@@ -68,10 +91,12 @@ void BattleServices::Install() {
         GameUI::WindowsManager::QueueForRestoringAfterHome = nullptr;
     };
 
-    // A restart leaves the battle room as the player's own leave. The HUD's
-    // part of the step comes with the battle UI.
+    // A restart inside a battle leaves its room as the player's own leave;
+    // outside one there is nothing to leave. The HUD's part of the step comes
+    // with the battle UI.
     RestartSteps::Set(RestartStep::Battle, [] {
-        if (BattleServerConnectionController* battle = BattleServerConnectionController::Instance())
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        if (battle && PlayerManager::Instance())
             battle->OnRestartGame();
     });
     RestartSteps::SetDescriber(RestartObject::BattleServerConnectionController, [] {

@@ -40,6 +40,11 @@ T Required(const rt::Table& table, uint8_t key) {
     return table.At(key).ToNumber<T>();
 }
 
+bool SafeModelName(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
 std::function<void(CombatPlayer&, const Outfit&)>& Dress() {
     static std::function<void(CombatPlayer&, const Outfit&)> slot;
     static const engine::StaticReset reset{"CombatPlayer.DressSlot", [] { slot = nullptr; }};
@@ -53,9 +58,9 @@ ArmHook& Arm() {
     return slot;
 }
 
-// The cloth system is the soldier model's; the weapon set the weapons'.
+// The soldier model's cloth system (its appearance part) dresses it; the weapon set arms it.
 [[maybe_unused]] const bool kDeclared[] = {
-    Wiring::DeclareSlot("CombatPlayer::DressSlot", "soldier",
+    Wiring::DeclareSlot("CombatPlayer::DressSlot", "soldier/appearance",
                         [] { return static_cast<bool>(Dress()); }),
     Wiring::DeclareSlot("CombatPlayer::ArmSlot", "weapons",
                         [] { return static_cast<bool>(Arm()); }),
@@ -137,6 +142,22 @@ void CombatPlayer::SetHealth(int32_t value) {
 void CombatPlayer::SetEnergy(int32_t value) {
     _energy = value;
     OnEnergyUpdate();
+}
+
+std::optional<CombatPlayer::WeaponInfo> CombatPlayer::WeaponOfType(WeaponType type) const {
+    for (const rt::TableEntry& e : _weaponsInfo) {
+        const rt::Table* weapon = e.value.If<rt::Table>();
+        const rt::Value* kind = weapon ? weapon->Find(K(98)) : nullptr;
+        if (!kind || kind->TryNumber<int32_t>() != static_cast<int32_t>(type))
+            continue;
+        WeaponInfo found;
+        if (const rt::Value* id = weapon->Find(K(80)))
+            found.id = id->TryNumber<int32_t>().value_or(-1);
+        if (const std::string* name = weapon->GetIf<std::string>(K(99)))
+            found.systemName = *name;
+        return found;
+    }
+    return std::nullopt;
 }
 
 bool CombatPlayer::PlayerIsLocal() const {
@@ -222,6 +243,9 @@ void CombatPlayer::Init(int32_t actorNr, const rt::Table& actorData, engine::Aud
             if (const rt::Table* wear = e.value.If<rt::Table>())
                 _wearInfo.emplace(e.key.AsInt32(), *wear);
     }
+    _weaponsInfo.Clear();
+    if (const rt::Table* weapons = info.GetIf<rt::Table>(K(94)))
+        _weaponsInfo = *weapons;
     if (info.Contains(K(4)))
         _isGuest = true;
     if (const rt::Value* taunts = info.Find(K(106))) {
@@ -375,7 +399,9 @@ Outfit CombatPlayer::InitWear(bool show, bool) {
         for (const auto& [slot, wear] : _wearInfo) {
             const rt::Value* kind = wear.Find(K(98));
             const std::string* name = wear.GetIf<std::string>(K(99));
-            if (!kind || !name || !kind->TryNumber<int32_t>())
+            // The name picks a model resource: a server-sent path is refused
+            // and the kind keeps its default.
+            if (!kind || !name || !kind->TryNumber<int32_t>() || !SafeModelName(*name))
                 continue;
             const auto type = static_cast<KXWearType>(*kind->TryNumber<int32_t>());
             outfit.orders.push_back({type, *name, false});

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,7 +60,8 @@ private:
     int32_t _duration = 10000;
     int32_t _activeDuration = 5000;
     TauntType _type = TauntType::Healing;
-    int64_t _lastTauntTime = 0;
+    // Never used: ready at any network time, whatever the clock's base.
+    int64_t _lastTauntTime = std::numeric_limits<int64_t>::min() / 2;
 };
 
 // One order to the cloth system: put on the item of a kind by system name
@@ -169,6 +171,14 @@ public:
     // outfit; hidden when show is false.
     Outfit InitWear(bool show, bool isNotZombieMatch);
     const std::map<int32_t, engine::realtime::Table>& WearInfo() const { return _wearInfo; }
+    // The weapons of the actor data, by slot: each a weapon table.
+    const engine::realtime::Table& WeaponsInfo() const { return _weaponsInfo; }
+    struct WeaponInfo {
+        int32_t id = -1;
+        std::string systemName;
+    };
+    // The first weapon of that type among the player's weapons.
+    std::optional<WeaponInfo> WeaponOfType(WeaponType type) const;
     // The taunt in that slot; none without one.
     BattleTaunt* GetTaunt(int32_t tauntIndex);
     std::string GetTauntsInfo() const;
@@ -223,6 +233,7 @@ private:
     int32_t _humanStunning = 0;
     bool _shieldRunning = false;
     std::map<int32_t, engine::realtime::Table> _wearInfo;
+    engine::realtime::Table _weaponsInfo;
     std::optional<std::map<int32_t, BattleTaunt>> _taunts;
     std::optional<std::map<uint8_t, engine::realtime::Table>> _enhancers;
     engine::Ref<PlayerRemote> _playerRemote;

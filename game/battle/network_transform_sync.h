@@ -17,6 +17,7 @@ class PlayerRemote;
 class NetworkTransformSender : public engine::Component {
 public:
     void StartSendTransform() { _send = true; }
+    void StopSendTransform() { _send = false; }
     bool Sending() const { return _send; }
     // Set while the player carries a flag: the ground height rides along.
     void FlagBearer(bool carrying) { _sendHeight = carrying; }

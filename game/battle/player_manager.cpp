@@ -21,8 +21,12 @@
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/realtime/codec.h"
 #include "engine/resources/resources.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/datameter.h"
+#include "game/battle/kick_manager.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
@@ -87,6 +91,13 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     return slot;
 }
 
+std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
+    static std::function<void(KXPlayerManager&)> slot;
+    static const engine::StaticReset reset{"KXPlayerManager.LocalPlayerSetUpSlot",
+                                           [] { slot = nullptr; }};
+    return slot;
+}
+
 [[maybe_unused]] const bool kDeclared[] = {
     // The battle-state machine is the HUD's.
     Wiring::DeclareSlot("KXPlayerManager::HudSlot", "battle_ui",
@@ -94,6 +105,9 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     // Movement, animation, cameras and weapons of a soldier are the soldier's.
     Wiring::DeclareSlot("KXPlayerManager::AssembleSoldierSlot", "soldier",
                         [] { return static_cast<bool>(AssembleHook()); }),
+    // The spectator cameras are the soldier's.
+    Wiring::DeclareSlot("KXPlayerManager::LocalPlayerSetUpSlot", "soldier",
+                        [] { return static_cast<bool>(LocalSetUpHook()); }),
 };
 
 ZombieType ZombieTypeOf(const rt::Table& t) {
@@ -122,6 +136,10 @@ std::function<void(HudCall)>& KXPlayerManager::HudSlot() {
 
 std::function<void(engine::GameObject&, bool)>& KXPlayerManager::AssembleSoldierSlot() {
     return AssembleHook();
+}
+
+std::function<void(KXPlayerManager&)>& KXPlayerManager::LocalPlayerSetUpSlot() {
+    return LocalSetUpHook();
 }
 
 KXPlayerManager* PlayerManager::Instance() {
@@ -206,6 +224,44 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
             case ZarvoEventCode::Move:
                 MovePlayer(actor, data);
                 break;
+            case ZarvoEventCode::Shot:
+                PlayerShot(actor, data);
+                break;
+            case ZarvoEventCode::SpecialShot:
+                PlayerSpecialShot(actor, data);
+                break;
+            case ZarvoEventCode::Impact:
+                PlayerImpact(actor, data);
+                break;
+            case ZarvoEventCode::UpdatePlayerEnergy:
+                UpdatePlayerEnergy(actor, data);
+                break;
+            case ZarvoEventCode::KillPlayer:
+                KillPlayer(actor, &data);
+                break;
+            case ZarvoEventCode::UpdateScore:
+                UpdateScore(&data, false);
+                break;
+            case ZarvoEventCode::Achievement:
+                CompleteAchievement(actor, data);
+                break;
+            case ZarvoEventCode::TimeOver:
+                TimeOver(&data);
+                break;
+            case ZarvoEventCode::NewGame:
+                NewGame(data);
+                break;
+            case ZarvoEventCode::Kick:
+                if (KickManager* kick = KickManager::Instance())
+                    kick->ReadVote(data);
+                break;
+            case ZarvoEventCode::Chat:
+                // Lines the server makes itself come from no actor.
+                BattleChat::OnMessage(data, actor <= 0);
+                break;
+            case ZarvoEventCode::BattleMessage:
+                BattleInfo::Instance()->AddMessage(data);
+                break;
             default:
                 break;
         }
@@ -230,6 +286,12 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
         pool->PreloadToPool(GroupKey::Characters, std::string(kEnemyTemplate), count);
     }
     InitGameMode();
+    try {
+        _gameScore = std::make_unique<::GameScore>(_roomSettings->GameMode());
+    } catch (const std::invalid_argument& e) {
+        _gameScore.reset();
+        engine::Log::Error("[Player Manager] Init: {0}", e.what());
+    }
     TimeManager* clock = TimeManager::Instance();
     _lastKill = (clock ? clock->NetworkTime() : 0) - 10000;
     engine::Log::Info("[Player Manager] Init: GameMode = {0} startTime={1}",
@@ -290,13 +352,22 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
         _roomSettings->GamePause = snapshot.At(kPause).As<bool>();
         _roomSettings->SetStartTime(snapshot.At(kStartTime).ToNumber<int64_t>());
     }
-    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores))
+    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores)) {
+        UpdateScore(scores, true);
         InitSpawnPlayers(*scores);
+    }
+    if (_gameScore)
+        _gameScore->localUserStartData = UserStartRoundData{
+            LocalUser::Level(), LocalUser::Exp(), LocalUser::MinExp(), LocalUser::MaxExp()};
     if (Paused()) {
         Hud(HudCall::TimeOver);
         for (auto& [actor, player] : _players)
-            if (player)
+            if (player) {
                 player->Kill();
+                if (ScorePlayer* row =
+                        _gameScore ? _gameScore->GetScore(player->AuthID()) : nullptr)
+                    row->SetIsDead(true);
+            }
     } else {
         if (const rt::Table* animations = snapshot.GetIf<rt::Table>(kPlayerAnimationData))
             SetupPlayerAnimations(*animations);
@@ -349,6 +420,10 @@ void KXPlayerManager::InitMe(int32_t actor, const rt::Table& actorData) {
     }
     _localPlayer = player;
     _players[actor] = player;
+    if (LocalSetUpHook())
+        LocalSetUpHook()(*this);
+    else
+        Wiring::ReportEmpty("KXPlayerManager::LocalPlayerSetUpSlot", "the spectator cameras");
     OnAddPlayer(player);
     PlayerManagerInitedAction();
 }
@@ -420,11 +495,21 @@ void KXPlayerManager::DestroyEnemy(int32_t actor) {
         return;
     }
     OnPlayerRemove(player);
+    if (player != _localPlayer.Get() && _gameScore)
+        if (const ScorePlayer* row = _gameScore->GetScore(player->AuthID()))
+            BattleChat::UserLeave(*row);
+    if (_gameScore && _gameScore->ContainsUser(player->AuthID()))
+        _gameScore->RemoveUser(player->AuthID());
     player->DestroyItems();
     _players.erase(it);
     if (player == _localPlayer.Get())
         _localPlayer = nullptr;
     ReturnToPool(*player);
+}
+
+void KXPlayerManager::Update() {
+    if (_gameScore)
+        _gameScore->Update();
 }
 
 void KXPlayerManager::OnDestroy() {
@@ -487,8 +572,10 @@ void KXPlayerManager::SpawnEnemy(int32_t actor, const NetworkTransform& at, int1
     player->InitWear(true, !ZombieMode());
     if (team < 0)
         engine::Log::Info("[PlayerManager] Spawning Player With Team -1 !!!");
+    UpdateRowTeam(*player, team, false);
     if (receiver)
         receiver->Reset();
+    MarkRow(*player, false, "SpwanEnemy");
     MarkEnemy(*player);
 }
 
@@ -514,7 +601,9 @@ void KXPlayerManager::SpawnMe(int32_t actor, const NetworkTransform& at, int16_t
         camera->SetActive(true);
     if (team < 0)
         engine::Log::Info("[PlayerManager] Spawning Player With Team -1 !!!");
+    UpdateRowTeam(*player, team, true);
     player->InitWear(false, !ZombieMode());
+    MarkRow(*player, false, "KillMe");
     Hud(HudCall::Play);
     _isInit = true;
     for (auto& [number, other] : _players)
@@ -591,6 +680,10 @@ CombatPlayer* KXPlayerManager::ProcessAnimationEvent(int32_t actor, const rt::Ta
         engine::Log::Info("[PlayerManager] Animation Event LEAK!!!");
         return nullptr;
     }
+    if (Datameter::enabled) {
+        ++Datameter::AnimationCounter;
+        Datameter::AnimationSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    }
     if (data.Contains(kTauntID)) {
         // Taunts play through the player's weapons.
         return player;
@@ -623,9 +716,19 @@ void KXPlayerManager::MovePlayer(int32_t actor, const rt::Table& data) {
     NetworkTransformReceiver* receiver = player->networkTransformReceiver();
     if (!receiver)
         return;
+    if (Datameter::enabled) {
+        ++Datameter::MovementCounter;
+        Datameter::MovementSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
+    }
     const int64_t gap = receiver->ReceiveTransform(*record);
-    if (const int16_t* ping = data.GetIf<int16_t>(kPing))
-        player->Ping = *ping;
+    if (const int16_t* ping = data.GetIf<int16_t>(kPing)) {
+        if (ScorePlayer* row = _gameScore ? _gameScore->GetScore(player->AuthID()) : nullptr) {
+            row->SetPing(*ping);
+            player->Ping = row->Ping();
+        } else {
+            engine::Log::Info("[PlayerManager : MovePlayer] User Not Found: {0}", player->Name());
+        }
+    }
     Lagometer::Report(gap, player->Ping, engine::Time::localNowTicks());
 }
 
@@ -659,4 +762,43 @@ engine::Subscriptions KXPlayerManager::AddSpawnEvent(
         if (player)
             subs += player->OnSpawnPlayer.Subscribe(handler);
     return subs;
+}
+
+// [SECTION] cameras
+
+void KXPlayerManager::CameraSwitch(engine::GameObject* oldCamera, engine::GameObject* newCamera) {
+    if (oldCamera)
+        oldCamera->SetActive(false);
+    if (newCamera)
+        newCamera->SetActive(true);
+    _freeCamera = newCamera;
+}
+
+void KXPlayerManager::CameraSwitch(engine::GameObject* newCamera) {
+    if (!newCamera)
+        return;
+    if (engine::GameObject* current = _freeCamera.Get(); current && current != newCamera)
+        current->SetActive(false);
+    _freeCamera = newCamera;
+    newCamera->SetActive(true);
+}
+
+engine::GameObject* KXPlayerManager::AreaCamera() {
+    if (!_areaCamera)
+        _areaCamera = engine::GameObject::Find(kAreaCamera);
+    return _areaCamera.Get();
+}
+
+void KXPlayerManager::UseAreaCamera() {
+    if (engine::GameObject* camera = AreaCamera())
+        camera->SetActive(true);
+    else
+        engine::Log::Error("area view camera is null!");
+}
+
+void KXPlayerManager::DisableAreaCamera() {
+    if (engine::GameObject* camera = AreaCamera())
+        camera->SetActive(false);
+    else
+        engine::Log::Error("area view camera is null!");
 }

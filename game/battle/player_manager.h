@@ -22,8 +22,11 @@
 #include "engine/core/object.h"
 #include "engine/realtime/value.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/game_score.h"
 #include "game/battle/network_transform.h"
+#include "game/battle/shot.h"
 #include "game/net/realtime/zarvo_codes.h"
+#include "game/profile/additional_values.h"
 
 class MyRoomSetting;
 
@@ -33,7 +36,37 @@ class Transform;
 }  // namespace engine
 
 // What the roster tells the battle HUD's state machine.
-enum class HudCall { Play, TimeOver, ShowSelectTeam, HideSelectTeam };
+enum class HudCall { Play, TimeOver, ShowSelectTeam, HideSelectTeam, TimeOverReady };
+
+// The term the HUD's kill-streak panel shows.
+enum class KillStreakType : int32_t {
+    None = 0,
+    FirstBlood = 1,
+    HeadShot = 2,
+    NutShot = 3,
+    Revenge = 4,
+    DoubleKill = 5,
+    TripleKill = 6,
+    KillingFour = 7,
+    Bloodthirsty5X = 8,
+    Ruthless10X = 9,
+    Brutal15X = 10,
+    Heartless20X = 11,
+    Fierce25X = 12,
+    Irrepressible25Plus = 13,
+    OmeletteMaster = 14,
+    HeadSeries = 15,
+    LeaderKiller = 16,
+};
+
+// How a shot's effect came about: the local weapon's own, the server's echo
+// of a local shot, another player's shot, or a placed item of a snapshot.
+enum class ShotEffectType : int32_t {
+    ME_BEFORE_SERVER = 1,
+    ME_AFTER_SERVER = 2,
+    ENEMY_AFTER_SERVER = 3,
+    ENEMY_SET_GAME_STATE = 4,
+};
 
 class KXPlayerManager : public engine::Component {
 public:
@@ -53,6 +86,29 @@ public:
     engine::Event<> OnLocalPlayerReadyToPlay;
     engine::Event<> OnGameReady;
 
+    // [SECTION] What the battle HUD and the soldier hear about combat.
+    // The local player's health or energy changed.
+    engine::Event<> OnLocalHealthChanged;
+    // The local player was hit: the hit overlay flashes.
+    engine::Event<> OnShotMe;
+    // Where a hit on the local player came from: the shooter's actor.
+    engine::Event<int32_t> OnHitPointer;
+    // A floating damage number of the local player's hit, at what was hit.
+    engine::Event<int32_t, engine::Transform*, bool, PlayerHitZone> OnShotDamage;
+    // The local soldier is pushed away from a point, by a weapon type,
+    // in the air or not.
+    engine::Event<const glm::vec3&, WeaponType, bool> OnShotForce;
+    // A local shot the server answered and that counts as fired.
+    engine::Event<WeaponType> OnLocalShotCounted;
+    // A reward the local player earned by a kill.
+    engine::Event<ZarvoRewardType> OnKillReward;
+    // The kill-streak term and whether it is shown in gold.
+    engine::Event<KillStreakType, bool> OnKillStreak;
+    // The battle reward the HUD shows.
+    engine::Event<int32_t> OnBattleReward;
+    // The local player died; true at the end of a round.
+    engine::Event<bool> OnKillMe;
+
     // The battle HUD's state machine; filled by the battle UI.
     static std::function<void(HudCall)>& HudSlot();
     // Builds the soldier around a character template's object (local: the
@@ -61,6 +117,9 @@ public:
     // Registers the two character templates in the resources; the program's
     // set-up calls it once.
     static void RegisterCharacterTemplates();
+    // Runs once the local player is set up, to make what watches the battle
+    // after the local player's death; filled by the soldier folder.
+    static std::function<void(KXPlayerManager&)>& LocalPlayerSetUpSlot();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come
@@ -82,6 +141,27 @@ public:
     CombatPlayer* ProcessAnimationEvent(int32_t actor, const engine::realtime::Table& data);
     void MovePlayer(int32_t actor, const engine::realtime::Table& data);
 
+    // [SECTION] Shots, damage and impacts.
+    void PlayerShot(int32_t actor, const engine::realtime::Table& data);
+    void PlayerSpecialShot(int32_t actor, const engine::realtime::Table& data);
+    void PlayerImpact(int32_t actor, const engine::realtime::Table& data);
+    void UpdatePlayerEnergy(int32_t actor, const engine::realtime::Table& data);
+    void SpawnPlayerItem(int32_t actor, const engine::realtime::Table& shotData);
+    // True when the shot counts as a fired shot of the local weapon.
+    static bool ShotEffect(const Shot& shot, ShotEffectType kind);
+    bool ShotForce(const Shot& shot, CombatPlayer& victim, CombatPlayer& shooter);
+
+    // [SECTION] Kills, score and round end.
+    void KillPlayer(int32_t actor, const engine::realtime::Table* data);
+    void UpdateScore(const engine::realtime::Table* scoreData, bool init);
+    void CompleteAchievement(int32_t actor, const engine::realtime::Table& data);
+    void TimeOver(const engine::realtime::Table* data);
+    void NewGame(const engine::realtime::Table& data);
+    void KillMe(bool endOfGame, CombatPlayer* killer, const glm::vec3& impulse);
+    void KillEnemy(int32_t actor, bool endOfGame, const glm::vec3& impulse);
+    // The term of a local kill; advances the series.
+    KillStreakType KillStreak(FragKill::FragType fragType, PlayerHitZone zone);
+
     // [SECTION] For the rest of the client.
     const std::map<int32_t, engine::Ref<CombatPlayer>>& Players() const { return _players; }
     CombatPlayer* Player(int32_t actor) const;
@@ -90,20 +170,41 @@ public:
     bool IsInit() const { return _isInit; }
     bool Paused() const;
     int64_t LastKill() const { return _lastKill; }
+    int32_t KillSeries() const { return _killSeries; }
+    bool HasKills() const { return _hasKills; }
+    // The battle's score model; none before the room is set up.
+    ::GameScore* GameScore() const { return _gameScore.get(); }
     std::vector<uint8_t>& AllReceivedRewards() { return _allReceivedRewards; }
     const std::array<engine::Ref<engine::Transform>, kControlPoints>& ControlPoints() const {
         return _cpoints;
     }
     int32_t ControlPointCount() const;
     CombatPlayer* GetPlayerByAuthID(int32_t userId) const;
+
+    // [SECTION] Cameras. The free camera is the one that shows the battle
+    // now; the overview camera is the map's object named kAreaCamera.
+    static constexpr std::string_view kAreaCamera = "AreaViewCamera";
+    void CameraSwitch(engine::GameObject* oldCamera, engine::GameObject* newCamera);
+    void CameraSwitch(engine::GameObject* newCamera);
+    void UseAreaCamera();
+    void DisableAreaCamera();
+    engine::GameObject* FreeCamera() const { return _freeCamera.Get(); }
+    // The map's overview camera; a scene may set it, else it is found by name.
+    engine::GameObject* AreaCamera();
+    void SetAreaCamera(engine::GameObject* camera) { _areaCamera = camera; }
     // On every player listed now; players added later are not covered. The
     // handler stays subscribed while the caller keeps the result.
     engine::Subscriptions AddKillEvent(const std::function<void(CombatPlayer*)>& handler);
     engine::Subscriptions AddSpawnEvent(const std::function<void(CombatPlayer*)>& handler);
 
+    void Update() override;
     void OnDestroy() override;
 
 private:
+    void AnnounceReward(ZarvoRewardType reward);
+    void MarkRow(CombatPlayer& player, bool dead, std::string_view where);
+    void UpdateRowTeam(CombatPlayer& player, int16_t team, bool local);
+    void LocalHit();
     void InitGameMode();
     void ScanControlPoints(bool on);
     void ReturnToPool(CombatPlayer& player);
@@ -117,8 +218,14 @@ private:
     std::unique_ptr<MyRoomSetting> _roomSettings;
     bool _isInit = false;
     int64_t _lastKill = 0;
+    int32_t _killSeries = 0;
+    PlayerHitZone _lastKillZone = PlayerHitZone::BASE;
+    bool _hasKills = false;
+    std::unique_ptr<::GameScore> _gameScore;
     std::vector<uint8_t> _allReceivedRewards;
     std::array<engine::Ref<engine::Transform>, kControlPoints> _cpoints{};
+    engine::Ref<engine::GameObject> _freeCamera;
+    engine::Ref<engine::GameObject> _areaCamera;
 };
 
 class PlayerManager final : public KXPlayerManager {

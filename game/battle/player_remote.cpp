@@ -23,6 +23,12 @@ void PlayerRemote::Start() {
     _capsule = FindCapsule();
 }
 
+void PlayerRemote::OnCloned(const engine::CloneMap& map) {
+    TPSCamera = map.Map(TPSCamera.Get());
+    _resurrectShield = map.Map(_resurrectShield.Get());
+    _capsule = map.Map(_capsule.Get());
+}
+
 void PlayerRemote::SetCrouchStatus(bool crouch) {
     _crouchStatus = crouch;
     engine::CapsuleCollider* capsule = Capsule();

@@ -71,6 +71,8 @@ public:
     engine::CapsuleCollider* Capsule();
 
     void Start() override;
+    // A cloned soldier's references point into its own tree.
+    void OnCloned(const engine::CloneMap& map) override;
 
 private:
     engine::CapsuleCollider* FindCapsule();

@@ -18,8 +18,16 @@
 #include "engine/settings/settings.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/rounding.h"
+#include "game/foundation/wiring.h"
 
 engine::Event<OptionsManager::OptionFieldType, const std::any&> OptionsManager::OnOptionChanged;
+
+namespace {
+// The battle HUD and the battle tutorial's HUD follow the options.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("OptionsManager::OnOptionChanged", "foundation", "battle_ui",
+                         [] { return !OptionsManager::OnOptionChanged.Empty(); });
+}  // namespace
 bool OptionsManager::invertMouseY = false;
 
 namespace {

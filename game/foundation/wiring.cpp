@@ -36,6 +36,12 @@ bool Wiring::DeclareEvent(std::string name, std::string raiser, std::string hear
         {Kind::Event, std::move(name), std::move(hearer), std::move(raiser), std::move(heard)});
 }
 
+bool Wiring::DeclareUnraisedEvent(std::string name, std::string folder) {
+    std::string raiser = folder;
+    return Declare({Kind::UnraisedEvent, std::move(name), std::move(folder), std::move(raiser),
+                    [] { return false; }});
+}
+
 std::vector<Wiring::Entry> Wiring::Entries() {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);

@@ -17,7 +17,10 @@
 
 class Wiring {
 public:
-    enum class Kind { Slot, Event };
+    // An unraised event is part of an interface that nothing in the game
+    // raises (a shell); something that starts raising it needs a hearer and
+    // an ordinary declaration.
+    enum class Kind { Slot, Event, UnraisedEvent };
     struct Entry {
         Kind kind = Kind::Slot;
         std::string name;    // as the code spells it: "Class::Member"
@@ -30,6 +33,8 @@ public:
     static bool DeclareSlot(std::string name, std::string owner, std::function<bool()> filled);
     static bool DeclareEvent(std::string name, std::string raiser, std::string hearer,
                              std::function<bool()> heard);
+    // `folder` declares the event and must not raise it.
+    static bool DeclareUnraisedEvent(std::string name, std::string folder);
     static std::vector<Entry> Entries();
 
     // Logs an error naming the empty slot and what it was asked for.

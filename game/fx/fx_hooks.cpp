@@ -23,9 +23,12 @@ const engine::StaticReset kReset{"FxHooks", [] {
 #define FX_SLOT(name, owner) \
     Wiring::DeclareSlot("FxHooks::" #name, owner, [] { return static_cast<bool>(FxHooks::name); })
 [[maybe_unused]] const bool kDeclared[] = {
-    FX_SLOT(networkTimeMs, "battle"),        FX_SLOT(showImpact, "battle_ui"),
-    FX_SLOT(setClothingMaterial, "soldier"), FX_SLOT(revertClothing, "soldier"),
-    FX_SLOT(invertBillboard, "battle_ui"),   FX_SLOT(muzzleEffectRange, "weapons"),
+    FX_SLOT(networkTimeMs, "battle"),
+    FX_SLOT(showImpact, "battle_ui"),
+    FX_SLOT(setClothingMaterial, "soldier/appearance"),
+    FX_SLOT(revertClothing, "soldier/appearance"),
+    FX_SLOT(invertBillboard, "battle_ui"),
+    FX_SLOT(muzzleEffectRange, "weapons"),
 };
 #undef FX_SLOT
 }  // namespace

@@ -27,7 +27,7 @@ struct FxHooks {
     static std::function<int64_t()> networkTimeMs;
     // Shows the status overlay of an impact kind for some seconds (battle_ui).
     static std::function<void(int32_t impact, float seconds)> showImpact;
-    // Gives a soldier's clothing a material, or reverts it (soldier).
+    // Gives a soldier's clothing a material, or reverts it (the soldier's cloth system).
     static std::function<void(engine::GameObject* soldier, engine::MaterialPtr material)>
         setClothingMaterial;
     static std::function<void(engine::GameObject* soldier)> revertClothing;

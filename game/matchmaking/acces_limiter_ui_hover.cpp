@@ -13,6 +13,7 @@
 namespace GameUI {
 
 void AccesLimiterUIHover::SetLevel(int32_t level) {
+    _level = level;
     engine::ui::UILocalize* label = _locLabel.Get();
     engine::ui::UILocalizeParams* params = _params.Get();
     if (level == AccessLimiter::COMING_SOON) {

@@ -31,9 +31,13 @@ public:
 
     // -1: coming soon, without a level; else the level needed as "LEVEL".
     void SetLevel(int32_t level);
+    int32_t Level() const { return _level; }
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
+
+private:
+    int32_t _level = 0;
 };
 
 // Registers the hover's template under AccessLimiter::HOVER_RES_PATH (once).

@@ -53,7 +53,6 @@ struct OpenTab {
 
 struct State {
     std::array<OpenTab, 2> openTabs{{{"FastConnectTab", {}}, {"ConnectToFriendTab", {}}}};
-    engine::Event<int32_t, glm::vec3> hoverShown;
     engine::Ref<GameUI::AccesLimiterUIHover> uiHover;  // lives with its popup layer
 };
 
@@ -62,10 +61,8 @@ State& S() {
     return s;
 }
 
-// Events do not copy their handlers, so the hook is cleared on its own.
 const engine::StaticReset kReset{"AccessLimiter", [] {
                                      S().openTabs = State{}.openTabs;
-                                     S().hoverShown.Clear();
                                      S().uiHover = nullptr;
                                  }};
 
@@ -178,11 +175,6 @@ void AccessLimiter::ShowHaveNoAccessHover(int32_t needLevel, const glm::vec3& wo
         hover->transform()->SetPosition(worldPosition);
         hover->SetLevel(needLevel);
     }
-    S().hoverShown(needLevel, worldPosition);
-}
-
-engine::Event<int32_t, glm::vec3>& AccessLimiter::HaveNoAccessHoverShown() {
-    return S().hoverShown;
 }
 
 GameUI::GameErrorPopup* AccessLimiter::OpenHaveNoAccessPopup(int32_t /*needLevel*/) {

@@ -4,9 +4,8 @@
 // something is closed.
 //
 // The hover panel is a menu hover ("Gui/Prefabs/Other/AccessLimiterUIHover"
-// under the normal popup layer). The menu's hover framework shows it by
-// following HaveNoAccessHoverShown: the needed level (-1 for "coming soon")
-// and the world position to show it at.
+// under the normal popup layer), shown by the limiter itself with the needed
+// level (-1 for "coming soon") at the world position it is asked for.
 
 #include <cstdint>
 #include <functional>
@@ -57,7 +56,6 @@ public:
 
     // [SECTION] Hover and popup.
     static void ShowHaveNoAccessHover(int32_t needLevel, const glm::vec3& worldPosition);
-    static engine::Event<int32_t, glm::vec3>& HaveNoAccessHoverShown();
     // The error popup of YOUR_LEVEL_IS_NOT_ENOUGH; the level is not used.
     static GameUI::GameErrorPopup* OpenHaveNoAccessPopup(int32_t needLevel);
 };

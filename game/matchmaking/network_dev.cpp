@@ -10,6 +10,7 @@ bool NetworkDev::Destroy_Geometry = false;
 int32_t NetworkDev::LagValue = 0;
 int32_t NetworkDev::DelayValue = 0;
 ::InterpolationMode NetworkDev::InterpolationMode = ::InterpolationMode::SMOOTH_LINEAR_IN_EX;
+bool NetworkDev::CheckAim = false;
 
 namespace {
 
@@ -20,6 +21,7 @@ const engine::StaticReset kReset{"NetworkDev", [] {
                                      NetworkDev::Destroy_Geometry = false;
                                      NetworkDev::LagValue = 0;
                                      NetworkDev::DelayValue = 0;
+                                     NetworkDev::CheckAim = false;
                                  }};
 
 }  // namespace

@@ -25,6 +25,7 @@ struct NetworkDev {
     static int32_t LagValue;            // development: per cent of incoming moves dropped
     static int32_t DelayValue;          // development: extra playback delay in ms
     static ::InterpolationMode InterpolationMode;
+    static bool CheckAim;  // development: the aim check, switched on from the loading screen
 
     // What a room without game parameters leaves: remote animation both
     // ways, TPS 100, TCP_TPS 0, geometry destructible, SMOOTH_LINEAR_IN_EX.

@@ -15,6 +15,7 @@
 #include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/matchmaking/room_connectors.h"
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
 #include "game/platform/ads_types.h"
@@ -56,19 +57,6 @@ void SetActiveIfDiffers(engine::GameObject* go, bool active) {
 }  // namespace
 
 // [SECTION] HomeWindow
-
-std::function<void(const MyRoomSetting&)>& HomeWindow::QuickBattleSlot() {
-    static std::function<void(const MyRoomSetting&)> slot;
-    static engine::StaticReset reset{"HomeWindow.QuickBattleSlot", [] { slot = {}; }};
-    return slot;
-}
-
-namespace {
-[[maybe_unused]] const bool kDeclared =
-    // The quick-battle connector is matchmaking's.
-    Wiring::DeclareSlot("HomeWindow::QuickBattleSlot", "matchmaking",
-                        [] { return static_cast<bool>(HomeWindow::QuickBattleSlot()); });
-}  // namespace
 
 HomeWindow::HomeWindow(const HomeWindow& other)
     : SimpleWindowBase(other),
@@ -138,18 +126,13 @@ void HomeWindow::Update() {
 }
 
 void HomeWindow::OnBattleBtnClicked() {
-    auto& quickBattle = QuickBattleSlot();
-    if (!quickBattle) {
-        // Without a connector a waiting popup would never close.
-        Wiring::ReportEmpty("HomeWindow::QuickBattleSlot", "starting a quick battle");
-        return;
-    }
     PopupManager::Instance()->ShowPopup(PopupType::WaitingPopup);
     MyRoomSetting setting(0, std::string());
     setting.RoomMode = RoomMode::Fast;
     setting.SetGameMode(MapMode::MODE::NONE);
     setting.SetMap(std::make_shared<Map>("Default", "map_Default_name", "", 0, 4));
-    quickBattle(setting);
+    _roomFastConnector = std::make_shared<RoomConnectionTactics::RoomFastConnector>();
+    _roomFastConnector->Connect(setting);
 }
 
 void HomeWindow::OnModesBtnClicked() {

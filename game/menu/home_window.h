@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -17,8 +18,10 @@
 #include "game/ui/window_base.h"
 #include "game/ui/window_type.h"
 
-class MyRoomSetting;
 class SmallNotificationView;
+namespace RoomConnectionTactics {
+class RoomFastConnector;
+}
 
 namespace engine::ui {
 class UIButton;
@@ -37,10 +40,6 @@ class HomeWindow : public SimpleWindowBase {
 public:
     static constexpr float cCheckAds = 2.0f;
 
-    // Where a quick battle is started with its room setting: the room
-    // connectors fill it.
-    static std::function<void(const MyRoomSetting&)>& QuickBattleSlot();
-
     HomeWindow() = default;
     // A copy starts with a fresh poll, unsubscribed.
     HomeWindow(const HomeWindow& other);
@@ -54,7 +53,11 @@ public:
     engine::Ref<engine::GameObject> _freeGoldBtn;
 
     // [SECTION] Buttons.
+    // A quick battle on any mode and map.
     void OnBattleBtnClicked();
+    const std::shared_ptr<RoomConnectionTactics::RoomFastConnector>& QuickBattle() const {
+        return _roomFastConnector;
+    }
     void OnModesBtnClicked();
     void OnWeaponBtnClicked();
     void OnEquipmentBtnClicked();
@@ -86,6 +89,7 @@ private:
     bool endAds = false;
     float _delta = 0.0f;
     engine::Subscriptions _enabledEvents;
+    std::shared_ptr<RoomConnectionTactics::RoomFastConnector> _roomFastConnector;
 };
 
 // A home button's new-items marker.

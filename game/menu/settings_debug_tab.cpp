@@ -11,6 +11,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_progress_bar.h"
 #include "game/foundation/options_manager.h"
+#include "game/foundation/wiring.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/menu/change_name_popup.h"
 #include "game/menu/settings_window.h"
@@ -23,6 +24,13 @@ namespace GameUI {
 using Additional::UIToggle;
 
 engine::Event<> SettingsDebugTab::OnServersStatsRequested;
+
+namespace {
+// The administrators' server statistics window opens on it.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("SettingsDebugTab::OnServersStatsRequested", "menu", "tools",
+                         [] { return !SettingsDebugTab::OnServersStatsRequested.Empty(); });
+}  // namespace
 namespace {
 engine::StaticReset g_reset("GameUI.SettingsDebugTab",
                             [] { SettingsDebugTab::OnServersStatsRequested.Clear(); });

@@ -5,6 +5,7 @@
 #include "engine/core/statics.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/scenes_names.h"
+#include "game/foundation/wiring.h"
 #include "game/matchmaking/local_user_access.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
@@ -12,6 +13,13 @@
 namespace GameUI {
 
 engine::Event<> SettingsOtherTab::OnTutorialReplay;
+
+namespace {
+// The tutorial starts again on it.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("SettingsOtherTab::OnTutorialReplay", "menu", "tutorial",
+                         [] { return !SettingsOtherTab::OnTutorialReplay.Empty(); });
+}  // namespace
 namespace {
 engine::StaticReset g_reset("GameUI.SettingsOtherTab",
                             [] { SettingsOtherTab::OnTutorialReplay.Clear(); });

@@ -17,7 +17,6 @@
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/profile/local_user.h"
-#include "game/profile/profile_hooks.h"
 #include "game/ui/popup_manager.h"
 
 namespace json = engine::json;
@@ -47,15 +46,14 @@ AbilityManager* AbilityManager::Instance() {
     return engine::LazyInstance<AbilityManager>();
 }
 
-AbilityManager::AbilityManager() {
-    // The weapons' ammunition total reads the bought ammunition ability.
-    ProfileHooks::AmmoAbilityValueSlot() = []() -> std::optional<int32_t> {
-        for (const auto& a : AbilityManager::Instance()->LocalUserAbilities())
-            if (a->AbilityID() == kAmmoAbilityId && a->Enabled() && a->IsBuyed() &&
-                !a->Values().ValuesList().empty())
-                return a->Values().ValuesList().front().Value();
-        return std::nullopt;
-    };
+AbilityManager::AbilityManager() = default;
+
+std::optional<int32_t> AbilityManager::AmmoAbilityValue() const {
+    for (const auto& a : _localUserAbilities)
+        if (a->AbilityID() == kAmmoAbilityId && a->Enabled() && a->IsBuyed() &&
+            !a->Values().ValuesList().empty())
+            return a->Values().ValuesList().front().Value();
+    return std::nullopt;
 }
 
 AbilityManager::~AbilityManager() = default;

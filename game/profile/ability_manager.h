@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     const std::vector<AbilityPtr>& ShowedList() const { return _showedList; }
     const std::vector<AbilityPtr>& LocalUserAbilities() const { return _localUserAbilities; }
     const std::vector<AbilityPtr>& BaseList() const { return _baseList; }
+    // The first value of the ammunition ability (id 7) when it is enabled
+    // and bought; nothing otherwise. The weapons' ammunition total reads it.
+    std::optional<int32_t> AmmoAbilityValue() const;
 
     // Buys the given level (normally a shown record's NextLevel).
     void Buy(const AbilityPtr& level);

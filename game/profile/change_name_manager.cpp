@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/singleton.h"
-#include "engine/core/statics.h"
 #include "engine/json/json_read.h"
 #include "game/foundation/configuration.h"
 #include "game/net/ajax.h"
@@ -29,14 +29,17 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-}  // namespace
-
-std::function<void()>& ChangeNameManager::WeCanConnectToServers() {
-    static std::function<void()> callback;
-    static engine::StaticReset reset{"ChangeNameManager.WeCanConnectToServers",
-                                     [] { callback = nullptr; }};
-    return callback;
+// A player who has a name now may join the game-logic server, which reads
+// the name at the join; a connect under way refuses the second one.
+void ConnectGameLogic(GMNetworkManager& gm) {
+    try {
+        gm.Connect();
+    } catch (const std::exception& e) {
+        engine::Log::Error("[ChangeNameManager] {}", e.what());
+    }
 }
+
+}  // namespace
 
 ChangeNameManager* ChangeNameManager::Instance() {
     return engine::LazyInstance<ChangeNameManager>();
@@ -119,6 +122,6 @@ void ChangeNameManager::CheckFreeResult(NameState state, const std::string& name
     GMNetworkManager* gm = ConnectionManager::GMNetworkManager();
     if (gm && gm->Connected())
         gm->SendChange(GameLogicChangeType::ChangeName);
-    else if (auto& connect = WeCanConnectToServers())
-        connect();
+    else if (gm)
+        ConnectGameLogic(*gm);
 }

@@ -2,7 +2,9 @@
 // Renames the player through the web API: free for a player who has no
 // name yet, paid (CHANGE_NAME_COST soft currency) afterwards. The verdict
 // comes back through OnCheckCallback; on acceptance the profile takes the
-// new name, a paid rename is charged, and the game-logic server is told.
+// new name, a paid rename is charged, and the game-logic server is told (a
+// free rename while it is not connected connects the hub instead: the
+// server reads the name at the join).
 // The name popup subscribes while it is shown and shows the refusal's code
 // name (CurrentLastError) in its input field.
 //
@@ -26,10 +28,6 @@ public:
     enum class NameState : int32_t { Valid = 1, NotValid = 2, Checking = 3 };
     using OnCheck = engine::Event<NameState, const std::string&,
                                   const std::optional<std::vector<std::string>>&>;
-
-    // Raised after an accepted free rename while the game-logic server is
-    // not connected, when set.
-    static std::function<void()>& WeCanConnectToServers();
 
     static ChangeNameManager* Instance();
 

@@ -18,7 +18,6 @@
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
-#include "game/profile/profile_hooks.h"
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
 
@@ -53,13 +52,7 @@ Inventory* Inventory::Instance() {
     return engine::LazyInstance<Inventory>();
 }
 
-Inventory::Inventory() {
-    // The item model reads the server time of the last answer through this.
-    ProfileHooks::InventoryServerTimeSlot() = [] {
-        Inventory* inv = engine::LazyInstanceIfExists<Inventory>();
-        return inv ? inv->ServerTime() : 0u;
-    };
-}
+Inventory::Inventory() {}
 
 void Inventory::SetCatalogue(std::shared_ptr<IInventoryCatalogue> catalogue) {
     CatalogueSlot() = std::move(catalogue);

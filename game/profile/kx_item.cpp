@@ -5,7 +5,8 @@
 #include "engine/resources/resources.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/stable_hash.h"
-#include "game/profile/profile_hooks.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 
 namespace {
 constexpr std::pair<KXItemType, std::string_view> kItemTypeNames[] = {
@@ -144,7 +145,7 @@ bool KXItem::IsLocked(int32_t localUserLevel) const {
 }
 
 bool KXItem::IsLocked() const {
-    return IsLocked(ProfileHooks::LocalUserLevel());
+    return IsLocked(LocalUser::Level());
 }
 
 std::shared_ptr<KXItem> KXItem::Clone(const KXItem& item) {
@@ -163,7 +164,7 @@ void KXItemWithDuration::SetDurationFromEnd(int64_t endUnixSeconds) {
     if (endUnixSeconds == 0)
         return;
     _duration = std::make_shared<Duration>(
-        endUnixSeconds - static_cast<int64_t>(ProfileHooks::InventoryServerTime()), endUnixSeconds);
+        endUnixSeconds - static_cast<int64_t>(Inventory::Instance()->ServerTime()), endUnixSeconds);
 }
 
 // [SECTION] ItemLocalization

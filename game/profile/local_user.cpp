@@ -16,7 +16,6 @@
 #include "game/net/profile_changes.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/local_user_load_manager.h"
-#include "game/profile/profile_hooks.h"
 
 // [SECTION] Permission
 
@@ -85,6 +84,9 @@ namespace {
                         }),
     Wiring::DeclareSlot("LocalUserHooks::QuestsEqualSlot", "progression",
                         [] { return static_cast<bool>(LocalUserHooks::QuestsEqualSlot()); }),
+    // The platform's leaderboards submit the trophies.
+    Wiring::DeclareEvent("LocalUser::UserTrophiesChanged", "profile", "platform",
+                         [] { return !LocalUser::UserTrophiesChanged().Empty(); }),
 };
 }  // namespace
 
@@ -112,7 +114,6 @@ LocalUser* LocalUser::Instance() {
 }
 
 LocalUser::LocalUser() : _loadManager(std::make_unique<LocalUserLoadManager>()) {
-    ProfileHooks::LocalUserLevelSlot() = [] { return static_cast<int32_t>(LocalUser::Level()); };
     _serverChanges += ProfileChanges::OnLevelAdded().Subscribe(
         [](int16_t gain) { SetLevel(engine::SaturatingAdd(Level(), gain)); });
     _serverChanges += ProfileChanges::OnExpAdded().Subscribe(

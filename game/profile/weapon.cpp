@@ -4,9 +4,9 @@
 
 #include "game/foundation/composite_format.h"
 #include "game/foundation/rounding.h"
+#include "game/profile/ability_manager.h"
 #include "game/profile/base_upgrade.h"
 #include "game/profile/local_user.h"
-#include "game/profile/profile_hooks.h"
 #include "game/profile/weapon_part.h"
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
@@ -167,7 +167,7 @@ void Weapon::GetWpnAmmo(uint32_t& magazine, uint32_t& reserve) const {
         return;
     }
     uint32_t total = ammo_tot;
-    if (auto v = ProfileHooks::AmmoAbilityValue())
+    if (auto v = AbilityManager::Instance()->AmmoAbilityValue())
         total = AmmoTotalWithAbility(ammo_tot, *v);
     magazine = ammo;
     reserve = total - ammo;

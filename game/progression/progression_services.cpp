@@ -31,6 +31,10 @@ void ProgressionServices::Install() {
     });
     // A battle's rating joins the player's league figures once the leagues
     // have loaded; before that the next load brings it from the server.
+    // The leaderboards submit the kills of each statistics change.
+    static engine::Subscription statistics;
+    statistics = StatisticManager::OnChange().Subscribe(
+        [](UserRatingAdvanced*) { PlatformHooks::StatisticsChanged()(); });
     static engine::Subscription ratings;
     ratings = ProfileChanges::OnRatingAdded().Subscribe([](const engine::realtime::Table& t) {
         if (auto* manager = engine::LazyInstanceIfExists<LeagueManager>())

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "game/matchmaking/map_mode.h"
+#include "game/profile/base_upgrade.h"
+#include "game/profile/weapon.h"
+#include "game/shop/shop_manager.h"
 
 namespace Quests {
 
@@ -15,6 +18,33 @@ bool EqualOrAny(int64_t field, int64_t reported) {
 
 bool SharesBitOrAny(uint8_t field, uint8_t reported) {
     return field == 0 || (field & reported) != 0 || field == reported;
+}
+
+constexpr size_t kMaxUpgradeLevels = 1000;
+
+// A kill with an upgraded version of the contract's weapon counts for it:
+// the reported weapon's upgrade chain holds the wanted weapon at a level
+// below the reported one's, with no disabled level from there up to it.
+bool IsUpgradeOf(int16_t wanted, int16_t reported) {
+    std::shared_ptr<BaseUpgrade> own;
+    for (const auto& weapon : ShopManager::Instance()->Weapons())
+        if (weapon && weapon->ItemID() == reported) {
+            own = weapon->Upgrade();
+            break;
+        }
+    if (!own || !own->IsEnabled())
+        return false;
+    bool found = false;
+    // A chain of bad data that loops still ends.
+    size_t steps = kMaxUpgradeLevels;
+    for (auto level = own->FirstLevel(); level && level != own; level = level->NextLevel()) {
+        if (--steps == 0)
+            return false;
+        found = found || level->ItemID == wanted;
+        if (found && !level->IsEnabled())
+            return false;
+    }
+    return found;
 }
 
 std::string ModeNames(uint8_t modes) {
@@ -67,11 +97,6 @@ Quest::Quest(const Quest& other, int16_t currentValue) : Quest(other) {
     _currentValue = currentValue;
 }
 
-std::function<bool(int16_t, int16_t)>& Quest::UpgradedWeaponMatches() {
-    static std::function<bool(int16_t, int16_t)> slot;
-    return slot;
-}
-
 void Quest::Decode() {
     const auto block1 = static_cast<uint8_t>(CodeID / 1'000'000'000'000);
     const auto block2 = static_cast<uint8_t>((CodeID / 10'000'000'000) % 100);
@@ -108,10 +133,7 @@ bool Quest::CompareWeaponType(uint8_t weaponType) const {
 }
 
 bool Quest::CompareWeaponID(int16_t id) const {
-    if (EqualOrAny(WeaponID, id))
-        return true;
-    const auto& upgraded = UpgradedWeaponMatches();
-    return upgraded && upgraded(WeaponID, id);
+    return EqualOrAny(WeaponID, id) || IsUpgradeOf(WeaponID, id);
 }
 
 bool Quest::CompareWeapon(uint8_t weaponType, int16_t id) const {

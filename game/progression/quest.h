@@ -61,11 +61,6 @@ public:
     Quest(const Quest& other, int16_t currentValue);
     Quest& operator=(const Quest&) = default;
 
-    // Whether a kill reported with weapon `reported` counts for a contract
-    // naming weapon `wanted` when the two ids differ (an upgraded version).
-    // Filled by the shop catalogue; while empty such a kill is refused.
-    static std::function<bool(int16_t wanted, int16_t reported)>& UpgradedWeaponMatches();
-
     void Init(uint8_t index) { Index = index; }
     void AddValue(int16_t value) { _currentValue = static_cast<int16_t>(_currentValue + value); }
     void ResetValue() { _currentValue = 0; }
@@ -75,6 +70,9 @@ public:
     void SetCurrentValue(int16_t value) { _currentValue = value; }
 
     bool CompareWeaponType(uint8_t weaponType) const;
+    // The contract's weapon, or an upgraded version of it: a weapon of the
+    // shop catalogue whose upgrade chain holds the contract's weapon below
+    // its own level, with no disabled level between.
     bool CompareWeaponID(int16_t id) const;
     bool CompareWeapon(uint8_t weaponType, int16_t id) const;
     bool CompareMapID(int16_t id) const;

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/core/statics.h"
+#include "game/foundation/battle_scene_loader.h"
 #include "game/foundation/wiring.h"
 #include "game/net/auth.h"
 
@@ -30,9 +31,14 @@ namespace {
 #define FEED_SLOT(name)                                      \
     Wiring::DeclareSlot("QuestBattleFeed::" #name, "battle", \
                         [] { return static_cast<bool>(QuestBattleFeed::Instance()->name); })
-#define FEED_EVENT(name)                                                     \
-    Wiring::DeclareEvent("QuestBattleFeed::" #name, "battle", "progression", \
-                         [] { return !QuestBattleFeed::Instance()->name.Empty(); })
+// The contracts' observer subscribes only once a battle's roster is ready, so
+// at the menu these are heard when the set-up installed the battle step that
+// creates the observer.
+#define FEED_EVENT(name)                                                          \
+    Wiring::DeclareEvent("QuestBattleFeed::" #name, "battle", "progression", [] { \
+        return !QuestBattleFeed::Instance()->name.Empty() ||                      \
+               static_cast<bool>(BattleSceneLoader::createContractObserver);      \
+    })
 [[maybe_unused]] const bool kDeclared[] = {
     FEED_SLOT(IsRosterReady), FEED_SLOT(LocalUserId), FEED_SLOT(RoomMapId),
     FEED_SLOT(RoomGameMode),  FEED_EVENT(OnAddFrag),  FEED_EVENT(OnUserGameScoreUpdated),

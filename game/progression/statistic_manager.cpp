@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/wiring.h"
 #include "game/net/ajax.h"
 #include "game/net/json_helper.h"
 #include "game/net/profile_changes.h"
@@ -69,6 +70,14 @@ StatisticManager::StatisticEventHandler& StatisticManager::OnChange() {
     return event;
 }
 
+namespace {
+// The progression install passes each change on to the platform's
+// leaderboards; the player info window hears it while it is shown.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("StatisticManager::OnChange", "progression", "progression",
+                         [] { return !StatisticManager::OnChange().Empty(); });
+}  // namespace
+
 StatisticManager::StatisticManager() {
     _saveUpdates += ProfileChanges::OnWeaponStatsAdded().Subscribe(
         [this](const engine::realtime::ObjectArray& t) { UpdateWeaponLocal(t); });
@@ -106,7 +115,6 @@ void StatisticManager::View(int32_t userId, std::function<void()> callback) {
     if (const auto it = _userList.find(userId); it != _userList.end()) {
         _currentUser = it->second;
         OnChange()(_currentUser.get());
-        PlatformHooks::StatisticsChanged()();
         if (callback)
             callback();
         return;
@@ -195,13 +203,11 @@ void StatisticManager::OnAnswer(const std::string& answer, const Tag& tag) {
     if (userId == localId)
         _localUser = it->second;
     OnChange()(_currentUser.get());
-    PlatformHooks::StatisticsChanged()();
 }
 
 void StatisticManager::SetLocal() {
     _currentUser = _localUser;
     OnChange()(_currentUser.get());
-    PlatformHooks::StatisticsChanged()();
 }
 
 UserRatingAdvanced* StatisticManager::GetLocalUser() const {

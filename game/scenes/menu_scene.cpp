@@ -6,6 +6,9 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "game/matchmaking/battle_settings_window.h"
+#include "game/matchmaking/modes_window.h"
+#include "game/matchmaking/modes_window_template.h"
 #include "game/menu/home_screen_template.h"
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
@@ -27,6 +30,8 @@ void BuildMenuScene() {
     GameUI::MainMenuHead* head = GameUI::BuildMainMenuHead(root);
     GameUI::HomeWindow* home = GameUI::BuildHomeWindow(root);
     GameUI::SettingsWindow* settings = GameUI::BuildSettingsWindow(root);
+    GameUI::ModesWindow* modes = GameUI::BuildModesWindow(root);
+    GameUI::BattleSettingsWindow* battleSettings = GameUI::BuildBattleSettingsWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -46,6 +51,8 @@ void BuildMenuScene() {
     wm->SetHead(head);
     wm->AddWindow(home);
     wm->AddWindow(settings);
+    wm->AddWindow(modes);
+    wm->AddWindow(battleSettings);
     root->AddComponent<MenuSceneManager>();
     root->SetActive(true);
 }

@@ -12,8 +12,10 @@
 #include "engine/ui/ui_progress_bar.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_tools.h"
 #include "game/foundation/scenes_names.h"
+#include "game/menu/loading_battle_window.h"
 #include "game/scenes/back_key_handler.h"
 #include "game/scenes/first_loading_auth_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
@@ -121,6 +123,45 @@ void BuildFirstLoadingMain() {
     root->SetActive(true);
 }
 
+// The battle loading screen: map icon and name, tip, percentage, version
+// and server text. The connector that loaded the scene inits the window
+// before it starts.
+void BuildLoadingBattle() {
+    GameObject* uiRoot = GameObject::Create("UI Root");
+    uiRoot->AddComponent<engine::ui::UIRoot>();
+    uiRoot->AddComponent<engine::ui::UIPanel>();
+    GameObject* window = UITools::AddChild(uiRoot, "LoadingBattleWindow");
+    auto* screen = window->AddComponent<LoadingBattleWindow>();
+
+    auto* icon = UITools::AddChild(window, "MapIcon")->AddComponent<engine::ui::UITexture>();
+    icon->SetDimensions(1024, 512);
+    screen->_mapIcon = icon;
+    auto* mapName = UITools::AddChild(window, "MapName")->AddComponent<engine::ui::UILabel>();
+    mapName->transform()->SetLocalPosition({0.0f, 300.0f, 0.0f});
+    mapName->SetDimensions(600, 60);
+    screen->_mapName = mapName->gameObject()->AddComponent<engine::ui::UILocalize>();
+    auto* tip = UITools::AddChild(window, "Tip")->AddComponent<engine::ui::UILabel>();
+    tip->transform()->SetLocalPosition({0.0f, -320.0f, 0.0f});
+    tip->SetDimensions(1200, 80);
+    screen->_tipLoc = tip->gameObject()->AddComponent<engine::ui::UILocalize>();
+    auto* percent = UITools::AddChild(window, "Percent")->AddComponent<engine::ui::UILabel>();
+    percent->transform()->SetLocalPosition({0.0f, -420.0f, 0.0f});
+    percent->SetDimensions(200, 60);
+    screen->precLoading = percent;
+    auto* version = UITools::AddChild(window, "Version")->AddComponent<engine::ui::UILabel>();
+    version->transform()->SetLocalPosition({800.0f, -500.0f, 0.0f});
+    version->SetDimensions(300, 40);
+    version->gameObject()->AddComponent<engine::ui::UILocalize>()->SetTerm(
+        "FirstLoading/txtVersion");
+    screen->_versionTextParamManager =
+        version->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
+    auto* serverText = UITools::AddChild(window, "Server")->AddComponent<engine::ui::UILabel>();
+    serverText->transform()->SetLocalPosition({-800.0f, -500.0f, 0.0f});
+    serverText->SetDimensions(300, 40);
+    screen->_serverTextParamManager =
+        serverText->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
+}
+
 void BuildUnloadBattleScene() {
     GameObject::Create("UnloadBattleScene")->AddComponent<UnloadBattleScene>();
 }
@@ -133,6 +174,7 @@ void RegisterStartUpScenes(bool keepRegistered) {
         {ScenesNames::FirstLoadingAuth, BuildFirstLoadingAuth},
         {ScenesNames::FirstLoadingMain, BuildFirstLoadingMain},
         {ScenesNames::UnloadBattle, BuildUnloadBattleScene},
+        {ScenesNames::LoadingBattle, BuildLoadingBattle},
         {ScenesNames::Menu, BuildMenuScene},
     };
     for (const auto& [name, builder] : scenes) {

@@ -8,7 +8,7 @@
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
 #include "game/fx/fx_services.h"
-#include "game/matchmaking/master_server_network_controller.h"
+#include "game/matchmaking/matchmaking_services.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
@@ -88,8 +88,7 @@ void InstallStartUpServices() {
     SocialServices::Install();
     PlatformServices::Install();
     FxServices::Install();
-    // The master session is made with the hub and connects when the menu starts.
-    MasterServerNetworkController::Install();
+    MatchmakingServices::Install();
     BattleServices::Install();
     SoldierServices::Install();
     // After the soldier: the weapon set wraps the soldier's assembly.

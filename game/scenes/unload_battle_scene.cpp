@@ -6,8 +6,16 @@
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/service_hooks.h"
+#include "game/foundation/wiring.h"
 
 engine::Event<> UnloadBattleScene::OnMenuSceneLoadedEvent;
+
+namespace {
+// The in-battle menu's exit listens before it leaves the battle.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("UnloadBattleScene::OnMenuSceneLoadedEvent", "scenes", "battle_ui",
+                         [] { return !UnloadBattleScene::OnMenuSceneLoadedEvent.Empty(); });
+}  // namespace
 
 namespace {
 const engine::StaticReset kReset{"UnloadBattleScene.event",

@@ -7,7 +7,7 @@
 #include "engine/core/singleton.h"
 #include "game/net/data_cache_manager.h"
 #include "game/profile/duration_manager.h"
-#include "game/profile/profile_hooks.h"
+#include "game/profile/inventory.h"
 
 namespace {
 template <class T>
@@ -134,7 +134,7 @@ void BankManager::OnSetPackBuyed(const std::shared_ptr<BankSetPack>& pack) {
 bool BankManager::IsSetPackUpToDate(const BankSetPack& pack) {
     const int64_t start = BankDateSeconds(pack.StartDate);
     const int64_t end = BankDateSeconds(pack.EndDate);
-    const int64_t now = ProfileHooks::InventoryServerTime();
+    const int64_t now = Inventory::Instance()->ServerTime();
     return (start < now && now < end) || !pack.EndDate;
 }
 

@@ -9,7 +9,7 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/net/auth.h"
 #include "game/profile/duration_manager.h"
-#include "game/profile/profile_hooks.h"
+#include "game/profile/local_user.h"
 #include "game/profile/weapon.h"
 #include "game/shop/shop_manager.h"
 
@@ -322,7 +322,7 @@ void BankSetPack::FindShopItems(const std::string& il) {
 }
 
 bool BankSetPack::IsLocked() const {
-    return IsLocked(ProfileHooks::LocalUserLevel());
+    return IsLocked(LocalUser::Level());
 }
 
 std::shared_ptr<const engine::Texture> BankSetPack::Ico() {
@@ -364,7 +364,7 @@ BankMoneyPack::BankMoneyPack(const JSON::JSON_BankMoneyPackageBase& r)
       PrevRewardShopCost(r.prsc) {}
 
 bool BankMoneyPack::IsLocked() const {
-    return IsLocked(ProfileHooks::LocalUserLevel());
+    return IsLocked(LocalUser::Level());
 }
 
 BankGemPack::BankGemPack(const JSON::JSON_BankGemPackageBase& r)

@@ -55,6 +55,22 @@ void ClanNetworkManager::RegisterWithHub() {
     ConnectionManager::RegisterClient(
         ConnectionManager::ClientSlot::ClanNetworkManager,
         [](engine::GameObject& object) { return object.AddComponent<ClanNetworkManager>(); });
+    // The clan web API relays through the hub's clan client, once it has one.
+    ClanServerRelay::SendRequestSlot() = [](OperationCode code, int32_t clanId,
+                                            const std::string& req) {
+        if (ClanNetworkManager* clan = Instance())
+            clan->SendRequest(code, clanId, req);
+        else
+            engine::Log::Warning("[ClanServerRelay] no clan session for {} of clan {}",
+                                 Torva::Network::Netlink::Clan::ToString(code), clanId);
+    };
+    ClanServerRelay::SendSetClanSlot() = [](const std::string& sig) {
+        if (ClanNetworkManager* clan = Instance())
+            clan->SendSetClan(sig);
+        else
+            engine::Log::Warning(
+                "[ClanServerRelay] no clan session for the game-logic clan signature");
+    };
 }
 
 std::function<std::optional<std::pair<uint32_t, uint32_t>>()>&
@@ -83,16 +99,6 @@ void ClanNetworkManager::Init() {
         return;
     }
     _listener = std::make_unique<Torva::Network::Netlink::ClanListener>(rt::TransportKind::Udp);
-    // The clan web API relays through the hub's clan client.
-    ClanServerRelay::SendRequestSlot() = [](OperationCode code, int32_t clanId,
-                                            const std::string& req) {
-        if (ClanNetworkManager* clan = Instance())
-            clan->SendRequest(code, clanId, req);
-    };
-    ClanServerRelay::SendSetClanSlot() = [](const std::string& sig) {
-        if (ClanNetworkManager* clan = Instance())
-            clan->SendSetClan(sig);
-    };
 }
 
 void ClanNetworkManager::Restart() {

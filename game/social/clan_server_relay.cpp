@@ -18,7 +18,7 @@ Slots& Current() {
 
 const engine::StaticReset kReset{"ClanServerRelay", [] { Current() = {}; }};
 
-// The clan session fills both when the hub makes it.
+// The clan session's registration with the hub fills both.
 [[maybe_unused]] const bool kDeclared[] = {
     Wiring::DeclareSlot("ClanServerRelay::SendRequestSlot", "social",
                         [] { return static_cast<bool>(Current().request); }),

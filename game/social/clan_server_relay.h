@@ -1,8 +1,9 @@
 #pragma once
 // Where the signed texts of the clan web API go: the clan session relays a
 // signed request to the clan server and forwards a clan signature to the
-// game-logic server. The clan session fills both slots when it is made;
-// before that a relay is dropped with a warning (code and clan id only).
+// game-logic server. The social install function fills both slots (the
+// hub's clan session takes them); without it, or before the hub has made
+// the session, a relay is dropped with a warning (code and clan id only).
 
 #include <cstdint>
 #include <functional>

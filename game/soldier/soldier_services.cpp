@@ -5,10 +5,15 @@
 #include "engine/maps/map_data.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/ui/tweens.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
+#include "game/soldier/cameras/specator_camera_controller.h"
+#include "game/soldier/cameras/tps_camera.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/input_manager.h"
 #include "game/soldier/control/soldier_controller.h"
@@ -19,7 +24,44 @@ namespace {
 constexpr float kStepOffset = 1.5f;
 constexpr float kSlopeLimit = 45;
 constexpr float kRadius = 1;
-constexpr glm::vec3 kEyes{0, 6, 0};
+constexpr float kEyeHeight = 6.5f;
+// Where the third-person camera sits behind and above its pivot.
+constexpr glm::vec3 kTpsOffset{0, 2, -8};
+
+// Every soldier's third-person rig: a pivot under the soldier with the
+// battle's TPSCamera object moved under it.
+void AssembleThirdPerson(engine::GameObject& root) {
+    engine::Transform* camera = root.transform()->Find("TPSCamera");
+    if (!camera)
+        return;
+    engine::GameObject* pivot = engine::GameObject::Create("TPSPivot", root.transform());
+    camera->SetParent(pivot->transform(), false);
+    camera->SetLocalPosition(kTpsOffset);
+    engine::GameObject* object = camera->gameObject();
+    object->AddComponent<engine::Camera>();
+    auto* orbit = object->AddComponent<MouseOverLook>();
+    auto* rig = object->AddComponent<TPSCamera>();
+    rig->mouseOverLook = orbit;
+}
+
+// The first-person camera with the world camera, the weapon camera and the
+// tween that plays the kick of own shots.
+engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
+    namespace layer = engine::maps::layer;
+    engine::GameObject* eyes = engine::GameObject::Create("FPSCamera", root.transform());
+    eyes->transform()->SetLocalPosition({0, kEyeHeight, 0});
+    engine::GameObject::Create("MainCamera", eyes->transform())->AddComponent<engine::Camera>();
+    engine::GameObject::Create("WeaponCamera", eyes->transform())->AddComponent<engine::Camera>();
+    engine::GameObject* kick = engine::GameObject::Create("ShakeTween", eyes->transform());
+    auto* tween = kick->AddComponent<engine::ui::TweenRotation>();
+    tween->ignoreTimeScale = false;  // its end is judged on game time
+    tween->SetEnabled(false);
+    auto* camera = eyes->AddComponent<FPSCamera>();
+    camera->NormalHeight = kEyeHeight;
+    camera->targetHeight = kEyeHeight;
+    eyes->SetLayerRecursively(layer::kLocalPlayer);
+    return eyes;
+}
 
 }  // namespace
 
@@ -27,9 +69,13 @@ void SoldierServices::Install() {
     KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
         AssembleSoldier(root, local);
     };
+    KXPlayerManager::LocalPlayerSetUpSlot() = [](KXPlayerManager& roster) {
+        SpecatorCameraController::Create(roster);
+    };
 }
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
+    AssembleThirdPerson(root);
     if (!local)
         return;
     namespace layer = engine::maps::layer;
@@ -47,14 +93,12 @@ void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     root.AddComponent<CharacterPusher>();
     root.AddComponent<InputManager>();
 
-    engine::GameObject* eyes = engine::GameObject::Create("FPSCamera", root.transform());
-    eyes->SetLayer(layer::kLocalPlayer);
-    eyes->transform()->SetLocalPosition(kEyes);
+    engine::GameObject* eyes = AssembleFirstPerson(root);
 
     auto* controller = root.AddComponent<SoldierController>();
     controller->FPSCamera = eyes;
-    if (engine::Transform* tps = root.transform()->Find("TPSCamera"))
-        controller->TPSCamera = tps->gameObject();
+    if (PlayerRemote* remote = root.GetComponent<PlayerRemote>())
+        controller->TPSCamera = remote->TPSCamera;
     root.AddComponent<SoldierCameraExtension>();
     auto* look = root.AddComponent<SoldierCamera>();
     look->camTransform = eyes->transform();

@@ -1,10 +1,10 @@
 #pragma once
 // LocalBackendFixture: the local backend started in the test's own process:
 // the web API over HTTPS on a loopback port and the realtime servers on an
-// in-process loopback network, with the backend's key pinned and short
-// transfer time-outs. Declare it after the test's FreshEngine; when it goes,
-// the client's class-level state goes first, so the backend's stop finds the
-// client's connections closed.
+// in-process loopback network, with the backend's key pinned and transfer
+// time-outs of a few seconds. Declare it after the test's FreshEngine; when
+// it goes, the client's class-level state goes first, so the backend's stop
+// finds the client's connections closed.
 //
 // Header-only: a test using it links backend_local, engine_http and
 // engine_realtime.
@@ -45,12 +45,15 @@ public:
     LocalBackendFixture(const LocalBackendFixture&) = delete;
     LocalBackendFixture& operator=(const LocalBackendFixture&) = delete;
 
-    // The backend's key, and a silent server fails a transfer within a second.
+    // The backend's key, and time-outs that a busy machine stays well inside
+    // (the connect one covers the TLS handshake, a store write may wait on a
+    // busy disk) yet below the tests' drive limits, so a silent server still
+    // ends as a transfer error. A test of a hanging server sets short ones.
     void ConfigureTransfers() const {
         engine::http::Config config;
         config.pinnedKeyHex = local.PinnedKeyHex();
-        config.connectTimeoutMs = 1000;
-        config.lowSpeedTimeSeconds = 1;
+        config.connectTimeoutMs = 5000;
+        config.lowSpeedTimeSeconds = 5;
         engine::http::Configure(config);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // WebServerFixture: the local backend's web server alone, started on a free
-// loopback port with its key pinned and short transfer time-outs. Declare it
-// after the test's FreshEngine.
+// loopback port with its key pinned and transfer time-outs of a few seconds.
+// Declare it after the test's FreshEngine.
 //
 // Header-only: a test using it links engine_http and backend_web.
 
@@ -23,8 +23,10 @@ public:
         started = server.Start();
         engine::http::Config config;
         config.pinnedKeyHex = server.PinnedKeyHex();
-        config.connectTimeoutMs = 500;
-        config.lowSpeedTimeSeconds = 1;
+        // The connect time-out covers the TLS handshake, which on a busy
+        // machine can take most of a second; time-out tests set their own.
+        config.connectTimeoutMs = 5000;
+        config.lowSpeedTimeSeconds = 5;
         engine::http::Configure(config);
     }
     ~WebServerFixture() {

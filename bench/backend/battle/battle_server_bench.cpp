@@ -32,6 +32,7 @@ struct Arena {
         options.serviceThread = false;
         options.clock = &clock;
         options.battleServers = 1;
+        options.bots = false;  // the figure is for player traffic alone
         std::string error;
         if (!local.Start(options, &error))
             throw std::runtime_error(error);

@@ -3,11 +3,14 @@
 // flat map with the joystick pushed forward past the rim and a finger
 // resting on the look half. Counter: `allocs` is heap allocations per step,
 // which must stay 0. The second benchmark times the engine's capsule move
-// alone, the part of the step the physics layer spends.
+// alone, the part of the step the physics layer spends. The third times the
+// first-person camera's frame: a zoom going in and out, a hit shake decaying
+// and the eyes moving between stances.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/clock.h"
@@ -23,6 +26,7 @@
 #include "engine/render/screen.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/soldier_controller.h"
 #include "game/soldier/control/soldier_hooks.h"
@@ -59,7 +63,33 @@ void ControllerMoves(benchmark::State& state, SoldierController* controller) {
     }
 }
 
-void Run(benchmark::State& state, bool moveOnly) {
+void CameraSteps(benchmark::State& state, FPSCamera* camera) {
+    std::optional<FirstPersonWeapon> weapon = FirstPersonWeapon{};
+    weapon->hasWeapon = true;
+    weapon->zoomType = CameraZoomType::None;
+    weapon->opticsValue = 30;
+    FPSCamera::WeaponSlot() = [&] { return weapon; };
+    FPSCamera::ZoomOverlaySlot() = [](bool, WeaponType) {};
+    int64_t steps = 0;
+    const int64_t before = test::AllocationCount();
+    for (auto _ : state) {
+        // Every second of frames: zoom in, then out; a hit; a stance change.
+        if (steps % 60 == 0) {
+            weapon->zoomVisual = !weapon->zoomVisual;
+            camera->Shake({-1, 0, 0});
+            camera->SetCroach(!camera->Croach());
+        }
+        camera->Update();
+        camera->SetFPSRotation({10, 0, 0});
+        ++steps;
+    }
+    state.counters["allocs"] =
+        static_cast<double>(test::AllocationCount() - before) / static_cast<double>(steps);
+}
+
+enum class Part { Step, MoveOnly, Camera };
+
+void Run(benchmark::State& state, Part part) {
     engine::Log::SetEnabled(false);
     engine::Statics::ResetAll();
     engine::ManualClock clock;
@@ -113,8 +143,13 @@ void Run(benchmark::State& state, bool moveOnly) {
     runtime.RunFrames(120);
     engine::Transform* body = controller->transform();
 
-    if (moveOnly) {
+    if (part == Part::MoveOnly) {
         ControllerMoves(state, controller);
+        engine::Statics::ResetAll();
+        return;
+    }
+    if (part == Part::Camera) {
+        CameraSteps(state, controller->FPSCamera->GetComponent<FPSCamera>());
         engine::Statics::ResetAll();
         return;
     }
@@ -133,14 +168,19 @@ void Run(benchmark::State& state, bool moveOnly) {
     engine::Statics::ResetAll();
 }
 void BM_SoldierStep(benchmark::State& state) {
-    Run(state, false);
+    Run(state, Part::Step);
 }
 BENCHMARK(BM_SoldierStep);
 
 void BM_ControllerMoveAlone(benchmark::State& state) {
-    Run(state, true);
+    Run(state, Part::MoveOnly);
 }
 BENCHMARK(BM_ControllerMoveAlone);
+
+void BM_FirstPersonCameraStep(benchmark::State& state) {
+    Run(state, Part::Camera);
+}
+BENCHMARK(BM_FirstPersonCameraStep);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/wiring.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/soldier/control/input_manager.h"
 #include "game/soldier/control/soldier_controller.h"
@@ -78,6 +79,35 @@ void SoldierCamera::OnCloned(const engine::CloneMap& map) {
     FPSCamera = mapTransform(FPSCamera.Get());
     soldierController = map.Map(soldierController.Get());
     _soldierCameraExtension = nullptr;
+    fpsCameraComp = nullptr;
+}
+
+::FPSCamera* SoldierCamera::FPSCameraComp() {
+    if (!fpsCameraComp) {
+        if (engine::Transform* t = FPSCamera.Get())
+            fpsCameraComp = t->gameObject()->GetComponent<::FPSCamera>();
+    }
+    return fpsCameraComp.Get();
+}
+
+void SoldierCamera::Reverse() {
+    if (SoldierCameraExtension* e = GetSoldierCameraExtension())
+        e->Reverse();
+}
+
+void SoldierCamera::MakeSpecialShot() {
+    if (SoldierCameraExtension* e = GetSoldierCameraExtension())
+        e->MakeZombieStrike();
+}
+
+void SoldierCamera::MakeShotgunJump() {
+    if (SoldierCameraExtension* e = GetSoldierCameraExtension())
+        e->MakeShotgunJump();
+}
+
+void SoldierCamera::MakeRocketJump() {
+    if (SoldierCameraExtension* e = GetSoldierCameraExtension())
+        e->MakeRocketJump();
 }
 
 SoldierCameraExtension* SoldierCamera::GetSoldierCameraExtension() const {
@@ -177,7 +207,8 @@ void SoldierCamera::RotateSoldier() {
     engine::Transform* t = transform();
     const glm::vec3 local = t->localEulerAngles();
     t->SetLocalEulerAngles({local.x, x, local.z});
-    // The first-person camera tilts to y through its own component.
+    if (::FPSCamera* camera = FPSCameraComp())
+        camera->SetFPSRotation({y, 0, 0});
 }
 
 float SoldierCamera::Mix(float x, float a) {

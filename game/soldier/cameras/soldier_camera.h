@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 
 class BaseSoldierController;
+class FPSCamera;
 class InputManager;
 class SoldierCameraExtension;
 
@@ -48,7 +49,17 @@ public:
     void UpdateFunction();
     void ResetRotation(float horizontal, float vertical);
 
+    // The scripted moves: the HUD's turn-around and jump-shot buttons, and
+    // the battle's announcement of the local zombie's special shot.
+    void Reverse();
+    void MakeSpecialShot();
+    void MakeShotgunJump();
+    void MakeRocketJump();
+
     SoldierCameraExtension* GetSoldierCameraExtension() const;
+    // The first-person camera component of the FPSCamera object; none
+    // without one.
+    ::FPSCamera* FPSCameraComp();
     InputManager* GetInputManager() const;
     // The last samples, oldest first; empty until the first look step.
     const std::vector<glm::vec2>& AxisPositions() const { return axisPositions; }
@@ -66,4 +77,5 @@ private:
 
     std::vector<glm::vec2> axisPositions;
     engine::Ref<SoldierCameraExtension> _soldierCameraExtension;
+    engine::Ref<::FPSCamera> fpsCameraComp;
 };

@@ -13,9 +13,10 @@
 #include "engine/input/input.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/rigidbody.h"
+#include "game/foundation/composite_format.h"
 #include "game/soldier/control/vector_maths.h"
 
-// Sections: [curve] [life] [step] [velocity] [contacts] [pusher]
+// Sections: [curve] [movement] [life] [step] [velocity] [contacts] [pusher]
 
 namespace {
 
@@ -40,6 +41,18 @@ float SpeedCurve::Evaluate(float time) const {
         return a.value + (b.value - a.value) * (t * t * (3 - 2 * t));
     }
     return keys.back().value;
+}
+
+// [SECTION] movement
+
+std::string CharacterMotorMovement::ToString() const {
+    return game::FormatComposite(
+               "maxGroundAcceleration:{0} \n maxGroundDecceration:{1} \n maxAirAcceleration:{2} \n "
+               "maxAirDecceration:{3} \n",
+               maxGroundAcceleration, maxGroundDecceration, maxAirAcceleration, maxAirDecceration) +
+           game::FormatComposite(
+               "maxForwardSpeed:{0} \n maxSidewaysSpeed:{1} \n maxBackwardsSpeed:{2} \n",
+               maxForwardSpeed, maxSidewaysSpeed, maxBackwardsSpeed);
 }
 
 // [SECTION] life

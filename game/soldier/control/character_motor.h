@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
@@ -25,12 +26,8 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/physics/character_controller.h"
 #include "game/soldier/control/own_subscription.h"
-
-namespace engine {
-class CharacterController;
-struct ControllerColliderHit;
-}  // namespace engine
 
 // A speed over an angle with flat tangents at its keys, so between two keys
 // it eases as a cubic (the slope limit's curve).
@@ -60,6 +57,9 @@ struct CharacterMotorMovement {
     glm::vec3 frameVelocity{0};  // taken over from a platform
     glm::vec3 hitPoint{0};
     glm::vec3 lastHitPoint{std::numeric_limits<float>::infinity(), 0, 0};
+
+    // The four limits and the three speeds, for log lines.
+    std::string ToString() const;
 };
 
 struct CharacterMotorJumping {

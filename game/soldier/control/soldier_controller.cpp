@@ -20,6 +20,7 @@
 #include "game/foundation/configuration.h"
 #include "game/fx/battle_event_sounds.h"
 #include "game/fx/sound_manager.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/soldier/control/character_motor.h"
@@ -97,8 +98,8 @@ void SoldierController::OnStart() {
     if (!playerLocal)
         playerLocal = GetComponent<PlayerLocal>();
     walk = false;
+    soldierCamera = GetComponent<SoldierCamera>();
     if (CombatPlayer* p = player.Get()) {
-        soldierCamera = GetComponent<SoldierCamera>();
         // The roster spawns and kills the player; the soldier follows.
         spawned_ = p->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { OnPlayerSpawned(); });
         killed_ = p->OnKillPlayer.Subscribe([this](CombatPlayer*) { OnPlayerKilled(); });
@@ -166,6 +167,10 @@ void SoldierController::OnPlayerSpawned() {
     }
     Reset();
     Spawn();
+    // A spawn starts with a still view.
+    if (engine::GameObject* eyes = FPSCamera.Get())
+        if (auto* camera = eyes->GetComponent<::FPSCamera>())
+            camera->Resurrect();
     if (p && soldierControlSettings && soldierControlSettings->motorSettings) {
         float jump = soldierControlSettings->motorSettings->Jump;
         if (p->IsZombie())
@@ -341,7 +346,13 @@ void SoldierController::UpdateMotorFixedPlusRun() {
     CombatPlayer* local = nullptr;
     if (KXPlayerManager* roster = PlayerManager::Instance())
         local = roster->LocalPlayer();
-    const bool stunned = local && local->IsStunned(engine::Time::localNowTicks());
+    bool stunned = local && local->IsStunned(engine::Time::localNowTicks());
+    // A zombie's rage shrugs hits off.
+    if (stunned && local->IsZombie())
+        if (SoldierCameraExtension* e =
+                soldierCamera ? soldierCamera->GetSoldierCameraExtension() : nullptr;
+            e && e->BlockStunning())
+            stunned = false;
     motor->movement.maxForwardSpeed =
         soldierControlSettings->GetSpeed(!IsRunning, walk || crouch || stunned);
 }
@@ -410,6 +421,10 @@ void SoldierController::CheckOldCrounch() {
         return;
     if (PlayerLocal* local = Local())
         local->SetCrouch(crouch);
+    // The eyes follow the stance the battle was told of.
+    if (engine::GameObject* eyes = FPSCamera.Get())
+        if (auto* camera = eyes->GetComponent<::FPSCamera>())
+            camera->SetCroach(crouch);
     oldcrouch = crouch;
 }
 

@@ -1,5 +1,6 @@
 // What a player reaches through the program's own set-up, against the local
-// backend: a claimed contract's chest and the clan chat with another member.
+// backend: a claimed contract's chest, the clan chat with another member and
+// free gold after a rewarded video, and the regions a tester may choose.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scenes.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/ui_button.h"
+#include "game/matchmaking/battle_servers_manager.h"
+#include "game/matchmaking/modes_window.h"
+#include "game/menu/home_window.h"
+#include "game/menu/loading_battle_window.h"
+#include "game/menu/main_menu_head.h"
+#include "game/menu/settings_region_tab.h"
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -17,6 +26,8 @@
 #include "game/shop/chest.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
+#include "game/ui/popup_manager.h"
+#include "game/ui/windows_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/game/social/clan_session_fixture.h"
 
@@ -65,6 +76,85 @@ TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     EXPECT_LE(added.second, 4);
 }
 
+TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadingScene) {
+    ASSERT_TRUE(ToMenu());
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    engine::GameObject* battle = nullptr;
+    for (auto* button : home->gameObject()->GetComponentsInChildren<engine::ui::UIButton>(true))
+        if (button->gameObject()->name() == "BtnBattle")
+            battle = button->gameObject();
+    ASSERT_NE(battle, nullptr);
+    // The pre-home chain's popups closed, as a player would.
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            // The sign-up offer for guests, declined.
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    engine::GameObject* hit = player.Tap(battle);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(hit->name(), "BtnBattle");
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
+    // Discovery probes every battle server of the backend for the quick battle.
+    BattleServersManager* discovery = BattleServersManager::Instance();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_TRUE(Drive([&] { return discovery->GetState() == BattleServersManager::State::Ready; }))
+        << Errors();
+    // One probe per server. Their states are not checked here: once the pass
+    // is ready the quick battle goes on, and a room it must create starts the
+    // next pass at once.
+    EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
+    // At least the discovery's share: the battle session may already be joining.
+    EXPECT_GE(window->Progress(), 0.32f);
+    EXPECT_NE(discovery->GetBestServer(), nullptr);
+}
+
+TEST_F(ClientFlowsTest, TheModesWindowOffersAPlayerTwoTabsAndItsQuickBattleStarts) {
+    ASSERT_TRUE(ToMenu());
+    ASSERT_TRUE(Drive([&] {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (popups && popups->HasPopups()) {
+            for (GameUI::PopupInfo* p : popups->Popups())
+                if (p->gameObject()->activeInHierarchy())
+                    p->Destroy();
+            return false;
+        }
+        return true;
+    }));
+    auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
+    ASSERT_NE(home, nullptr);
+    home->OnModesBtnClicked();
+    auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_TRUE(Drive([&] {
+        return windows->ActiveWindow() &&
+               windows->ActiveWindow()->Type() == GameUI::WindowType::Modes;
+    }));
+    auto* modes = dynamic_cast<GameUI::ModesWindow*>(windows->ActiveWindow());
+    ASSERT_NE(modes, nullptr);
+    EXPECT_TRUE(modes->_fastBattleTabGO->activeSelf());
+    EXPECT_TRUE(modes->_friendsRoomsTabGO->activeSelf());
+    EXPECT_FALSE(modes->_roomsListTabGO->activeSelf());
+    EXPECT_FALSE(modes->_createRoomTabGO->activeSelf());
+    auto* fast = dynamic_cast<GameUI::ModesTabs::FastConnectTab*>(modes->ActiveTab());
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(Drive([&] { return fast->SelectedMode() != nullptr; }));
+    EXPECT_EQ(fast->SelectedMode()->_mapMode, MapMode::MODE::TEAM_DEATHMATCH);
+    ASSERT_NE(player.Tap(fast->_createBattleBtn->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "LoadingBattle"; }));
+    auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
+}
+
 TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {
     ASSERT_TRUE(ToMenu());
     const uint32_t me = Me();
@@ -108,6 +198,71 @@ TEST_F(ClientFlowsTest, TwoMembersOfOneClanExchangeAChatLine) {
                 return true;
         return false;
     }));
+}
+
+TEST_F(ClientFlowsTest, AFinishedFreeGoldVideoIsCreditedAndTheHeadBarCountsToIt) {
+    backend::AdRewardSettings reward;
+    reward.freeGoldVcur = 40;
+    reward.freeGoldRcur = 3;
+    Api().Rewards().SetSettings(reward);
+    ASSERT_TRUE(ToIdleMenu());
+    ASSERT_TRUE(Drive([&] { return Shown("BtnFreeGold"); })) << Errors();
+    const int32_t money = LocalUser::Money();
+    const int32_t gems = LocalUser::Gems();
+
+    ASSERT_EQ(player.Tap(Named("BtnFreeGold")), Named("BtnFreeGold"));
+    // The video plays to its end; the popup tells of the grant.
+    ASSERT_TRUE(Drive([&] { return Shown("FreeGemsPopup"); })) << Errors();
+    ASSERT_TRUE(player.Tap(Named("FreeGemsPopup")->transform()->Find("BtnClose")->gameObject()));
+    ASSERT_TRUE(Drive([&] {
+        return LocalUser::Money() == money + 40 && LocalUser::Gems() == gems + 3;
+    })) << Errors();
+    const backend::Wallet wallet = Api().State().GetWallet(Me());
+    EXPECT_EQ(wallet.money, LocalUser::Money());
+    EXPECT_EQ(wallet.gems, LocalUser::Gems());
+
+    auto* head = engine::FindObjectOfType<GameUI::MainMenuHead>();
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return head->_goldCountItem->ShownValue() == money + 40 &&
+               head->_gemsCountItem->ShownValue() == gems + 3;
+    }));
+}
+
+// The regions the settings window's region tab offers, in its order.
+std::vector<std::string> OfferedRegions() {
+    std::vector<std::pair<std::string, std::string>> items;  // item name, region
+    for (auto* item : engine::FindObjectsOfType<GameUI::SettingsRegionItem>())
+        items.push_back({item->gameObject()->name(), item->Region()});
+    std::sort(items.begin(), items.end());
+    std::vector<std::string> regions;
+    for (const auto& item : items)
+        regions.push_back(item.second);
+    return regions;
+}
+
+TEST_F(ClientFlowsTest, OnlyATesterIsOfferedTheDevelopmentRegion) {
+    const std::vector<std::string> everyone{"EU", "NA", "SA", "AS", "OC"};
+    auto regionsShown = [&] {
+        player.Tap(Named("BtnSettings"));
+        EXPECT_TRUE(Drive([&] { return Shown("TabRegion"); })) << Errors();
+        player.Tap(Named("TabRegion"));
+        EXPECT_TRUE(Drive([&] { return OfferedRegions().size() >= everyone.size(); })) << Errors();
+        return OfferedRegions();
+    };
+    ASSERT_TRUE(ToIdleMenu());
+    EXPECT_EQ(regionsShown(), everyone);
+    EXPECT_EQ(player.FindLabel("Development"), nullptr);
+
+    // The backend's staff grant the tester right; the next start's profile
+    // answer carries it.
+    Api().Profile().SetStaffRights(Me(), {{"t", 1}});
+    NextStart();
+    ASSERT_TRUE(ToIdleMenu());
+    std::vector<std::string> tester = everyone;
+    tester.push_back("DEV");
+    EXPECT_EQ(regionsShown(), tester);
+    EXPECT_NE(player.FindLabel("Development"), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/settings/protected_settings.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/local_backend_fixture.h"
@@ -64,6 +65,23 @@ protected:
             std::chrono::seconds(60));
     }
 
+    // The menu with no popup over it: the sign-up banner a new guest sees
+    // first is dismissed as a player would.
+    bool ToIdleMenu() {
+        if (!ToMenu())
+            return false;
+        return Drive([&] {
+            auto* popups = GameUI::PopupManager::Instance();
+            if (!popups || !popups->HasPopups())
+                return true;
+            for (GameUI::PopupInfo* popup : popups->Popups())
+                if (popup->gameObject()->name() == "SignUpForGooglePlayPopup")
+                    if (engine::Transform* ok = popup->transform()->Find("BtnOk"))
+                        player.Tap(ok->gameObject());
+            return false;
+        });
+    }
+
     // The program quit (its settings written) and started again on the same
     // device.
     void NextStart() {
@@ -75,9 +93,11 @@ protected:
 
     // The first object of that name anywhere, inactive ones too.
     static engine::GameObject* Named(const std::string& name) {
-        for (engine::Transform* t : engine::FindObjectsOfType<engine::Transform>(true))
-            if (t->gameObject()->name() == name)
-                return t->gameObject();
+        // Every object of a built screen holds a component (the transform is
+        // no component of the list).
+        for (engine::Component* c : engine::FindObjectsOfType<engine::Component>(true))
+            if (c->gameObject()->name() == name)
+                return c->gameObject();
         return nullptr;
     }
     static bool Shown(const std::string& name) {
@@ -98,8 +118,8 @@ private:
         client::ClientOptions options;
         options.desktopNotifications = false;
         options.adSeconds = 0.0;
-        client::InstallClient(options, {server.local.BaseUrl(), server.local.PinnedKeyHex(), true,
-                                        server.local.BundlesUrl()});
+        client::InstallClient(options, {server.local.BaseUrl(), server.local.PinnedKeyHex(),
+                                        &server.local, server.local.BundlesUrl()});
     }
 };
 

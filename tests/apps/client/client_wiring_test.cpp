@@ -1,9 +1,11 @@
 // The program's set-up fills every slot and hears every hook event of the
 // subsystems built: each declared slot is filled and each declared event has
 // a handler once the menu shows, and each event is raised somewhere in the
-// code of the folder that declares itself its raiser. A declaration whose
+// code of the folder that declares itself its raiser (an event declared
+// unraised, nowhere in its folder). A declaration whose
 // owner or raiser is a folder of game/LAYERS not built yet is left out until
-// that folder exists.
+// that folder exists; an owner may name a folder's part ("soldier/appearance")
+// when that part of a built folder is what fills the slot.
 
 #include <gtest/gtest.h>
 
@@ -53,11 +55,14 @@ std::string SourcesOf(const std::string& folder) {
     return text;
 }
 
-// "X::OnSomething()(...)" for a class-level event, ".OnSomething(" or
-// "->OnSomething(" for one an instance holds.
+// "X::OnSomething()(...)" for a class-level event behind an accessor,
+// ".OnSomething(" or "->OnSomething(" for one an instance holds, and
+// "OnSomething(...)" opening a statement for an event object its own class
+// raises.
 bool Raises(const std::string& sources, const std::string& eventName) {
     const std::string member = eventName.substr(eventName.rfind(':') + 1);
-    const std::regex raise("\\b" + member + "\\(\\)\\(|(\\.|->)" + member + "\\(");
+    const std::regex raise("\\b" + member + "\\(\\)\\(|(\\.|->)" + member + "\\(|[;{}]\\s*" +
+                           member + "\\(");
     return std::regex_search(sources, raise);
 }
 
@@ -71,13 +76,22 @@ TEST_F(ClientWiringTest, TheProgramsSetUpLeavesNoSlotEmptyAndNoHookEventUnheardO
     size_t checked = 0;
     // A folder not built yet is no fault; a folder the layers do not know is.
     auto builtYet = [&](const std::string& folder, const std::string& name) {
-        if (!layers.count(folder)) {
+        if (!layers.count(folder.substr(0, folder.find('/')))) {
             faults.push_back(name + ": \"" + folder + "\" is no folder of game/LAYERS");
             return false;
         }
         return fs::is_directory(kGame / folder);
     };
     for (const Wiring::Entry& e : Wiring::Entries()) {
+        if (e.kind == Wiring::Kind::UnraisedEvent) {
+            if (!builtYet(e.owner, e.name))
+                continue;
+            ++checked;
+            if (Raises(SourcesOf(e.owner), e.name))
+                faults.push_back(e.name + ": declared unraised, yet " + e.owner +
+                                 "/ raises it (declare its hearer)");
+            continue;
+        }
         const bool slot = e.kind == Wiring::Kind::Slot;
         if (!builtYet(e.owner, e.name) || (!slot && !builtYet(e.raiser, e.name)))
             continue;

@@ -72,6 +72,7 @@ protected:
         options.serviceThread = false;
         options.clock = &clock;
         options.battleServers = 2;
+        options.bots = false;  // rooms hold only the players the test brings
         std::string error;
         ASSERT_TRUE(local.Start(options, &error)) << error;
         for (int32_t user : {7, 8, 9}) {
@@ -525,6 +526,39 @@ TEST_F(ShortRoundTest, TimeOverEndsTheRoundCreditsBothInTheStoreAndTheNextRoundS
     EXPECT_FALSE(local.Battles().Rooms().front().paused);
     a->Raise(100, Value(Table{{uint8_t{239}, int16_t{0}}}));
     ASSERT_TRUE(RunUntil([&] { return b->Count(100) == 3; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleServerTest, AVotedOutPlayerLeavesTheRoomAndIsRefusedWithTheKickedCode) {
+    auto& a = InLobby(7);
+    auto& b = InLobby(8);
+    auto& c = InLobby(9);
+    ASSERT_EQ(Enter(a, "Vote Den", CreateTable("Vote Den", 8))->returnCode, 0);
+    ASSERT_EQ(Enter(b, "Vote Den", JoinTable("Vote Den"))->returnCode, 0);
+    ASSERT_EQ(Enter(c, "Vote Den", JoinTable("Vote Den"))->returnCode, 0);
+    for (auto* p : {&a, &b, &c})
+        p->Raise(84, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return a.Count(84) == 1 && b.Count(84) == 1 && c.Count(84) == 1; }));
+
+    a.Raise(70, Value(Table{
+                    {uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{9}, uint8_t{3}}}));
+    ASSERT_TRUE(RunUntil([&] { return b.Count(70) == 1; }));
+    b.Raise(70,
+            Value(Table{{uint8_t{1}, int32_t{9}}, {uint8_t{5}, int32_t{3}}, {uint8_t{2}, true}}));
+    ASSERT_TRUE(RunUntil([&] {
+        const Table* last = c.LastData(70);
+        return last && last->Contains(uint8_t{2});
+    }));
+    EXPECT_TRUE(*c.LastData(70)->GetIf<bool>(uint8_t{2}));
+    ASSERT_TRUE(RunUntil([&] { return a.Count(254) == 1 && b.Count(254) == 1; }));
+    EXPECT_EQ(ActorOf(*a.Last(254)), 3);
+    EXPECT_EQ(local.Battles().Rooms().front().users.size(), 2u);
+    EXPECT_EQ(Enter(c, "Vote Den", JoinTable("Vote Den"))->returnCode, -16);
+    for (auto& client : clients)
+        EXPECT_TRUE(client->leaks.empty()) << client->leaks.front();
 }
 
 }  // namespace

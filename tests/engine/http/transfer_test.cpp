@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -157,8 +158,15 @@ TEST_F(TransferTest, InvalidPinFailsEveryHttpsTransfer) {
 
 TEST_F(TransferTest, WithoutPinTheSelfSignedServerFailsCaVerification) {
     ASSERT_TRUE(web.started);
-    PinKey("");
-    auto t = web.Fetch("page=account&act=region");
+    // The handshake loads the system's trust store, which takes seconds
+    // when many tests run at once; the time-out is not what this checks.
+    Config config = engine::http::CurrentConfig();
+    config.pinnedKeyHex.clear();
+    config.connectTimeoutMs = 60000;
+    engine::http::Configure(config);
+    auto t = Transfer::Get(web.server.BaseUrl() + "page=account&act=region");
+    t->Send();
+    ASSERT_TRUE(PollUntilDone(t, std::chrono::seconds(60)));
     EXPECT_TRUE(t->Failed());
     EXPECT_NE(t->error().find("certificate"), std::string::npos) << t->error();
     EXPECT_EQ(web.server.Requests().Count(), 0u);

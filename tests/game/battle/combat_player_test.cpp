@@ -167,6 +167,16 @@ TEST_F(CombatPlayerTest, OutfitsFollowTheZombieStateAndTheWornItems) {
           {KXWearType::Pants, "", false}},
          false},
         {"nothing worn", {}, ZombieType::Human, {}, true},
+        {"a path for a name",
+         rt::Table{{int32_t{0}, Wear(4, "../../Gui/Prefabs/Other")},
+                   {int32_t{1}, Wear(5, "Pants_Jeans")}},
+         ZombieType::Human,
+         {{KXWearType::Pants, "Pants_Jeans", false},
+          {KXWearType::Boots, "", false},
+          {KXWearType::Gloves, "", false},
+          {KXWearType::Heads, "", false},
+          {KXWearType::Shirts, "", false}},
+         false},
     };
     std::vector<Outfit> dressed;
     CombatPlayer::DressSlot() = [&](CombatPlayer&, const Outfit& o) { dressed.push_back(o); };

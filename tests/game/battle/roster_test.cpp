@@ -10,6 +10,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/realtime/codec.h"
+#include "game/battle/datameter.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
 #include "game/foundation/configuration.h"
@@ -265,9 +267,16 @@ TEST_F(RosterTest, MovesAndAnimationsOfARemotePlayerReachItsReceiver) {
     rt::Table move = At(7, 0, 1, 10);
     move.Set(K(8), int64_t{1200});
     move.Set(K(81), int16_t{60});
+    Datameter::enabled = true;
     roster->OnBattleEvent(ZarvoEventCode::Move, 2, move);
     EXPECT_EQ(receiver->Interpolation().StatesCount(), 1);
-    EXPECT_EQ(two->Ping, 60);
+    // The player shows its score row's ping: the value less 20.
+    EXPECT_EQ(two->Ping, 40);
+    ASSERT_NE(roster->GameScore()->GetScore(502), nullptr);
+    EXPECT_EQ(roster->GameScore()->GetScore(502)->Ping(), 40);
+    // The traffic meter counts the move and its size.
+    EXPECT_EQ(Datameter::MovementCounter, 1);
+    EXPECT_EQ(Datameter::MovementSizeCounter, static_cast<float>(rt::EncodedSize(rt::Value(move))));
     // An unreadable move and the local player's own are dropped.
     roster->OnBattleEvent(ZarvoEventCode::Move, 2, rt::Table{{K(1), int32_t{1}}});
     roster->OnBattleEvent(ZarvoEventCode::Move, kMe, move);

@@ -1,9 +1,10 @@
 #pragma once
 // A manual-clock runtime on an Android device whose packaged assets are
 // served by the local backend from bundle folders the test writes, with a
-// data folder of its own. Web transfers run in real time, so Drive steps
-// the game clock while waiting on their sockets.
+// data folder of its own. Web transfers run in real time; Drive steps the
+// game clock only while none is in flight.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,13 +59,22 @@ protected:
     }
 
     // Steps frames of `frame` seconds until `done` or the game-time limit.
-    bool Drive(const std::function<bool()>& done, double limit = 60.0, double frame = 0.05) {
+    // Game time stands still while a transfer is in flight, so waits between
+    // attempts are exact however long the host takes to answer; `realLimit`
+    // bounds the whole wait.
+    bool Drive(const std::function<bool()>& done, double limit = 60.0, double frame = 0.05,
+               std::chrono::milliseconds realLimit = std::chrono::seconds(60)) {
         const double end = engine::Time::time() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + realLimit;
         while (!done()) {
-            if (engine::Time::time() > end)
+            if (engine::Time::time() > end || std::chrono::steady_clock::now() >= deadline)
                 return false;
-            runtime.Step(frame);
-            engine::http::WaitForActivity(2);
+            if (engine::http::RunningCount() > 0) {
+                runtime.Step(0.0);
+                engine::http::WaitForActivity(5);
+            } else {
+                runtime.Step(frame);
+            }
         }
         return true;
     }

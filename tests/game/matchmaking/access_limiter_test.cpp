@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <glm/geometric.hpp>
-
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
@@ -28,11 +29,16 @@ using MODE = MapMode::MODE;
 
 class AccessLimiterTest : public test::MatchmakingTest {
 protected:
-    AccessLimiterTest() {
-        AccessLimiter::HaveNoAccessHoverShown() +=
-            [this](int32_t level, glm::vec3 at) { hovers.emplace_back(level, at); };
+    // The limiter's hover while it shows: the level it names and its place.
+    static std::optional<std::pair<int32_t, glm::vec3>> ShownHover() {
+        if (auto* hover = engine::FindObjectOfType<GameUI::AccesLimiterUIHover>())
+            return std::pair{hover->Level(), hover->transform()->position()};
+        return std::nullopt;
     }
-    std::vector<std::pair<int32_t, glm::vec3>> hovers;
+    static void HideHover() {
+        if (auto* hover = engine::FindObjectOfType<GameUI::AccesLimiterUIHover>())
+            hover->Disable();
+    }
 };
 
 // [SECTION] Modes
@@ -65,16 +71,17 @@ TEST_F(AccessLimiterTest, ModeGates) {
         EXPECT_EQ(needLevel, c.needLevel);
         EXPECT_EQ(AccessLimiter::IsGameModeAccessible(c.mode, c.level), c.open);
 
-        hovers.clear();
+        HideHover();
         EXPECT_EQ(AccessLimiter::IsGameModeAccessible(c.mode, c.level, false, at), c.open);
-        EXPECT_TRUE(hovers.empty());
+        EXPECT_FALSE(ShownHover());
         EXPECT_EQ(AccessLimiter::IsGameModeAccessible(c.mode, c.level, true, at), c.open);
         if (c.open) {
-            EXPECT_TRUE(hovers.empty());
+            EXPECT_FALSE(ShownHover());
         } else {
-            ASSERT_EQ(hovers.size(), 1u);
-            EXPECT_EQ(hovers[0].first, c.needLevel);
-            EXPECT_EQ(hovers[0].second, at);
+            const auto hover = ShownHover();
+            ASSERT_TRUE(hover);
+            EXPECT_EQ(hover->first, c.needLevel);
+            EXPECT_NEAR(glm::distance(hover->second, at), 0.0f, 1e-5f);
         }
     }
 }
@@ -89,10 +96,10 @@ TEST_F(AccessLimiterTest, MapsOpenFromTheirLevelForAdminsToo) {
     EXPECT_FALSE(AccessLimiter::IsMapAccessible(map, 4, true));
 
     EXPECT_TRUE(AccessLimiter::IsMapAccessible(map, 6, false, true, {}));
-    EXPECT_TRUE(hovers.empty());
+    EXPECT_FALSE(ShownHover());
     EXPECT_FALSE(AccessLimiter::IsMapAccessible(map, 4, false, true, {3.0f, 0.0f, 0.0f}));
-    ASSERT_EQ(hovers.size(), 1u);
-    EXPECT_EQ(hovers[0].first, 5);
+    ASSERT_TRUE(ShownHover());
+    EXPECT_EQ(ShownHover()->first, 5);
 }
 
 // [SECTION] Tabs

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/foundation/custom_scene_manager.h"
+#include "game/matchmaking/room_connectors.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
@@ -241,17 +244,20 @@ TEST_F(HomeScreenTest, TheFreeGoldButtonShowsAtThePollAfterAVideoBecameAvailable
     EXPECT_FALSE(home->_freeGoldBtn->activeSelf());
 }
 
-TEST_F(HomeScreenTest, WithoutAQuickBattleConnectorTheBattleButtonShowsNoWaitingPopup) {
+TEST_F(HomeScreenTest, TheBattleButtonStartsAQuickBattleOnAnyModeAndMapBehindTheWaitingPopup) {
     menu.Build({GameUI::WindowType::Home});
     HomeWindow* home = MakeHome();
+    EXPECT_EQ(home->QuickBattle(), nullptr);
     home->OnBattleBtnClicked();
-    EXPECT_FALSE(menu.Popups()->IsContained(PopupType::WaitingPopup));
-
-    std::vector<RoomMode> asked;
-    HomeWindow::QuickBattleSlot() = [&](const MyRoomSetting& s) { asked.push_back(s.RoomMode); };
-    home->OnBattleBtnClicked();
-    EXPECT_EQ(asked, std::vector<RoomMode>{RoomMode::Fast});
     EXPECT_TRUE(menu.Popups()->IsContained(PopupType::WaitingPopup));
+    ASSERT_NE(home->QuickBattle(), nullptr);
+    const auto& room = home->QuickBattle()->Room();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->RoomMode, RoomMode::Fast);
+    EXPECT_EQ(room->GameMode(), MapMode::MODE::NONE);
+    EXPECT_EQ(room->MapSystemName(), "Default");
+    // The road goes through the battle loading scene.
+    EXPECT_EQ(CustomSceneManager::Instance()->CurrentLoaded(), "LoadingBattle");
 }
 
 TEST_F(HomeScreenTest, ATabButtonBelowItsLevelIsLockedAndItsOverlayExplains) {

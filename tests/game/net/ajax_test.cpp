@@ -228,8 +228,11 @@ TEST_F(AjaxTest, APlainHttpAddressIsRefusedWithoutATransfer) {
 
 TEST_F(AjaxTest, ADroppedConnectionAndAHangingServerEnterTheRetries) {
     ASSERT_TRUE(server.started);
+    engine::http::Config config = engine::http::CurrentConfig();
+    config.lowSpeedTimeSeconds = 1;
+    engine::http::Configure(config);
     Faults().Add("account", "region", WebFault::Drop());
-    // Longer than the transfer layer's low-speed time-out of 1 s.
+    // Longer than the low-speed time-out of 1 s.
     Faults().Add("account", "region", WebFault::Delay(4000));
     Seen seen;
     Ajax::Request(Lookup(seen));

@@ -10,7 +10,6 @@
 #include "engine/core/log.h"
 #include "game/net/auth.h"
 #include "game/profile/local_user.h"
-#include "game/profile/profile_hooks.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/popup_type.h"
 #include "tests/support/event_recorder.h"
@@ -157,13 +156,13 @@ TEST_F(AbilityTest, ABadOwnedListIsALoadFailureOfTheAbilityKind) {
 }
 
 TEST_F(AbilityTest, TheAmmunitionAbilityRaisesTheWeaponsTotal) {
-    EXPECT_EQ(ProfileHooks::AmmoAbilityValue(), std::nullopt);
+    EXPECT_EQ(abilities.AmmoAbilityValue(), std::nullopt);
     abilities.InitBaseList(
         {Level(7, 1, R"([{"t":"2","wam":"20"}])"), Level(6, 1, R"([{"t":"2","wacc":"9"}])")});
     abilities.Init(nlohmann::json::parse(R"([{"i":6,"l":1}])"));
-    EXPECT_EQ(ProfileHooks::AmmoAbilityValue(), std::nullopt);
+    EXPECT_EQ(abilities.AmmoAbilityValue(), std::nullopt);
     abilities.Init(nlohmann::json::parse(R"([{"i":7,"l":1}])"));
-    EXPECT_EQ(ProfileHooks::AmmoAbilityValue(), 20);
+    EXPECT_EQ(abilities.AmmoAbilityValue(), 20);
 }
 
 // Purchases against the local backend.

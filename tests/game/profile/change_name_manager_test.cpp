@@ -13,6 +13,7 @@
 #include "game/foundation/configuration.h"
 #include "game/net/auth.h"
 #include "game/profile/local_user.h"
+#include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/web_client_driver.h"
@@ -56,8 +57,6 @@ protected:
 };
 
 TEST_F(ChangeNameManagerTest, FreeRenameSendsTheTrimmedNameAsOneValueTwice) {
-    int connectAsked = 0;
-    ChangeNameManager::WeCanConnectToServers() = [&] { ++connectAsked; };
     test::EventRecorder renamed(LocalUser::UserNameChanged());
     ASSERT_TRUE(Rename("  Tom & Jerry=#1 ", false));
 
@@ -75,8 +74,6 @@ TEST_F(ChangeNameManagerTest, FreeRenameSendsTheTrimmedNameAsOneValueTwice) {
     EXPECT_EQ(*LocalUser::Name(), "Tom & Jerry=#1");
     EXPECT_EQ(renamed.count(), 1u);
     EXPECT_EQ(store().PlayerName(user), "Tom & Jerry=#1");
-    // No game-logic connection: nothing reported, the popup may connect.
-    EXPECT_EQ(connectAsked, 1);
     EXPECT_EQ(LocalUser::Money(), 20000);
 }
 
@@ -144,6 +141,41 @@ TEST_F(ChangeNameManagerTest, AFreeNameIsGivenOnce) {
     EXPECT_EQ(verdicts.Last<0>(), NameState::NotValid);
     EXPECT_EQ(*LocalUser::Name(), "First");
     EXPECT_EQ(store().PlayerName(user), "First");
+}
+
+// A free rename and the game-logic session: reported when it is connected;
+// when it is down the session connects (the server reads the name at the
+// join) and nothing is reported.
+class RenameAndGameLogicTest : public test::GameLogicTest {
+protected:
+    bool FreeRename(const std::string& name) {
+        test::EventRecorder<NameState, const std::string&,
+                            const std::optional<std::vector<std::string>>&>
+            verdicts{ChangeNameManager::Instance()->OnCheckCallback()};
+        ChangeNameManager::Instance()->ChangeName(name, false);
+        return Drive([&] { return !verdicts.empty(); }) && verdicts.Last<0>() == NameState::Valid;
+    }
+    size_t NameReports() {
+        size_t n = 0;
+        for (const auto& [kind, data] : Reports())
+            n += kind == 11 ? 1 : 0;  // the name changed
+        return n;
+    }
+};
+
+TEST_F(RenameAndGameLogicTest, ARenameWhileTheSessionIsDownConnectsIt) {
+    ASSERT_TRUE(SignInAs(4100));
+    ASSERT_FALSE(Session()->Connected());
+    ASSERT_TRUE(FreeRename("Newcomer"));
+    ASSERT_TRUE(Drive([&] { return Session()->Connected() && Joins() > 0; }));
+    EXPECT_EQ(NameReports(), 0u);
+}
+
+TEST_F(RenameAndGameLogicTest, ARenameWhileConnectedIsReported) {
+    ASSERT_TRUE(SignInAs(4101));
+    ASSERT_TRUE(ConnectHub());
+    ASSERT_TRUE(FreeRename("Newcomer"));
+    EXPECT_TRUE(Drive([&] { return NameReports() == 1; }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/profile/kx_item.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <vector>
@@ -8,12 +9,15 @@
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/net/ajax_request.h"
+#include "game/profile/ability_manager.h"
 #include "game/profile/base_upgrade.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/booster.h"
 #include "game/profile/enhancer.h"
 #include "game/profile/grenade.h"
-#include "game/profile/profile_hooks.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 #include "game/profile/taunt.h"
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_part.h"
@@ -72,8 +76,11 @@ TEST_F(KXItemTest, LockedBelowTheRequiredLevel) {
     const Booster b(ParseRecord<JSON::JSON_Booster>(R"({"nlvl":5})"));
     EXPECT_TRUE(b.IsLocked(4));
     EXPECT_FALSE(b.IsLocked(5));
-    ProfileHooks::LocalUserLevelSlot() = [] { return 4; };
+    // Without a level of its own the item reads the player's.
+    LocalUser::SetLevel(4);
     EXPECT_TRUE(b.IsLocked());
+    LocalUser::SetLevel(6);
+    EXPECT_FALSE(b.IsLocked());
 }
 
 TEST_F(KXItemTest, UnreadableModifiersAreReportedOnceAndLeaveNoList) {
@@ -84,7 +91,11 @@ TEST_F(KXItemTest, UnreadableModifiersAreReportedOnceAndLeaveNoList) {
 }
 
 TEST_F(KXItemTest, WeaponRecord) {
-    ProfileHooks::InventoryServerTimeSlot() = [] { return 1000u; };
+    // End times count from the server time of the last inventory answer.
+    AjaxRequest request("page=pl&act=inv");
+    Inventory::Instance()->OnLoading(AjaxResult::Text(R"({"result":true,"page":"pl","st":1000})"),
+                                     request);
+    ASSERT_EQ(Inventory::Instance()->ServerTime(), 1000u);
     const auto r = ParseRecord<JSON::JSON_Weapon>(
         R"({"sname":"w_rifle","val":"","w_id":9,"wt":259,"ws":3,"ammo":30,"ammo_tot":90,"stRa":2.5,"stDa":2.5,
             "stDi":1.25,"stDe":3,"stPo":42.5,"ord":4,"eD":1600,"krit":12})");
@@ -126,7 +137,10 @@ TEST_F(KXItemTest, AmmunitionAbilityIsComputedInSinglePrecision) {
     w.GetWpnAmmo(magazine, reserve);
     EXPECT_EQ(magazine, 30u);
     EXPECT_EQ(reserve, 60u);
-    ProfileHooks::AmmoAbilityValueSlot() = [] { return std::optional<int32_t>(20); };
+    // The bought ammunition ability (id 7) adds its percentage.
+    AbilityManager::Instance()->InitBaseList(nlohmann::json::parse(
+        R"([{"i":7,"l":1,"v":"[{\"t\":\"2\",\"wam\":\"20\"}]","ena":1,"sc":{"tPv":100}}])"));
+    AbilityManager::Instance()->Init(nlohmann::json::parse(R"([{"i":7,"l":1}])"));
     w.GetWpnAmmo(magazine, reserve);
     EXPECT_EQ(magazine, 30u);
     EXPECT_EQ(reserve, 77u);

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/progression/quests_data.h"
+#include "game/shop/shop_manager.h"
+#include "tests/game/shop/shop_fixture.h"
 
 namespace {
 
@@ -74,12 +76,6 @@ TEST(QuestRulesTest, ConditionRules) {
     EXPECT_TRUE(kill.CompareWeapon(7, 12));
     EXPECT_FALSE(kill.CompareWeapon(6, 12));
     EXPECT_FALSE(kill.CompareWeaponID(13));  // no catalogue says 13 is a version of 12
-    Quest::UpgradedWeaponMatches() = [](int16_t wanted, int16_t reported) {
-        return wanted == 12 && reported == 13;
-    };
-    EXPECT_TRUE(kill.CompareWeaponID(13));
-    EXPECT_FALSE(kill.CompareWeaponID(14));
-    Quest::UpgradedWeaponMatches() = nullptr;
     EXPECT_TRUE(kill.CompareEnemyBodyPart(HitZone::ENGINE));
     EXPECT_FALSE(kill.CompareEnemyBodyPart(HitZone::CABIN));
     EXPECT_TRUE(kill.CompareMapID(3));
@@ -146,6 +142,48 @@ TEST(QuestsDataTest, AnswerRecordsKeepAChestInSlotZero) {
         GameLogic::JSON::JSON_QuestsUpdate::Read(nlohmann::json::parse("{}"), ctx).rD.has_value());
     EXPECT_THROW(GameLogic::JSON::JSON_QuestBase::Read(nlohmann::json::parse(R"({"i":"x"})"), ctx),
                  engine::json::Error);
+}
+
+// A kill with an upgraded version of the contract's weapon counts; a lower
+// version, another chain's weapon or a chain broken by a disabled level
+// does not. The catalogue's first chain: weapons 10, 11 and 12.
+class QuestUpgradedWeaponTest : public test::ShopTest {
+protected:
+    void Load(bool secondLevelEnabled) {
+        backend::Json answer = ShopAnswerJson();
+        for (auto& level : answer["upg"]["weap"])
+            if (level["u_id"] == 1 && level["lvl"] == 2)
+                level["ena"] = secondLevelEnabled;
+        ShopManager::Instance()->Clear();
+        ASSERT_TRUE(ShopManager::Instance()->OnLoadItems(answer.dump()));
+    }
+    static bool Counts(int16_t wanted, int16_t reported) {
+        const Quest kill(2, Pack(1, 0, wanted, 0, 0, 0), 0, 5, "", QuestRewardType::NONE, 0);
+        return kill.CompareWeaponID(reported);
+    }
+};
+
+TEST_F(QuestUpgradedWeaponTest, UpgradedVersionsOfTheContractsWeaponCount) {
+    ASSERT_TRUE(started);
+    SignIn();
+    struct Case {
+        bool secondLevelEnabled;
+        int16_t wanted, reported;
+        bool counts;
+    } cases[] = {
+        {true, 10, 11, true},                           // one level up
+        {true, 10, 12, true},                           // two levels up
+        {true, 11, 12, true},   {true, 12, 10, false},  // a lower version
+        {true, 11, 10, false},  {true, 10, 13, false},  // the next chain's first weapon
+        {true, 10, 999, false},                         // no such weapon
+        {false, 10, 12, false},                         // the chain is broken between them
+        {false, 10, 11, false},                         // the reported level itself is disabled
+    };
+    for (const Case& c : cases) {
+        Load(c.secondLevelEnabled);
+        EXPECT_EQ(Counts(c.wanted, c.reported), c.counts)
+            << c.wanted << " <- " << c.reported << (c.secondLevelEnabled ? "" : " (disabled)");
+    }
 }
 
 }  // namespace

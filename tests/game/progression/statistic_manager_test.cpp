@@ -183,6 +183,12 @@ TEST_F(StatisticManagerTest, StatisticsAndRatingWithAZeroShotCount) {
     EXPECT_FLOAT_EQ(local->Accuracy(), 0.0f);
     EXPECT_EQ(local->PlayedTime(), 125);
     EXPECT_EQ(PlatformHooks::CurrentUserKillsSlot()(), std::optional<int64_t>(10));
+    // The leaderboards hear each change through the progression install.
+    int leaderboards = 0;
+    const engine::Subscription boards =
+        PlatformHooks::StatisticsChanged().Subscribe([&] { ++leaderboards; });
+    manager->SetLocal();
+    EXPECT_EQ(leaderboards, 1);
 
     // The save's increments reach the cached record; the ratios wait for a load.
     ProfileChanges::OnPlayerStatsAdded()(

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "game/net/ajax_request.h"
 #include "game/profile/duration_manager.h"
-#include "game/profile/profile_hooks.h"
+#include "game/profile/inventory.h"
+#include "game/profile/local_user.h"
 #include "tests/game/shop/shop_fixture.h"
 
 namespace {
@@ -51,7 +53,7 @@ TEST_F(BankManagerTest, PacksAreLockedOutsideTheirLevelsAndOrderedForDisplay) {
     // Bought (2) and run out (4, ended 2021) are not unique.
     EXPECT_EQ(Ids(BankManager::UniqueSetPacks()), (std::vector<int32_t>{6, 5, 3, 1}));
 
-    ProfileHooks::LocalUserLevelSlot() = [] { return 12; };
+    LocalUser::SetLevel(12);
     EXPECT_FALSE(Pack(1)->IsLocked());  // levels 1-99
     EXPECT_TRUE(Pack(2)->IsLocked());   // levels 1-10
     EXPECT_FALSE(Pack(3)->IsLocked());  // levels 10-40
@@ -97,7 +99,12 @@ TEST_F(BankManagerTest, SaleWindowsAreReadInTheServersZone) {
     ASSERT_NE(closed->GetDuration(), nullptr);
     EXPECT_LE(closed->GetDuration()->TotalSec(), 0);
     EXPECT_TRUE(closed->IsExpired());
-    ProfileHooks::InventoryServerTimeSlot() = [] { return kNow; };
+    // The server time of the inventory's last answer.
+    AjaxRequest request("page=pl&act=inv");
+    Inventory::Instance()->OnLoading(
+        AjaxResult::Text(R"({"result":true,"page":"pl","st":)" + std::to_string(kNow) + "}"),
+        request);
+    ASSERT_EQ(Inventory::Instance()->ServerTime(), kNow);
     EXPECT_FALSE(BankManager::IsSetPackUpToDate(*closed));
     EXPECT_TRUE(BankManager::IsSetPackUpToDate(*pack));
 }

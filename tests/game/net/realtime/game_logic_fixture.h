@@ -32,6 +32,7 @@ protected:
         backend::LocalBackendOptions options;
         options.serviceThread = false;
         options.gameLogicServers = count;
+        options.bots = false;  // rooms hold only the players the test brings
         return options;
     }
 
@@ -43,7 +44,12 @@ protected:
     // The servers on real sockets with their own service thread, and the
     // client's transports pinning the backend's key.
     struct RealSockets {};
-    explicit GameLogicTest(RealSockets) : server(backend::LocalBackendOptions{}, true) {
+    static backend::LocalBackendOptions WithoutBots() {
+        backend::LocalBackendOptions options;
+        options.bots = false;
+        return options;
+    }
+    explicit GameLogicTest(RealSockets) : server(WithoutBots(), true) {
         engine::transport::RealtimeTransportSettings pinned;
         pinned.client.pinnedKeyHex = local.PinnedKeyHex();
         engine::transport::InstallRealtimeTransports(pinned);

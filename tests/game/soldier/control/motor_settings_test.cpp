@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/realtime/value.h"
+#include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/soldier_control_settings.h"
 #include "tests/support/fresh_engine.h"
 
@@ -120,6 +121,21 @@ TEST_F(MotorSettingsTest, TheControlSettingsPickTheStanceSpeedAndCloneDeeply) {
     copy.motorSettings->JumpHeight = 9;
     EXPECT_FLOAT_EQ(settings.motorSettings->JumpHeight, 2);
     EXPECT_FALSE(SoldierControlSettings().motorSettings.has_value());
+}
+
+TEST_F(MotorSettingsTest, TheMovementRecordWritesItsLimitsAndSpeeds) {
+    CharacterMotorMovement m;
+    m.maxGroundAcceleration = 360;
+    m.maxGroundDecceration = 100;
+    m.maxAirAcceleration = 36;
+    m.maxAirDecceration = 10;
+    m.maxForwardSpeed = 20;
+    m.maxSidewaysSpeed = 10.5f;
+    m.maxBackwardsSpeed = 20;
+    EXPECT_EQ(m.ToString(),
+              "maxGroundAcceleration:360 \n maxGroundDecceration:100 \n maxAirAcceleration:36 \n "
+              "maxAirDecceration:10 \nmaxForwardSpeed:20 \n maxSidewaysSpeed:10.5 \n "
+              "maxBackwardsSpeed:20 \n");
 }
 
 }  // namespace

@@ -504,4 +504,21 @@ TEST_F(SoldierControllerTest, TheRostersSpawnResetsTheSoldier) {
     EXPECT_NEAR(scene.Body()->eulerAngles().y, 90, 1e-3f);
 }
 
+TEST_F(SoldierControllerTest, AHitStunsTheSoldierToCrouchSpeedForTheStunTime) {
+    scene.Stick({0, 150});
+    ASSERT_TRUE(scene.ReachesSpeed(20));
+    EXPECT_TRUE(Controller()->IsMoving());
+    const double hitAt = engine::Time::time();
+    scene.Player()->Hit(engine::Time::localNowTicks());
+    scene.runtime.Step(SoldierScene::kFrame);
+    EXPECT_FLOAT_EQ(Motor()->movement.maxForwardSpeed, 4);
+    // 300 ms of the battle parameters, then running again.
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return Motor()->movement.maxForwardSpeed == 20; }, 2,
+                                       SoldierScene::kFrame));
+    EXPECT_NEAR(engine::Time::time() - hitAt, 0.3, 2 * SoldierScene::kFrame);
+    scene.StickUp();
+    ASSERT_TRUE(scene.ReachesSpeed(0));
+    EXPECT_FALSE(Controller()->IsMoving());
+}
+
 }  // namespace

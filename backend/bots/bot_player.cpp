@@ -1,0 +1,706 @@
+// [SECTION] hearing   the room's events as the bot's picture of the battle
+// [SECTION] acting    spawn, think, walk, fire
+
+#include "backend/bots/bot_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "backend/battle/battle_protocol.h"
+#include "backend/battle/battle_room.h"
+#include "backend/battle/battle_tables.h"
+#include "engine/maps/map_data.h"
+#include "engine/realtime/message.h"
+
+namespace backend::bots {
+namespace {
+
+namespace rt = engine::realtime;
+namespace bp = backend::battle;
+using rt::Table;
+using rt::Value;
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDeg = kPi / 180.0f;
+// Farther than this a retreat gives up on a kit and looks for cover.
+constexpr float kKitReach = 40.0f;
+constexpr float kSeparation = 1.2f;
+// A zombie strikes from this near, at most this often: within any zombie
+// kind's reach and slower than any kind's striking pace.
+constexpr float kClawReach = 3.0f;
+constexpr int64_t kClawEveryMs = 1100;
+
+template <class T>
+T Or(const Table* t, uint8_t key, T fallback) {
+    const T* v = t ? t->GetIf<T>(key) : nullptr;
+    return v ? *v : fallback;
+}
+
+std::optional<glm::vec3> PositionOf(const Table* t) {
+    if (!t)
+        return std::nullopt;
+    const float* x = t->GetIf<float>(bp::tf::kX);
+    const float* y = t->GetIf<float>(bp::tf::kY);
+    const float* z = t->GetIf<float>(bp::tf::kZ);
+    if (!x || !y || !z)
+        return std::nullopt;
+    return glm::vec3(*x, *y, *z);
+}
+
+int32_t ActorOf(const rt::EventData& e) {
+    return Or<int32_t>(&e.parameters, bp::opkey::kActorNr, 0);
+}
+
+const Table* DataOf(const rt::EventData& e) {
+    return e.parameters.GetIf<Table>(bp::opkey::kData);
+}
+
+float Horizontal(const glm::vec3& a, const glm::vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+}  // namespace
+
+BotPlayer::BotPlayer(int32_t actor, std::vector<bp::WeaponStats> weapons, BotSkill skill)
+    : actor_(actor), weapons_(std::move(weapons)), skill_(skill) {
+    for (const auto& w : weapons_) {
+        loaded_.push_back(std::min(w.magazine, w.totalAmmo));
+        reserve_.push_back(w.totalAmmo - loaded_.back());
+    }
+}
+
+float BotPlayer::Uniform(BotRoom& room) const {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(*room.random);
+}
+
+// [SECTION] hearing
+
+void BotPlayer::SawItem(const Table* item) {
+    const int32_t* id = item ? item->GetIf<int32_t>(bp::game::kItemId) : nullptr;
+    const auto at = PositionOf(item ? item->GetIf<Table>(bp::game::kItemTransform) : nullptr);
+    if (id && at)
+        items_[*id] = {Or<uint8_t>(item, bp::game::kItemType, 0), *at};
+}
+
+void BotPlayer::HeardFlagTable(const Table* f) {
+    const int16_t* team = f ? f->GetIf<int16_t>(bp::modekey::kFlagTeam) : nullptr;
+    if (!team)
+        return;
+    HeardFlag& h = flags_[*team];
+    h.state = Or<int32_t>(f, bp::modekey::kFlagState, h.state);
+    h.bearer = Or<int32_t>(f, bp::modekey::kFlagBearer, -1);
+    if (auto at = PositionOf(f->GetIf<Table>(bp::modekey::kFlagTransform))) {
+        h.position = *at;
+        // A lying flag is sent raised by the height the clients lower it by.
+        if (h.state == bp::flag::kLying)
+            h.position.y -= 5.2f;
+    }
+}
+
+void BotPlayer::HeardPointTable(const Table* p) {
+    const int16_t* index = p ? p->GetIf<int16_t>(bp::modekey::kPointIndex) : nullptr;
+    if (!index)
+        return;
+    HeardPoint& h = points_[*index];
+    h.state = Or<int32_t>(p, bp::modekey::kPointState, h.state);
+    h.team = Or<int16_t>(p, bp::modekey::kPointTeam, -1);
+    if (auto at = PositionOf(p->GetIf<Table>(bp::modekey::kPosition))) {
+        h.position = *at;
+        h.placed = true;
+    }
+}
+
+void BotPlayer::HeardMachine(const Table* m) {
+    if (!m)
+        return;
+    escortHeard_ = true;
+    escortProgress_ = Or<float>(m, bp::modekey::kMachineProgress, escortProgress_);
+}
+
+bool BotPlayer::Zombie(const BotRoom& room) const {
+    return room.mode == engine::maps::mode::kZombie && team_ == bp::zombie::kZombies;
+}
+
+ModeView BotPlayer::View(const BotRoom& room) const {
+    ModeView v;
+    for (const auto& [team, f] : flags_) {
+        ModeView::Flag out{team, f.state, f.bearer, f.position};
+        if (f.state == bp::flag::kCarried) {
+            if (f.bearer == actor_)
+                out.position = position_;
+            else if (auto it = others_.find(f.bearer); it != others_.end())
+                out.position = it->second.position;
+        }
+        v.flags.push_back(out);
+    }
+    for (const auto& [index, p] : points_) {
+        ModeView::Point out{p.position, 12.0f, p.state, p.team};
+        if (!p.placed) {
+            const auto* places = room.objectives ? &room.objectives->points : nullptr;
+            if (!places || index < 1 || static_cast<size_t>(index) > places->size())
+                continue;
+            out.position = (*places)[static_cast<size_t>(index) - 1];
+        }
+        v.points.push_back(out);
+    }
+    v.escortProgress = escortProgress_;
+    v.escortKnown = escortHeard_;
+    return v;
+}
+
+void BotPlayer::Joined(const Table& answer, int64_t) {
+    const Table* settings = answer.GetIf<Table>(bp::opkey::kGameProperties);
+    const Table* game = settings ? settings->GetIf<Table>(uint8_t{50}) : nullptr;
+    transformMs_ = std::clamp(Or<int32_t>(game, 53, 100), 20, 1000);
+    respawnMs_ = std::clamp<int32_t>(Or<int16_t>(game, 95, 5), 0, 60) * 1000;
+    if (const Table* actors = answer.GetIf<Table>(bp::opkey::kActorProperties))
+        for (const auto& entry : *actors)
+            if (entry.key.Number() != actor_)
+                others_[entry.key.Number()];
+}
+
+void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
+    const int32_t who = ActorOf(e);
+    const Table* data = DataOf(e);
+    switch (e.code) {
+        case bp::ev::kJoined:
+            if (who != actor_)
+                others_[who];
+            return;
+        case bp::ev::kLeave:
+            others_.erase(who);
+            if (target_ == who)
+                target_ = 0;
+            return;
+        case bp::ev::kGameStateRequest: {
+            ready_ = true;
+            paused_ = Or<bool>(data, bp::key::kPause, false);
+            items_.clear();
+            flags_.clear();
+            points_.clear();
+            if (const Table* flags = data ? data->GetIf<Table>(bp::modekey::kFlags) : nullptr)
+                for (const auto& entry : *flags)
+                    HeardFlagTable(entry.value.If<Table>());
+            if (const Table* points =
+                    data ? data->GetIf<Table>(bp::modekey::kControlPoints) : nullptr)
+                for (const auto& entry : *points)
+                    HeardPointTable(entry.value.If<Table>());
+            if (const Table* machines =
+                    data ? data->GetIf<Table>(bp::modekey::kEscortMachines) : nullptr)
+                for (const auto& entry : *machines)
+                    HeardMachine(entry.value.If<Table>());
+            if (const Table* items = data ? data->GetIf<Table>(bp::key::kItems) : nullptr)
+                for (const auto& entry : *items)
+                    SawItem(entry.value.If<Table>());
+            const Table* scores = data ? data->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
+            const Table* rows = scores ? scores->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
+            if (rows)
+                for (const auto& entry : *rows) {
+                    const Table* row = entry.value.If<Table>();
+                    const int32_t n = entry.key.Number();
+                    if (!row || n == actor_)
+                        continue;
+                    Other& o = others_[n];
+                    o.team = Or<int16_t>(row, bp::game::kTeam, -1);
+                    o.alive = Or<bool>(row, bp::game::kIsAlive, false);
+                    if (auto p = PositionOf(row->GetIf<Table>(bp::game::kTransform)))
+                        o.position = *p;
+                }
+            return;
+        }
+        case bp::ev::kSpawnRequest: {
+            const auto p = PositionOf(data ? data->GetIf<Table>(bp::game::kTransform) : nullptr);
+            if (!p)
+                return;
+            if (who == actor_) {
+                alive_ = true;
+                position_ = *p;
+                team_ = Or<int16_t>(data, bp::game::kTeam, 0);
+                health_ = Or<int32_t>(data, bp::game::kHealth, bp::kSpawnHealth);
+                energy_ = Or<int32_t>(data, bp::game::kEnergy, bp::kSpawnEnergy);
+                slot_ = 0;
+                for (size_t i = 0; i < weapons_.size(); ++i) {
+                    loaded_[i] = std::min(weapons_[i].magazine, weapons_[i].totalAmmo);
+                    reserve_[i] = weapons_[i].totalAmmo - loaded_[i];
+                }
+                readyMs_ = 0;
+                target_ = attacker_ = 0;
+                path_.clear();
+                nextThinkMs_ = nextMoveMs_ = now;
+                lastMoveMs_ = now;
+                return;
+            }
+            Other& o = others_[who];
+            o.alive = true;
+            o.position = *p;
+            o.team = Or<int16_t>(data, bp::game::kTeam, 0);
+            return;
+        }
+        case bp::ev::kMove:
+            if (auto p = PositionOf(data); p && who != actor_)
+                others_[who].position = *p;
+            return;
+        case bp::ev::kShot: {
+            const rt::ObjectArray* targets =
+                data ? data->GetIf<rt::ObjectArray>(bp::shot::kTargets) : nullptr;
+            if (!targets)
+                return;
+            for (const Value& v : *targets) {
+                const Table* t = v.If<Table>();
+                if (Or<int32_t>(t, bp::shot::kTargetId, 0) != actor_)
+                    continue;
+                health_ -= Or<int16_t>(t, bp::shot::kHealthDamage, 0);
+                energy_ -= Or<int16_t>(t, bp::shot::kEnergyDamage, 0);
+                if (who != actor_)
+                    attacker_ = who;
+            }
+            return;
+        }
+        case bp::ev::kKillPlayer: {
+            const int32_t victim = Or<int32_t>(data, bp::key::kTargetId, 0);
+            if (victim == actor_) {
+                alive_ = false;
+                health_ = 0;
+                diedMs_ = now;
+                path_.clear();
+            } else if (auto it = others_.find(victim); it != others_.end()) {
+                it->second.alive = false;
+            }
+            if (target_ == victim)
+                target_ = 0;
+            if (attacker_ == victim)
+                attacker_ = 0;
+            return;
+        }
+        case bp::ev::kTimeOver:
+            paused_ = true;
+            alive_ = false;
+            for (auto& [n, o] : others_)
+                o.alive = false;
+            return;
+        case bp::ev::kNewGame:
+            paused_ = false;
+            alive_ = false;
+            diedMs_ = INT64_MIN / 2;  // the first spawn of a round waits for nothing
+            spawnAskedMs_ = INT64_MIN / 2;
+            team_ = -1;
+            return;
+        case bp::ev::kReloadWeapon:
+            if (who == actor_) {
+                const size_t i =
+                    static_cast<size_t>(Or<int32_t>(data, bp::game::kWeaponSlotId, 1) - 1);
+                if (i < loaded_.size()) {
+                    loaded_[i] = Or<int32_t>(data, bp::game::kReloadLoaded, loaded_[i]);
+                    reserve_[i] = Or<int32_t>(data, bp::game::kReloadReserve, reserve_[i]);
+                }
+            }
+            return;
+        case bp::ev::kSpawnItem:
+            SawItem(data);
+            return;
+        case bp::ev::kUpdateFlag:
+            HeardFlagTable(data ? data->GetIf<Table>(bp::modekey::kFlagData) : nullptr);
+            return;
+        case bp::ev::kUpdateControlPoint:
+            HeardPointTable(data ? data->GetIf<Table>(bp::modekey::kControlPointData) : nullptr);
+            return;
+        case bp::ev::kEscortMachineEvent:
+            HeardMachine(data ? data->GetIf<Table>(bp::modekey::kEscortEventData) : nullptr);
+            return;
+        case bp::ev::kUpdateZombie: {
+            // A player turned: his team and, for the bot itself, its new health.
+            const int16_t* team = data ? data->GetIf<int16_t>(bp::key::kTeam) : nullptr;
+            if (!team || who <= 0)
+                return;
+            if (who == actor_) {
+                team_ = *team;
+                health_ = Or<int32_t>(data, bp::game::kHealth, health_);
+                energy_ = Or<int32_t>(data, bp::game::kEnergy, energy_);
+                target_ = attacker_ = 0;
+            } else {
+                others_[who].team = *team;
+            }
+            return;
+        }
+        case bp::ev::kPickItem:
+            if (data)
+                items_.erase(Or<int32_t>(data, bp::game::kItemId, 0));
+            if (who == actor_) {
+                const uint8_t type = Or<uint8_t>(data, bp::game::kItemType, 0);
+                const int32_t value = Or<int32_t>(data, bp::game::kItemValue, 0);
+                if (type == 101)
+                    health_ += value;
+                else if (type == 100)
+                    energy_ += value;
+                else if (type == 99 && slot_ < reserve_.size())
+                    reserve_[slot_] += value;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+// [SECTION] acting
+
+bool BotPlayer::Enemy(const Other& o, const BotRoom& room) const {
+    if (!o.alive)
+        return false;
+    if (!RowOf(room.mode).teams)
+        return true;
+    return o.team != team_ || team_ <= 0;
+}
+
+bool BotPlayer::Sees(const BotRoom& room, const glm::vec3& from, const glm::vec3& to) const {
+    // The room's own test: from the eyes to the chest.
+    if (!room.map || !room.map->clearSight)
+        return true;
+    return room.map->clearSight(from + glm::vec3(0, bp::kEyeHeight, 0),
+                                to + glm::vec3(0, bp::kChestHeight, 0));
+}
+
+void BotPlayer::Update(int64_t now, BotRoom& room, const BotRaise& raise) {
+    if (!asked_) {
+        asked_ = true;
+        raise(bp::ev::kGameStateRequest, Value(), true);
+        return;
+    }
+    if (!ready_ || paused_)
+        return;
+    if (!alive_) {
+        // Spawn once the delay is over; ask again if an answer went missing.
+        if (now >= diedMs_ + respawnMs_ + skill_.reactionMs && now >= spawnAskedMs_ + 2000) {
+            spawnAskedMs_ = now;
+            int32_t count[3] = {0, 0, 0};
+            for (const auto& [n, o] : others_)
+                if (o.team == 1 || o.team == 2)
+                    ++count[o.team];
+            const int16_t team = count[1] <= count[2] ? 1 : 2;
+            raise(bp::ev::kSpawnRequest, Value(Table{{bp::key::kTeam, team}}), true);
+        }
+        return;
+    }
+    if (now >= nextThinkMs_)
+        Think(now, room);
+    if (now >= nextMoveMs_)
+        Walk(now, room, raise);
+    Fire(now, room, raise);
+}
+
+void BotPlayer::Think(int64_t now, BotRoom& room) {
+    // The decision pace varies a little so bots of one skill drift apart.
+    nextThinkMs_ = now + skill_.decisionMs / 2 +
+                   static_cast<int64_t>(Uniform(room) * static_cast<float>(skill_.decisionMs));
+    const bp::WeaponStats* weapon = slot_ < weapons_.size() ? &weapons_[slot_] : nullptr;
+    const bool zombie = Zombie(room);
+    const float reach = zombie   ? kClawReach
+                        : weapon ? static_cast<float>(weapon->LongRange())
+                                 : 30.0f;
+    // The nearest enemy in sight and reach, the one who hurt it first.
+    int32_t best = 0, nearestKnown = 0;
+    float bestDistance = 1e9f, knownDistance = 1e9f;
+    for (const auto& [n, o] : others_) {
+        if (!Enemy(o, room))
+            continue;
+        const float d = glm::distance(position_, o.position);
+        if (d < knownDistance)
+            knownDistance = d, nearestKnown = n;
+        if (d > reach || !Sees(room, position_, o.position))
+            continue;
+        const float weight = n == attacker_ ? d * 0.5f : d;
+        if (weight < bestDistance)
+            bestDistance = weight, best = n;
+    }
+    if (best != target_) {
+        target_ = best;
+        targetSeenMs_ = now;
+    }
+    const float inSight = best ? glm::distance(position_, others_[best].position) : 1e9f;
+    // The nearest health kit lying on the map, as the room's item events tell.
+    bool kit = false;
+    glm::vec3 kitAt{0};
+    float kd = kKitReach;
+    for (const auto& [id, item] : items_)
+        if (item.type == 101 && glm::distance(item.position, position_) < kd)
+            kd = glm::distance(item.position, position_), kitAt = item.position, kit = true;
+    const ModeRow& row = RowOf(room.mode);
+    Situation s{
+        actor_, team_, position_, health_, skill_.retreatHealth, target_ != 0, nearestKnown != 0,
+        kit,    false};
+    s.enemyDistance = inSight;
+    std::optional<glm::vec3> place;
+    if (row.objective && room.objectives)
+        if (auto aim = row.objective(s, *room.objectives, View(room))) {
+            place = aim->position;
+            s.objectiveFirst = aim->first;
+        }
+    s.hasObjective = place.has_value();
+    const Goal previous = goal_;
+    goal_ = row.choose(s);
+    switch (goal_) {
+        case Goal::Objective:
+            // There: walk about the place rather than stand on one spot.
+            // A place that moved (a machine, a carrier) is walked to afresh.
+            if (glm::distance(position_, *place) < 4.0f || corner_ >= path_.size()) {
+                const float angle = Uniform(room) * 2 * kPi;
+                PlanTo(room, *place + glm::vec3(std::cos(angle), 0, std::sin(angle)) * 3.0f);
+            } else if (previous != Goal::Objective || glm::distance(objectiveAt_, *place) > 3.0f) {
+                PlanTo(room, *place);
+            }
+            objectiveAt_ = *place;
+            return;
+        case Goal::Hold:
+            path_.clear();
+            corner_ = 0;
+            return;
+        case Goal::Retreat:
+            if (previous != Goal::Retreat || corner_ >= path_.size()) {
+                // Away from whoever is in sight, else from whoever hurt it last.
+                const int32_t from = target_ ? target_ : attacker_;
+                auto it = others_.find(from);
+                const glm::vec3 threat = it != others_.end() ? it->second.position : position_;
+                if (kit) {
+                    PlanTo(room, kitAt);
+                } else if (auto cover = CoverFrom(room, threat)) {
+                    PlanTo(room, *cover);
+                } else {
+                    // No cover near: back away and look again on the way.
+                    glm::vec3 away = position_ - threat;
+                    away.y = 0;
+                    if (glm::length(away) > 1e-3f)
+                        PlanTo(room, position_ + glm::normalize(away) * 8.0f);
+                }
+            }
+            return;
+        case Goal::Engage: {
+            const glm::vec3 enemy = others_[target_].position;
+            if (zombie) {
+                PlanTo(room, enemy);  // a zombie closes in to strike
+                return;
+            }
+            // Keep to about half the reach, stepping sideways to be a harder mark.
+            glm::vec3 away = position_ - enemy;
+            away.y = 0;
+            const float d = std::max(0.1f, glm::length(away));
+            away /= d;
+            if (Uniform(room) < 0.3f)
+                strafe_ = -strafe_;
+            const glm::vec3 side{-away.z * strafe_, 0, away.x * strafe_};
+            const float want = std::clamp(reach * 0.5f, 4.0f, 25.0f);
+            // The first spot that keeps the enemy in sight, else stand and fire.
+            for (const glm::vec3& spot :
+                 {enemy + away * want + side * 3.0f, enemy + away * want - side * 3.0f}) {
+                if (Sees(room, spot, enemy)) {
+                    PlanTo(room, spot);
+                    return;
+                }
+            }
+            path_.clear();
+            corner_ = 0;
+            return;
+        }
+        case Goal::Seek:
+            PlanTo(room, others_[nearestKnown].position);
+            return;
+        case Goal::Roam:
+            if (path_.empty() || corner_ >= path_.size()) {
+                if (room.map && !room.map->spawns.empty()) {
+                    const auto& spots = room.map->spawns;
+                    const size_t i =
+                        std::uniform_int_distribution<size_t>(0, spots.size() - 1)(*room.random);
+                    PlanTo(room, spots[i].position);
+                }
+            }
+            return;
+    }
+}
+
+void BotPlayer::PlanTo(BotRoom& room, const glm::vec3& goal) {
+    path_.clear();
+    corner_ = 0;
+    if (room.nav)
+        room.nav->Path(position_, goal, &path_);
+    // The first corner is where the bot stands.
+    if (!path_.empty() && Horizontal(path_[0], position_) < 0.3f)
+        corner_ = 1;
+}
+
+std::optional<glm::vec3> BotPlayer::CoverFrom(BotRoom& room, const glm::vec3& threat) {
+    if (!room.nav)
+        return std::nullopt;
+    std::optional<glm::vec3> best;
+    float bestDistance = 1e9f;
+    for (int i = 0; i < 24; ++i) {
+        const float angle = Uniform(room) * 2 * kPi;
+        const float radius = 3.0f + Uniform(room) * 15.0f;
+        const auto point = room.nav->Nearest(
+            position_ + glm::vec3(std::cos(angle) * radius, 0, std::sin(angle) * radius), 3.0f);
+        if (!point || Sees(room, *point, threat))
+            continue;
+        const float d = glm::distance(*point, position_);
+        if (d < bestDistance)
+            bestDistance = d, best = point;
+    }
+    return best;
+}
+
+void BotPlayer::Walk(int64_t now, BotRoom& room, const BotRaise& raise) {
+    nextMoveMs_ = now + transformMs_;
+    const float dt = std::clamp(static_cast<float>(now - lastMoveMs_) / 1000.0f, 0.0f, 0.5f);
+    lastMoveMs_ = now;
+    float budget = kBotSpeed * dt;
+    glm::vec3 next = position_;
+    while (budget > 0 && corner_ < path_.size()) {
+        const glm::vec3 c = path_[corner_];
+        const float d = glm::distance(next, c);
+        if (d <= budget) {
+            next = c;
+            budget -= d;
+            ++corner_;
+        } else {
+            next += (c - next) * (budget / d);
+            budget = 0;
+        }
+    }
+    // Local steering: step out of the way of anyone standing too close.
+    glm::vec3 push{0};
+    for (const auto& [n, o] : others_) {
+        if (!o.alive)
+            continue;
+        glm::vec3 gap = next - o.position;
+        gap.y = 0;
+        const float d = glm::length(gap);
+        if (d < kSeparation && d > 1e-3f)
+            push += gap / d * (kSeparation - d);
+    }
+    next += push * 0.5f;
+    if (room.nav)
+        next = room.nav->Slide(position_, next);
+    // Face the target when there is one, else the way ahead.
+    glm::vec3 look = target_ ? others_[target_].position - next : next - position_;
+    if (glm::length(glm::vec2(look.x, look.z)) > 1e-3f) {
+        yaw_ = std::atan2(look.x, look.z) / kDeg;
+        pitch_ = -std::atan2(look.y, glm::length(glm::vec2(look.x, look.z))) / kDeg;
+    }
+    position_ = next;
+    raise(bp::ev::kMove,
+          Value(Table{{bp::tf::kX, position_.x},
+                      {bp::tf::kY, position_.y},
+                      {bp::tf::kZ, position_.z},
+                      {bp::tf::kRotationX, pitch_},
+                      {bp::tf::kRotationY, yaw_},
+                      {bp::tf::kTimeStamp, now}}),
+          false);
+}
+
+void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
+    if (slot_ >= weapons_.size() || now < readyMs_)
+        return;
+    if (Zombie(room)) {
+        Claw(now, room, raise);
+        return;
+    }
+    const bp::WeaponStats& w = weapons_[slot_];
+    if (!w.Melee() && loaded_[slot_] <= 0) {
+        if (reserve_[slot_] > 0) {
+            readyMs_ = now + w.reloadMs;
+            loaded_[slot_] = std::min(w.magazine, reserve_[slot_]);  // the echo confirms
+            raise(bp::ev::kReloadWeapon, Value(Table{{bp::game::kWeaponTypeId, w.type}}), true);
+        } else if (slot_ + 1 < weapons_.size()) {
+            ++slot_;
+            readyMs_ = now + 300;
+            raise(bp::ev::kChangeWeapon,
+                  Value(Table{{bp::game::kWeaponSlotId, static_cast<int32_t>(slot_ + 1)},
+                              {bp::game::kWeaponTypeId, weapons_[slot_].type}}),
+                  true);
+        }
+        return;
+    }
+    if (!target_ || now < targetSeenMs_ + skill_.reactionMs || now < lastShotMs_ + w.intervalMs)
+        return;
+    auto it = others_.find(target_);
+    if (it == others_.end() || !it->second.alive)
+        return;
+    const glm::vec3 enemy = it->second.position;
+    const float distance = glm::distance(position_, enemy);
+    if (distance > static_cast<float>(w.LongRange()) || !Sees(room, position_, enemy)) {
+        target_ = 0;
+        return;
+    }
+    // Where the shot goes: the aim error about the chest plus the weapon's
+    // spread, both as angles off the line to the target.
+    const float aim =
+        skill_.aimErrorDeg * std::abs(std::normal_distribution<float>(0, 1)(*room.random));
+    const float cone = (w.spreadMin + (w.spreadMax - w.spreadMin) * Uniform(room)) * skill_.spread *
+                       std::sqrt(Uniform(room));
+    const float off = aim + cone;
+    const float body = std::atan2(kBodyRadius, std::max(distance, 0.1f)) / kDeg;
+    const float head = std::atan2(kHeadRadius, std::max(distance, 0.1f)) / kDeg;
+    const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
+    glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
+    dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
+    auto byte = [](float v) {
+        return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
+    };
+    Table record{{bp::shot::kPosition, bp::PointTable(eye)},
+                 {bp::shot::kRotation, Table{{bp::shot::kNormalX, byte(dir.x)},
+                                             {bp::shot::kNormalY, byte(dir.y)},
+                                             {bp::shot::kNormalZ, byte(dir.z)}}},
+                 {bp::shot::kWeaponType, w.type},
+                 {bp::shot::kTimestamp, now}};
+    if (off <= body) {
+        const uint8_t zone = off <= head ? bp::zone::kCabin : bp::zone::kBase;
+        record.Set(bp::shot::kTargets,
+                   rt::ObjectArray{Value(Table{
+                       {bp::shot::kTargetId, target_},
+                       {bp::shot::kDescriptor, static_cast<uint8_t>(bp::kTargetPlayer | zone)}})});
+        ++hits_;
+    }
+    ++shots_;
+    lastShotMs_ = now;
+    if (!w.Melee())
+        --loaded_[slot_];
+    raise(bp::ev::kShot, Value(std::move(record)), true);
+}
+
+}  // namespace backend::bots
+
+namespace backend::bots {
+
+void BotPlayer::Claw(int64_t now, BotRoom& room, const BotRaise& raise) {
+    if (!target_ || now < targetSeenMs_ + skill_.reactionMs || now < lastShotMs_ + kClawEveryMs)
+        return;
+    auto it = others_.find(target_);
+    if (it == others_.end() || !it->second.alive)
+        return;
+    const glm::vec3 enemy = it->second.position;
+    if (glm::distance(position_, enemy) > kClawReach || !Sees(room, position_, enemy)) {
+        target_ = 0;
+        return;
+    }
+    const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
+    glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
+    dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
+    auto byte = [](float v) {
+        return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
+    };
+    Table record{{bp::shot::kPosition, bp::PointTable(eye)},
+                 {bp::shot::kRotation, Table{{bp::shot::kNormalX, byte(dir.x)},
+                                             {bp::shot::kNormalY, byte(dir.y)},
+                                             {bp::shot::kNormalZ, byte(dir.z)}}},
+                 {bp::shot::kWeaponType, weapons_[slot_].type},
+                 {bp::shot::kTimestamp, now},
+                 {bp::shot::kTargets,
+                  rt::ObjectArray{
+                      Value(Table{{bp::shot::kTargetId, target_},
+                                  {bp::shot::kDescriptor,
+                                   static_cast<uint8_t>(bp::kTargetPlayer | bp::zone::kBase)}})}}};
+    ++shots_;
+    ++hits_;
+    lastShotMs_ = now;
+    raise(bp::ev::kShot, Value(std::move(record)), true);
+}
+
+}  // namespace backend::bots
