@@ -51,9 +51,20 @@ std::function<void(CombatPlayer&, const Outfit&)>& Dress() {
     return slot;
 }
 
-// The soldier model's cloth system (its appearance part) dresses it.
-[[maybe_unused]] const bool kDeclared = Wiring::DeclareSlot(
-    "CombatPlayer::DressSlot", "soldier/appearance", [] { return static_cast<bool>(Dress()); });
+using ArmHook = std::function<void(CombatPlayer&, const rt::Table&, const rt::Table&)>;
+ArmHook& Arm() {
+    static ArmHook slot;
+    static const engine::StaticReset reset{"CombatPlayer.ArmSlot", [] { slot = nullptr; }};
+    return slot;
+}
+
+// The soldier model's cloth system (its appearance part) dresses it; the weapon set arms it.
+[[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("CombatPlayer::DressSlot", "soldier/appearance",
+                        [] { return static_cast<bool>(Dress()); }),
+    Wiring::DeclareSlot("CombatPlayer::ArmSlot", "weapons",
+                        [] { return static_cast<bool>(Arm()); }),
+};
 
 }  // namespace
 
@@ -117,6 +128,10 @@ CombatPlayer::CombatPlayer() {
 
 std::function<void(CombatPlayer&, const Outfit&)>& CombatPlayer::DressSlot() {
     return Dress();
+}
+
+std::function<void(CombatPlayer&, const rt::Table&, const rt::Table&)>& CombatPlayer::ArmSlot() {
+    return Arm();
 }
 
 void CombatPlayer::SetHealth(int32_t value) {
@@ -250,6 +265,12 @@ void CombatPlayer::Init(int32_t actorNr, const rt::Table& actorData, engine::Aud
         for (const rt::TableEntry& e : *enhancers)
             if (const rt::Table* one = e.value.If<rt::Table>())
                 _enhancers->insert_or_assign(e.key.AsByte(), *one);
+    }
+    if (Arm()) {
+        static const rt::Table kNone;
+        const rt::Table* weapons = info.GetIf<rt::Table>(K(94));
+        const rt::Table* grenades = info.GetIf<rt::Table>(K(117));
+        Arm()(*this, weapons ? *weapons : kNone, grenades ? *grenades : kNone);
     }
     _health = 0;
     _energy = 0;

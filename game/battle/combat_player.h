@@ -207,6 +207,12 @@ public:
 
     // The cloth system of the soldier model; filled by the soldier folder.
     static std::function<void(CombatPlayer&, const Outfit&)>& DressSlot();
+    // Builds the player's weapon set from the slot tables (slot index to the
+    // weapon's table) and the grenade tables of his join; filled by the
+    // weapons folder.
+    static std::function<void(CombatPlayer&, const engine::realtime::Table& weapons,
+                              const engine::realtime::Table& grenades)>&
+    ArmSlot();
 
 private:
     engine::Task ResurrectShieldTask();

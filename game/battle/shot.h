@@ -16,6 +16,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/realtime/value.h"
+#include "game/foundation/launch_modes.h"
 #include "game/foundation/weapon_type.h"
 
 enum class ShotTargetType : uint8_t {
@@ -28,15 +29,6 @@ enum class ShotTargetType : uint8_t {
 };
 enum class PlayerHitZone : uint8_t { BASE = 0, ENGINE = 16, CABIN = 32 };
 enum class DirectTarget : uint8_t { NONE = 0, DIRECT = 8 };
-enum class LaunchModes : uint8_t {
-    SHOT = 0,
-    LAUNCH = 1,
-    BLOW = 2,
-    TURRET_SHOT = 3,
-    TURRET_CONTROL = 4,
-    SPIN = 5,
-    DISACTIVATE = 6,
-};
 
 class ShotTarget {
 public:

@@ -163,8 +163,8 @@ public:
 
 }  // namespace KXItemData
 
-enum class EnhancerValueType : int32_t { Point = 1, Percent = 2 };
-// A plain record of the same idea; nothing fills or reads it yet.
+enum class EnhancerValueType : uint8_t { Point = 1, Percent = 2 };
+// A value an enhancer adds in battle; its type is one byte on the wire.
 struct EnhancerValue {
     std::string Key;
     int32_t Value = 0;

@@ -25,6 +25,7 @@
 #include "game/shop/bank_manager.h"
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
+#include "game/weapons/weapons_services.h"
 
 namespace game::scenes {
 namespace {
@@ -90,6 +91,8 @@ void InstallStartUpServices() {
     MatchmakingServices::Install();
     BattleServices::Install();
     SoldierServices::Install();
+    // After the soldier: the weapon set wraps the soldier's assembly.
+    WeaponsServices::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

@@ -1,0 +1,424 @@
+#include "game/weapons/model/weapon_controller.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/task.h"
+#include "engine/core/transform.h"
+#include "engine/resources/resources.h"
+#include "game/battle/combat_player.h"
+#include "game/weapons/model/weapon_type_helper.h"
+
+namespace rt = engine::realtime;
+
+namespace {
+
+bool ModelName(std::string_view name) {
+    if (name.empty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+void CollectNamed(engine::Transform& t, std::string_view name,
+                  std::vector<engine::Transform*>& found) {
+    for (engine::Transform* child : t.children()) {
+        if (child->gameObject()->name() == name)
+            found.push_back(child);
+        CollectNamed(*child, name, found);
+    }
+}
+
+}  // namespace
+
+WeaponController::WeaponController() = default;
+WeaponController::WeaponController(const WeaponController& other) : engine::Component(other) {}
+WeaponController::~WeaponController() = default;
+
+void WeaponController::Awake() {
+    OnAwake();
+}
+
+std::string WeaponController::ToString() const {
+    std::string s = "WEAP_SLOTS: \n";
+    for (size_t i = 0; i < weapons.size(); ++i)
+        if (weapons[i])
+            s += fmt::format("WEAPON SystemName:{0}, index in array:{1}, IDX:{2} \n",
+                             weapons[i]->SystemName(), i, weapons[i]->Index());
+    s += "INSTANCE_WEAP: \n";
+    for (size_t i = 0; i < weaponSourceInstances.size(); ++i)
+        if (weaponSourceInstances[i])
+            s += fmt::format("WEAPON SystemName:{0}, index in array:{1}, IDX:{2} \n",
+                             weaponSourceInstances[i]->SystemName(), i,
+                             weaponSourceInstances[i]->Index());
+    return s;
+}
+
+// [SECTION] models
+
+void WeaponController::Init() {
+    weaponContainers.clear();
+    // The containers are the model's objects named after the weapon types'
+    // container names; a later one of a name replaces an earlier one.
+    static constexpr WeaponType kTypes[] = {WeaponType::ONE_HANDED_COLD_ARMS,
+                                            WeaponType::TWO_HANDED_COLD_ARMS,
+                                            WeaponType::HAND_GUN,
+                                            WeaponType::MACHINE_GUN,
+                                            WeaponType::FLAMER,
+                                            WeaponType::GATLING_GUN,
+                                            WeaponType::SHOT_GUN,
+                                            WeaponType::ROCKET_LAUNCHER,
+                                            WeaponType::GRENADE_LAUNCHER,
+                                            WeaponType::SNIPER_RIFLE,
+                                            WeaponType::BOMB_LAUNCHER,
+                                            WeaponType::GRENADE};
+    for (WeaponType type : kTypes) {
+        const std::string name(WeaponTypeHelper::ContainerName(type));
+        if (std::any_of(weaponContainers.begin(), weaponContainers.end(),
+                        [&](const auto& c) { return c.first == name; }))
+            continue;
+        std::vector<engine::Transform*> found;
+        CollectNamed(*transform(), name, found);
+        if (!found.empty())
+            weaponContainers.emplace_back(name, found.back());
+    }
+    containersBuilt = true;
+}
+
+engine::Transform* WeaponController::Container(WeaponType type) {
+    if (!containersBuilt)
+        Init();
+    const std::string_view name = WeaponTypeHelper::ContainerName(type);
+    for (const auto& [key, container] : weaponContainers)
+        if (key == name)
+            return container.Get();
+    return nullptr;
+}
+
+engine::GameObject* WeaponController::LoadWeapon(std::string_view systemName, std::string_view path,
+                                                 bool useOld) {
+    const std::string full =
+        fmt::format("{0}{1}{2}", path, systemName, useOld ? std::string_view("_old") : "");
+    engine::GameObject* model =
+        ModelName(systemName) ? engine::Resources::LoadPrefab(full) : nullptr;
+    if (!model) {
+        engine::Log::Error(
+            "[WeaponController.LoadWeapon(systemName={0}, path={1}, useOld={2}) Cant find weapon "
+            "prefab. fullPath={3}]",
+            systemName, path, useOld, full);
+        return nullptr;
+    }
+    model->SetName(std::string(systemName));
+    return model;
+}
+
+void WeaponController::PlaceModel(CombatWeapon& weapon, engine::Transform& container,
+                                  std::string_view path, bool useOld) {
+    if (weapon.WeaponView())
+        return;
+    if (container.childCount() > 0)
+        HideWeapons(container);
+    if (engine::GameObject* model = LoadWeapon(weapon.SystemName(), path, useOld)) {
+        model->transform()->SetParent(&container, false);
+        weapon.SetWeaponView(model);
+    }
+}
+
+engine::Transform* WeaponController::GetWeaponTransform(const CombatWeapon* weapon) {
+    if (!weapon)
+        return nullptr;
+    const std::string_view name = weapon->SystemName();
+    const size_t first = name.find('_');
+    if (first == std::string_view::npos)
+        return nullptr;
+    const size_t second = name.find('_', first + 1);
+    const std::string_view field = name.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    engine::Transform* container = Container(weapon->Type());
+    if (!container || field.empty())
+        return nullptr;
+    std::vector<engine::Transform*> found;
+    CollectNamed(*container, field, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+void WeaponController::HideWeapons(engine::Transform& container) {
+    for (engine::Transform* child : container.children())
+        child->gameObject()->SetActive(false);
+}
+
+void WeaponController::HideCurrentWeapons() {
+    for (const auto& w : weapons)
+        if (w)
+            w->SetWeaponViewActive(false);
+    if (grenade)
+        grenade->SetWeaponViewActive(false);
+}
+
+void WeaponController::HideAllWeapons() {
+    if (!containersBuilt)
+        Init();
+    for (const auto& [name, container] : weaponContainers)
+        if (engine::Transform* c = container.Get())
+            HideWeapons(*c);
+}
+
+void WeaponController::HideCurrentWeapon() {
+    if (_currentWeapon)
+        _currentWeapon->SetWeaponViewActive(false);
+}
+
+void WeaponController::ShowCurrentWeapon() {
+    if (_currentWeapon)
+        _currentWeapon->SetWeaponViewActive(true);
+}
+
+void WeaponController::OnSendToPool() {
+    if (!containersBuilt)
+        Init();
+    for (const auto& [name, container] : weaponContainers)
+        if (engine::Transform* c = container.Get())
+            for (engine::Transform* child : std::vector<engine::Transform*>(c->children()))
+                engine::Destroy(child->gameObject());
+    for (const auto& w : weapons)
+        if (w)
+            w->SetWeaponView(nullptr);
+    for (const auto& w : weaponSourceInstances)
+        if (w)
+            w->SetWeaponView(nullptr);
+    if (grenade)
+        grenade->SetWeaponView(nullptr);
+}
+
+// [SECTION] slots
+
+void WeaponController::SetCurrentWeapon(std::shared_ptr<CombatWeapon> weapon) {
+    if (weapon && weapon == _currentWeapon)
+        return;
+    std::shared_ptr<CombatWeapon> previous = std::move(_currentWeapon);
+    _currentWeapon = std::move(weapon);
+    if (!_currentWeapon)
+        return;
+    _currentWeapon->Change();
+    if (!_currentWeapon->SystemName().starts_with(kZombieClaws))
+        OnCurrentWeaponChanged(previous.get(), _currentWeapon.get());
+}
+
+void WeaponController::SetCurrentWeaponShown(std::shared_ptr<CombatWeapon> weapon) {
+    HideCurrentWeapon();
+    SetCurrentWeapon(std::move(weapon));
+    ShowCurrentWeapon();
+}
+
+CombatWeapon* WeaponController::GetDefaultWeapon() const {
+    if (spawnWeaponIndex < 0 || spawnWeaponIndex >= WeaponNum)
+        return nullptr;
+    return weapons[spawnWeaponIndex].get();
+}
+
+void WeaponController::ResetWeapon() {
+    SetCurrentWeapon(weapons[0]);
+}
+
+CombatWeapon* WeaponController::GetWeapon(int32_t weaponNum) const {
+    if (weaponNum < 1 || weaponNum > WeaponNum)
+        return nullptr;
+    return weapons[weaponNum - 1].get();
+}
+
+WeaponType WeaponController::OnChangeWeapon(int32_t weaponNum) {
+    if (_currentWeapon)
+        _currentWeapon->Change();
+    ChangeWeaponVisualization(weaponNum);
+    return _currentWeapon ? _currentWeapon->Type() : WeaponType::NONE;
+}
+
+void WeaponController::ChangeWeaponVisualization(int32_t weaponNum) {
+    if (weaponNum < 1 || weaponNum > WeaponNum)
+        return;
+    SetCurrentWeaponShown(weapons[weaponNum - 1]);
+}
+
+void WeaponController::InitWeaponVisualization() {
+    HideAllWeapons();
+    CombatWeapon* spawn = GetDefaultWeapon();
+    if (!spawn) {
+        engine::Log::Error(
+            "try to get Default(index:{0}) weapon for player ind array(count:{1}) p.s. weapon by "
+            "index is {2}",
+            spawnWeaponIndex, WeaponNum, "null");
+        return;
+    }
+    SetCurrentWeaponShown(weapons[spawnWeaponIndex]);
+}
+
+void WeaponController::InitZombieWeapon(bool /*show*/) {
+    auto claws =
+        std::make_shared<CombatWeapon>(1, WeaponType::ONE_HANDED_COLD_ARMS, 700, 0, 0, 0, 0);
+    claws->SetSystemName(std::string(kZombieClaws));
+    StartTask(ChangeZombieWeapon(std::move(claws)));
+}
+
+engine::Task WeaponController::ChangeZombieWeapon(std::shared_ptr<CombatWeapon> claws) {
+    co_await engine::NextFrame();
+    SetCurrentWeapon(std::move(claws));
+    HideAllWeapons();
+}
+
+WeaponType WeaponController::InitWeapon(int32_t index, std::shared_ptr<CombatWeapon> newWeapon,
+                                        bool /*forceLoad*/) {
+    if (index < 0 || index >= WeaponNum || !newWeapon)
+        return WeaponType::NONE;
+    weapons[index] = newWeapon;
+    if (engine::Transform* container = Container(newWeapon->Type()))
+        PlaceModel(*newWeapon, *container, kEnemyModels, false);
+    return newWeapon->Type();
+}
+
+WeaponType WeaponController::InitGrenade(std::shared_ptr<CombatWeapon> newGrenade,
+                                         bool isFirstPerson) {
+    isThrowingGrenade = false;
+    if (grenade) {
+        RefreshGrenadeCount();
+        return grenade->Type();
+    }
+    if (!newGrenade)
+        return WeaponType::NONE;
+    grenade = std::move(newGrenade);
+    if (engine::Transform* container = Container(WeaponType::GRENADE))
+        PlaceModel(*grenade, *container, isFirstPerson ? kOwnGrenadeModels : kEnemyModels,
+                   isFirstPerson);
+    return grenade->Type();
+}
+
+void WeaponController::RefreshGrenadeCount() {
+    if (!grenade)
+        return;
+    const int32_t total = grenade->AmmoReserve() + grenade->LoadedAmmo();
+    const int32_t loaded = std::min(grenade->MaxLoadedAmmo(), total);
+    grenade->UpdateAmmoCount(loaded, total - loaded);
+}
+
+bool WeaponController::Reload(CombatWeapon& weapon) {
+    weapon.Reload();
+    return true;
+}
+
+void WeaponController::PickupWeapon(std::shared_ptr<CombatWeapon> weapon) {
+    if (!weapon)
+        return;
+    const int32_t i = weapon->Index();
+    if (i < 0 || i >= WeaponNum)
+        return;
+    const CombatWeapon* source = static_cast<size_t>(i) < weaponSourceInstances.size()
+                                     ? weaponSourceInstances[i].get()
+                                     : nullptr;
+    CleanWeapon(weapons[i].get(), source);
+    InitWeapon(i, std::move(weapon), true);
+}
+
+void WeaponController::InitInstanceWeapon(const rt::Table& data, const rt::Table& grenadeData,
+                                          int32_t count) {
+    weaponSourceInstances.assign(static_cast<size_t>(std::clamp(count, 0, WeaponNum)), nullptr);
+    for (size_t k = 0; k < weaponSourceInstances.size(); ++k) {
+        const rt::Value* one = data.Find(static_cast<int32_t>(k));
+        if (!one)
+            continue;
+        try {
+            weaponSourceInstances[k] =
+                std::make_shared<CombatWeapon>(static_cast<int32_t>(k), one->As<rt::Table>());
+        } catch (const std::exception& e) {
+            engine::Log::Error("[WeaponController] weapon of slot {0} cannot be read: {1}", k,
+                               e.what());
+        }
+    }
+    grenadeSourceInstance.reset();
+    if (const rt::Value* first = grenadeData.Find(int32_t{0})) {
+        try {
+            grenadeSourceInstance =
+                std::make_shared<CombatWeapon>(WeaponNum, first->As<rt::Table>());
+        } catch (const std::exception& e) {
+            engine::Log::Error("[WeaponController] grenade cannot be read: {0}", e.what());
+        }
+    }
+}
+
+void WeaponController::Arm(CombatPlayer& player, const rt::Table& data,
+                           const rt::Table& grenadeData) {
+    InitInstanceWeapon(data, grenadeData, WeaponNum);
+    // A new join starts from the player's own weapons only.
+    for (auto& w : weapons)
+        w.reset();
+    grenade.reset();
+    _currentWeapon.reset();
+    _spawnSub = player.OnSpawnPlayer.Subscribe([this](CombatPlayer* spawned) {
+        RestoreWeaponFromInstances(spawned && spawned->PlayerIsLocal());
+        InitWeaponVisualization();
+    });
+}
+
+void WeaponController::RestoreWeaponFromInstances(bool isFirstPerson) {
+    for (size_t i = 0; i < weaponSourceInstances.size(); ++i)
+        RestoreWeapon(static_cast<int32_t>(i), weaponSourceInstances[i]);
+    if (grenadeSourceInstance)
+        InitGrenade(grenadeSourceInstance, isFirstPerson);
+}
+
+void WeaponController::RestoreWeapon(int32_t index, const std::shared_ptr<CombatWeapon>& source) {
+    if (index < 0 || index >= WeaponNum || !source)
+        return;
+    CleanWeapon(weapons[index].get(), source.get());
+    source->RestoreAmmo();
+    InitWeapon(index, source, true);
+}
+
+void WeaponController::CleanWeapon(CombatWeapon* oldWeapon, const CombatWeapon* source) {
+    if (!oldWeapon || oldWeapon == source)
+        return;
+    if (engine::GameObject* model = oldWeapon->WeaponView()) {
+        engine::Destroy(model);
+        oldWeapon->SetWeaponView(nullptr);
+    }
+}
+
+// [SECTION] finding weapons
+
+std::shared_ptr<CombatWeapon> WeaponController::GetWeaponByType(WeaponType type) const {
+    if (_currentWeapon && _currentWeapon->Type() == type)
+        return _currentWeapon;
+    for (const auto& w : weapons)
+        if (w && w->Type() == type)
+            return w;
+    if (type == WeaponType::GRENADE)
+        return grenade;
+    if (type == WeaponType::KAMIKADZE)
+        return std::make_shared<CombatWeapon>(1, 996, WeaponType::KAMIKADZE, "OHCA_Kamikadze");
+    return nullptr;
+}
+
+CombatWeapon* WeaponController::GetWeaponByID(int32_t id) const {
+    for (const auto& w : weapons)
+        if (w && w->WeaponID() == id)
+            return w.get();
+    return nullptr;
+}
+
+CombatWeapon* WeaponController::GetWeaponInstanceByType(WeaponType type) const {
+    for (const auto& w : weaponSourceInstances)
+        if (w && w->Type() == type)
+            return w.get();
+    return nullptr;
+}
+
+CombatWeapon* WeaponController::GetWeaponInstanceByName(std::string_view name) const {
+    for (const auto& w : weaponSourceInstances)
+        if (w && name.starts_with(w->SystemName()))
+            return w.get();
+    return nullptr;
+}

@@ -1,0 +1,34 @@
+#include "game/weapons/weapons_services.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
+#include "game/soldier/soldier_services.h"
+#include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/model/weapon_controller.h"
+
+namespace rt = engine::realtime;
+
+void WeaponsServices::Install() {
+    KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
+        AssembleSoldier(root, local);
+    };
+    CombatPlayer::ArmSlot() = [](CombatPlayer& player, const rt::Table& weapons,
+                                 const rt::Table& grenades) {
+        // The presentation data is loaded when the first player joins, not
+        // at the first shot.
+        WeaponsDataWrapper::Instance().Init();
+        WeaponController* set = player.GetComponent<WeaponController>();
+        if (!set) {
+            engine::Log::Error("[WeaponsServices] {0} has no weapon set", player.Name());
+            return;
+        }
+        set->Arm(player, weapons, grenades);
+    };
+}
+
+void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {
+    SoldierServices::AssembleSoldier(root, local);
+    root.AddComponent<WeaponController>();
+}

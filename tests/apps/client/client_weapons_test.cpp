@@ -1,0 +1,59 @@
+// The program's set-up gives every soldier the roster takes from the pool
+// a weapon set, which a join fills from the battle server's weapon tables
+// and a spawn restores.
+
+#include "backend/battle/weapon_rules.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scenes.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
+#include "game/foundation/pool_wrapper.h"
+#include "game/weapons/model/weapon_controller.h"
+#include "tests/apps/client/client_set_up_fixture.h"
+
+namespace {
+
+namespace rt = engine::realtime;
+
+class ClientWeaponsTest : public test::ClientSetUpTest {};
+
+TEST_F(ClientWeaponsTest, APooledSoldierIsArmedByItsJoinAndSpawn) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    PoolWrapper* pool = PoolWrapper::Instance();
+    ASSERT_NE(pool, nullptr);
+    engine::GameObject* soldier =
+        pool->GetObjectInstance(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+    ASSERT_NE(soldier, nullptr);
+    auto* set = soldier->GetComponent<WeaponController>();
+    ASSERT_NE(set, nullptr);
+
+    backend::battle::WeaponStats rifle;
+    rifle.id = 31;
+    rifle.systemName = "MG_Rifle";
+    rifle.type = backend::battle::weapon::kMachineGun;
+    rifle.intervalMs = 120;
+    rifle.reloadMs = 1800;
+    rifle.magazine = 30;
+    rifle.totalAmmo = 150;
+    rifle.spreadMin = 1;
+    rifle.spreadMax = 5;
+    rt::Table info{{uint8_t{76}, int32_t{4}},
+                   {uint8_t{36}, int32_t{0}},
+                   {uint8_t{94}, rt::Table{{int32_t{0}, backend::battle::WeaponTable(rifle, 1)}}},
+                   {uint8_t{117}, rt::Table{}}};
+    auto* player = soldier->AddComponent<CombatPlayer>();
+    player->Init(
+        3,
+        rt::Table{
+            {uint8_t{242}, "Eve"}, {uint8_t{241}, int32_t{8}}, {uint8_t{96}, std::move(info)}},
+        nullptr);
+    ASSERT_EQ(set->SourceInstances().size(), 3u);
+    ASSERT_NE(set->SourceInstances()[0], nullptr);
+    player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 2, 100, 100, false, ZombieType::Human);
+    ASSERT_NE(set->CurrentWeapon(), nullptr);
+    EXPECT_EQ(set->CurrentWeapon()->SystemName(), "MG_Rifle");
+    EXPECT_EQ(set->CurrentWeapon()->ShotTime(), 1'300'000);
+    EXPECT_EQ(set->CurrentWeapon()->TotalBulletsCount(), 150);
+}
+
+}  // namespace
