@@ -98,7 +98,16 @@ std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
     return slot;
 }
 
+std::function<void(CombatPlayer&, ZarvoEventCode, const rt::Table&)>& WeaponAnswerHook() {
+    static std::function<void(CombatPlayer&, ZarvoEventCode, const rt::Table&)> slot;
+    static const engine::StaticReset reset{"KXPlayerManager.WeaponAnswerSlot",
+                                           [] { slot = nullptr; }};
+    return slot;
+}
+
 [[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("KXPlayerManager::WeaponAnswerSlot", "weapons",
+                        [] { return static_cast<bool>(WeaponAnswerHook()); }),
     // The battle-state machine is the HUD's.
     Wiring::DeclareSlot("KXPlayerManager::HudSlot", "battle_ui",
                         [] { return static_cast<bool>(HudHook()); }),
@@ -140,6 +149,11 @@ std::function<void(engine::GameObject&, bool)>& KXPlayerManager::AssembleSoldier
 
 std::function<void(KXPlayerManager&)>& KXPlayerManager::LocalPlayerSetUpSlot() {
     return LocalSetUpHook();
+}
+
+std::function<void(CombatPlayer&, ZarvoEventCode, const rt::Table&)>&
+KXPlayerManager::WeaponAnswerSlot() {
+    return WeaponAnswerHook();
 }
 
 KXPlayerManager* PlayerManager::Instance() {
@@ -229,6 +243,16 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
                 break;
             case ZarvoEventCode::SpecialShot:
                 PlayerSpecialShot(actor, data);
+                break;
+            case ZarvoEventCode::ChangeWeapon:
+            case ZarvoEventCode::ReloadWeapon:
+                // Nothing before the local player exists.
+                if (CombatPlayer* player = Player(actor); player && _localPlayer) {
+                    if (WeaponAnswerHook())
+                        WeaponAnswerHook()(*player, code, data);
+                    else
+                        Wiring::ReportEmpty("KXPlayerManager::WeaponAnswerSlot", "the weapons");
+                }
                 break;
             case ZarvoEventCode::Impact:
                 PlayerImpact(actor, data);

@@ -120,6 +120,10 @@ public:
     // Runs once the local player is set up, to make what watches the battle
     // after the local player's death; filled by the soldier folder.
     static std::function<void(KXPlayerManager&)>& LocalPlayerSetUpSlot();
+    // The server's weapon change (98) and reload (96) answers for one
+    // player of the roster; the weapon sets are the weapons'.
+    static std::function<void(CombatPlayer&, ZarvoEventCode, const engine::realtime::Table&)>&
+    WeaponAnswerSlot();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come

@@ -10,6 +10,7 @@
 #include "game/weapons/aim_assist/aim_assist.h"
 #include "game/weapons/aim_assist/assist_target.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/weapon_handling.h"
 
 namespace rt = engine::realtime;
 
@@ -29,6 +30,10 @@ void WeaponsServices::Install() {
         }
         set->Arm(player, weapons, grenades);
     };
+    KXPlayerManager::WeaponAnswerSlot() = [](CombatPlayer& player, ZarvoEventCode code,
+                                             const rt::Table& data) {
+        WeaponAnswer(player, code, data);
+    };
     SoldierCamera::AimAssistSlot() = [](const SoldierCamera& look, bool sniperZoom) {
         AimAssist* assist = look.gameObject()->GetComponent<AimAssist>();
         return assist ? assist->Correction(look, sniperZoom) : glm::vec2(0);
@@ -37,8 +42,41 @@ void WeaponsServices::Install() {
 
 void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {
     SoldierServices::AssembleSoldier(root, local);
-    root.AddComponent<WeaponController>();
+    // The local soldier's set takes the player's changes and reloads.
+    if (local)
+        root.AddComponent<WeaponHandling>();
+    else
+        root.AddComponent<WeaponController>();
     PlaceAssistTargets(root);
     if (local)
         root.AddComponent<AimAssist>();
+}
+
+void WeaponsServices::WeaponAnswer(CombatPlayer& player, ZarvoEventCode code,
+                                   const rt::Table& data) {
+    WeaponController* set = player.GetComponent<WeaponController>();
+    if (!set)
+        return;
+    const int32_t* slot = data.GetIf<int32_t>(uint8_t{78});
+    auto* own = player.PlayerIsLocal() ? dynamic_cast<WeaponHandling*>(set) : nullptr;
+    if (code == ZarvoEventCode::ChangeWeapon) {
+        if (!slot)
+            return;
+        if (own) {
+            own->OnChangeWeapon(*slot);
+        } else if (!player.PlayerIsLocal() && set->GetWeapon(1)) {
+            set->OnChangeWeapon(*slot);
+        }
+        return;
+    }
+    // A reload: only the local player's counts come with it.
+    const CombatWeapon* held = set->CurrentWeapon();
+    if (!own || !slot || !held || held->Type() == WeaponType::GRENADE ||
+        held->Type() == WeaponType::ONE_HANDED_COLD_ARMS ||
+        held->Type() == WeaponType::TWO_HANDED_COLD_ARMS)
+        return;
+    const int32_t* loaded = data.GetIf<int32_t>(uint8_t{81});
+    const int32_t* reserve = data.GetIf<int32_t>(uint8_t{80});
+    if (loaded && reserve)
+        own->OnReload(*slot, *loaded, *reserve);
 }

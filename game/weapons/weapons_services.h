@@ -4,6 +4,9 @@
 // restored at each of his spawns. The program's set-up calls Install once,
 // after the soldier's.
 
+#include "engine/realtime/value.h"
+#include "game/net/realtime/zarvo_codes.h"
+
 namespace engine {
 class GameObject;
 }
@@ -16,4 +19,7 @@ public:
     static void Install();
     // The soldier's own parts, then the weapon set.
     static void AssembleSoldier(engine::GameObject& root, bool local);
+    // The server's weapon change and reload answers for one player.
+    static void WeaponAnswer(CombatPlayer& player, ZarvoEventCode code,
+                             const engine::realtime::Table& data);
 };
