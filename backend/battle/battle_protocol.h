@@ -100,6 +100,8 @@ inline constexpr uint8_t kPlayerPickData = 24;
 inline constexpr uint8_t kPause = 77;
 inline constexpr uint8_t kStartTime = 95;
 inline constexpr uint8_t kDropData = 23;
+// The aim assist's tuning, a table of seven floats keyed 1..7.
+inline constexpr uint8_t kShotAssistConfig = 25;
 inline constexpr uint8_t kTargetId = 94;
 inline constexpr uint8_t kWeaponType = 91;
 inline constexpr uint8_t kTargetTypeDescriptor = 68;

@@ -327,6 +327,13 @@ Table BattleRoom::ScoreTable() const {
     return Table{{key::kPlayerScores, std::move(rows)}, {key::kTeamScores, std::move(teams)}};
 }
 
+Table BattleRoom::ShotAssistTable() {
+    // Max and min cone, min and max speed, full-speed distance, low angle,
+    // sniper zoom speed.
+    return Table{{uint8_t{1}, 45.0f}, {uint8_t{2}, 10.0f}, {uint8_t{3}, 1.0f}, {uint8_t{4}, 14.0f},
+                 {uint8_t{5}, 30.0f}, {uint8_t{6}, 0.5f},  {uint8_t{7}, 25.0f}};
+}
+
 Table BattleRoom::Snapshot(const Actor& a) const {
     Table others;
     Table animations;
@@ -353,12 +360,14 @@ Table BattleRoom::Snapshot(const Actor& a) const {
                    {key::kPlayerPickData, Table{}},
                    {key::kPause, paused_},
                    {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
-                   {key::kDropData, [&] {
+                   {key::kDropData,
+                    [&] {
                         Table drops;
                         for (const auto& [id, d] : drops_)
                             drops.Set(id, DropTable(d));
                         return drops;
-                    }()}};
+                    }()},
+                   {key::kShotAssistConfig, ShotAssistTable()}};
     ModesSnapshot(snapshot);
     return snapshot;
 }
@@ -590,7 +599,8 @@ void BattleRoom::OnReload(Actor& a, const Table& data) {
     SendAll(Event(ev::kReloadWeapon, a.number,
                   Value(Table{{game::kReloadLoaded, a.loaded[i]},
                               {game::kReloadReserve, a.reserve[i]},
-                              {game::kWeaponSlotId, static_cast<int32_t>(i + 1)},
+                              // The slot's index, from 0, as the client files it.
+                              {game::kWeaponSlotId, static_cast<int32_t>(i)},
                               {game::kWeaponTypeId, *type}})),
             true);
 }

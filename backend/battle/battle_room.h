@@ -203,6 +203,7 @@ private:
     void OnMove(Actor& a, const engine::realtime::Table& data, bool reliable);
     void OnShot(Actor& a, const engine::realtime::Table& data);
     void OnChangeWeapon(Actor& a, const engine::realtime::Table& data);
+    static engine::realtime::Table ShotAssistTable();
     void OnReload(Actor& a, const engine::realtime::Table& data);
     void OnAnimation(Actor& a, const engine::realtime::Table& data);
     void OnGrenade(Actor& a);

@@ -289,8 +289,8 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
             return;
         case bp::ev::kReloadWeapon:
             if (who == actor_) {
-                const size_t i =
-                    static_cast<size_t>(Or<int32_t>(data, bp::game::kWeaponSlotId, 1) - 1);
+                // The reload answer names the slot by its index, from 0.
+                const size_t i = static_cast<size_t>(Or<int32_t>(data, bp::game::kWeaponSlotId, 0));
                 if (i < loaded_.size()) {
                     loaded_[i] = Or<int32_t>(data, bp::game::kReloadLoaded, loaded_[i]);
                     reserve_[i] = Or<int32_t>(data, bp::game::kReloadReserve, reserve_[i]);

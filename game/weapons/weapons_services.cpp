@@ -4,9 +4,13 @@
 #include "engine/core/log.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/soldier_services.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/aim_assist/aim_assist.h"
+#include "game/weapons/aim_assist/assist_target.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/weapon_handling.h"
 
 namespace rt = engine::realtime;
 
@@ -26,9 +30,25 @@ void WeaponsServices::Install() {
         }
         set->Arm(player, weapons, grenades);
     };
+    // The roster's weapon changes, reloads, pick-ups, kits and enhancers.
+    KXPlayerManager::SoldierWeaponsSlot() = [](CombatPlayer& player) -> SoldierWeapons* {
+        return player.GetComponent<WeaponController>();
+    };
+    SoldierCamera::AimAssistSlot() = [](const SoldierCamera& look, bool sniperZoom) {
+        AimAssist* assist = look.gameObject()->GetComponent<AimAssist>();
+        return assist ? assist->Correction(look, sniperZoom) : glm::vec2(0);
+    };
 }
 
 void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {
     SoldierServices::AssembleSoldier(root, local);
-    root.AddComponent<WeaponController>();
+    // The local soldier's set takes the player's changes and reloads.
+    if (local)
+        root.AddComponent<WeaponHandling>();
+    else
+        root.AddComponent<WeaponController>();
+    PlaceAssistTargets(root);
+    if (local)
+        root.AddComponent<AimAssist>();
 }
+

@@ -4,6 +4,9 @@
 // restored at each of his spawns. The program's set-up calls Install once,
 // after the soldier's.
 
+#include "engine/realtime/value.h"
+#include "game/net/realtime/zarvo_codes.h"
+
 namespace engine {
 class GameObject;
 }

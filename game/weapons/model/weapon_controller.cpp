@@ -310,6 +310,92 @@ bool WeaponController::Reload(CombatWeapon& weapon) {
     return true;
 }
 
+// [SECTION] What the roster asks of a soldier's weapons
+
+std::optional<WeaponType> WeaponController::CurrentWeaponType() const {
+    if (!_currentWeapon)
+        return std::nullopt;
+    return _currentWeapon->Type();
+}
+
+bool WeaponController::HasWeaponInSlot(int32_t slot) const {
+    return GetWeapon(slot) != nullptr;
+}
+
+std::optional<std::string> WeaponController::WeaponOfType(WeaponType type) const {
+    const CombatWeapon* weapon = GetWeaponInstanceByType(type);
+    if (!weapon)
+        return std::nullopt;
+    return weapon->SystemName();
+}
+
+void WeaponController::ChangeWeapon(int32_t slot, WeaponType) {
+    if (!GetWeapon(1))
+        return;
+    OnChangeWeapon(slot);
+}
+
+void WeaponController::PlayReload() {
+    // The remote soldier's reload shows through its animator, which follows
+    // the weapon's reload state.
+    if (_currentWeapon && _currentWeapon->CanReload())
+        _currentWeapon->Reload();
+}
+
+void WeaponController::LaunchGrenade() {
+    engine::Log::Info("[WeaponController] {0} throws a grenade", gameObject()->name());
+}
+
+void WeaponController::PickupWeapon(int32_t slot, const rt::Table& weapon) {
+    if (slot < 1 || slot > WeaponNum) {
+        engine::Log::Error("[WeaponController] picked-up weapon for slot {0} refused", slot);
+        return;
+    }
+    try {
+        PickupWeapon(std::make_shared<CombatWeapon>(slot - 1, weapon));
+    } catch (const std::exception& e) {
+        engine::Log::Error("[WeaponController] picked-up weapon cannot be read: {0}", e.what());
+    }
+}
+
+void WeaponController::AddAmmoToReserve(int32_t weaponType, int32_t amount, bool allWeapons) {
+    for (const auto& weapon : weapons) {
+        if (weapon && (allWeapons || weapon->GetType() == weaponType))
+            weapon->AddAmmoToReserve(amount, allWeapons);
+    }
+}
+
+CombatWeapon* WeaponController::EnhancedWeapon(WeaponType type) const {
+    if (_currentWeapon && _currentWeapon->Type() == type)
+        return _currentWeapon.get();
+    for (const auto& weapon : weapons)
+        if (weapon && weapon->Type() == type)
+            return weapon.get();
+    return nullptr;
+}
+
+void WeaponController::Enhance(WeaponType type, std::optional<int32_t> damage,
+                               std::optional<int32_t> rapidity) {
+    CombatWeapon* weapon = EnhancedWeapon(type);
+    if (!weapon)
+        return;
+    // A mode is set or cleared; clearing one that is not set leaves it clear
+    // (a plain toggle would turn it on).
+    auto apply = [weapon](EnhancerMode mode, bool on) {
+        const bool set = (weapon->EnhacerModes() & static_cast<int32_t>(mode)) != 0;
+        if (on && !set)
+            weapon->SetEnhancerMode(mode);
+        else if (!on && set)
+            weapon->UnsetEnhancerMode(mode);
+    };
+    if (damage)
+        apply(EnhancerMode::Damage, *damage >= 1);
+    if (rapidity) {
+        weapon->SetShotTime(std::max(0, weapon->ShotTime() + *rapidity));
+        apply(EnhancerMode::Rapidity, *rapidity < 0);
+    }
+}
+
 void WeaponController::PickupWeapon(std::shared_ptr<CombatWeapon> weapon) {
     if (!weapon)
         return;

@@ -17,6 +17,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/realtime/value.h"
+#include "game/battle/soldier_weapons.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/weapon_type.h"
 #include "game/weapons/model/combat_weapon.h"
@@ -28,7 +29,7 @@ class Transform;
 
 class CombatPlayer;
 
-class WeaponController : public engine::Component, public IPoolObject {
+class WeaponController : public engine::Component, public IPoolObject, public SoldierWeapons {
 public:
     static constexpr int32_t WeaponNum = 3;
     static constexpr std::string_view kZombieClaws = "OHCA_Zombie";
@@ -59,6 +60,26 @@ public:
     virtual void ChangeWeaponVisualization(int32_t weaponNum);
     virtual void PickupWeapon(std::shared_ptr<CombatWeapon> weapon);
     virtual void ModeSpecialShot() {}
+
+    // [SECTION] What the roster asks of a soldier's weapons.
+    std::optional<WeaponType> CurrentWeaponType() const override;
+    // `slot` counts from 1.
+    bool HasWeaponInSlot(int32_t slot) const override;
+    std::optional<std::string> WeaponOfType(WeaponType type) const override;
+    // A remote soldier's change waits for a weapon in slot 1 (the set is
+    // armed at the join); the local set overrides OnChangeWeapon.
+    void ChangeWeapon(int32_t slot, WeaponType type) override;
+    // Counts come with the local player's reloads only: nothing here.
+    void TakeReload(int32_t, int32_t, int32_t) override {}
+    void PlayReload() override;
+    void LaunchGrenade() override;
+    // `slot` counts from 1; `weapon` is the server's weapon table.
+    void PickupWeapon(int32_t slot, const engine::realtime::Table& weapon) override;
+    void AddAmmoToReserve(int32_t weaponType, int32_t amount, bool allWeapons) override;
+    void Enhance(WeaponType type, std::optional<int32_t> damage,
+                 std::optional<int32_t> rapidity) override;
+    // The current weapon when of that type, else the first slot's of it.
+    CombatWeapon* EnhancedWeapon(WeaponType type) const;
 
     // [SECTION] The slots.
     CombatWeapon* CurrentWeapon() const { return _currentWeapon.get(); }
