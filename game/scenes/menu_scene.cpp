@@ -56,6 +56,7 @@ void BuildMenuScene() {
     wm->AddWindow(battleSettings);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
+    GameUI::BuildItemViewer(root);
     root->SetActive(true);
 }
 

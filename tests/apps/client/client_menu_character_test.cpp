@@ -14,6 +14,7 @@
 #include "game/profile/local_user.h"
 #include "game/profile/player_view.h"
 #include "game/profile/wear.h"
+#include "game/soldier/appearance/viewer_controller.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 
 namespace {
@@ -50,6 +51,11 @@ TEST_F(ClientMenuCharacterTest, TheHomeScreensSoldierWearsTheProfilesView) {
     EXPECT_TRUE(Wears(soldier, "Hats_" + (*hat)->SystemName()));
     EXPECT_EQ((*hat)->SystemName(), "HatCamo");
     EXPECT_EQ(LocalUser::View()->HatID(), 2);
+
+    // The item viewer stands ready for the info panels, a slot per item kind.
+    auto* viewer = WeaponViewer::ViewerController::Instance();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->_itemsData.size(), 3u);
 }
 
 }  // namespace
