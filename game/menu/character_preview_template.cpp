@@ -1,11 +1,11 @@
 #include "game/menu/character_preview_template.h"
 
 #include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_event_listener.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
-#include "engine/render/camera.h"
-#include "engine/ui/ui_event_listener.h"
 #include "game/menu/main_menu_character_previewer.h"
 #include "game/soldier/appearance/viewer_controller.h"
 

@@ -5,9 +5,9 @@
 
 #include "engine/animation/animation.h"
 #include "engine/audio/audio_source.h"
-#include "engine/core/runtime.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/ui/ui_event_listener.h"
 #include "game/fx/battle_event_sounds.h"
@@ -47,8 +47,7 @@ KXWearType KindOf(const Wear& wear) {
 // [SECTION] the taunt
 
 MainMenuCharacterTaunt::MainMenuCharacterTaunt(PlayerCustomisator* cloth, engine::Animation* body,
-                                               engine::AudioSource* audio,
-                                               engine::Component* owner)
+                                               engine::AudioSource* audio, engine::Component* owner)
     : _playerCustomisator(cloth), _actorAnimator(body), _playerAudioSource(audio), _owner(owner) {}
 
 MainMenuCharacterTaunt::~MainMenuCharacterTaunt() {
@@ -258,8 +257,8 @@ void MainMenuCharacterPreviewer::SetPlayerViewDefault(std::shared_ptr<PlayerView
         _defaultHandlers.Clear();
         _playerViewDefault = view;
         if (view) {
-            _defaultHandlers += view->OnDressUp.Subscribe(
-                engine::Bind(this, &MainMenuCharacterPreviewer::DressUp));
+            _defaultHandlers +=
+                view->OnDressUp.Subscribe(engine::Bind(this, &MainMenuCharacterPreviewer::DressUp));
             _defaultHandlers +=
                 view->OnUndress.Subscribe(engine::Bind(this, &MainMenuCharacterPreviewer::Undress));
             _defaultHandlers += view->OnAssemblageDressedUp.Subscribe(
@@ -295,10 +294,12 @@ void MainMenuCharacterPreviewer::SetPlayerViewAdditional(std::shared_ptr<PlayerV
         });
     _additionalHandlers += view->OnUndress.Subscribe(
         [this](const std::shared_ptr<Wear>& w) { AdditionalViewUndressedUpEvent(w); });
-    _additionalHandlers += view->OnAssemblageDressedUp.Subscribe(
-        [this](const std::shared_ptr<Assemblage>& s) { AdditionalViewDressedUpAssemblageEvent(s); });
-    _additionalHandlers += view->OnAssemblageUndressedUp.Subscribe(
-        [this](const std::shared_ptr<Assemblage>& s) {
+    _additionalHandlers +=
+        view->OnAssemblageDressedUp.Subscribe([this](const std::shared_ptr<Assemblage>& s) {
+            AdditionalViewDressedUpAssemblageEvent(s);
+        });
+    _additionalHandlers +=
+        view->OnAssemblageUndressedUp.Subscribe([this](const std::shared_ptr<Assemblage>& s) {
             AdditionalViewUndressedUpAssemblageEvent(s);
         });
 }

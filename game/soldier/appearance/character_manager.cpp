@@ -12,7 +12,8 @@ namespace {
 
 engine::GameObject* Take(std::string_view name, engine::Transform* parent) {
     PoolWrapper* pool = PoolWrapper::Instance();
-    engine::GameObject* model = pool ? pool->GetObjectInstance(GroupKey::Characters, name) : nullptr;
+    engine::GameObject* model =
+        pool ? pool->GetObjectInstance(GroupKey::Characters, name) : nullptr;
     if (model)
         model->transform()->SetParent(parent, true);
     return model;

@@ -18,9 +18,9 @@ namespace {
 
 // The order the defaults are read and selected in.
 constexpr KXWearType kDefaultOrder[] = {
-    KXWearType::Backpacks, KXWearType::Boots,  KXWearType::Gloves,
-    KXWearType::Hats,      KXWearType::Heads,  KXWearType::Masks,
-    KXWearType::Others,    KXWearType::Pants,  KXWearType::Shirts};
+    KXWearType::Backpacks, KXWearType::Boots, KXWearType::Gloves,
+    KXWearType::Hats,      KXWearType::Heads, KXWearType::Masks,
+    KXWearType::Others,    KXWearType::Pants, KXWearType::Shirts};
 
 const std::string kEmpty;
 
@@ -114,7 +114,8 @@ std::string PlayerCustomisator::GetSystemName(std::string_view name) {
 std::vector<ClothModel*> PlayerCustomisator::GetPartsForClose(std::string_view SystemName) const {
     std::vector<ClothModel*> parts;
     for (const auto& ref : AllClothParts)
-        if (ClothModel* part = ref.Get(); part && GetSystemName(part->gameObject()->name()) == SystemName)
+        if (ClothModel* part = ref.Get();
+            part && GetSystemName(part->gameObject()->name()) == SystemName)
             parts.push_back(part);
     return parts;
 }
@@ -138,8 +139,8 @@ void PlayerCustomisator::ReadCloth() {
 }
 
 void PlayerCustomisator::ReadDefaultClothes() {
-    const std::string* authored[] = {&Backpack, &Boot, &Glove, &Hat, &Head,
-                                     &Mask,     &Other, &Pant, &Shirt};
+    const std::string* authored[] = {&Backpack, &Boot,  &Glove, &Hat,  &Head,
+                                     &Mask,     &Other, &Pant,  &Shirt};
     for (size_t i = 0; i < std::size(kDefaultOrder); ++i)
         DefaultClothes[kDefaultOrder[i]] = GetSystemName(*authored[i]);
     for (KXWearType kind : kDefaultOrder)
@@ -257,7 +258,8 @@ void PlayerCustomisator::RetextureHands(const ClothModelController& gloves) {
         if (!hand || gloves.ClothModels().empty())
             continue;
         ClothModel* first = gloves.ClothModels().front().Get();
-        RuntimeTextureLoader* source = first ? first->GetComponent<RuntimeTextureLoader>() : nullptr;
+        RuntimeTextureLoader* source =
+            first ? first->GetComponent<RuntimeTextureLoader>() : nullptr;
         if (!source)
             continue;
         const std::string& id = source->TextureID;

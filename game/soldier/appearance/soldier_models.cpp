@@ -23,28 +23,46 @@ struct KindCloth {
 };
 
 const KindCloth kCloth[] = {
-    {KXWearType::Hats, "Hats", "Hat",
+    {KXWearType::Hats,
+     "Hats",
+     "Hat",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja"}},
-    {KXWearType::Masks, "Masks", "Mask",
+    {KXWearType::Masks,
+     "Masks",
+     "Mask",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja",
       "Cyber"}},
-    {KXWearType::Gloves, "Gloves", "Gloves",
+    {KXWearType::Gloves,
+     "Gloves",
+     "Gloves",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja",
       "Cyber"}},
-    {KXWearType::Shirts, "Shirts", "Shirt",
+    {KXWearType::Shirts,
+     "Shirts",
+     "Shirt",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja",
       "Cyber", "Royal"}},
-    {KXWearType::Pants, "Pants", "Pants",
+    {KXWearType::Pants,
+     "Pants",
+     "Pants",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja",
       "Cyber", "Royal", "Zombie", "Clown"}},
-    {KXWearType::Boots, "Boots", "Boots",
+    {KXWearType::Boots,
+     "Boots",
+     "Boots",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja"}},
-    {KXWearType::Backpacks, "Backpacks", "Backpack",
+    {KXWearType::Backpacks,
+     "Backpacks",
+     "Backpack",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja",
       "Cyber", "Royal", "Zombie"}},
-    {KXWearType::Others, "Others", "Other",
+    {KXWearType::Others,
+     "Others",
+     "Other",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja"}},
-    {KXWearType::Heads, "Heads", "Head",
+    {KXWearType::Heads,
+     "Heads",
+     "Head",
      {"Basic", "Camo", "Urban", "Winter", "Desert", "Night", "Police", "Pilot", "Pirate", "Ninja"}},
 };
 
@@ -90,8 +108,9 @@ void SoldierModels::AddCloth(engine::GameObject& root, bool local) {
     }
     // The model's own cloth, shown where nothing is worn.
     Mesh(root, "Boots_foot01", KXWearType::Boots);
-    Mesh(root, "Gloves_hand01", KXWearType::Gloves)->AddComponent<RuntimeTextureLoader>()->TextureID =
-        "CLOTH_gloves_hand01_Color";
+    Mesh(root, "Gloves_hand01", KXWearType::Gloves)
+        ->AddComponent<RuntimeTextureLoader>()
+        ->TextureID = "CLOTH_gloves_hand01_Color";
     Mesh(root, "Heads_head01", KXWearType::Heads);
     Mesh(root, "Heads_head01_hair", KXWearType::Heads);
     Mesh(root, "Pants_legs01", KXWearType::Pants);
@@ -114,7 +133,8 @@ void SoldierModels::AddCloth(engine::GameObject& root, bool local) {
         engine::GameObject* hands = engine::GameObject::Create("Gloves_hands01", root.transform());
         auto* renderer = hands->AddComponent<engine::MeshRenderer>();
         renderer->SetMesh("Gloves_hands01");
-        renderer->SetMaterial(std::make_shared<engine::Material>("Gloves_hands01", "Mobile/Diffuse"));
+        renderer->SetMaterial(
+            std::make_shared<engine::Material>("Gloves_hands01", "Mobile/Diffuse"));
         hands->AddComponent<HandTextureLoader>()->Folder = "Textures/Cloth/";
     }
 }

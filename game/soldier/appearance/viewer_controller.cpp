@@ -199,7 +199,8 @@ void ViewerController::PrepareWeapon(const ItemView& view, const std::string& sy
 void ViewerController::SetCurrentViewState(bool active) {
     if (!_currentView)
         return;
-    if (engine::GameObject* model = _currentView->model.Get(); model && model->activeSelf() != active)
+    if (engine::GameObject* model = _currentView->model.Get();
+        model && model->activeSelf() != active)
         model->SetActive(active);
 }
 

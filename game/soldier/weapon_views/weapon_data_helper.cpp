@@ -97,8 +97,8 @@ const WeaponBrowseSettings WeaponDataHelper::KillFragAtl{
     "Kill Frag Atlas", "png", "/ResourceUnused/Textures/Weapons/KillFrag", "", ""};
 const WeaponBrowseSettings WeaponDataHelper::BattleSwitchAtl{
     "Battle Switch Atlas", "png", "/ResourceUnused/Textures/Weapons/BattleSwitch", "", ""};
-const WeaponBrowseSettings WeaponDataHelper::StartReloadClip{"Start reload clip", "wav",
-                                                             "/Resources/Sounds", "", "_ReloadStart"};
+const WeaponBrowseSettings WeaponDataHelper::StartReloadClip{
+    "Start reload clip", "wav", "/Resources/Sounds", "", "_ReloadStart"};
 const WeaponBrowseSettings WeaponDataHelper::AmmoReloadClip{"Ammo reload clip", "wav",
                                                             "/Resources/Sounds", "", "_ReloadAmmo"};
 const WeaponBrowseSettings WeaponDataHelper::EndReloadClip{"End reload clip", "wav",
@@ -210,7 +210,8 @@ std::string WeaponDataHelper::GetFighterTemplatePath(std::string_view name) {
 }
 
 std::string WeaponDataHelper::GetMeOldTemplatePath(std::string_view name) {
-    return Cat({"Assets/Resources/Weapons/WeaponMeOld/", name, OldTemplateSuffix, TemplateExtension});
+    return Cat(
+        {"Assets/Resources/Weapons/WeaponMeOld/", name, OldTemplateSuffix, TemplateExtension});
 }
 
 std::string WeaponDataHelper::GetFBX_MePath(WeaponType type, std::string_view name) {
@@ -229,7 +230,8 @@ std::string WeaponDataHelper::GetFBX_ThirdPathWithPack(WeaponType type, std::str
 }
 
 std::string WeaponDataHelper::GetViewMaterialPath(std::string_view name) {
-    return Cat({"Assets/Resources/Weapons/Materials/", name, ViewMaterialSuffix, MaterialExtension});
+    return Cat(
+        {"Assets/Resources/Weapons/Materials/", name, ViewMaterialSuffix, MaterialExtension});
 }
 
 std::string WeaponDataHelper::GetEnemyMaterialPath(std::string_view name) {
@@ -272,8 +274,8 @@ std::string WeaponDataHelper::GetSkinResPath(std::string_view name) {
 }
 
 std::string WeaponDataHelper::GetKillFragImagePath(std::string_view name) {
-    return Cat({"Assets/ResourceUnused/Textures/Weapons/KillFrag/", name, KillFragAtl.nameAdd,
-                ".png"});
+    return Cat(
+        {"Assets/ResourceUnused/Textures/Weapons/KillFrag/", name, KillFragAtl.nameAdd, ".png"});
 }
 
 std::string WeaponDataHelper::GetBattleSwitchImagePath(std::string_view name) {

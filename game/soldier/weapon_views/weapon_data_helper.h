@@ -92,7 +92,8 @@ public:
     static constexpr std::string_view BattleSwitchAtlas = "AtlasBattleSwitchWeapon";
     static constexpr std::string_view BendClipPrefix = "_Bend";
     static constexpr std::string_view ReloadClipPrefix = "_Reload";
-    static constexpr std::string_view DefaultWeaponsAssetPath = "Weapons/DataAssets/WeaponsDataAsset";
+    static constexpr std::string_view DefaultWeaponsAssetPath =
+        "Weapons/DataAssets/WeaponsDataAsset";
     static constexpr std::string_view ViewShader = "Custom/WeaponView";
     static constexpr std::string_view EnemyShader = "Mobile/Diffuse";
     static constexpr std::string_view ViewMaterialSuffix = "_view";

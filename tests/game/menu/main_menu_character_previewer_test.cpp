@@ -52,7 +52,8 @@ protected:
         PoolWrapper::Instance()->Init();
         KXPlayerManager::RegisterCharacterTemplates();
         SoldierServices::Install();
-        own = std::make_shared<LocalPlayerView>(GameLogic::JSON::JSON_LocalUserTotalInfo::JSON_View{});
+        own = std::make_shared<LocalPlayerView>(
+            GameLogic::JSON::JSON_LocalUserTotalInfo::JSON_View{});
         own->SetWear(KXWearType::Shirts, shirt);
         LocalUser::View() = own;
         LocalUser::TauntSlot() =
@@ -131,8 +132,8 @@ TEST_F(PreviewerTest, TheTryOnViewRedressesForwardsAndFallsBackToTheOwnView) {
     EXPECT_EQ(forwarded, (std::vector<std::string>{"on HatPilot", "off none"}));
 
     // A set lacking a kind shows the own view's wear of it.
-    auto set = std::make_shared<Assemblage>(
-        nlohmann::json{{"id", 1}, {"items", R"([{"it":3,"id":18}])"}});
+    auto set =
+        std::make_shared<Assemblage>(nlohmann::json{{"id", 1}, {"items", R"([{"it":3,"id":18}])"}});
     set->SyncWithShop({mask}, {});
     own->SetWear(KXWearType::Hats, MakeWear(4, KXWearType::Hats, "HatWinter"));
     tryOn->DressUpAssemblage(set);
@@ -202,8 +203,8 @@ TEST_F(PreviewerTest, DraggingTheAreaTurnsTheSoldier) {
 }
 
 TEST(MenuTauntDuration, ByTauntId) {
-    const std::pair<int32_t, float> table[] = {{0, 1.5f}, {1, 1.5f}, {2, 2.8f}, {5, 2.8f},
-                                               {6, 5.6f}, {7, 3.5f}, {8, 8.0f}, {9, 3.5f},
+    const std::pair<int32_t, float> table[] = {{0, 1.5f},  {1, 1.5f}, {2, 2.8f}, {5, 2.8f},
+                                               {6, 5.6f},  {7, 3.5f}, {8, 8.0f}, {9, 3.5f},
                                                {10, 5.6f}, {21, 5.6f}};
     for (const auto& [id, seconds] : table)
         EXPECT_FLOAT_EQ(MainMenuCharacterTaunt::Duration(id), seconds) << id;

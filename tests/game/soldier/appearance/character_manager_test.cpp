@@ -29,7 +29,8 @@ protected:
     size_t Missing() const {
         size_t n = 0;
         for (const auto& line : log.Lines())
-            n += line.text.starts_with("KXM-1085 ERROR. CharacterManager.GetPlayerEnemy. PoolLog: ");
+            n +=
+                line.text.starts_with("KXM-1085 ERROR. CharacterManager.GetPlayerEnemy. PoolLog: ");
         return n;
     }
     test::FreshEngine fresh;
@@ -61,8 +62,9 @@ TEST_F(CharacterManagerTest, TheOtherPlayersModelComesFromThePoolOrIsReportedMis
     ASSERT_NE(mine, nullptr);
     EXPECT_TRUE(mine->GetComponent<PlayerCustomisator>()->LocalPlayer);
     EXPECT_NE(mine->transform()->Find("Gloves_hands01"), nullptr);
-    EXPECT_NE(mine->transform()->Find("Gloves_hands01")->gameObject()->GetComponent<HandTextureLoader>(),
-              nullptr);
+    EXPECT_NE(
+        mine->transform()->Find("Gloves_hands01")->gameObject()->GetComponent<HandTextureLoader>(),
+        nullptr);
 }
 
 class TextureSwitchTest : public CharacterManagerTest {

@@ -53,9 +53,9 @@ protected:
 
 TEST_F(MenuClothTest, StartsWithTheDefaultsShownAndTheNetworkPartsOff) {
     ASSERT_TRUE(cloth->IsInit());
-    EXPECT_EQ(ShownParts(), (std::vector<std::string>{"Heads_head01", "Heads_head01_hair",
-                                                       "Shirts_torso01", "Boots_foot01",
-                                                       "Pants_legs01", "Gloves_hand01"}));
+    EXPECT_EQ(ShownParts(),
+              (std::vector<std::string>{"Heads_head01", "Heads_head01_hair", "Shirts_torso01",
+                                        "Boots_foot01", "Pants_legs01", "Gloves_hand01"}));
     EXPECT_FALSE(model->GetComponent<PlayerRemote>()->enabled());
     EXPECT_FALSE(model->GetComponent<NetworkTransformReceiver>()->enabled());
     EXPECT_EQ(cloth->DefaultCloth(KXWearType::Shirts), "torso01");
@@ -89,18 +89,29 @@ TEST_F(MenuClothTest, HeadRulesAreJudgedWhenTheHeadIsSet) {
         bool hair;
         bool head;
     } cases[] = {
-        {"hat before head", {{KXWearType::Hats, "HatCamo"}, {KXWearType::Heads, "HeadPilot"}},
-         false, true},
-        {"hat after head", {{KXWearType::Heads, "HeadPilot"}, {KXWearType::Hats, "HatCamo"}},
-         true, true},
+        {"hat before head",
+         {{KXWearType::Hats, "HatCamo"}, {KXWearType::Heads, "HeadPilot"}},
+         false,
+         true},
+        {"hat after head",
+         {{KXWearType::Heads, "HeadPilot"}, {KXWearType::Hats, "HatCamo"}},
+         true,
+         true},
         {"hat taken off stays selected",
          {{KXWearType::Hats, "HatCamo"}, {KXWearType::Hats, ""}, {KXWearType::Heads, "HeadPilot"}},
-         false, true},
-        {"full mask before head", {{KXWearType::Masks, "MaskNinja"}, {KXWearType::Heads, "HeadPilot"}},
-         false, false},
-        {"full mask after head", {{KXWearType::Heads, "HeadPilot"}, {KXWearType::Masks, "MaskNinja"}},
-         true, true},
-        {"plain mask", {{KXWearType::Masks, "MaskBasic"}, {KXWearType::Heads, "HeadPilot"}}, true,
+         false,
+         true},
+        {"full mask before head",
+         {{KXWearType::Masks, "MaskNinja"}, {KXWearType::Heads, "HeadPilot"}},
+         false,
+         false},
+        {"full mask after head",
+         {{KXWearType::Heads, "HeadPilot"}, {KXWearType::Masks, "MaskNinja"}},
+         true,
+         true},
+        {"plain mask",
+         {{KXWearType::Masks, "MaskBasic"}, {KXWearType::Heads, "HeadPilot"}},
+         true,
          true},
     };
     for (const Case& c : cases) {
@@ -200,8 +211,9 @@ TEST_F(MenuClothTest, AClothMeshWithoutARendererIsReported) {
     auto* part = bare->AddComponent<ClothModel>();
     part->SetVisualState(true);
     runtime.RunFrames(1);
-    EXPECT_EQ(test::HandedOverReports(log),
-              (std::vector<std::string>{"[ClothModel.SetVisualState(state=True)] _renderer is null"}));
+    EXPECT_EQ(
+        test::HandedOverReports(log),
+        (std::vector<std::string>{"[ClothModel.SetVisualState(state=True)] _renderer is null"}));
     EXPECT_TRUE(bare->activeSelf()) << "left as it was";
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
@@ -54,7 +54,8 @@ engine::GameObject* WeaponModel() {
         part->transform()->SetLocalPosition({x, 0, 0});
         auto* renderer = part->AddComponent<engine::MeshRenderer>();
         auto material = std::make_shared<engine::Material>(std::string(name) + "Skin");
-        material->SetMainTexture(std::make_shared<engine::Texture>(std::string(name), std::string(name), 4, 4));
+        material->SetMainTexture(
+            std::make_shared<engine::Texture>(std::string(name), std::string(name), 4, 4));
         renderer->SetMaterial(material);
         part->AddComponent<engine::MeshFilter>()->SetMesh(Box());
     }
@@ -106,7 +107,10 @@ protected:
             nlohmann::json{{"w_id", 83}, {"wt", static_cast<int>(kind)}, {"sn", name}}.dump()));
     }
     engine::Renderer* Part(const char* name) const {
-        return viewer->CurrentView()->transform->Find(name)->gameObject()->GetComponent<engine::Renderer>();
+        return viewer->CurrentView()
+            ->transform->Find(name)
+            ->gameObject()
+            ->GetComponent<engine::Renderer>();
     }
     void DoubleTap() {
         driver.Tap(viewport);
@@ -156,8 +160,7 @@ TEST_F(ViewerTest, ShowsAModelOnlyForAnItemWithAModelAndASlot) {
         EXPECT_FALSE(viewer->InstantiateItem(c.item));
     }
     runtime.RunFrames(1);
-    EXPECT_EQ(test::HandedOverReports(log),
-              (std::vector<std::string>{refused[2].report}));
+    EXPECT_EQ(test::HandedOverReports(log), (std::vector<std::string>{refused[2].report}));
     EXPECT_FALSE(viewer->CurrentView()) << "a missing model ends the one shown before it";
 
     ASSERT_TRUE(viewer->InstantiateItem(MakeWear(KXWearType::Others, "OtherCamo")));
@@ -204,15 +207,15 @@ TEST_F(ViewerTest, DoubleTapsZoomInAndOutAQuarterDegreeAFrame) {
 TEST_F(ViewerTest, ATapOutlinesThePartUnderItAndAMissRestoresAll) {
     ASSERT_TRUE(viewer->InstantiateItem(MakeWeapon("MG_Test")));
     driver.TapAt({960, 540});  // the barrel, in the middle of the view
-    ASSERT_TRUE(runtime.RunUntil([&] { return Part("Barrel")->material()->name() == "ObjectOutline"; },
-                                 1.0));
+    ASSERT_TRUE(runtime.RunUntil(
+        [&] { return Part("Barrel")->material()->name() == "ObjectOutline"; }, 1.0));
     EXPECT_FLOAT_EQ(Part("Barrel")->material()->GetFloat("_Outline"), 0.025f);
     EXPECT_EQ(Part("Barrel")->material()->mainTexture()->name(), "Barrel");
     EXPECT_EQ(Part("Stock")->material()->name(), "StockSkin");
 
     driver.TapAt({1900, 60});  // nothing there
-    ASSERT_TRUE(runtime.RunUntil([&] { return Part("Barrel")->material()->name() == "BarrelSkin"; },
-                                 1.0));
+    ASSERT_TRUE(
+        runtime.RunUntil([&] { return Part("Barrel")->material()->name() == "BarrelSkin"; }, 1.0));
     // A double tap cancels the picks of its taps.
     DoubleTap();
     runtime.RunFor(0.5);
