@@ -14,9 +14,12 @@
 #include "engine/core/runtime.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
+#include "game/battle/zombie_mode_config.h"
+#include "game/foundation/configuration.h"
 #include "game/fx/fx_hooks.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/soldier/appearance/character_manager.h"
+#include "game/soldier/cameras/soldier_camera_extension.h"
 #include "tests/game/soldier/appearance/cloth_fixture.h"
 #include "tests/game/soldier/soldier_scene.h"
 #include "tests/support/fresh_engine.h"
@@ -284,6 +287,25 @@ TEST_F(BattleClothTest, TheBattleDressesThePlayerFromItsWornItems) {
 
     me->InitWear(false, true);
     EXPECT_FALSE(Shown(body, "Shirts_ShirtCamo")) << "hidden when not shown";
+}
+
+TEST_F(BattleClothTest, AZombieStrikeShowsTheOutfitInThirdPersonAndHidesItAtItsEnd) {
+    namespace rt = engine::realtime;
+    rt::Table zombie{{uint8_t{77}, int32_t{300}}};
+    rt::Table config{{uint8_t{90}, 1.0f},
+                     {uint8_t{91}, 1.5f},
+                     {uint8_t{68}, rt::Table{{uint8_t{1}, std::move(zombie)}}}};
+    Configuration::SetZombieModeConfig(
+        std::make_shared<ZombieModeConfig>(rt::Table{{uint8_t{69}, std::move(config)}}));
+    engine::GameObject* body = scene.Player()->gameObject();
+    ASSERT_FALSE(Shown(body, "Shirts_torso01")) << "the local soldier is not shown by itself";
+    scene.Look()->MakeSpecialShot();
+    auto* strike = scene.Player()->GetComponent<SoldierCameraExtension>();
+    ASSERT_TRUE(strike->ZombieStrikeRunning());
+    EXPECT_TRUE(Shown(body, "Shirts_torso01"));
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return !strike->ZombieStrikeRunning(); }, 3,
+                                       test::SoldierScene::kFrame));
+    EXPECT_FALSE(Shown(body, "Shirts_torso01"));
 }
 
 TEST_F(BattleClothTest, InAZombieRoomTheSpecialSetShowsTheZombieOrTheBoss) {
