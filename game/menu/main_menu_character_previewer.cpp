@@ -205,11 +205,14 @@ void MainMenuCharacterPreviewer::Init() {
         _tauntCtrl = std::make_unique<MainMenuCharacterTaunt>(
             cloth, _actorAnimator.Get(), model->GetComponent<engine::AudioSource>(), this);
         _tauntCtrl->SetTauntView(LocalUser::TauntSlot().get());
-    } else {
+        OnStateChanged()(true);
+    } else if (!_notInitReported) {
+        // Retried every frame on the same model; told once.
+        _notInitReported = true;
         engine::Log::Error("[CharacterCameraManager] Init is not init {0}",
                            engine::Time::realtimeSinceStartup());
+        OnStateChanged()(true);
     }
-    OnStateChanged()(true);
 }
 
 bool MainMenuCharacterPreviewer::InstantiateAndPrepareCharacter() {

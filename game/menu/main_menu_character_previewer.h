@@ -126,6 +126,7 @@ private:
 
     engine::Ref<engine::Transform> _soldier;
     bool isInit = false;
+    bool _notInitReported = false;
     engine::Ref<PlayerCustomisator> _playerCustomisator;
     engine::Ref<engine::Animation> _actorAnimator;
     std::shared_ptr<PlayerView> _playerViewDefault;

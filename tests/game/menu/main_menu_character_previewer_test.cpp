@@ -14,8 +14,10 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/screen.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_test_driver.h"
@@ -200,6 +202,47 @@ TEST_F(PreviewerTest, DraggingTheAreaTurnsTheSoldier) {
     while (turned < -180)
         turned += 360;
     EXPECT_NEAR(turned, -50, 0.01);
+}
+
+class PreviewerRetryTest : public ::testing::Test {
+protected:
+    test::FreshEngine fresh;
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+};
+
+TEST_F(PreviewerRetryTest, RetriesUntilThePoolHasAModelAndKeepsAModelWithoutCloth) {
+    PoolWrapper::Instance()->Init();
+    LocalUser::View() =
+        std::make_shared<LocalPlayerView>(GameLogic::JSON::JSON_LocalUserTotalInfo::JSON_View{});
+    std::vector<bool> states;
+    auto s = MainMenuCharacterPreviewer::OnStateChanged().Subscribe(
+        [&](bool on) { states.push_back(on); });
+    auto* previewer =
+        engine::GameObject::Create("Stage")->AddComponent<MainMenuCharacterPreviewer>();
+    runtime.RunFrames(2);
+    EXPECT_EQ(previewer->Soldier(), nullptr);
+    EXPECT_TRUE(log.Contains("KXM-1085 ERROR. CharacterManager.GetPlayerEnemy. PoolLog: "));
+    EXPECT_TRUE(states.empty());
+
+    // A model comes, but without a cloth system: it is kept, and the failure told once.
+    int built = 0;
+    engine::Resources::RegisterPrefab("Characters/Enemy_Fighter_locomotion", [&] {
+        ++built;
+        return engine::GameObject::Create("Enemy_Fighter_locomotion");
+    });
+    ASSERT_TRUE(runtime.RunUntil([&] { return previewer->Soldier() != nullptr; }, 1.0));
+    engine::Transform* kept = previewer->Soldier();
+    runtime.RunFrames(5);
+    EXPECT_EQ(previewer->Soldier(), kept);
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(previewer->IsInit());
+    EXPECT_EQ(states, std::vector<bool>{true});
+    size_t told = 0;
+    for (const auto& line : log.Lines())
+        told += line.text.starts_with("[CharacterCameraManager] Init is not init ");
+    EXPECT_EQ(told, 1u);
 }
 
 TEST(MenuTauntDuration, ByTauntId) {
