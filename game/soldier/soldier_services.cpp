@@ -9,6 +9,8 @@
 #include "engine/ui/tweens.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/soldier/appearance/cloth_hooks.h"
+#include "game/soldier/appearance/soldier_models.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
@@ -72,10 +74,12 @@ void SoldierServices::Install() {
     KXPlayerManager::LocalPlayerSetUpSlot() = [](KXPlayerManager& roster) {
         SpecatorCameraController::Create(roster);
     };
+    ClothHooks::Install();
 }
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     AssembleThirdPerson(root);
+    SoldierModels::AddCloth(root, local);
     if (!local)
         return;
     namespace layer = engine::maps::layer;
