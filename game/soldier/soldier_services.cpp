@@ -9,6 +9,7 @@
 #include "engine/ui/tweens.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/soldier/animation/soldier_body.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
@@ -66,6 +67,7 @@ engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
 }  // namespace
 
 void SoldierServices::Install() {
+    SoldierBody::Install();
     KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
         AssembleSoldier(root, local);
     };
@@ -75,6 +77,7 @@ void SoldierServices::Install() {
 }
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
+    SoldierBody::AssembleBody(root, local);
     AssembleThirdPerson(root);
     if (!local)
         return;
@@ -94,6 +97,7 @@ void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     root.AddComponent<InputManager>();
 
     engine::GameObject* eyes = AssembleFirstPerson(root);
+    SoldierBody::AssembleArms(*eyes);
 
     auto* controller = root.AddComponent<SoldierController>();
     controller->FPSCamera = eyes;
