@@ -17,6 +17,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/animation/animation.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -25,12 +27,6 @@
 #include "game/soldier/animation/actor_physics.h"
 #include "game/soldier/control/own_subscription.h"
 
-namespace engine {
-class Animation;
-class AnimationState;
-class AudioSource;
-class Transform;
-}  // namespace engine
 class BaseSoldierController;
 class CombatPlayer;
 class ActorAnimator;

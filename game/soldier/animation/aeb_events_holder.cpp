@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/statics.h"
 
 AEBEventsHolder& AEBEventsHolder::instance() {
     static AEBEventsHolder* holder = new AEBEventsHolder();
+    // A fresh start of the process finds no handlers.
+    static engine::StaticReset reset{"AEBEventsHolder", [] { holder->Clean(); }};
     return *holder;
 }
 

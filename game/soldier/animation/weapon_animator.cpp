@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/statics.h"
 #include "engine/core/transform.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
@@ -35,6 +36,7 @@ void SetSpeed(engine::Animation& a, std::string_view name, float speed) {
 
 float& WeaponAnimator::SpeedCoefTest() {
     static float coefficient = 1.0f;
+    static engine::StaticReset reset{"WeaponAnimator.SpeedCoefTest", [] { coefficient = 1.0f; }};
     return coefficient;
 }
 

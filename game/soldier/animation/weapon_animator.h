@@ -14,6 +14,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/animation/animation.h"
 #include "engine/animation/animator.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -24,9 +25,6 @@
 #include "game/soldier/animation/aeb_events_holder.h"
 #include "game/soldier/control/own_subscription.h"
 
-namespace engine {
-class Animation;
-}
 class WeaponViewController;
 
 class WeaponAnimator : public engine::Component {

@@ -5,14 +5,11 @@
 
 #include <string>
 
+#include "engine/animation/animation.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
-
-namespace engine {
-class Animation;
-class Transform;
-}  // namespace engine
+#include "engine/core/transform.h"
 
 class WeaponViewController : public engine::Component {
 public:
