@@ -463,8 +463,8 @@ void ActorAnimator::FollowPlayer() {
     _onSpawn = player->OnSpawnPlayer.Subscribe(engine::Bind(this, &ActorAnimator::OnSpawned));
 }
 
-void ActorAnimator::OnKilled(CombatPlayer*) {
-    Defeat(glm::vec3(0));
+void ActorAnimator::OnKilled(CombatPlayer* player) {
+    Defeat(player ? player->DeathImpulse : glm::vec3(0));
 }
 
 void ActorAnimator::OnSpawned(CombatPlayer* player) {

@@ -26,13 +26,14 @@ namespace {
 namespace layer = engine::maps::layer;
 
 // Where each bone stands in its parent, in the units of the soldier's
-// 7-high capsule: standing, arms down.
+// 7-high capsule: standing, arms down. The root "Bip01" sits at the
+// soldier's origin (a respawn puts it back there), the pelvis above it.
 struct BonePose {
     std::string_view name;
     glm::vec3 local;
 };
 constexpr BonePose kPose[] = {
-    {"Bip01", {0, 3.6f, 0}},
+    {"Bip01 Pelvis", {0, 3.6f, 0}},
     {"Bip01 Spine", {0, 0.3f, 0}},
     {"Bip01 Spine1", {0, 0.5f, 0}},
     {"Bip01 Spine2", {0, 0.5f, 0}},
@@ -65,7 +66,7 @@ struct RagdollPart {
     std::string_view parent;
 };
 constexpr RagdollPart kParts[] = {
-    {"Bip01", RagdollPart::Shape::Box, {0, 0.2f, 0}, {1.6f, 1.0f, 0.9f}, ""},
+    {"Bip01", RagdollPart::Shape::Box, {0, 3.8f, 0}, {1.6f, 1.0f, 0.9f}, ""},
     {"Bip01 Spine2", RagdollPart::Shape::Box, {0, 0.5f, 0}, {1.6f, 1.6f, 0.9f}, "Bip01"},
     {"Bip01 Head", RagdollPart::Shape::Sphere, {0, 0.3f, 0}, {0.45f, 0, 0}, "Bip01 Spine2"},
     {"Bip01 L UpperArm",

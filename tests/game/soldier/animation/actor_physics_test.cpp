@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ActorPhysicsTest, ACorpseFreezesFromTheRootOutwardsAfterTwoSeconds) {
     ASSERT_EQ(animator->actorPhysics()->rigidBodyControllers().size(), 11u);
-    const glm::vec3 standing = Part("Bip01")->rigidbody()->position();
+    const glm::vec3 standing = Part("Bip01")->collider()->bounds().center;
     const double died = engine::Time::realtimeSinceStartup();
     animator->Defeat({0, 0, 400});
     EXPECT_FALSE(Kinematic("Bip01"));
@@ -81,7 +81,7 @@ TEST_F(ActorPhysicsTest, ACorpseFreezesFromTheRootOutwardsAfterTwoSeconds) {
     EXPECT_TRUE(orderKept);
     EXPECT_GE(rootFrozeAt - died, 2.0 - 1e-6);
     // It fell and was pushed along the shot.
-    const glm::vec3 lying = Part("Bip01")->rigidbody()->position();
+    const glm::vec3 lying = Part("Bip01")->collider()->bounds().center;
     EXPECT_LT(lying.y, standing.y - 1);
     EXPECT_GT(lying.z, standing.z);
 

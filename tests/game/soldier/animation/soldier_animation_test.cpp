@@ -1,0 +1,150 @@
+// The soldiers of a battle animate as the program builds them: the local
+// soldier's body follows its own running with footsteps and holds its aim
+// pitch for the transform sender, its first-person arms complete a weapon
+// change, and a remote soldier animates from how the network moves it,
+// falls as a ragdoll when the server kills it and rises on its respawn.
+
+#include <gtest/gtest.h>
+
+#include "engine/animation/animation.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/rigidbody.h"
+#include "game/net/realtime/zarvo_codes.h"
+#include "game/soldier/animation/actor_animator.h"
+#include "game/soldier/animation/weapon_animator.h"
+#include "tests/game/soldier/soldier_scene.h"
+
+namespace {
+
+using test::rooms::K;
+using PK = ZarvoParameterKeys;
+namespace rt = engine::realtime;
+
+constexpr int32_t kEnemy = 2;
+
+class SoldierAnimationTest : public ::testing::Test {
+protected:
+    SoldierAnimationTest() { scene.SpawnAt({0, 1, 0}); }
+
+    CombatPlayer* AddEnemy() {
+        scene.roster->OnBattleEvent(
+            ZarvoEventCode::PlayerDataReady, kEnemy,
+            rt::Table{{K(242), std::string("two")},
+                      {K(241), int32_t{502}},
+                      {K(96), rt::Table{{K(76), int32_t{7}}, {K(36), false}}}});
+        rt::Table where{{K(1), 30.0f}, {K(2), 0.0f}, {K(3), 30.0f},
+                        {K(4), 0.0f},  {K(5), 0.0f}, {K(7), 0.0f}};
+        scene.roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, kEnemy,
+                                    rt::Table{{K(237), std::move(where)},
+                                              {K(239), int16_t{2}},
+                                              {K(100), int32_t{100}},
+                                              {K(99), int32_t{20}}});
+        return scene.roster->Player(kEnemy);
+    }
+
+    test::SoldierScene scene{{}, true};
+};
+
+TEST_F(SoldierAnimationTest, TheLocalBodyRunsWithItsFootstepsAndHoldsItsAimPitch) {
+    CombatPlayer* me = scene.Player();
+    ActorAnimator* body = ActorAnimator::Of(*me->gameObject());
+    ASSERT_NE(body, nullptr);
+    engine::AudioSource* legs = body->LegsAudio();
+    ASSERT_NE(legs, nullptr);
+    engine::Animation* clips = body->animation();
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Idle")->weight() > 0.9f; },
+                                       5, test::SoldierScene::kFrame));
+    EXPECT_FALSE(legs->isPlaying());
+
+    // Full stick ahead: the legs sound once the footstep period of moving
+    // has passed (counting the first frame of the move), with the clip of
+    // the pace, and the body takes the pace's forward clip.
+    scene.Stick({0, scene.hud.ringRadius});
+    double movingSince = -1;
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] {
+            if (movingSince < 0 && (body->IsRunning() || body->IsWalking()))
+                movingSince = engine::Time::time() - engine::Time::deltaTime();
+            return legs->isPlaying();
+        },
+        10, test::SoldierScene::kFrame));
+    ASSERT_GE(movingSince, 0);
+    EXPECT_GE(engine::Time::time() - movingSince, body->walkingSoundPlayDelayInSeconds - 1e-4);
+    ASSERT_NE(legs->clip(), nullptr);
+    EXPECT_EQ(legs->clip()->name(), body->IsRunning() ? "MOVE_Run" : "MOVE_Walk");
+    EXPECT_EQ(body->keyState, KeyState::Walking);
+    EXPECT_EQ(body->RunAnimationName, "Walk");
+    EXPECT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Walk")->weight() > 0.9f; },
+                                       5, test::SoldierScene::kFrame));
+    scene.StickUp();
+    EXPECT_TRUE(scene.runtime.RunUntil([&] { return !legs->isPlaying(); }, 10,
+                                       test::SoldierScene::kFrame));
+
+    // Looking up: the bend pose and what the sender reads follow.
+    scene.Controller()->targetXRotation = 45;
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] { return std::fabs(me->playerRemote()->BendAnimationAngle - 0.75f) < 1e-4f; }, 2,
+        test::SoldierScene::kFrame));
+    EXPECT_NEAR(clips->GetState(body->BendAnimationName())->time(), 0.75f, 1e-4f);
+}
+
+TEST_F(SoldierAnimationTest, TheLocalArmsCompleteAWeaponChange) {
+    WeaponAnimator* arms = WeaponAnimator::Of(*scene.Player()->gameObject());
+    ASSERT_NE(arms, nullptr);
+    std::vector<std::string> steps;
+    arms->ChangeWeaponAnimationHandle(OptionalAction([&] { steps.push_back("down"); }, true),
+                                      OptionalAction([&] { steps.push_back("up"); }, true),
+                                      0.3f);
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return steps.size() == 2; }, 5,
+                                       test::SoldierScene::kFrame));
+    EXPECT_EQ(steps, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(SoldierAnimationTest, ARemoteSoldierAnimatesFallsAsARagdollAndRises) {
+    CombatPlayer* enemy = AddEnemy();
+    ASSERT_NE(enemy, nullptr);
+    ActorAnimator* body = ActorAnimator::Of(*enemy->gameObject());
+    ASSERT_NE(body, nullptr);
+    engine::Animation* clips = body->animation();
+    // Moved backwards by the network, it runs backwards.
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] {
+            engine::Transform* t = enemy->transform();
+            t->SetPosition(t->position() - t->forward() * 0.5f);
+            return clips->GetState("RunBackwards")->weight() > 0.9f;
+        },
+        5, test::SoldierScene::kFrame));
+    EXPECT_EQ(body->keyState, KeyState::RuningBack);
+
+    ASSERT_NE(body->actorPhysics(), nullptr);
+    RigidBodyController* root = body->actorPhysics()->GetBodyPart("Bip01");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->rigidbody()->isKinematic());
+    const glm::vec3 standing = root->collider()->bounds().center;
+    scene.roster->OnBattleEvent(
+        ZarvoEventCode::KillPlayer, test::SoldierScene::kMe,
+        rt::Table{{PK::TargetID, kEnemy},
+                  {PK::WeaponType, static_cast<uint8_t>(WeaponType::MACHINE_GUN)},
+                  {PK::Point, rt::Table{{K(1), 1.0f}, {K(2), 0.0f}, {K(3), 0.0f}}}});
+    EXPECT_FALSE(root->rigidbody()->isKinematic());
+    EXPECT_FALSE(clips->enabled());
+    // The corpse falls, pushed along the shot, and comes to rest.
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return root->rigidbody()->isKinematic(); }, 30,
+                                       test::SoldierScene::kFrame));
+    EXPECT_LT(root->collider()->bounds().center.y, standing.y - 1);
+    EXPECT_GT(root->collider()->bounds().center.x, standing.x);
+
+    rt::Table where{{K(1), 30.0f}, {K(2), 0.0f}, {K(3), 30.0f},
+                    {K(4), 0.0f},  {K(5), 0.0f}, {K(7), 0.0f}};
+    scene.roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, kEnemy,
+                                rt::Table{{K(237), std::move(where)},
+                                          {K(239), int16_t{2}},
+                                          {K(100), int32_t{100}},
+                                          {K(99), int32_t{20}}});
+    EXPECT_TRUE(clips->enabled());
+    for (const auto& [name, c] : body->actorPhysics()->rigidBodyControllers())
+        EXPECT_TRUE(c.rigidbody()->isKinematic()) << name;
+    EXPECT_EQ(root->rigidbody()->transform()->localPosition(), glm::vec3(0));
+}
+
+}  // namespace
