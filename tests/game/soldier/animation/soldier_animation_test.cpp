@@ -52,8 +52,8 @@ TEST_F(SoldierAnimationTest, TheLocalBodyRunsWithItsFootstepsAndHoldsItsAimPitch
     engine::AudioSource* legs = body->LegsAudio();
     ASSERT_NE(legs, nullptr);
     engine::Animation* clips = body->animation();
-    ASSERT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Idle")->weight() > 0.9f; },
-                                       5, test::SoldierScene::kFrame));
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Idle")->weight() > 0.9f; }, 5,
+                                       test::SoldierScene::kFrame));
     EXPECT_FALSE(legs->isPlaying());
 
     // Full stick ahead: the legs sound once the footstep period of moving
@@ -74,11 +74,11 @@ TEST_F(SoldierAnimationTest, TheLocalBodyRunsWithItsFootstepsAndHoldsItsAimPitch
     EXPECT_EQ(legs->clip()->name(), body->IsRunning() ? "MOVE_Run" : "MOVE_Walk");
     EXPECT_EQ(body->keyState, KeyState::Walking);
     EXPECT_EQ(body->RunAnimationName, "Walk");
-    EXPECT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Walk")->weight() > 0.9f; },
-                                       5, test::SoldierScene::kFrame));
-    scene.StickUp();
-    EXPECT_TRUE(scene.runtime.RunUntil([&] { return !legs->isPlaying(); }, 10,
+    EXPECT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Walk")->weight() > 0.9f; }, 5,
                                        test::SoldierScene::kFrame));
+    scene.StickUp();
+    EXPECT_TRUE(
+        scene.runtime.RunUntil([&] { return !legs->isPlaying(); }, 10, test::SoldierScene::kFrame));
 
     // Looking up: the bend pose and what the sender reads follow.
     scene.Controller()->targetXRotation = 45;
@@ -93,10 +93,9 @@ TEST_F(SoldierAnimationTest, TheLocalArmsCompleteAWeaponChange) {
     ASSERT_NE(arms, nullptr);
     std::vector<std::string> steps;
     arms->ChangeWeaponAnimationHandle(OptionalAction([&] { steps.push_back("down"); }, true),
-                                      OptionalAction([&] { steps.push_back("up"); }, true),
-                                      0.3f);
-    ASSERT_TRUE(scene.runtime.RunUntil([&] { return steps.size() == 2; }, 5,
-                                       test::SoldierScene::kFrame));
+                                      OptionalAction([&] { steps.push_back("up"); }, true), 0.3f);
+    ASSERT_TRUE(
+        scene.runtime.RunUntil([&] { return steps.size() == 2; }, 5, test::SoldierScene::kFrame));
     EXPECT_EQ(steps, (std::vector<std::string>{"down", "up"}));
 }
 
