@@ -20,6 +20,7 @@
 #include "game/soldier/animation/aeb_events_holder.h"
 #include "game/soldier/animation/animation_extension.h"
 #include "game/soldier/animation/weapon_animator.h"
+#include "game/soldier/weapon_views/weapon_view_controller.h"
 
 namespace {
 
@@ -84,6 +85,26 @@ constexpr RagdollPart kParts[] = {
     {"Bip01 L Calf", RagdollPart::Shape::Capsule, {0, -0.8f, 0}, {0.3f, 1.6f, 0}, "Bip01 L Thigh"},
     {"Bip01 R Calf", RagdollPart::Shape::Capsule, {0, -0.8f, 0}, {0.3f, 1.6f, 0}, "Bip01 R Thigh"},
 };
+
+// The weapon containers of a soldier model, one per weapon type's container
+// name; the weapon set hangs the models under them.
+constexpr std::string_view kWeaponContainers[] = {"OneHandedColdArmsWeapon",
+                                                  "TwoHandedColdArmsWeapon",
+                                                  "HandGunWeapon",
+                                                  "MachineGunWeapon",
+                                                  "FlamerWeapon",
+                                                  "GatlingGunWeapon",
+                                                  "ShotGunWeapon",
+                                                  "RocketLauncherWeapon",
+                                                  "GrenadeLauncherWeapon",
+                                                  "SniperRifleWeapon",
+                                                  "BombLauncherWeapon",
+                                                  "Grenade"};
+
+void AddWeaponContainers(engine::Transform* holder) {
+    for (std::string_view name : kWeaponContainers)
+        engine::GameObject::Create(std::string(name), holder)->AddComponent<WeaponLook>();
+}
 
 engine::Transform* FindBone(engine::Transform* root, std::string_view name) {
     if (root->gameObject()->name() == name)
@@ -163,8 +184,11 @@ bool SoldierBody::AssembleBody(engine::GameObject& root, bool local) {
         clips = root.AddComponent<engine::Animation>(*original);
     engine::DestroyImmediate(model);
 
-    if (engine::Transform* biped = root.transform()->Find("Bip01"))
+    if (engine::Transform* biped = root.transform()->Find("Bip01")) {
         BuildRagdoll(biped, local);
+        if (engine::Transform* hand = FindBone(biped, "Bip01 R Hand"))
+            AddWeaponContainers(hand);
+    }
 
     auto* animator = root.AddComponent<ActorAnimator>();
     animator->SetAnimation(clips);
@@ -184,6 +208,8 @@ WeaponAnimator* SoldierBody::AssembleArms(engine::GameObject& eyes) {
     if (!arms)
         return nullptr;
     arms->transform()->SetParent(eyes.transform(), false);
+    if (engine::Transform* weapon = arms->transform()->Find("Weapon"))
+        AddWeaponContainers(weapon);
     arms->SetLayerRecursively(eyes.layer());
     auto* animator = arms->AddComponent<WeaponAnimator>();
     animator->_weaponOverralAnimator = arms->GetComponent<engine::Animator>();

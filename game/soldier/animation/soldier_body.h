@@ -2,8 +2,9 @@
 // The animated parts of a soldier built around the battle's character
 // template: the body model with its clip player, footstep and voice
 // sources, the ragdoll's bodies and joints over its skeleton (the hit
-// boxes), the body animator and the clip synchroniser; and, for the local
-// soldier, the first-person arms with the weapon animator.
+// boxes), the weapon containers in its right hand, the body animator and
+// the clip synchroniser; and, for the local soldier, the first-person arms
+// with their own weapon containers and the weapon animator.
 
 #include <string_view>
 

@@ -1,8 +1,9 @@
 // The soldiers of a battle animate as the program builds them: the local
-// soldier's body follows its own running with footsteps and holds its aim
-// pitch for the transform sender, its first-person arms complete a weapon
-// change, and a remote soldier animates from how the network moves it,
-// falls as a ragdoll when the server kills it and rises on its respawn.
+// soldier's body follows its own move with footsteps and holds its aim
+// pitch for the transform sender, its first-person arms raise and change
+// the weapon models, and a remote soldier animates from how the network
+// moves it, falls as a ragdoll when the server kills it and rises on its
+// respawn.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "game/net/realtime/zarvo_codes.h"
 #include "game/soldier/animation/actor_animator.h"
 #include "game/soldier/animation/weapon_animator.h"
+#include "game/soldier/weapon_views/weapon_view.h"
+#include "game/soldier/weapon_views/weapon_view_controller.h"
 #include "tests/game/soldier/soldier_scene.h"
 
 namespace {
@@ -45,7 +48,7 @@ protected:
     test::SoldierScene scene{{}, true};
 };
 
-TEST_F(SoldierAnimationTest, TheLocalBodyRunsWithItsFootstepsAndHoldsItsAimPitch) {
+TEST_F(SoldierAnimationTest, TheLocalBodyFollowsItsMoveWithFootstepsAndHoldsItsAimPitch) {
     CombatPlayer* me = scene.Player();
     ActorAnimator* body = ActorAnimator::Of(*me->gameObject());
     ASSERT_NE(body, nullptr);
@@ -88,15 +91,37 @@ TEST_F(SoldierAnimationTest, TheLocalBodyRunsWithItsFootstepsAndHoldsItsAimPitch
     EXPECT_NEAR(clips->GetState(body->BendAnimationName())->time(), 0.75f, 1e-4f);
 }
 
-TEST_F(SoldierAnimationTest, TheLocalArmsCompleteAWeaponChange) {
-    WeaponAnimator* arms = WeaponAnimator::Of(*scene.Player()->gameObject());
+TEST_F(SoldierAnimationTest, TheLocalArmsRaiseAndChangeTheWeaponModels) {
+    engine::GameObject* me = scene.Player()->gameObject();
+    WeaponAnimator* arms = WeaponAnimator::Of(*me);
     ASSERT_NE(arms, nullptr);
-    std::vector<std::string> steps;
-    arms->ChangeWeaponAnimationHandle(OptionalAction([&] { steps.push_back("down"); }, true),
-                                      OptionalAction([&] { steps.push_back("up"); }, true), 0.3f);
+    // The containers of the body's hand, then those of the arms: the weapon
+    // set takes the last of a name, the first-person one.
+    const std::vector<WeaponLook*> containers = me->GetComponentsInChildren<WeaponLook>(true);
+    ASSERT_EQ(containers.size(), 24u);
+    EXPECT_EQ(containers.front()->transform()->parent()->gameObject()->name(), "Bip01 R Hand");
+    EXPECT_EQ(containers.back()->transform()->parent()->gameObject()->name(), "Weapon");
+    engine::Transform* rifles = containers[12 + 3]->transform();
+    engine::Transform* pistols = containers[12 + 2]->transform();
+    ASSERT_EQ(rifles->gameObject()->name(), "MachineGunWeapon");
+    for (auto [name, container] : {std::pair{"w_ak47", rifles}, std::pair{"w_glock", pistols}}) {
+        engine::GameObject* model = engine::GameObject::Create(name, container);
+        model->AddComponent<WeaponViewController>();
+        model->SetActive(false);
+    }
+
+    FPSWeaponView view("w_ak47", rifles, arms, me->transform());
     ASSERT_TRUE(
-        scene.runtime.RunUntil([&] { return steps.size() == 2; }, 5, test::SoldierScene::kFrame));
-    EXPECT_EQ(steps, (std::vector<std::string>{"down", "up"}));
+        scene.runtime.RunUntil([&] { return view.IsViewReady(); }, 5, test::SoldierScene::kFrame));
+    EXPECT_TRUE(rifles->Find("w_ak47")->gameObject()->activeSelf());
+    int rose = 0;
+    view.ChangeView(
+        "w_glock", pistols, [&] { ++rose; }, 0.3f);
+    ASSERT_TRUE(
+        scene.runtime.RunUntil([&] { return view.IsViewReady(); }, 5, test::SoldierScene::kFrame));
+    EXPECT_EQ(rose, 1);
+    EXPECT_FALSE(rifles->Find("w_ak47")->gameObject()->activeSelf());
+    EXPECT_TRUE(pistols->Find("w_glock")->gameObject()->activeSelf());
 }
 
 TEST_F(SoldierAnimationTest, ARemoteSoldierAnimatesFallsAsARagdollAndRises) {
