@@ -172,3 +172,31 @@ TEST_F(SoldierAnimationTest, ARemoteSoldierAnimatesFallsAsARagdollAndRises) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoldierAnimationTest, APooledSoldiersAnimatorRestsAndWakesWithItsHitBoxes) {
+    CombatPlayer* enemy = AddEnemy();
+    ASSERT_NE(enemy, nullptr);
+    engine::GameObject* soldier = enemy->gameObject();
+    ActorAnimator* body = ActorAnimator::Of(*soldier);
+    scene.runtime.Step(test::SoldierScene::kFrame);
+    scene.roster->OnBattleEvent(ZarvoEventCode::ActorLeft, kEnemy, rt::Table{});
+    EXPECT_FALSE(body->enabled());
+    EXPECT_EQ(soldier->transform()->position(), ActorAnimator::kParking);
+    ASSERT_NE(body->actorPhysics(), nullptr);
+    body->actorPhysics()->SetColliders(false);
+
+    // Taken from the pool again, it wakes with its hit boxes on.
+    PoolWrapper* pool = PoolWrapper::Instance();
+    const int32_t spare = pool->CountInPool(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+    engine::GameObject* popped = nullptr;
+    for (int32_t i = 0; i < spare && popped != soldier; ++i)
+        popped = pool->GetFromPool(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+    ASSERT_EQ(popped, soldier);
+    EXPECT_TRUE(body->enabled());
+    for (const auto& [name, c] : body->actorPhysics()->rigidBodyControllers())
+        EXPECT_TRUE(c.collider()->enabled()) << name;
+}
+
+}  // namespace
