@@ -10,6 +10,8 @@
 #include "engine/animation/animation.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/rigidbody.h"
+#include "game/battle/battle_network_manager.h"
+#include "game/battle/network_transform_sync.h"
 #include "game/net/realtime/zarvo_codes.h"
 #include "game/soldier/animation/actor_animator.h"
 #include "game/soldier/animation/weapon_animator.h"
@@ -197,6 +199,48 @@ TEST_F(SoldierAnimationTest, APooledSoldiersAnimatorRestsAndWakesWithItsHitBoxes
     EXPECT_TRUE(body->enabled());
     for (const auto& [name, c] : body->actorPhysics()->rigidBodyControllers())
         EXPECT_TRUE(c.collider()->enabled()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoldierAnimationTest, ARemoteSoldiersBendPoseIsThePitchItsMovesCarry) {
+    CombatPlayer* enemy = AddEnemy();
+    ASSERT_NE(enemy, nullptr);
+    ActorAnimator* body = ActorAnimator::Of(*enemy->gameObject());
+    // The battle's clock, here on the device's own time.
+    TimeManager* clock = engine::GameObject::Create("Clock")->AddComponent<TimeManager>();
+    ASSERT_EQ(TimeManager::Instance(), clock);
+    // Moves keep coming with the pitch 0.8 (and one beyond the clamp later).
+    float pitch = 0.8f;
+    int64_t lastSent = 0;
+    auto send = [&] {
+        const int64_t now = clock->NetworkTime();
+        if (now - lastSent < 50)
+            return;
+        lastSent = now;
+        rt::Table move{{K(1), 30.0f}, {K(2), 0.0f}, {K(3), 30.0f},
+                       {K(4), pitch}, {K(5), 0.0f}, {K(7), 0.0f}};
+        move.Set(K(8), now);
+        scene.roster->OnBattleEvent(ZarvoEventCode::Move, kEnemy, move);
+    };
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] {
+            send();
+            return std::fabs(body->BendAnimationAngle - 0.8f) < 1e-3f;
+        },
+        10, test::SoldierScene::kFrame));
+    EXPECT_NEAR(body->animation()->GetState(body->BendAnimationName())->time(), 0.8f, 1e-3f);
+    pitch = 1.0f;
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] {
+            send();
+            return enemy->networkTransformReceiver()->Interpolation().BendAnimationAngle() > 0.99f;
+        },
+        10, test::SoldierScene::kFrame));
+    scene.runtime.Step(test::SoldierScene::kFrame);
+    EXPECT_FLOAT_EQ(body->BendAnimationAngle, ActorAnimator::kMaxBend);
 }
 
 }  // namespace
