@@ -549,9 +549,12 @@ bool ActorAnimator::IsBendAnimation() {
 void ActorAnimator::BendPose() {
     if (BaseSoldierController* controller = soldierController.Get()) {
         BendAnimationAngle = controller->targetXRotation / 180 + 0.5f;
-    } else if (auto* receiver = gameObject()->GetComponent<NetworkTransformReceiver>()) {
-        if (receiver->Interpolation().StatesCount() > 0)
-            BendAnimationAngle = receiver->Interpolation().BendAnimationAngle();
+    } else {
+        if (!_receiver)
+            _receiver = gameObject()->GetComponent<NetworkTransformReceiver>();
+        if (NetworkTransformReceiver* receiver = _receiver.Get())
+            if (receiver->Interpolation().StatesCount() > 0)
+                BendAnimationAngle = receiver->Interpolation().BendAnimationAngle();
     }
     BendAnimationAngle = glm::clamp(BendAnimationAngle, 0.0f, kMaxBend);
     // The sender puts the held pose on the wire as the pitch.

@@ -30,6 +30,7 @@
 class BaseSoldierController;
 class CombatPlayer;
 class ActorAnimator;
+class NetworkTransformReceiver;
 
 // The locomotion clips of one stance, with the speed of its four moves.
 struct LocomotionClipSet {
@@ -168,6 +169,7 @@ private:
     engine::Ref<engine::AudioSource> speakerAudio;
     std::unique_ptr<ActorPhysics> _actorPhysics;
     engine::Ref<CombatPlayer> _player;
+    engine::Ref<NetworkTransformReceiver> _receiver;
     OwnSubscription _onKill;
     OwnSubscription _onSpawn;
 };

@@ -174,6 +174,18 @@ TEST_F(ActorAnimatorTest, TauntReloadAndShotClipsTakeTheUpperBodyFromTheBendPose
     EXPECT_TRUE(log.Contains("No taunt Animtion: \"Taunt42\""));
 }
 
+TEST_F(ActorAnimatorTest, AShotRequestBeforeTheClipSetUpDoesNothing) {
+    engine::GameObject* other = engine::GameObject::Create("Unstarted");
+    other->AddComponent<PlayerRemote>();
+    ASSERT_TRUE(SoldierBody::AssembleBody(*other, false));
+    auto* unstarted = other->GetComponent<ActorAnimator>();
+    unstarted->ShotWeaponAnimation("Katana");
+    engine::AnimationState* shot = unstarted->animation()->GetState("Katana_Shot");
+    EXPECT_EQ(shot->weight(), 0);
+    EXPECT_FLOAT_EQ(shot->speed(), 1);
+    EXPECT_EQ(unstarted->shotAnimationName, "Bat_Shot");
+}
+
 TEST_F(ActorAnimatorTest, TheJumpClipStartsOncePerFlight) {
     int starts = 0;
     bool wasPlaying = false;
