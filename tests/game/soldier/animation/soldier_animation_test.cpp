@@ -81,6 +81,12 @@ TEST_F(SoldierAnimationTest, TheLocalBodyFollowsItsMoveWithFootstepsAndHoldsItsA
     EXPECT_EQ(body->RunAnimationName, "Walk");
     EXPECT_TRUE(scene.runtime.RunUntil([&] { return clips->GetState("Walk")->weight() > 0.9f; }, 5,
                                        test::SoldierScene::kFrame));
+    // The arms sway forward with the motor's speed.
+    engine::Animator* arms = WeaponAnimator::Of(*me->gameObject())->_weaponOverralAnimator.Get();
+    ASSERT_NE(arms, nullptr);
+    EXPECT_TRUE(scene.runtime.RunUntil([&] { return arms->GetFloat("DeltaZ") > 0.5f; }, 5,
+                                       test::SoldierScene::kFrame));
+    EXPECT_NEAR(arms->GetFloat("DeltaX"), 0, 0.05f);
     scene.StickUp();
     EXPECT_TRUE(
         scene.runtime.RunUntil([&] { return !legs->isPlaying(); }, 10, test::SoldierScene::kFrame));
