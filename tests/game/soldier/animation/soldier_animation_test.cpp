@@ -250,3 +250,29 @@ TEST_F(SoldierAnimationTest, ARemoteSoldiersBendPoseIsThePitchItsMovesCarry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoldierAnimationTest, TheLocalBodysHitBoxesAreOnOnlyWhileItLiesDead) {
+    AddEnemy();
+    ActorAnimator* body = ActorAnimator::Of(*scene.Player()->gameObject());
+    ASSERT_NE(body->actorPhysics(), nullptr);
+    const auto boxesOn = [&](bool on) {
+        for (const auto& [name, c] : body->actorPhysics()->rigidBodyControllers())
+            if (c.collider()->enabled() != on)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(boxesOn(false));
+    scene.roster->OnBattleEvent(
+        ZarvoEventCode::KillPlayer, kEnemy,
+        rt::Table{{PK::TargetID, test::SoldierScene::kMe},
+                  {PK::WeaponType, static_cast<uint8_t>(WeaponType::MACHINE_GUN)}});
+    EXPECT_TRUE(boxesOn(true));
+    EXPECT_FALSE(body->actorPhysics()->GetBodyPart("Bip01")->rigidbody()->isKinematic());
+    scene.SpawnAt({0, 1, 0});
+    EXPECT_TRUE(boxesOn(false));
+    EXPECT_TRUE(body->actorPhysics()->GetBodyPart("Bip01")->rigidbody()->isKinematic());
+}
+
+}  // namespace
