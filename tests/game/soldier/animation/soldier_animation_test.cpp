@@ -31,20 +31,21 @@ class SoldierAnimationTest : public ::testing::Test {
 protected:
     SoldierAnimationTest() { scene.SpawnAt({0, 1, 0}); }
 
-    CombatPlayer* AddEnemy() {
+    CombatPlayer* AddEnemy() { return AddRemote(kEnemy, 2, {30, 0, 30}); }
+    CombatPlayer* AddRemote(int32_t actor, int16_t team, glm::vec3 at) {
         scene.roster->OnBattleEvent(
-            ZarvoEventCode::PlayerDataReady, kEnemy,
-            rt::Table{{K(242), std::string("two")},
-                      {K(241), int32_t{502}},
+            ZarvoEventCode::PlayerDataReady, actor,
+            rt::Table{{K(242), "p" + std::to_string(actor)},
+                      {K(241), int32_t{500 + actor}},
                       {K(96), rt::Table{{K(76), int32_t{7}}, {K(36), false}}}});
-        rt::Table where{{K(1), 30.0f}, {K(2), 0.0f}, {K(3), 30.0f},
-                        {K(4), 0.0f},  {K(5), 0.0f}, {K(7), 0.0f}};
-        scene.roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, kEnemy,
+        rt::Table where{{K(1), at.x}, {K(2), at.y}, {K(3), at.z},
+                        {K(4), 0.0f}, {K(5), 0.0f}, {K(7), 0.0f}};
+        scene.roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, actor,
                                     rt::Table{{K(237), std::move(where)},
-                                              {K(239), int16_t{2}},
+                                              {K(239), team},
                                               {K(100), int32_t{100}},
                                               {K(99), int32_t{20}}});
-        return scene.roster->Player(kEnemy);
+        return scene.roster->Player(actor);
     }
 
     test::SoldierScene scene{{}, true};
@@ -273,6 +274,40 @@ TEST_F(SoldierAnimationTest, TheLocalBodysHitBoxesAreOnOnlyWhileItLiesDead) {
     scene.SpawnAt({0, 1, 0});
     EXPECT_TRUE(boxesOn(false));
     EXPECT_TRUE(body->actorPhysics()->GetBodyPart("Bip01")->rigidbody()->isKinematic());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoldierAnimationTest, WithTheQuietStepsEnhancerFriendsRunUnheardAndEnemiesHeard) {
+    // The local player holds the enhancer (type 11) from its actor data.
+    CombatPlayer* me = scene.Player();
+    rt::Table info = test::BattleParameters({});
+    info.Set(K(108), rt::Table{{uint8_t{11}, rt::Table{}}});
+    me->Init(test::SoldierScene::kMe,
+             rt::Table{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), info}},
+             me->Audio());
+    scene.SpawnAt({0, 1, 0});
+    ASSERT_FALSE(me->IsDead());
+    CombatPlayer* friendly = AddRemote(3, me->Team(), {-30, 0, 30});
+    CombatPlayer* enemy = AddRemote(4, me->Team() + 1, {30, 0, 30});
+    ASSERT_FALSE(friendly->IsEnemy());
+    ASSERT_TRUE(enemy->IsEnemy());
+    engine::AudioSource* friendLegs = ActorAnimator::Of(*friendly->gameObject())->LegsAudio();
+    engine::AudioSource* enemyLegs = ActorAnimator::Of(*enemy->gameObject())->LegsAudio();
+    // Both run alike from the same frame.
+    ASSERT_TRUE(scene.runtime.RunUntil(
+        [&] {
+            for (CombatPlayer* p : {friendly, enemy})
+                p->transform()->SetPosition(p->transform()->position() +
+                                            glm::vec3(0, 0, 20 * test::SoldierScene::kFrame));
+            return enemyLegs->isPlaying();
+        },
+        5, test::SoldierScene::kFrame));
+    EXPECT_EQ(enemyLegs->clip()->name(), "MOVE_Run");
+    EXPECT_TRUE(ActorAnimator::Of(*friendly->gameObject())->IsRunning());
+    EXPECT_FALSE(friendLegs->isPlaying());
 }
 
 }  // namespace
