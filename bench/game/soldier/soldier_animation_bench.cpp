@@ -86,4 +86,3 @@ BENCHMARK(BM_SixteenSoldierBodies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
