@@ -85,4 +85,3 @@ void BM_SixteenSoldierBodies(benchmark::State& state) {
 BENCHMARK(BM_SixteenSoldierBodies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
