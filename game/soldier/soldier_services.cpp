@@ -9,6 +9,7 @@
 #include "engine/ui/tweens.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/soldier/animation/soldier_body.h"
 #include "game/soldier/appearance/cloth_hooks.h"
 #include "game/soldier/appearance/soldier_models.h"
 #include "game/soldier/cameras/fps_camera.h"
@@ -68,6 +69,7 @@ engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
 }  // namespace
 
 void SoldierServices::Install() {
+    SoldierBody::Install();
     KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
         AssembleSoldier(root, local);
     };
@@ -78,6 +80,7 @@ void SoldierServices::Install() {
 }
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
+    SoldierBody::AssembleBody(root, local);
     AssembleThirdPerson(root);
     SoldierModels::AddCloth(root, local);
     if (!local)
@@ -98,6 +101,7 @@ void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     root.AddComponent<InputManager>();
 
     engine::GameObject* eyes = AssembleFirstPerson(root);
+    SoldierBody::AssembleArms(*eyes);
 
     auto* controller = root.AddComponent<SoldierController>();
     controller->FPSCamera = eyes;
