@@ -1,0 +1,141 @@
+#include "game/battle_ui/hud_controller.h"
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_sprite.h"
+#include "game/battle/player_manager.h"
+#include "game/foundation/configuration.h"
+#include "game/foundation/options_manager.h"
+#include "game/matchmaking/map_mode.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/soldier/control/soldier_hooks.h"
+#include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
+#include "game/ui/windows_manager.h"
+
+namespace GameUI {
+namespace {
+
+void SetActive(engine::GameObject* go, bool active) {
+    if (go && go->activeSelf() != active)
+        go->SetActive(active);
+}
+
+constexpr glm::vec4 kGrey{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+}  // namespace
+
+void HUDController::Init() {
+    if (_inited)
+        return;
+    _inited = true;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    SetActive(_zombiePanel.Get(), room && room->GameMode() == MapMode::MODE::ZOMBIE);
+    SetActive(_crouchBtnObj.Get(), Configuration::IsCrouchingAllowed());
+    SetActive(_jumpBtnObj.Get(), Configuration::IsJumpingAllowed());
+    SetActive(_radarPanel.Get(), Configuration::EnableRadar());
+    UpdateFireButtonState();
+}
+
+void HUDController::OnOptionChanged(int32_t option) {
+    if (option == static_cast<int32_t>(OptionsManager::OptionFieldType::AutoShooting))
+        UpdateFireButtonState();
+}
+
+void HUDController::UpdateFireButtonState() {
+    SoldierFiring* firing = SoldierHooks::FiringInstalled() ? SoldierHooks::Firing() : nullptr;
+    if (!firing || !firing->HasCurrentWeapon())
+        return;
+    SetActive(_fireBtnObj.Get(), !OptionsManager::EnableAutoshot());
+}
+
+void HUDController::Fill() {
+    // The health bars and the team scores redraw here as their panels come.
+}
+
+void HUDController::ReinitForNewSpawnIfNeed() {
+    Fill();
+}
+
+void HUDController::ResetView() {
+    SetIsCrouchBtnPressed(false);
+}
+
+void HUDController::SetIsCrouchBtnPressed(bool pressed) {
+    _isCrouchBtnPressed = pressed;
+    if (auto* sprite = _crouchBtnSprite.Get())
+        sprite->SetColor(pressed ? kGrey : kWhite);
+}
+
+void HUDController::SetGrenadeCount(int32_t count) {
+    if (auto* label = granadeCountLabel.Get())
+        label->SetText(std::to_string(count));
+}
+
+void HUDController::SetGreanadeButtonState(bool state) {
+    SetActive(_grenadeBtnObj.Get(), state);
+}
+
+void HUDController::SetGrenadeCooldownProgress(float factor) {
+    if (auto* sprite = granadeCooldownSprite.Get())
+        sprite->SetFillAmount(factor);
+    SetActive(_grenadeInactiveState.Get(), factor < 0.99f);
+}
+
+void HUDController::SetZombieSpecialProgres(float factor) {
+    if (auto* sprite = zombieSpecialCooldownSprite.Get())
+        sprite->SetFillAmount(factor);
+}
+
+void HUDController::SetZombieSpecialButtonState(bool state) {
+    SetActive(_zombieGrenadeBtnObj.Get(), state);
+}
+
+void HUDController::SetZombieJumpButtonState(bool state) {
+    SetActive(_jumpBtnObj.Get(), !state);
+    SetActive(_zombieJumpBtnObj.Get(), state);
+}
+
+void HUDController::SetZombieFireButton(bool state) {
+    SetActive(_zombieFireBtnObj.Get(), state);
+    SetActive(_fireBtnObj.Get(), !state);
+}
+
+void HUDController::DisableRadialProgressBar() {
+    SetActive(_centerRadialProgressBar.Get(), false);
+}
+
+void HUDController::ShowRadar() {
+    SetActive(_radarPanel.Get(), true);
+}
+
+void HUDController::HideRadar() {
+    SetActive(_radarPanel.Get(), false);
+}
+
+void HUDController::OnCrouchBtnClick() {
+    SetIsCrouchBtnPressed(!_isCrouchBtnPressed);
+}
+
+void HUDController::OnMenuBtnClick() {
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnMain);
+    if (WindowsManager* windows = WindowsManager::Instance())
+        windows->FadeOutShow(WindowType::Game_GameMenu);
+}
+
+void HUDController::OnCloned(const engine::CloneMap& map) {
+    for (auto* ref : {&_zombiePanel, &_fireBtnObj, &_crouchBtnObj, &_jumpBtnObj, &_grenadeBtnObj,
+                      &_grenadeInactiveState, &_zombieGrenadeBtnObj, &_zombieJumpBtnObj,
+                      &_zombieFireBtnObj, &_radarPanel, &_centerRadialProgressBar})
+        RemapRef(*ref, map);
+    RemapRef(_crouchBtnSprite, map);
+    RemapRef(granadeCountLabel, map);
+    RemapRef(granadeCooldownSprite, map);
+    RemapRef(zombieSpecialCooldownSprite, map);
+}
+
+}  // namespace GameUI
