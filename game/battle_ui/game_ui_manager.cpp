@@ -116,10 +116,21 @@ void GameUIManager::Start() {
     _preFirstSequence->Process();
 }
 
+void GameUIManager::EnsureSequences() {
+    // The roster may learn its room after the root started: the set follows
+    // the room's mode as soon as it is known.
+    if (_sequencesForRoom || !_complicatedSequences)
+        return;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (roster && roster->RoomSettings())
+        BuildSequences();
+}
+
 void GameUIManager::BuildSequences() {
     HUDManager* hud = _hudManager.get();
     KXPlayerManager* roster = PlayerManager::Instance();
     const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    _sequencesForRoom = room != nullptr;
     if (room && room->GameMode() == MapMode::MODE::ZOMBIE) {
         _complicatedSequences = std::make_shared<ZombieComplicatedSequences>(this);
         _battleResultSequence =
@@ -215,6 +226,7 @@ void GameUIManager::HideHudTables() {
 }
 
 void GameUIManager::ShowFirstEntranceSequence() {
+    EnsureSequences();
     StopPrefirstSequence();
     HideHudTables();
     if (_firstEntranceSequence)
@@ -232,6 +244,7 @@ void GameUIManager::StopPrefirstSequence() {
 }
 
 void GameUIManager::ShowDeathRespawnSequence() {
+    EnsureSequences();
     if (_openedWindowsCount != 0 || _openedPopupsCount != 0)
         return;
     if (_hudManager)
@@ -241,11 +254,13 @@ void GameUIManager::ShowDeathRespawnSequence() {
 }
 
 void GameUIManager::ShowRespawnSequence() {
+    EnsureSequences();
     if (_respawnSequence)
         _respawnSequence->Process();
 }
 
 void GameUIManager::ShowBattleResultSequence() {
+    EnsureSequences();
     if (_openedWindowsCount != 0 || _openedPopupsCount != 0)
         return;
     StopPrefirstSequence();
@@ -255,12 +270,14 @@ void GameUIManager::ShowBattleResultSequence() {
 }
 
 void GameUIManager::ShowWaitInfectionSequence() {
+    EnsureSequences();
     engine::Log::Error("[GameHUD] ShowWaitInfectionSequence()");
     if (_waitInfectionSequence)
         _waitInfectionSequence->Process();
 }
 
 void GameUIManager::ShowPreBatlleEndSequence() {
+    EnsureSequences();
     StopPrefirstSequence();
     HideHudTables();
     if (_preBattleEndSequence)

@@ -86,10 +86,14 @@ public:
     bool PreFirstStopped() const;
     // Which first-entrance sequence the room got (the zombie room's waits for
     // players); none before the root started.
-    GameSequences::FirstEntranceSequence* FirstEntrance() const {
+    GameSequences::FirstEntranceSequence* FirstEntrance() {
+        EnsureSequences();
         return _firstEntranceSequence.get();
     }
-    bool HasRespawnSequence() const { return static_cast<bool>(_respawnSequence); }
+    bool HasRespawnSequence() {
+        EnsureSequences();
+        return static_cast<bool>(_respawnSequence);
+    }
 
 protected:
     void Awake() override;
@@ -104,12 +108,14 @@ private:
     void OnPopupClosed(PopupInfo* popup);
     void HideHudTables();
     void BuildSequences();
+    void EnsureSequences();
 
     engine::Ref<engine::ui::UIRoot> _uiRoot;
     std::unique_ptr<HUDManager> _hudManager;
     std::optional<std::vector<uint8_t>> _battleEndKillRewardData;
     int32_t _openedWindowsCount = 0;
     int32_t _openedPopupsCount = 0;
+    bool _sequencesForRoom = false;
     engine::Ref<GameHUD> _gameHUD;
     std::shared_ptr<GameSequences::ComplicatedSequences> _complicatedSequences;
     std::shared_ptr<GameSequences::PreFirstSequence> _preFirstSequence;
