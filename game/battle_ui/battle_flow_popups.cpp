@@ -171,11 +171,16 @@ void RespawnPopup::UpdateChangeTeamButton() {
                                         (_state == State::FirstSpawn || _state == State::Death_2));
 }
 
-void RespawnPopup::Start() {
-    UpdateChangeTeamButton();
+void RespawnPopup::Awake() {
+    // From its creation: a state change before the popup's first frame
+    // (a spawn the server made at once) must close it too.
     if (GameHUD* hud = GameHUD::Instance())
         *_stateSub = hud->OnChangeState.Subscribe(
             [this](HudState from, HudState to) { OnChangeState(from, to); });
+}
+
+void RespawnPopup::Start() {
+    UpdateChangeTeamButton();
 }
 
 void RespawnPopup::OnChangeState(HudState, HudState to) {

@@ -77,6 +77,7 @@ public:
     static constexpr float KillerPanelShowtime = 4.0f;
 
 protected:
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
     void OnCloned(const engine::CloneMap& map) override;

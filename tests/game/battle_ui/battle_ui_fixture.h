@@ -21,12 +21,15 @@
 #include "engine/ui/ui_test_driver.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/zombie_mode_config.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/profile/local_user.h"
 #include "game/ui/popup_manager.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/room_samples.h"
@@ -51,12 +54,15 @@ protected:
     GameUI::GameUIManager* root = nullptr;
     GameHUD* hud = nullptr;
     KXPlayerManager* roster = nullptr;
+    BattleNetworkManager* hub = nullptr;
 
     void SetUp() override {
         engine::Screen::SetResolution(1920, 1080, true);
         PoolWrapper::Instance()->Init();
         KXPlayerManager::RegisterCharacterTemplates();
         BattleUiServices::Install();
+        MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
+        LocalUser::SetUserID(kMyUser);
     }
 
     static rt::Table At(float x) {
@@ -82,10 +88,23 @@ protected:
         ASSERT_NE(hud, nullptr);
         engine::GameObject* rosterObj = engine::GameObject::Create("PlayerManager");
         roster = rosterObj->AddComponent<PlayerManager>();
+        // The event hub without a connection: its spawn preparation runs,
+        // nothing is sent. The clock apart from it runs on the local time.
+        hub = engine::GameObject::Create("BattleNetworkManager")
+                  ->AddComponent<BattleNetworkManager>();
         engine::GameObject::Create("BattleClock")->AddComponent<TimeManager>();
         runtime.RunFrames(1);
         rt::Table settings = rooms::ByteSettings();
         settings.Set(K(8), mode);
+        if (mode == 64) {
+            // The zombie round's waits: 3 players, 20 s to the infection,
+            // 10 s to the next round.
+            rt::Table parameters = rooms::ByteParameters();
+            parameters.Set(
+                K(69),
+                rt::Table{{K(85), int32_t{3}}, {K(86), int32_t{20000}}, {K(87), int32_t{10000}}});
+            settings.Set(K(50), std::move(parameters));
+        }
         settings.Set(K(10), int16_t{12});
         roster->Init(rt::Table{{K(100), std::move(settings)}});
         rt::Table rows{{int32_t{2}, rt::Table{{K(239), int16_t{1}},
@@ -106,8 +125,8 @@ protected:
     }
 
     // What the battle event hub does once the room's game state arrived.
-    void GameStateArrived(bool teamChoice) {
-        KXPlayerManager::HudSlot()(teamChoice ? HudCall::ShowSelectTeam : HudCall::HideSelectTeam);
+    void GameStateArrived() {
+        hub->InitSpawn();
         root->ShowFirstEntranceSequence();
     }
 
