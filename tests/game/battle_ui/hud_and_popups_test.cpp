@@ -1,0 +1,278 @@
+// The HUD facade and controller (placement under the safe area, hiding all
+// but the menu button and restoring, the buttons' states by the room's
+// switches) and the small popups (the next round's countdown, the leave
+// confirmation, the battle button's countdown, a contract line).
+
+#include <gtest/gtest.h>
+
+#include "engine/core/transform.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_sprite.h"
+#include "game/battle/game_score.h"
+#include "game/battle_ui/battle_popups.h"
+#include "game/battle_ui/battle_ui_templates.h"
+#include "game/battle_ui/game_windows_manager.h"
+#include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_manager.h"
+#include "game/foundation/configuration.h"
+#include "game/progression/quest.h"
+#include "tests/game/battle_ui/battle_ui_fixture.h"
+
+namespace {
+
+using GameUI::HUDController;
+using GameUI::HUDManager;
+using State = GameHUD::GameState;
+
+class HudTest : public test::BattleUiTest {
+protected:
+    HUDController* Ctrl() { return root->HUD()->Controller(); }
+    static bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
+};
+
+TEST_F(HudTest, ThePartsHangBelowTheSafeAreaOrElseTheRoot) {
+    EnterRoom(2);
+    HUDManager* hud = root->HUD();
+    ASSERT_NE(hud->HudObject(), nullptr);
+    ASSERT_NE(Ctrl(), nullptr);
+    engine::Transform* safe = root->UIRoot()->transform()->Find("SafeArea");
+    ASSERT_NE(safe, nullptr);
+    for (engine::GameObject* part :
+         {hud->HudObject(), hud->KillTableObject(), hud->MessageTableObject(),
+          hud->CenterMessagePanel()->gameObject()})
+        EXPECT_EQ(part->transform()->parent(), safe) << part->name();
+
+    // A root without a safe area takes them itself.
+    engine::GameObject* bare = engine::GameObject::Create("BareRoot");
+    HUDManager other(hud->HudObject(), nullptr, nullptr, nullptr, bare->transform());
+    other.Load();
+    ASSERT_NE(other.HudObject(), nullptr);
+    EXPECT_EQ(other.HudObject()->transform()->parent(), bare->transform());
+    EXPECT_EQ(other.KillTableObject(), nullptr);
+}
+
+TEST_F(HudTest, HidingAllButTheMenuButtonRestoresTheStatesOfTheFirstHide) {
+    EnterRoom(2);
+    HUDManager* hud = root->HUD();
+    hud->ShowHUD();
+    HUDController* ctrl = Ctrl();
+    engine::GameObject* menuBtn = ctrl->transform()->Find("LeftSideAnchor/MenuBtn")->gameObject();
+    ASSERT_TRUE(Active(ctrl->_jumpBtnObj));
+    ASSERT_TRUE(Active(ctrl->_fireBtnObj));
+    ASSERT_FALSE(Active(ctrl->_zombieFireBtnObj));
+    hud->HideAllExceptMenuBtn();
+    EXPECT_TRUE(hud->IsAllObjectsExceptMenuBtnHidden());
+    EXPECT_FALSE(Active(ctrl->_jumpBtnObj));
+    EXPECT_FALSE(Active(ctrl->_fireBtnObj));
+    EXPECT_TRUE(menuBtn->activeInHierarchy());
+    EXPECT_TRUE(hud->HudObject()->activeSelf());
+    // Changed while hidden: the restore brings the state of the first hide.
+    ctrl->_zombieFireBtnObj->SetActive(true);
+    hud->RestoreAllStatesExceptMenuBtn();
+    EXPECT_FALSE(hud->IsAllObjectsExceptMenuBtnHidden());
+    EXPECT_TRUE(Active(ctrl->_jumpBtnObj));
+    EXPECT_TRUE(Active(ctrl->_fireBtnObj));
+    EXPECT_FALSE(Active(ctrl->_zombieFireBtnObj));
+    // The snapshot is kept: a second round trip gives the same states.
+    ctrl->_jumpBtnObj->SetActive(false);
+    hud->HideAllExceptMenuBtn();
+    hud->RestoreAllStatesExceptMenuBtn();
+    EXPECT_TRUE(Active(ctrl->_jumpBtnObj));
+}
+
+TEST_F(HudTest, ButtonsFollowTheRoomsSwitchesAndTheirOwnStates) {
+    EnterRoom(2);
+    Configuration::SetIsCrouchingAllowed(false);
+    Configuration::SetIsJumpingAllowed(true);
+    HUDManager* hud = root->HUD();
+    HUDController* ctrl = Ctrl();
+    SpawnMe(0);
+    hud->Init();
+    EXPECT_TRUE(hud->IsInited());
+    EXPECT_FALSE(Active(ctrl->_crouchBtnObj));
+    EXPECT_TRUE(Active(ctrl->_jumpBtnObj));
+    EXPECT_FALSE(Active(ctrl->_zombiePanel));
+    // The zombie's jump takes the jump button's place even where jumping is allowed.
+    hud->SetZombieJumpButtonState(true);
+    EXPECT_FALSE(Active(ctrl->_jumpBtnObj));
+    EXPECT_TRUE(Active(ctrl->_zombieJumpBtnObj));
+    hud->SetZombieFireButtonState(true);
+    EXPECT_FALSE(Active(ctrl->_fireBtnObj));
+    EXPECT_TRUE(Active(ctrl->_zombieFireBtnObj));
+    // The grenade's cooldown look shows below 0.99.
+    const std::pair<float, bool> cooldowns[] = {{0.98f, true}, {0.99f, false}, {0.2f, true}};
+    for (const auto& [factor, inactive] : cooldowns) {
+        hud->SetGrenadeCooldownProgress(factor);
+        EXPECT_EQ(Active(ctrl->_grenadeInactiveState), inactive) << factor;
+        EXPECT_FLOAT_EQ(ctrl->granadeCooldownSprite->fillAmount(), factor);
+    }
+    hud->SetGrenadeCount(3);
+    EXPECT_EQ(ctrl->granadeCountLabel->text(), "3");
+    // The root set the grenade and zombie buttons off when it built the HUD.
+    EXPECT_FALSE(Active(ctrl->_grenadeBtnObj));
+    EXPECT_FALSE(Active(ctrl->_zombieGrenadeBtnObj));
+    // Crouch toggles per tap; the soldier reads it through the facade. No
+    // popup may lie over the HUD for the tap to reach it.
+    root->StopPrefirstSequence();
+    hud->ShowHUD();
+    Configuration::SetIsCrouchingAllowed(true);
+    ctrl->_crouchBtnObj->SetActive(true);
+    ASSERT_NE(player.Tap(ctrl->_crouchBtnObj.Get()), nullptr);
+    EXPECT_TRUE(hud->IsCrouchBtnPressed());
+    hud->ResetHUD();
+    EXPECT_FALSE(hud->IsCrouchBtnPressed());
+}
+
+TEST_F(HudTest, TheHudSetsUpOnceTheRosterHasItsLocalPlayerReady) {
+    EnterRoom(2);
+    HUDManager* hud = root->HUD();
+    ASSERT_FALSE(roster->IsInit());
+    hud->Init();
+    EXPECT_FALSE(hud->IsInited());
+    SpawnMe(0);
+    EXPECT_TRUE(hud->IsInited());
+}
+
+class PopupsTest : public test::BattleUiTest {};
+
+TEST_F(PopupsTest, TheNextRoundsCountdownUsesWholeSecondsAndClosesOnReady) {
+    EnterRoom(2);
+    root->StopPrefirstSequence();
+    auto* wait = GameUI::PopupManager::Instance()->ShowPopup<GameUI::EnterBattlePopup>(
+        PopupType::EnterBattlePopup);
+    ASSERT_NE(wait, nullptr);
+    wait->Fill(GameUI::EnterBattlePopupState::EndRoundEnter);
+    EXPECT_FALSE(wait->_defaultState->activeSelf());
+    EXPECT_TRUE(wait->_endRoundState->activeSelf());
+    hud->SetPlayerState(State::TimeOver);
+    // 11 − (13 − 10): whole seconds of both times first.
+    const int64_t now = TimeManager::Instance()->NetworkTime();
+    roster->RoomSettings()->SetStartTime(now - 3500 + 500 - (now % 1000));
+    runtime.RunFrames(1);
+    EXPECT_EQ(*wait->_nextRoundTime->GetParameterValue("value"), "8");
+    std::string closed;
+    wait->AddDestroyEventListener([&](const std::string& r) { closed = r; });
+    hud->SetPlayerState(State::DeadReady);
+    runtime.RunFrames(1);
+    EXPECT_EQ(closed, GameUI::EnterBattlePopup::TIMEOUT_CLOSE_RESULT);
+}
+
+TEST_F(PopupsTest, LeavingAsksOnlyWhileExperienceIsAtStakeAndNeverAfterTheRound) {
+    EnterRoom(1);
+    GameUI::GameWindowsManager* windows = GameUI::GameWindowsManager::Instance();
+    auto* menu = dynamic_cast<GameUI::GameMenuWindow*>(
+        windows->FadeOutShow(GameUI::WindowType::Game_GameMenu));
+    ASSERT_TRUE(Until([&] { return windows->ActiveWindow() == menu; }));
+    SpawnMe(0);
+    ScorePlayer* row = roster->GameScore()->GetScore(test::kMyUser);
+    ASSERT_NE(row, nullptr);
+    row->SetExp(12);
+    menu->OnExitButton();
+    auto* leave = Shown<GameUI::LeaveBattlePopup>(PopupType::LeaveBattlePopup);
+    ASSERT_NE(leave, nullptr);
+    EXPECT_EQ(*leave->_earnedParams->GetParameterValue("EARNED_EXP"), "12");
+    EXPECT_EQ(*leave->_willGetParams->GetParameterValue("WILL_EARNED_EXP"), "60");
+    // The round ended while the question was open: leaving now is refused.
+    hud->SetPlayerState(State::TimeOver);
+    leave->OnLeaveBtnClicked();
+    EXPECT_FALSE(menu->Leaving());
+    EXPECT_EQ(windows->ActiveWindow(), menu);
+    // After the round's end nothing is at stake: it leaves at once.
+    menu->OnExitButton();
+    EXPECT_FALSE(IsShown(PopupType::LeaveBattlePopup));
+    EXPECT_TRUE(menu->Leaving());
+}
+
+TEST_F(PopupsTest, FightResumesAndNothingEarnedLeavesAtOnce) {
+    EnterRoom(1);
+    SpawnMe(0);
+    ScorePlayer* row = roster->GameScore()->GetScore(test::kMyUser);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->Exp(), 0);
+    GameUI::GameWindowsManager* windows = GameUI::GameWindowsManager::Instance();
+    auto show = [&] {
+        auto* menu = dynamic_cast<GameUI::GameMenuWindow*>(
+            windows->FadeOutShow(GameUI::WindowType::Game_GameMenu));
+        EXPECT_TRUE(Until([&] { return windows->ActiveWindow() == menu; }));
+        return menu;
+    };
+    GameUI::GameMenuWindow* menu = show();
+    row->SetExp(4);
+    menu->OnExitButton();
+    auto* leave = Shown<GameUI::LeaveBattlePopup>(PopupType::LeaveBattlePopup);
+    ASSERT_NE(leave, nullptr);
+    leave->OnFightBtnClicked();
+    EXPECT_EQ(windows->ActiveWindow(), nullptr);
+    EXPECT_FALSE(menu->Leaving());
+}
+
+TEST_F(PopupsTest, NothingEarnedLeavesAtOnceWithTheButtonsDisabled) {
+    EnterRoom(1);
+    SpawnMe(0);
+    GameUI::GameWindowsManager* windows = GameUI::GameWindowsManager::Instance();
+    auto* menu = dynamic_cast<GameUI::GameMenuWindow*>(
+        windows->FadeOutShow(GameUI::WindowType::Game_GameMenu));
+    ASSERT_TRUE(Until([&] { return windows->ActiveWindow() == menu; }));
+    menu->OnExitButton();
+    EXPECT_FALSE(IsShown(PopupType::LeaveBattlePopup));
+    EXPECT_TRUE(menu->Leaving());
+    EXPECT_FALSE(menu->_settingsBtn->isEnabled());
+    EXPECT_FALSE(menu->_leaveBtn->isEnabled());
+}
+
+TEST_F(PopupsTest, TheBattleButtonsCountdownGoesOnAfterItsObjectWasHidden) {
+    EnterRoom(2);
+    engine::GameObject* go = engine::GameObject::Create("Button");
+    auto* button = go->AddComponent<GameUI::UIStartBattleButton>();
+    engine::GameObject* timer = engine::GameObject::Create("Timer", go->transform());
+    button->_battleBtnWithTimerObj = timer;
+    button->_battleBtnTimerLoc = timer->AddComponent<engine::ui::UILocalizeParams>();
+    button->SetBattleBtnState(false);
+    float left = 3.0f;
+    bool done = false;
+    button->StartBattleBtnTimer(
+        [&] {
+            left -= engine::Time::deltaTime();
+            return left > 0;
+        },
+        [&] { return static_cast<int32_t>(left) + 1; }, [&] { done = true; });
+    runtime.RunFor(1.0);
+    go->SetActive(false);
+    runtime.RunFor(5.0);
+    EXPECT_FALSE(done);
+    EXPECT_GT(left, 1.0f);
+    go->SetActive(true);
+    ASSERT_TRUE(Until([&] { return done; }, 3.0));
+    EXPECT_FALSE(button->CountdownRunning());
+}
+
+TEST_F(PopupsTest, AContractLineShowsProgressUntilCompleted) {
+    const Quests::Quest open(7, 0, 3, 10, "Quests/kill", Quests::QuestRewardType::NONE, 0);
+    const GameUI::FillingData line(open);
+    EXPECT_EQ(line.id, 7);
+    EXPECT_EQ(line.desc, "Quests/kill");
+    EXPECT_EQ(line.progressText, "3/10");
+    EXPECT_FALSE(line.isCompleted);
+    const Quests::Quest done(8, 0, 10, 10, "Quests/win", Quests::QuestRewardType::NONE, 0);
+    const GameUI::FillingData completed(done);
+    EXPECT_TRUE(completed.isCompleted);
+    EXPECT_FALSE(completed.desc);
+    EXPECT_FALSE(completed.progressText);
+}
+
+TEST_F(PopupsTest, TheSmoothInFadeNeverCallsBackAndTheImmediateOneDoes) {
+    EnterRoom(2);
+    GameUI::GameWindowsManager* windows = GameUI::GameWindowsManager::Instance();
+    int calls = 0;
+    windows->RapidPingPongFade(GameUI::GameWindowsManager::FadePingPongType::SmoothInImmediateOut,
+                               [&] { ++calls; });
+    runtime.RunFor(3.0);
+    EXPECT_EQ(calls, 0);
+    windows->RapidPingPongFade(GameUI::GameWindowsManager::FadePingPongType::ImmediateInSmoothOut,
+                               [&] { ++calls; });
+    ASSERT_TRUE(Until([&] { return calls == 1; }, 3.0));
+}
+
+}  // namespace
