@@ -13,10 +13,12 @@
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/sprite_info.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/fx_hooks.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/profile/local_user.h"
@@ -140,6 +142,15 @@ void BattleUiServices::Install() {
         if (HUDManager* hud = Hud())
             if (GameUI::HUDController* ctrl = hud->Controller())
                 ctrl->OnOptionChanged(static_cast<int32_t>(type));
+    };
+    FxHooks::showImpact = [](int32_t impact, float seconds) {
+        if (HUDManager* hud = Hud())
+            hud->ShowImpact(impact, seconds);
+    };
+    FxHooks::invertBillboard = [](engine::GameObject* root) {
+        if (auto* billboard =
+                root ? root->GetComponentInChildren<GameUI::SpriteInfo>(true) : nullptr)
+            billboard->Invert = true;
     };
     FPSCamera::ZoomOverlaySlot() = [](bool state, WeaponType type) {
         if (HUDManager* hud = Hud())

@@ -24,6 +24,7 @@
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
@@ -259,6 +260,22 @@ GameObject* BuildHud(GameObject* parent) {
     ctrl->_centerRadialProgressBar =
         Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill")->gameObject();
     ctrl->_centerRadialProgressBar->SetActive(false);
+    GameObject* impacts = Child(root, "Impact", {-700.0f, 300.0f, 0.0f});
+    for (int32_t k = 1; k <= HUD::HUDImpact::kKinds; ++k) {
+        const char* kind = HUD::HUDImpact::KindName(static_cast<HUD::HUDImpact::GUIImpact>(k));
+        Sprite(impacts, kind, kCentre, 64, 64, kind);
+    }
+    ctrl->_impact = impacts->AddComponent<HUD::HUDImpact>();
+    GameObject* overlays = Child(root, "Overlay", kCentre);
+    auto* overlay = overlays->AddComponent<HUD::HUDOverlay>();
+    engine::ui::UISprite* blood = Sprite(overlays, "Blood", kCentre, 1920, 1080, "BloodOverlay");
+    overlay->_bloodObj = blood->gameObject();
+    overlay->_bloodOverlayWidget = blood;
+    blood->gameObject()->SetActive(false);
+    overlay->_zombieObj =
+        Sprite(overlays, "Zombie", kCentre, 10, 10, "ZombieOverlay")->gameObject();
+    overlay->_zombieObj->SetActive(false);
+    ctrl->_overlay = overlay;
     root->SetActive(false);
     return root;
 }

@@ -312,6 +312,8 @@ void ZombieBattleResultSequence::OnProcess(PopupInfo* popup) {
     if (!results)
         return;
     _battleResultPopup = results;
+    if (_hudManager)
+        _hudManager->SetZombieOverlay(false);
     results->HidePlayButton();
     GameHUD* hud = GameHUD::Instance();
     if (!hud)

@@ -38,6 +38,8 @@ void HUDController::Init() {
     SetActive(_crouchBtnObj.Get(), Configuration::IsCrouchingAllowed());
     SetActive(_jumpBtnObj.Get(), Configuration::IsJumpingAllowed());
     SetActive(_radarPanel.Get(), Configuration::EnableRadar());
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->Init();
     UpdateFireButtonState();
 }
 
@@ -109,6 +111,21 @@ void HUDController::DisableRadialProgressBar() {
     SetActive(_centerRadialProgressBar.Get(), false);
 }
 
+void HUDController::ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds) {
+    if (HUD::HUDImpact* panel = _impact.Get())
+        panel->Show(impact, seconds > 0 ? seconds : HUD::HUDImpact::kDefaultSeconds);
+}
+
+void HUDController::SetBloodOverlay(float amount) {
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->SetBloodOverlay(amount);
+}
+
+void HUDController::SetZombieOverlayState(bool state) {
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->SetZombieOverlayState(state);
+}
+
 void HUDController::ShowRadar() {
     SetActive(_radarPanel.Get(), true);
 }
@@ -133,6 +150,8 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
                       &_zombieFireBtnObj, &_radarPanel, &_centerRadialProgressBar})
         RemapRef(*ref, map);
     RemapRef(_crouchBtnSprite, map);
+    RemapRef(_overlay, map);
+    RemapRef(_impact, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

@@ -3,9 +3,6 @@
 // HUD's own buttons and panels, sets the HUD up once the local player is
 // ready, follows what changes what the HUD shows, carries what the HUD
 // facade forwards and handles the taps on the HUD's buttons.
-//
-// BaseHUDObject is the empty base of every part of the battle HUD; the HUD
-// layout editor strips every component of this base from its copy.
 
 #include <cstdint>
 #include <string>
@@ -13,22 +10,14 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
+#include "game/battle_ui/hud_impact.h"
 
 namespace engine::ui {
 class UILabel;
 class UISprite;
 }  // namespace engine::ui
-
-namespace GameUI::HUD {
-
-class BaseHUDObject : public engine::Component {
-public:
-    BaseHUDObject() = default;
-    BaseHUDObject(const BaseHUDObject&) = default;
-};
-
-}  // namespace GameUI::HUD
 
 namespace GameUI {
 
@@ -38,6 +27,8 @@ public:
     HUDController(const HUDController&) = default;
 
     // [SECTION] Set in the HUD template.
+    engine::Ref<HUD::HUDOverlay> _overlay;
+    engine::Ref<HUD::HUDImpact> _impact;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;
@@ -71,6 +62,10 @@ public:
     void SetZombieJumpButtonState(bool state);
     void SetZombieFireButton(bool state);
     void DisableRadialProgressBar();
+    // A time of 0 or less shows it for two seconds.
+    void ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds);
+    void SetBloodOverlay(float amount);
+    void SetZombieOverlayState(bool state);
     void ShowRadar();
     void HideRadar();
 

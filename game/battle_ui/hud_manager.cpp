@@ -6,6 +6,7 @@
 #include "engine/ui/ui_widget.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/foundation/configuration.h"
 
 namespace GameUI {
 namespace {
@@ -216,7 +217,22 @@ void HUDManager::SetCrossHairState(bool) {}
 
 void HUDManager::SetZoomOverlayState(bool, WeaponType) {}
 
-void HUDManager::SetBloodOverlay(float) {}
+void HUDManager::SetBloodOverlay(float amount) {
+    if (Configuration::ENABLE_BLOOD_OVERLAY() == 0)
+        return;
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->SetBloodOverlay(amount);
+}
+
+void HUDManager::SetZombieOverlay(bool state) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->SetZombieOverlayState(state);
+}
+
+void HUDManager::ShowImpact(int32_t impact, float seconds) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->ShowImpact(static_cast<HUD::HUDImpact::GUIImpact>(impact), seconds);
+}
 
 void HUDManager::SetLeftJoystickInsideMarkerPos(glm::vec2) {}
 

@@ -98,7 +98,12 @@ public:
     void IndicateDamage() override;
     void SetCrossHairState(bool state) override;
     void SetZoomOverlayState(bool state, WeaponType type) override;
+    // Only while the room enables the blood overlay.
     void SetBloodOverlay(float amount);
+    void SetZombieOverlay(bool state);
+    // The screen impact of a kind (1 fire to 8 respawn shield); a time of 0
+    // or less, or none, shows it for two seconds.
+    void ShowImpact(int32_t impact, float seconds = 0);
     void SetLeftJoystickInsideMarkerPos(glm::vec2 pos) override;
     glm::vec2 GetLeftJoystickScreenPos() const;
     // 0 without a controller.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
@@ -15,8 +16,11 @@
 #include "game/battle_ui/battle_ui_templates.h"
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/sprite_info.h"
 #include "game/foundation/configuration.h"
+#include "game/fx/fx_hooks.h"
 #include "game/progression/quest.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
 
@@ -273,6 +277,85 @@ TEST_F(PopupsTest, TheSmoothInFadeNeverCallsBackAndTheImmediateOneDoes) {
     windows->RapidPingPongFade(GameUI::GameWindowsManager::FadePingPongType::ImmediateInSmoothOut,
                                [&] { ++calls; });
     ASSERT_TRUE(Until([&] { return calls == 1; }, 3.0));
+}
+
+}  // namespace
+
+namespace {
+
+using Impact = GameUI::HUD::HUDImpact::GUIImpact;
+
+TEST_F(HudTest, ImpactIconsStackInColumnsForTheirTimesAndTheEffectsReachThem) {
+    EnterRoom(2);
+    root->HUD()->ShowHUD();
+    runtime.RunFrames(1);
+    GameUI::HUD::HUDImpact* impacts = Ctrl()->_impact.Get();
+    ASSERT_NE(impacts, nullptr);
+    for (int k = 1; k <= GameUI::HUD::HUDImpact::kKinds; ++k)
+        EXPECT_FALSE(impacts->IsShown(static_cast<Impact>(k)));
+    // Through the effects' slot, as the effect manager shows them.
+    ASSERT_TRUE(FxHooks::showImpact);
+    FxHooks::showImpact(static_cast<int32_t>(Impact::Frost), 5.0f);
+    FxHooks::showImpact(static_cast<int32_t>(Impact::Fire), 1.0f);
+    root->HUD()->ShowImpact(static_cast<int32_t>(Impact::Poison), -1.0f);
+    auto at = [&](Impact kind) { return impacts->Icon(kind)->transform()->localPosition(); };
+    // Kind order, two a row: fire, poison; then frost.
+    EXPECT_EQ(at(Impact::Fire), glm::vec3(0, 0, 0));
+    EXPECT_EQ(at(Impact::Poison), glm::vec3(-20, 0, 0));
+    EXPECT_EQ(at(Impact::Frost), glm::vec3(0, 0, 20));
+    ASSERT_TRUE(Until([&] { return !impacts->IsShown(Impact::Fire); }));
+    EXPECT_TRUE(impacts->IsShown(Impact::Poison));
+    EXPECT_EQ(at(Impact::Poison), glm::vec3(0, 0, 0));
+    EXPECT_EQ(at(Impact::Frost), glm::vec3(-20, 0, 0));
+    // The time-less form lasts two seconds; a renewed icon keeps its place.
+    const double shown = engine::Time::time();
+    ASSERT_TRUE(Until([&] { return !impacts->IsShown(Impact::Poison); }));
+    EXPECT_NEAR(engine::Time::time() - shown, 1.0, 0.1);
+    EXPECT_TRUE(impacts->IsShown(Impact::Frost));
+}
+
+TEST_F(HudTest, TheBloodOverlayFollowsItsSwitchAndTheZombieOverlayItsState) {
+    EnterRoom(2);
+    root->HUD()->ShowHUD();
+    SpawnMe(0);
+    GameUI::HUD::HUDOverlay* overlay = Ctrl()->_overlay.Get();
+    ASSERT_NE(overlay, nullptr);
+    // The client's switch keeps the blood overlay off whatever hits.
+    ASSERT_EQ(Configuration::ENABLE_BLOOD_OVERLAY(), 0);
+    hud->ShotMe();
+    runtime.RunFrames(2);
+    EXPECT_GT(hud->BloodOverlayAmount(), 0.9f);
+    EXPECT_FALSE(overlay->_bloodObj->activeSelf());
+    ASSERT_TRUE(Until([&] { return hud->BloodOverlayAmount() == 0.0f; }, 2.0));
+    // The panel itself: shown exactly while above 0, at that strength.
+    overlay->SetBloodOverlay(0.4f);
+    EXPECT_TRUE(overlay->_bloodObj->activeSelf());
+    EXPECT_FLOAT_EQ(overlay->_bloodOverlayWidget->alpha(), 0.4f);
+    overlay->SetBloodOverlay(0.0f);
+    EXPECT_FALSE(overlay->_bloodObj->activeSelf());
+    root->HUD()->SetZombieOverlay(true);
+    EXPECT_TRUE(overlay->_zombieObj->activeSelf());
+}
+
+TEST(BillboardTest, AnInvertedBillboardFacesAwayFromTheCamera) {
+    test::FreshEngine fresh;
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    BattleUiServices::Install();
+    engine::GameObject* camera = engine::GameObject::Create("Main");
+    camera->AddComponent<engine::Camera>();
+    camera->transform()->SetPosition({0, 0, -10});
+    engine::GameObject* number = engine::GameObject::Create("Number");
+    engine::GameObject* plate = engine::GameObject::Create("Plate", number->transform());
+    auto* billboard = plate->AddComponent<GameUI::SpriteInfo>();
+    runtime.RunFrames(1);
+    const glm::vec3 facing = plate->transform()->forward();
+    EXPECT_LT(facing.z, -0.99f);
+    ASSERT_TRUE(FxHooks::invertBillboard);
+    FxHooks::invertBillboard(number);
+    EXPECT_TRUE(billboard->Invert);
+    runtime.RunFrames(1);
+    EXPECT_GT(plate->transform()->forward().z, 0.99f);
 }
 
 }  // namespace
