@@ -25,6 +25,7 @@
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
@@ -276,6 +277,14 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(overlays, "Zombie", kCentre, 10, 10, "ZombieOverlay")->gameObject();
     overlay->_zombieObj->SetActive(false);
     ctrl->_overlay = overlay;
+    engine::ui::UISprite* ring =
+        Sprite(root, "LeftJoystick", {-700.0f, -300.0f, 0.0f}, 200, 200, "JoystickRing");
+    engine::ui::UITools::AddWidgetCollider(ring->gameObject(), true);
+    auto* joystick = ring->gameObject()->AddComponent<HUD::HUDLeftJoystick>();
+    joystick->_insideMarker =
+        Sprite(ring->gameObject(), "Knob", kCentre, 60, 60, "JoystickKnob")->transform();
+    joystick->_colliderRadius = 100.0f;
+    ctrl->_leftjoystick = joystick;
     root->SetActive(false);
     return root;
 }

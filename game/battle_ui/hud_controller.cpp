@@ -40,6 +40,8 @@ void HUDController::Init() {
     SetActive(_radarPanel.Get(), Configuration::EnableRadar());
     if (HUD::HUDOverlay* overlay = _overlay.Get())
         overlay->Init();
+    if (HUD::HUDLeftJoystick* joystick = _leftjoystick.Get())
+        joystick->Init();
     UpdateFireButtonState();
 }
 
@@ -152,6 +154,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_crouchBtnSprite, map);
     RemapRef(_overlay, map);
     RemapRef(_impact, map);
+    RemapRef(_leftjoystick, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

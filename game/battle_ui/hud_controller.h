@@ -13,6 +13,7 @@
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
 #include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_left_joystick.h"
 
 namespace engine::ui {
 class UILabel;
@@ -29,6 +30,7 @@ public:
     // [SECTION] Set in the HUD template.
     engine::Ref<HUD::HUDOverlay> _overlay;
     engine::Ref<HUD::HUDImpact> _impact;
+    engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;

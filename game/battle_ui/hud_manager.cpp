@@ -234,14 +234,22 @@ void HUDManager::ShowImpact(int32_t impact, float seconds) {
         ctrl->ShowImpact(static_cast<HUD::HUDImpact::GUIImpact>(impact), seconds);
 }
 
-void HUDManager::SetLeftJoystickInsideMarkerPos(glm::vec2) {}
+void HUDManager::SetLeftJoystickInsideMarkerPos(glm::vec2 pos) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDLeftJoystick* joystick = ctrl->_leftjoystick.Get())
+            joystick->SetInsideMarkerPos(pos);
+}
 
 glm::vec2 HUDManager::GetLeftJoystickScreenPos() const {
-    return glm::vec2(0.0f);
+    HUDController* ctrl = _hudCtrl.Get();
+    HUD::HUDLeftJoystick* joystick = ctrl ? ctrl->_leftjoystick.Get() : nullptr;
+    return joystick ? joystick->GetScreenPos() : glm::vec2(0.0f);
 }
 
 float HUDManager::GetLeftJoystickScreenRadius() const {
-    return 0.0f;
+    HUDController* ctrl = _hudCtrl.Get();
+    HUD::HUDLeftJoystick* joystick = ctrl ? ctrl->_leftjoystick.Get() : nullptr;
+    return joystick ? joystick->GetScreenRadius() : 0.0f;
 }
 
 void HUDManager::SetKillStreak(const std::string&, bool) {

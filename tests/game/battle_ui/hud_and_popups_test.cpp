@@ -8,8 +8,10 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/game_score.h"
 #include "game/battle_ui/battle_popups.h"
@@ -17,6 +19,7 @@
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/battle_ui/sprite_info.h"
 #include "game/foundation/configuration.h"
@@ -356,6 +359,60 @@ TEST(BillboardTest, AnInvertedBillboardFacesAwayFromTheCamera) {
     EXPECT_TRUE(billboard->Invert);
     runtime.RunFrames(1);
     EXPECT_GT(plate->transform()->forward().z, 0.99f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudTest, TheJoystickGivesItsScreenCentreAndRadiusAndPlacesItsKnobInside) {
+    EnterRoom(2);
+    root->StopPrefirstSequence();
+    root->HUD()->ShowHUD();
+    SpawnMe(0);
+    root->HUD()->Init();
+    runtime.RunFrames(1);
+    GameUI::HUD::HUDLeftJoystick* joystick = Ctrl()->_leftjoystick.Get();
+    ASSERT_NE(joystick, nullptr);
+    joystick->Init();
+    // The ring of radius 100 sits 700 left and 300 below the centre of a
+    // 1920 x 1080 screen, in the root's virtual pixels.
+    const float pixel = root->UIRoot()->pixelSizeAdjustment();
+    const glm::vec2 centre = root->HUD()->GetLeftJoystickScreenPos();
+    EXPECT_NEAR(centre.x, 960.0f - 700.0f / pixel, 0.5f);
+    EXPECT_NEAR(centre.y, 540.0f - 300.0f / pixel, 0.5f);
+    const float radius = 100.0f / pixel;
+    EXPECT_NEAR(root->HUD()->GetLeftJoystickScreenRadius(), radius * radius, 1.0f);
+
+    // Soldier control places the knob only outside drag mode, at n times
+    // the free radius: full deflection touches the rim from inside.
+    engine::Transform* knob = joystick->_insideMarker.Get();
+    root->HUD()->SetLeftJoystickInsideMarkerPos({0.5f, 0.0f});
+    EXPECT_EQ(knob->localPosition(), glm::vec3(0.0f));
+    joystick->updateByDragInside = false;
+    const std::pair<glm::vec2, glm::vec3> placed[] = {
+        {{0.5f, 0.0f}, {49.5f, 0, 0}}, {{1.0f, 0.0f}, {99.0f, 0, 0}}, {{0, -1.0f}, {0, -99.0f, 0}}};
+    for (const auto& [n, at] : placed) {
+        root->HUD()->SetLeftJoystickInsideMarkerPos(n);
+        EXPECT_NEAR(knob->localPosition().x, at.x, 1e-4f);
+        EXPECT_NEAR(knob->localPosition().y, at.y, 1e-4f);
+        EXPECT_EQ(joystick->NormalizedValue(), n);
+    }
+
+    // A drag far out keeps the knob on the free circle in its direction;
+    // the release brings it back.
+    joystick->updateByDragInside = true;
+    engine::ui::UICamera::Press(centre);
+    for (int step = 1; step <= 4; ++step) {
+        engine::ui::UICamera::Move(centre + glm::vec2(100.0f * static_cast<float>(step), 0.0f));
+        runtime.RunFrames(1);
+    }
+    EXPECT_NEAR(knob->localPosition().x, joystick->MaxRadius(), 0.01f);
+    EXPECT_NEAR(knob->localPosition().y, 0.0f, 0.01f);
+    engine::ui::UICamera::Release(centre + glm::vec2(400.0f, 0.0f));
+    runtime.RunFrames(1);
+    EXPECT_EQ(joystick->NormalizedValue(), glm::vec2(0.0f));
+    EXPECT_EQ(knob->localPosition(), glm::vec3(0.0f));
 }
 
 }  // namespace
