@@ -24,6 +24,7 @@
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/message_panel.h"
@@ -285,6 +286,15 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(ring->gameObject(), "Knob", kCentre, 60, 60, "JoystickKnob")->transform();
     joystick->_colliderRadius = 100.0f;
     ctrl->_leftjoystick = joystick;
+    GameObject* crossHairsObj = Child(root, "CrossHairs", kCentre);
+    auto* crossHairs = crossHairsObj->AddComponent<HUD::HUDCrossHairs>();
+    crossHairs->_zoomObj =
+        Sprite(crossHairsObj, "ZoomOverlay", kCentre, 1920, 1080, "ScopeOverlay")->gameObject();
+    crossHairs->_zoomObj->SetActive(false);
+    crossHairs->_mgZoomObj =
+        Sprite(crossHairsObj, "MGZoomOverlay", kCentre, 1920, 1080, "MGScopeOverlay")->gameObject();
+    crossHairs->_mgZoomObj->SetActive(false);
+    ctrl->_crossHairs = crossHairs;
     root->SetActive(false);
     return root;
 }

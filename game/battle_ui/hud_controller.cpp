@@ -155,6 +155,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_overlay, map);
     RemapRef(_impact, map);
     RemapRef(_leftjoystick, map);
+    RemapRef(_crossHairs, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

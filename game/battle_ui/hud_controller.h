@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
+#include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 
@@ -31,6 +32,7 @@ public:
     engine::Ref<HUD::HUDOverlay> _overlay;
     engine::Ref<HUD::HUDImpact> _impact;
     engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
+    engine::Ref<HUD::HUDCrossHairs> _crossHairs;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;

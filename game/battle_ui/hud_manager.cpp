@@ -215,7 +215,17 @@ void HUDManager::IndicateDamage() {}
 
 void HUDManager::SetCrossHairState(bool) {}
 
-void HUDManager::SetZoomOverlayState(bool, WeaponType) {}
+void HUDManager::SetZoomOverlayState(bool state, WeaponType type) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDCrossHairs* crossHairs = ctrl->_crossHairs.Get())
+            crossHairs->SetZoomOverlayState(state, type);
+}
+
+void HUDManager::SetOverlayType(WeaponType type) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDCrossHairs* crossHairs = ctrl->_crossHairs.Get())
+            crossHairs->SetOverlayType(type);
+}
 
 void HUDManager::SetBloodOverlay(float amount) {
     if (Configuration::ENABLE_BLOOD_OVERLAY() == 0)

@@ -98,6 +98,7 @@ public:
     void IndicateDamage() override;
     void SetCrossHairState(bool state) override;
     void SetZoomOverlayState(bool state, WeaponType type) override;
+    void SetOverlayType(WeaponType type);
     // Only while the room enables the blood overlay.
     void SetBloodOverlay(float amount);
     void SetZombieOverlay(bool state);

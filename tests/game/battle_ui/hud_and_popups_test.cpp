@@ -18,6 +18,7 @@
 #include "game/battle_ui/battle_ui_templates.h"
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/hud_manager.h"
@@ -25,6 +26,7 @@
 #include "game/foundation/configuration.h"
 #include "game/fx/fx_hooks.h"
 #include "game/progression/quest.h"
+#include "game/soldier/cameras/fps_camera.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
 
 namespace {
@@ -413,6 +415,44 @@ TEST_F(HudTest, TheJoystickGivesItsScreenCentreAndRadiusAndPlacesItsKnobInside) 
     runtime.RunFrames(1);
     EXPECT_EQ(joystick->NormalizedValue(), glm::vec2(0.0f));
     EXPECT_EQ(knob->localPosition(), glm::vec3(0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudTest, TheFirstPersonCamerasZoomShowsTheScopeOverlayOfTheWeaponsType) {
+    EnterRoom(2);
+    root->HUD()->ShowHUD();
+    GameUI::HUD::HUDCrossHairs* crossHairs = Ctrl()->_crossHairs.Get();
+    ASSERT_NE(crossHairs, nullptr);
+    engine::GameObject* scope = crossHairs->_zoomObj.Get();
+    engine::GameObject* mg = crossHairs->_mgZoomObj.Get();
+    struct Case {
+        bool state;
+        WeaponType type;
+        bool scopeShown, mgShown;
+    };
+    const Case cases[] = {
+        {true, WeaponType::SNIPER_RIFLE, true, false},
+        {false, WeaponType::SNIPER_RIFLE, false, false},
+        {true, WeaponType::MACHINE_GUN, false, true},
+        // Another type while the machine gun's scope shows: that one goes.
+        {true, WeaponType::SHOT_GUN, true, false},
+        {false, WeaponType::SHOT_GUN, false, false},
+    };
+    ASSERT_TRUE(FPSCamera::ZoomOverlaySlot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(WeaponTypeName(c.type)) + (c.state ? " on" : " off"));
+        // Through the slot the first-person camera calls.
+        FPSCamera::ZoomOverlaySlot()(c.state, c.type);
+        EXPECT_EQ(scope->activeSelf(), c.scopeShown);
+        EXPECT_EQ(mg->activeSelf(), c.mgShown);
+    }
+    // Selecting alone shows nothing.
+    root->HUD()->SetOverlayType(WeaponType::MACHINE_GUN);
+    EXPECT_EQ(crossHairs->CurrentOverlay(), mg);
+    EXPECT_FALSE(mg->activeSelf());
 }
 
 }  // namespace
