@@ -295,6 +295,11 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(crossHairsObj, "MGZoomOverlay", kCentre, 1920, 1080, "MGScopeOverlay")->gameObject();
     crossHairs->_mgZoomObj->SetActive(false);
     ctrl->_crossHairs = crossHairs;
+    GameObject* bars = Child(root, "HealthBars", {-700.0f, 480.0f, 0.0f});
+    auto* health = bars->AddComponent<HUD::HUDHealthBars>();
+    health->_healtValue = Label(bars, "Health", {-60.0f, 0.0f, 0.0f}, 120, 36);
+    health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
+    ctrl->_healthBars = health;
     root->SetActive(false);
     return root;
 }

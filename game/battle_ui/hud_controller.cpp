@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
+#include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/options_manager.h"
@@ -42,6 +43,16 @@ void HUDController::Init() {
         overlay->Init();
     if (HUD::HUDLeftJoystick* joystick = _leftjoystick.Get())
         joystick->Init();
+    if (CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr) {
+        *_localPlayerEvents += local->OnHealthUpdate.Subscribe([this] {
+            if (HUD::HUDHealthBars* bars = _healthBars.Get())
+                bars->UpdateHealth();
+        });
+        *_localPlayerEvents += local->OnEnergyUpdate.Subscribe([this] {
+            if (HUD::HUDHealthBars* bars = _healthBars.Get())
+                bars->UpdateArmor();
+        });
+    }
     UpdateFireButtonState();
 }
 
@@ -58,11 +69,21 @@ void HUDController::UpdateFireButtonState() {
 }
 
 void HUDController::Fill() {
-    // The health bars and the team scores redraw here as their panels come.
+    if (HUD::HUDHealthBars* bars = _healthBars.Get()) {
+        bars->UpdateArmor();
+        bars->UpdateHealth();
+    }
 }
 
 void HUDController::ReinitForNewSpawnIfNeed() {
-    Fill();
+    if (HUD::HUDHealthBars* bars = _healthBars.Get()) {
+        bars->UpdateArmor();
+        bars->UpdateHealth();
+    }
+}
+
+void HUDController::OnDestroy() {
+    _localPlayerEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -156,6 +177,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_impact, map);
     RemapRef(_leftjoystick, map);
     RemapRef(_crossHairs, map);
+    RemapRef(_healthBars, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

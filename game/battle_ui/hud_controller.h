@@ -33,6 +33,7 @@ public:
     engine::Ref<HUD::HUDImpact> _impact;
     engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
     engine::Ref<HUD::HUDCrossHairs> _crossHairs;
+    engine::Ref<HUD::HUDHealthBars> _healthBars;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;
@@ -87,10 +88,12 @@ public:
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
+    void OnDestroy() override;
 
 private:
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
+    Fresh<engine::Subscriptions> _localPlayerEvents;
 };
 
 }  // namespace GameUI

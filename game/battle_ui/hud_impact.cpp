@@ -4,7 +4,10 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_label.h"
 #include "engine/ui/ui_widget.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
 #include "game/ui/ref_remap.h"
 
 namespace GameUI::HUD {
@@ -145,6 +148,40 @@ void HUDOverlay::OnCloned(const engine::CloneMap& map) {
     RemapRef(_bloodObj, map);
     RemapRef(_zombieObj, map);
     RemapRef(_bloodOverlayWidget, map);
+}
+
+void HUDHealthBars::WaitForRoster() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (!roster || *_rosterInited)
+        return;
+    *_rosterInited = roster->PlayerManagerInitedAction.Subscribe([this] {
+        _rosterInited->Reset();
+        UpdateArmor();
+        UpdateHealth();
+    });
+}
+
+void HUDHealthBars::UpdateHealth() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr;
+    if (!local)
+        return WaitForRoster();
+    if (engine::ui::UILabel* label = _healtValue.Get())
+        label->SetText(std::to_string(local->Health()));
+}
+
+void HUDHealthBars::UpdateArmor() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr;
+    if (!local)
+        return WaitForRoster();
+    if (engine::ui::UILabel* label = _armorValue.Get())
+        label->SetText(std::to_string(local->Energy()));
+}
+
+void HUDHealthBars::OnCloned(const engine::CloneMap& map) {
+    RemapRef(_healtValue, map);
+    RemapRef(_armorValue, map);
 }
 
 }  // namespace GameUI::HUD

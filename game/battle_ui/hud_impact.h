@@ -2,17 +2,21 @@
 // HUDImpact: the icons of the status effects on the local soldier (burning,
 // bleeding, poison, electric shock, frost, biohazard, stun, the respawn
 // shield), each shown for a time and stacked in a grid of columns.
-// HUDOverlay: the blood and zombie screen overlays.
+// HUDOverlay: the blood and zombie screen overlays. HUDHealthBars: health
+// and armour.
 
 #include <array>
 #include <cstdint>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/battle_ui/base_hud_object.h"
+#include "game/battle_ui/fresh.h"
 
 namespace engine::ui {
 class UIWidget;
-}
+class UILabel;
+}  // namespace engine::ui
 
 namespace GameUI::HUD {
 
@@ -75,6 +79,32 @@ public:
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
+};
+
+}  // namespace GameUI::HUD
+
+namespace GameUI::HUD {
+
+// HUDHealthBars: the local soldier's health and armour (its energy) as
+// numbers.
+class HUDHealthBars final : public BaseHUDObject {
+public:
+    HUDHealthBars() = default;
+    HUDHealthBars(const HUDHealthBars&) = default;
+
+    engine::Ref<engine::ui::UILabel> _healtValue;
+    engine::Ref<engine::ui::UILabel> _armorValue;
+
+    // Without a local player yet, both wait once for the roster's notice.
+    void UpdateHealth();
+    void UpdateArmor();
+
+protected:
+    void OnCloned(const engine::CloneMap& map) override;
+
+private:
+    void WaitForRoster();
+    Fresh<engine::Subscription> _rosterInited;
 };
 
 }  // namespace GameUI::HUD

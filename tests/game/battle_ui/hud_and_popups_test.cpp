@@ -456,3 +456,27 @@ TEST_F(HudTest, TheFirstPersonCamerasZoomShowsTheScopeOverlayOfTheWeaponsType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudTest, HealthAndArmourShowTheLocalPlayersNumbersFromTheSpawnOn) {
+    EnterRoom(1);
+    GameUI::HUD::HUDHealthBars* bars = Ctrl()->_healthBars.Get();
+    ASSERT_NE(bars, nullptr);
+    GameStateArrived();
+    runtime.RunFrames(1);
+    ASSERT_TRUE(IsShown(PopupType::RespawnPopup));
+    hud->SetPlayerState(State::DeadReady);
+    // The spawn's sequence shows the HUD: the numbers the server gave.
+    SpawnMe(0);
+    ASSERT_TRUE(root->HUD()->HudObject()->activeSelf());
+    EXPECT_EQ(bars->_healtValue->text(), "100");
+    EXPECT_EQ(bars->_armorValue->text(), "20");
+    // Then each change the server reports.
+    roster->LocalPlayer()->SetHealth(64);
+    roster->LocalPlayer()->SetEnergy(5);
+    EXPECT_EQ(bars->_healtValue->text(), "64");
+    EXPECT_EQ(bars->_armorValue->text(), "5");
+}
+
+}  // namespace
