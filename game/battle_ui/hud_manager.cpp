@@ -207,6 +207,8 @@ bool HUDManager::IsCrouchBtnPressed() const {
     return ctrl && ctrl->IsCrouchBtnPressed();
 }
 
+// The weapon panel, the crosshair views and their hit indicators join the
+// HUD with the weapons; until then nothing drags and nothing is drawn.
 bool HUDManager::IsWeaponPanelProcessingDragging() const {
     return false;
 }
