@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/soldier/animation/weapon_animator.h"
 
 // [SECTION] choosing a slot
 
@@ -122,6 +124,12 @@ void WeaponHandling::ChangeWeaponVisualization(std::shared_ptr<CombatWeapon> wea
         if (weapon->LoadedAmmo() <= 0 && weapon->AmmoReserve() > 0)
             ReloadCurrentWeapon();
     };
+    // The arms lower the weapon and raise the new one; their two states end
+    // the change (OnWeaponDown, OnWeaponUp).
+    if (WeaponAnimator* arms = WeaponAnimator::Of(*gameObject()))
+        arms->ChangeWeaponAnimationHandle(OptionalAction(), OptionalAction(),
+                                          static_cast<float>(weapon->ChangeTime()) /
+                                              static_cast<float>(engine::kTicksPerSecond));
 }
 
 void WeaponHandling::OnWeaponDown(StateEventType kind) {
