@@ -2,13 +2,51 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
+#include "engine/physics/collider.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/player_remote.h"
+#include "game/fx/fx_hooks.h"
+#include "game/soldier/cameras/fps_camera.h"
+#include "game/soldier/cameras/soldier_camera_extension.h"
+#include "game/soldier/control/soldier_hooks.h"
 #include "game/soldier/soldier_services.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/shot_controller.h"
 
 namespace rt = engine::realtime;
+
+namespace {
+
+// The local firing controller's current weapon as the first-person camera
+// reads it.
+std::optional<FirstPersonWeapon> FirstPerson() {
+    ShotController* c = ShotController::Instance();
+    if (!c)
+        return std::nullopt;
+    FirstPersonWeapon fp;
+    fp.zoomVisual = c->ZoomVisual();
+    const CombatWeapon* w = c->CurrentWeapon();
+    if (!w)
+        return fp;
+    const WeaponsDataWrapper& registry = WeaponsDataWrapper::Instance();
+    fp.hasWeapon = true;
+    fp.type = w->Type();
+    fp.zoomType = static_cast<CameraZoomType>(registry.GetZoomType(w->Type(), w->SystemName()));
+    fp.opticsValue = w->GetOpticsValue();
+    engine::GameObject* view = w->WeaponView();
+    fp.hasView = view != nullptr;
+    fp.animation = view;
+    fp.hasRegistry = true;
+    fp.zoomPosition = registry.GetZoomPosition(w->SystemName());
+    fp.zoomRotation = registry.GetZoomRotation(w->SystemName());
+    return fp;
+}
+
+}  // namespace
 
 void WeaponsServices::Install() {
     KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
@@ -26,9 +64,45 @@ void WeaponsServices::Install() {
         }
         set->Arm(player, weapons, grenades);
     };
+    SoldierHooks::FiringSlot() = []() -> SoldierFiring* { return ShotController::Instance(); };
+    FPSCamera::WeaponSlot() = [] { return FirstPerson(); };
+    SoldierCameraExtension::TriggerSlot() = [](bool shooting) {
+        if (ShotController* c = ShotController::Instance())
+            c->SetIsShooting(shooting);
+    };
+    FxHooks::muzzleEffectRange = []() -> MuzzleEffectRange* {
+        ShotController* c = ShotController::Instance();
+        return c ? &c->muzzleEffects : nullptr;
+    };
 }
 
 void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {
     SoldierServices::AssembleSoldier(root, local);
+    if (local) {
+        root.AddComponent<ShotController>();
+        return;
+    }
     root.AddComponent<WeaponController>();
+    AssembleHitBoxes(root);
+}
+
+void WeaponsServices::AssembleHitBoxes(engine::GameObject& root) {
+    namespace layer = engine::maps::layer;
+    // Shots pass the movement capsule and meet the named hit colliders,
+    // whose grandparent holds the player.
+    if (engine::Transform* capsule = root.transform()->Find("Capsule"))
+        capsule->gameObject()->SetLayer(layer::kCharacter);
+    engine::GameObject* rig = engine::GameObject::Create("HitBoxes", root.transform());
+    engine::GameObject* body = engine::GameObject::Create("Bip01", rig->transform());
+    auto* torso = body->AddComponent<engine::CapsuleCollider>();
+    torso->SetCenter({0, kBodyHeight / 2, 0});
+    torso->SetHeight(kBodyHeight);
+    torso->SetRadius(kBodyRadius);
+    body->SetLayer(layer::kHitBox);
+    engine::GameObject* head = engine::GameObject::Create("Bip01 Head", rig->transform());
+    auto* skull = head->AddComponent<engine::SphereCollider>();
+    skull->SetCenter({0, kBodyHeight + kHeadRadius, 0});
+    skull->SetRadius(kHeadRadius);
+    head->SetLayer(layer::kHitBox);
+    rig->SetLayer(layer::kHitBox);
 }
