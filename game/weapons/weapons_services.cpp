@@ -15,6 +15,7 @@
 #include "game/soldier/soldier_services.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/hit_box_rig.h"
 #include "game/weapons/shooting/shot_controller.h"
 
 namespace rt = engine::realtime;
@@ -93,6 +94,7 @@ void WeaponsServices::AssembleHitBoxes(engine::GameObject& root) {
     if (engine::Transform* capsule = root.transform()->Find("Capsule"))
         capsule->gameObject()->SetLayer(layer::kCharacter);
     engine::GameObject* rig = engine::GameObject::Create("HitBoxes", root.transform());
+    rig->AddComponent<HitBoxRig>();
     engine::GameObject* body = engine::GameObject::Create("Bip01", rig->transform());
     auto* torso = body->AddComponent<engine::CapsuleCollider>();
     torso->SetCenter({0, kBodyHeight / 2, 0});
