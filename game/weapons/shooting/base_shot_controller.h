@@ -19,6 +19,7 @@
 #include "game/battle/shot.h"
 #include "game/soldier/control/soldier_hooks.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/weapon_spread.h"
 
 namespace engine {
 class Camera;
@@ -28,7 +29,6 @@ class BaseCombatPlayer;
 class CombatPlayer;
 class FPSCamera;
 class SoldierController;
-struct ShotCamera;
 struct ShotEffectsPlayer;
 
 enum class CrossHairMode : uint8_t { Ready = 0, Blocked = 1, ReadyToFire = 2 };

@@ -108,8 +108,7 @@ public:
     struct Room {
         MapMode::MODE mode = MapMode::MODE::DEATHMATCH;
         bool friendlyFire = false;
-        std::vector<server::WeaponStats> weapons = {
-            Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")};
+        std::vector<server::WeaponStats> weapons = {Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")};
     };
 
     ShootingScene() : ShootingScene(Room{}) {}
@@ -137,10 +136,9 @@ public:
         settings.Set(K(5), room.friendlyFire);
         roster->Init(rt::Table{{K(100), std::move(settings)}});
         // Movement figures of the battle parameters, then the weapons.
-        rt::Table info{{K(76), int32_t{7}}, {K(36), false},        {K(3), 4.0f},
-                       {K(95), 10.0f},      {K(2), 20.0f},         {K(92), 3.0f},
-                       {K(1), 0.5f},        {K(116), int32_t{300}}, {K(119), 360.0f},
-                       {K(120), 100.0f},    {K(121), 0.1f}};
+        rt::Table info{{K(76), int32_t{7}}, {K(36), false},   {K(3), 4.0f},  {K(95), 10.0f},
+                       {K(2), 20.0f},       {K(92), 3.0f},    {K(1), 0.5f},  {K(116), int32_t{300}},
+                       {K(119), 360.0f},    {K(120), 100.0f}, {K(121), 0.1f}};
         const SoldierControlSettings movement(info);
         info.Set(K(94), Slots(room.weapons));
         info.Set(K(117), rt::Table{});

@@ -71,19 +71,42 @@ TEST_F(StraightShotTest, EachNamedColliderGivesItsTargetAndZone) {
     };
     const glm::vec3 eye{0, 6.3f, 0};
     const Case cases[] = {
-        {"head", {0, 6.3f, 20}, ShotTargetType::PLAYER, 2, PlayerHitZone::CABIN,
+        {"head",
+         {0, 6.3f, 20},
+         ShotTargetType::PLAYER,
+         2,
+         PlayerHitZone::CABIN,
          enemy->transform()},
-        {"body", {0, 3, 20}, ShotTargetType::PLAYER, 2, PlayerHitZone::ENGINE,
+        {"body", {0, 3, 20}, ShotTargetType::PLAYER, 2, PlayerHitZone::ENGINE, enemy->transform()},
+        {"ship cabin",
+         {3, 1, 20},
+         ShotTargetType::PLAYER,
+         2,
+         PlayerHitZone::BASE,
          enemy->transform()},
-        {"ship cabin", {3, 1, 20}, ShotTargetType::PLAYER, 2, PlayerHitZone::BASE,
-         enemy->transform()},
-        {"wall", {20, 3, 20}, ShotTargetType::WALLS, ShotTarget::kSurfaceTarget,
-         PlayerHitZone::BASE, nullptr},
-        {"door", {-20, 3, 20}, ShotTargetType::GATES, ShotTarget::kSurfaceTarget,
-         PlayerHitZone::BASE, nullptr},
-        {"turret", {10, 1, 30}, ShotTargetType::PLAYER_ITEM, 2, PlayerHitZone::BASE,
+        {"wall",
+         {20, 3, 20},
+         ShotTargetType::WALLS,
+         ShotTarget::kSurfaceTarget,
+         PlayerHitZone::BASE,
+         nullptr},
+        {"door",
+         {-20, 3, 20},
+         ShotTargetType::GATES,
+         ShotTarget::kSurfaceTarget,
+         PlayerHitZone::BASE,
+         nullptr},
+        {"turret",
+         {10, 1, 30},
+         ShotTargetType::PLAYER_ITEM,
+         2,
+         PlayerHitZone::BASE,
          turret->transform()},
-        {"monster", {0, 1, -30}, ShotTargetType::BOT, 44, PlayerHitZone::BASE,
+        {"monster",
+         {0, 1, -30},
+         ShotTargetType::BOT,
+         44,
+         PlayerHitZone::BASE,
          monsterRoot->transform()},
     };
     for (const Case& c : cases) {
@@ -113,16 +136,13 @@ TEST_F(StraightShotTest, EachNamedColliderGivesItsTargetAndZone) {
     ASSERT_TRUE(mine);
     EXPECT_FALSE(mine->HasTargets());
     // Into open sky: no record.
-    EXPECT_FALSE(ShotCalculator::StraightShot(engine::Ray{eye, {0, 1, 0}},
-                                              static_cast<uint8_t>(WeaponType::MACHINE_GUN), 0,
-                                              false));
+    EXPECT_FALSE(ShotCalculator::StraightShot(
+        engine::Ray{eye, {0, 1, 0}}, static_cast<uint8_t>(WeaponType::MACHINE_GUN), 0, false));
     // Beyond a positive maximum distance: none, soldier or wall alike.
-    EXPECT_FALSE(ShotCalculator::StraightShot(RayFrom(eye, {0, 6.3f, 20}),
-                                              static_cast<uint8_t>(WeaponType::MACHINE_GUN), 10,
-                                              false));
-    EXPECT_FALSE(ShotCalculator::StraightShot(RayFrom(eye, {20, 3, 20}),
-                                              static_cast<uint8_t>(WeaponType::MACHINE_GUN), 10,
-                                              false));
+    EXPECT_FALSE(ShotCalculator::StraightShot(
+        RayFrom(eye, {0, 6.3f, 20}), static_cast<uint8_t>(WeaponType::MACHINE_GUN), 10, false));
+    EXPECT_FALSE(ShotCalculator::StraightShot(
+        RayFrom(eye, {20, 3, 20}), static_cast<uint8_t>(WeaponType::MACHINE_GUN), 10, false));
 }
 
 TEST_F(StraightShotTest, TheScanFindsLiveEnemiesOnlyWithEachFamilysCast) {
@@ -153,11 +173,11 @@ TEST(StraightScanTeams, AFriendUnderTheAimIsNoTarget) {
     scene.AddSoldier(2, 1, {0, 0, 20});
     scene.AddSoldier(3, 2, {10, 0, 20});
     const float far = engine::Physics::kInfinity;
-    EXPECT_EQ(ShotCalculator::StraightScan(RayFrom({0, 3, 0}, {0, 3, 20}),
-                                           WeaponType::MACHINE_GUN, far, false),
+    EXPECT_EQ(ShotCalculator::StraightScan(RayFrom({0, 3, 0}, {0, 3, 20}), WeaponType::MACHINE_GUN,
+                                           far, false),
               -1);
-    EXPECT_EQ(ShotCalculator::StraightScan(RayFrom({0, 3, 0}, {10, 3, 20}),
-                                           WeaponType::MACHINE_GUN, far, false),
+    EXPECT_EQ(ShotCalculator::StraightScan(RayFrom({0, 3, 0}, {10, 3, 20}), WeaponType::MACHINE_GUN,
+                                           far, false),
               3);
 }
 
@@ -168,23 +188,23 @@ TEST_F(StraightShotTest, ACrossbowBoltStopsOffTheSurfaceAndOpensDoorsOnly) {
     const glm::vec3 eye{0, 3, 0};
     const uint8_t rifle = static_cast<uint8_t>(WeaponType::SNIPER_RIFLE);
 
-    std::optional<Shot> wall = ShotCalculator::CrossbowShot(RayFrom(eye, {-20, 3, 0}), rifle, 0,
-                                                            false);
+    std::optional<Shot> wall =
+        ShotCalculator::CrossbowShot(RayFrom(eye, {-20, 3, 0}), rifle, 0, false);
     ASSERT_TRUE(wall);
     EXPECT_FALSE(wall->HasTargets());
     // 0.2 off the face it struck.
     EXPECT_NEAR(wall->Origin().x, -19.3f, 1e-3);
     EXPECT_NEAR(wall->Direction().x, 1.0f, 1e-3);
 
-    std::optional<Shot> gate = ShotCalculator::CrossbowShot(RayFrom(eye, {20, 3, 0}), rifle, 0,
-                                                            false);
+    std::optional<Shot> gate =
+        ShotCalculator::CrossbowShot(RayFrom(eye, {20, 3, 0}), rifle, 0, false);
     ASSERT_TRUE(gate && gate->HasTargets());
     EXPECT_EQ(gate->GetTarget()->TargetType, ShotTargetType::GATES);
     EXPECT_EQ(gate->GetTarget()->TargetID, 0);
     EXPECT_EQ(gate->GetTarget()->TargetTransform.Get(), door->transform());
 
-    std::optional<Shot> head = ShotCalculator::CrossbowShot(RayFrom({0, 6.3f, 0}, {0, 6.3f, 20}),
-                                                            rifle, 0, false);
+    std::optional<Shot> head =
+        ShotCalculator::CrossbowShot(RayFrom({0, 6.3f, 0}, {0, 6.3f, 20}), rifle, 0, false);
     ASSERT_TRUE(head && head->HasPlayerTargets());
     EXPECT_EQ(head->GetTarget()->HitZone, PlayerHitZone::CABIN);
 
@@ -218,9 +238,9 @@ TEST(GunShotRules, ATeammatesHitIsDroppedUnlessTheRoomAllowsIt) {
         ShootingScene scene(room);
         scene.SpawnMe({0, 0, 0}, c.myTeam);
         scene.AddSoldier(2, c.theirTeam, {0, 0, 20});
-        std::optional<Shot> shot = ShotCalculator::StraightShot(
-            RayFrom({0, 3, 0}, {0, 3, 20}), static_cast<uint8_t>(WeaponType::MACHINE_GUN), 0,
-            false);
+        std::optional<Shot> shot =
+            ShotCalculator::StraightShot(RayFrom({0, 3, 0}, {0, 3, 20}),
+                                         static_cast<uint8_t>(WeaponType::MACHINE_GUN), 0, false);
         ASSERT_TRUE(shot && shot->HasPlayerTargets());
         ShotCalculator::GunShot(*scene.Me(), *shot);
         EXPECT_EQ(shot->HasPlayerTargets(), c.kept);
@@ -312,8 +332,8 @@ TEST_F(LaunchTest, AGrenadesPointsFollowItsLifeAndVelocity) {
 
 TEST_F(LaunchTest, AGrenadeBouncesOffWallsAndComesToRestOnAFloor) {
     scene.Box("Wall", {0, 300, 25}, {20, 20, 2});
-    Shot wall = ShotCalculator::GrenadeShot(Level({0, 300, 0}), muzzle->transform(), 16, 10,
-                                            1000, false, 0);
+    Shot wall = ShotCalculator::GrenadeShot(Level({0, 300, 0}), muzzle->transform(), 16, 10, 1000,
+                                            false, 0);
     const std::vector<glm::vec3>& w = *wall.Trajectory();
     ASSERT_EQ(w.size(), 10u);
     EXPECT_NEAR(w[3].z, 24, 1e-3);  // the face of the wall
@@ -321,8 +341,8 @@ TEST_F(LaunchTest, AGrenadeBouncesOffWallsAndComesToRestOnAFloor) {
     EXPECT_NEAR(w[4].z, 21, 1e-3);
     EXPECT_LT(w.back().z, 24);
     // A slow one keeps 0.5 a step after a wall.
-    Shot slow = ShotCalculator::GrenadeShot(Level({0, 300, 23.5f}), muzzle->transform(), 16, 1,
-                                            300, false, 0);
+    Shot slow = ShotCalculator::GrenadeShot(Level({0, 300, 23.5f}), muzzle->transform(), 16, 1, 300,
+                                            false, 0);
     ASSERT_EQ(slow.Trajectory()->size(), 3u);
     EXPECT_NEAR((*slow.Trajectory())[1].z, 24, 1e-3);
     EXPECT_NEAR((*slow.Trajectory())[2].z, 23.5f, 1e-3);
@@ -345,8 +365,8 @@ TEST_F(LaunchTest, ABombBouncesOffASoldierAndSticksToTheFirstWall) {
     engine::GameObject* body = scene.Box("Bip01 Pelvis", {0, 300, 15}, {4, 4, 1});
     (void)body;
     scene.Box("Wall", {0, 300, -12}, {20, 20, 2});
-    Shot bomb = ShotCalculator::GrenadeShot(Level({0, 300, 0}), muzzle->transform(), 15, 10, 2000,
-                                            true, 0);
+    Shot bomb =
+        ShotCalculator::GrenadeShot(Level({0, 300, 0}), muzzle->transform(), 15, 10, 2000, true, 0);
     const std::vector<glm::vec3>& p = *bomb.Trajectory();
     // Off the soldier at z 14.5 back towards the wall at -11, where it sticks.
     ASSERT_LT(p.size(), 20u);
@@ -360,8 +380,8 @@ TEST_F(LaunchTest, ABombBouncesOffASoldierAndSticksToTheFirstWall) {
 
 TEST_F(LaunchTest, ARocketFliesFromTheMuzzleToWhatTheAimMeets) {
     scene.Box("Near", {0, 300, 3.5f}, {10, 10, 1});
-    std::optional<Shot> close = ShotCalculator::RocketShot(Level({0, 300, 0}), *muzzle->transform(),
-                                                           8, 10, 1000);
+    std::optional<Shot> close =
+        ShotCalculator::RocketShot(Level({0, 300, 0}), *muzzle->transform(), 8, 10, 1000);
     ASSERT_TRUE(close);
     EXPECT_NEAR(close->Origin().z, 3, 1e-3);
     EXPECT_EQ(close->TimeStamp(), 1200);
@@ -483,11 +503,11 @@ TEST(AreaShots, AFlameConeTakesWhatLiesWithinItsAngleAndRangeInPlainSight) {
     room.weapons = {Stats(25, WeaponType::FLAMER, "FL_Torch", 10, 20, 5)};
     ShootingScene scene(room);
     scene.SpawnMe({0, 0, 0}, 0);
-    scene.AddSoldier(2, 0, {0, 0, 15});     // straight ahead
-    scene.AddSoldier(3, 0, {0, 0, -10});    // behind
-    scene.AddSoldier(4, 0, {5, 0, 10});     // 27 degrees off the axis
-    scene.AddSoldier(5, 0, {0.5f, 0, 25});  // beyond the range
-    scene.AddSoldier(6, 0, {-12, 0, 9});  // 15 away
+    scene.AddSoldier(2, 0, {0, 0, 15});                 // straight ahead
+    scene.AddSoldier(3, 0, {0, 0, -10});                // behind
+    scene.AddSoldier(4, 0, {5, 0, 10});                 // 27 degrees off the axis
+    scene.AddSoldier(5, 0, {0.5f, 0, 25});              // beyond the range
+    scene.AddSoldier(6, 0, {-12, 0, 9});                // 15 away
     scene.Box("Wall", {-9.6f, 3.5f, 7.2f}, {2, 8, 2});  // 3 before soldier 6
     CombatPlayer* me = scene.Me();
     auto cone = [&](const glm::vec3& towards) {
