@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -153,14 +154,21 @@ public:
     CombatPlayer* Me() const { return roster->LocalPlayer(); }
     ShotController* Firing() const { return Me()->GetComponent<ShotController>(); }
 
-    // The local player spawned at a point of a team, facing `yaw` degrees.
-    void SpawnMe(const glm::vec3& at, int16_t team, float yaw = 0) {
+    // The local player spawned at a point of a team, facing `yaw` degrees
+    // (0 along +z, 90 along +x). Not at the world's origin: the pooled
+    // soldiers wait there and push him off.
+    bool SpawnMe(const glm::vec3& at, int16_t team, float yaw = 0) {
         Spawn(kMe, at, team, yaw);
         if (auto* look = Me()->GetComponent<SoldierCamera>()) {
             look->x = yaw;
             look->y = 0;
         }
-        runtime.Step(kFrame);
+        // Until the soldier stands there.
+        const glm::vec3 flat{at.x, 0, at.z};
+        return Frames([&] {
+            const glm::vec3 p = Me()->transform()->position();
+            return !Me()->IsDead() && glm::distance(glm::vec3(p.x, 0, p.z), flat) < 0.01f;
+        });
     }
 
     // Another player joined and spawned at a point.

@@ -33,7 +33,7 @@ protected:
     ShootingScene scene;
     CombatPlayer* enemy = nullptr;
     void SetUp() override {
-        scene.SpawnMe({0, 0, 0}, 1);
+        ASSERT_TRUE(scene.SpawnMe({0, 0, -60}, 1));
         enemy = scene.AddSoldier(2, 2, {0, 0, 20});
         ASSERT_NE(enemy, nullptr);
     }
@@ -169,7 +169,7 @@ TEST(StraightScanTeams, AFriendUnderTheAimIsNoTarget) {
     ShootingScene::Room room;
     room.mode = MapMode::MODE::TEAM_DEATHMATCH;
     ShootingScene scene(room);
-    scene.SpawnMe({0, 0, 0}, 1);
+    ASSERT_TRUE(scene.SpawnMe({0, 0, -60}, 1));
     scene.AddSoldier(2, 1, {0, 0, 20});
     scene.AddSoldier(3, 2, {10, 0, 20});
     const float far = engine::Physics::kInfinity;
@@ -236,7 +236,7 @@ TEST(GunShotRules, ATeammatesHitIsDroppedUnlessTheRoomAllowsIt) {
         room.mode = c.mode;
         room.friendlyFire = c.friendlyFire;
         ShootingScene scene(room);
-        scene.SpawnMe({0, 0, 0}, c.myTeam);
+        ASSERT_TRUE(scene.SpawnMe({0, 0, -60}, c.myTeam));
         scene.AddSoldier(2, c.theirTeam, {0, 0, 20});
         std::optional<Shot> shot =
             ShotCalculator::StraightShot(RayFrom({0, 3, 0}, {0, 3, 20}),
@@ -250,7 +250,7 @@ TEST(GunShotRules, ATeammatesHitIsDroppedUnlessTheRoomAllowsIt) {
 
 TEST(GunShotRules, AHitOnASoldierWhoLeftTheRosterIsDropped) {
     ShootingScene scene;
-    scene.SpawnMe({0, 0, 0}, 0);
+    ASSERT_TRUE(scene.SpawnMe({0, 0, -60}, 0));
     Shot shot({0, 0, 0}, {0, 0, 1}, static_cast<uint8_t>(WeaponType::MACHINE_GUN));
     ShotTarget gone;
     gone.TargetID = 9;
@@ -416,7 +416,7 @@ TEST(AreaShots, ABlastReachesSoldiersAndItemsThroughWallsByTheWeaponsDistance) {
     room.weapons = {Stats(21, WeaponType::GRENADE_LAUNCHER, "GL_Tube", 10),
                     Stats(22, WeaponType::ROCKET_LAUNCHER, "RL_Tube", 10)};
     ShootingScene scene(room);
-    scene.SpawnMe({0, 0, -40}, 0);
+    ASSERT_TRUE(scene.SpawnMe({0, 0, -40}, 0));
     // Aim points 3.5 up: each soldier's aim point lies at the given distance
     // from a centre at height 3.5.
     CombatPlayer* in = scene.AddSoldier(2, 0, {14, 0, 0});
@@ -459,7 +459,7 @@ TEST(AreaShots, ATurretTakesTheNearestSoldierInSightWithinItsDistance) {
     ShootingScene::Room room;
     room.weapons = {Stats(23, WeaponType::TURRET_MACHINE_GUN, "TR_Gun", 12)};
     ShootingScene scene(room);
-    scene.SpawnMe({0, 0, -100}, 0);
+    ASSERT_TRUE(scene.SpawnMe({0, 0, -100}, 0));
     auto pick = [&](const glm::vec3& centre) -> std::vector<int32_t> {
         Shot s(centre, {0, 0, 1}, static_cast<uint8_t>(WeaponType::TURRET_MACHINE_GUN));
         ShotCalculator::NearestRadialShot(*scene.Me(), s, false);
@@ -487,7 +487,7 @@ TEST(AreaShots, AnElectricChainJumpsFromSoldierToSoldierWhileOneIsInReach) {
     ShootingScene::Room room;
     room.weapons = {Stats(24, WeaponType::MINE_ELECTRIC, "MN_Shock", 10)};
     ShootingScene scene(room);
-    scene.SpawnMe({0, 0, -100}, 0);
+    ASSERT_TRUE(scene.SpawnMe({0, 0, -100}, 0));
     // Off the ground.
     scene.AddSoldier(2, 0, {305, 0, 0});   // A, 5 from the mine
     scene.AddSoldier(3, 0, {305, 0, 4});   // B, 4 from A
@@ -502,13 +502,14 @@ TEST(AreaShots, AFlameConeTakesWhatLiesWithinItsAngleAndRangeInPlainSight) {
     ShootingScene::Room room;
     room.weapons = {Stats(25, WeaponType::FLAMER, "FL_Torch", 10, 20, 5)};
     ShootingScene scene(room);
-    scene.SpawnMe({0, 0, 0}, 0);
-    scene.AddSoldier(2, 0, {0, 0, 15});                 // straight ahead
-    scene.AddSoldier(3, 0, {0, 0, -10});                // behind
-    scene.AddSoldier(4, 0, {5, 0, 10});                 // 27 degrees off the axis
-    scene.AddSoldier(5, 0, {0.5f, 0, 25});              // beyond the range
-    scene.AddSoldier(6, 0, {-12, 0, 9});                // 15 away
-    scene.Box("Wall", {-9.6f, 3.5f, 7.2f}, {2, 8, 2});  // 3 before soldier 6
+    const glm::vec3 o{60, 0, 0};
+    ASSERT_TRUE(scene.SpawnMe(o, 0));
+    scene.AddSoldier(2, 0, o + glm::vec3(0, 0, 15));                 // straight ahead
+    scene.AddSoldier(3, 0, o + glm::vec3(0, 0, -10));                // behind
+    scene.AddSoldier(4, 0, o + glm::vec3(5, 0, 10));                 // 27 degrees off the axis
+    scene.AddSoldier(5, 0, o + glm::vec3(0.5f, 0, 25));              // beyond the range
+    scene.AddSoldier(6, 0, o + glm::vec3(-12, 0, 9));                // 15 away
+    scene.Box("Wall", o + glm::vec3(-9.6f, 3.5f, 7.2f), {2, 8, 2});  // 3 before soldier 6
     CombatPlayer* me = scene.Me();
     auto cone = [&](const glm::vec3& towards) {
         const glm::vec3 eye = me->transform()->position() + glm::vec3(0, 3.5f, 0);

@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         OptionsManager::SetEnableAutoshot(false);
-        scene.SpawnMe(kAt, 0);
+        ASSERT_TRUE(scene.SpawnMe(kAt, 0));
         enemy = scene.AddSoldier(2, 0, kAt + glm::vec3(0, 0, 20));
         ASSERT_NE(enemy, nullptr);
         firing = scene.Firing();
@@ -212,7 +212,7 @@ TEST(ZoomRules, AWeaponWithoutOpticsRefusesTheZoomButAlwaysLetsItGo) {
     ShootingScene::Room room;
     room.weapons = {Stats(51, WeaponType::HAND_GUN, "HG_Colt")};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
     EXPECT_FALSE(firing->SetZoom(true));
@@ -238,7 +238,7 @@ TEST_P(FamilyTest, EachWeaponTypeComputesItsOwnRecord) {
     ShootingScene::Room room;
     room.weapons = {Stats(61, c.type, c.name, 10, 40, 10)};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     scene.AddSoldier(2, 0, kAt + glm::vec3(0, 0, 12));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
@@ -298,7 +298,7 @@ TEST(BombLimit, TheOldestOfThreeLyingBombsBlowsBeforeTheNextLeaves) {
     ShootingScene::Room room;
     room.weapons = {Stats(71, WeaponType::BOMB_LAUNCHER, "BL_Tube")};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
     engine::GameObject* b1 = scene.AddItem(*scene.Me(), WeaponType::BOMB_LAUNCHER, 300, {5, 0, 5});
@@ -323,7 +323,7 @@ TEST(ShotEcho, TheEchoSpendsTheCartridgeAndTheLastOneInHandStartsAReload) {
     room.weapons = {Stats(81, WeaponType::MACHINE_GUN, "MG_Rifle", 10, 20, 4, 2),
                     Stats(82, WeaponType::ONE_HANDED_COLD_ARMS, "OHCA_Knife")};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] {
         return firing->CurrentWeapon() &&
@@ -346,7 +346,7 @@ TEST(Rapidity, AnEnhancerNeverTakesTheShotIntervalBelowItsFloor) {
     ShootingScene::Room room;
     room.weapons = {Stats(91, WeaponType::MACHINE_GUN, "MG_Rifle")};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
     CombatWeapon* gun = firing->CurrentWeapon();
@@ -363,7 +363,7 @@ TEST(Ammunition, APickUpAddsItsShareOfEachReserveInWholeCartridges) {
     ShootingScene::Room room;
     room.weapons = {Stats(95, WeaponType::MACHINE_GUN, "MG_Rifle", 10, 20, 4, 30)};
     ShootingScene scene(room);
-    scene.SpawnMe(kAt, 0);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
     CombatWeapon* gun = firing->CurrentWeapon();
