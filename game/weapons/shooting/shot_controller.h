@@ -52,6 +52,10 @@ public:
     bool ShotPush(const Shot& shot, const CombatWeapon& weapon);
     engine::Task DelayedShot(std::shared_ptr<CombatWeapon> weapon);
 
+    // The aim of one shot: the spread ray for the burst so far (which it
+    // raises by one) and the muzzle.
+    std::optional<WeaponShotData> OnWeaponShotInitialization() override;
+
     void ModeSpecialShot() override;
     void PickupWeapon(std::shared_ptr<CombatWeapon> weapon) override;
 
@@ -62,7 +66,6 @@ protected:
     void OnAwake() override;
     bool SwitchWeaponRestriction(int32_t slotNumber) override;
     void OnChangeWeaponHandle(int32_t slotNumber, CombatWeapon& weapon) override;
-    std::optional<WeaponShotData> OnWeaponShotInitialization() override;
     void OnWeaponShot(CombatWeapon& weapon, FPSCamera* camera, std::optional<Shot>& shot) override;
     void OnWeaponLoad(WeaponType type) override;
     void OnWeaponStop(WeaponType type) override;
