@@ -64,6 +64,12 @@ ShotController::ShotController(const ShotController& other)
 ShotController::~ShotController() = default;
 
 ShotController* ShotController::Instance() {
+    // The local player's own, when the roster has him: pooled copies of his
+    // soldier wake too.
+    if (KXPlayerManager* roster = PlayerManager::Instance())
+        if (CombatPlayer* local = roster->LocalPlayer())
+            if (auto* mine = local->GetComponent<ShotController>())
+                return mine;
     return TheInstance().Get();
 }
 
