@@ -240,7 +240,7 @@ void KXPlayerManager::ReloadWeapon(int32_t actor, const rt::Table* data) {
     if (actor == local->playerID) {
         SoldierWeapons* weapons = WeaponsOf(*local);
         const std::optional<WeaponType> current =
-            weapons ? weapons->CurrentWeaponType() : std::nullopt;
+            weapons ? weapons->WeaponTypeInHand() : std::nullopt;
         if (!data || !current || NoReload(*current))
             return;
         weapons->TakeReload(data->At(K(GK::WeaponSlotID)).ToNumber<int32_t>(),
@@ -252,7 +252,7 @@ void KXPlayerManager::ReloadWeapon(int32_t actor, const rt::Table* data) {
     if (!player)
         return Report("558 PlayerManager.ReloadWeapon player == null");
     SoldierWeapons* weapons = WeaponsOf(*player);
-    const std::optional<WeaponType> current = weapons ? weapons->CurrentWeaponType() : std::nullopt;
+    const std::optional<WeaponType> current = weapons ? weapons->WeaponTypeInHand() : std::nullopt;
     if (current && !NoReload(*current))
         weapons->PlayReload();
 }

@@ -18,7 +18,7 @@ public:
     virtual ~SoldierWeapons() = default;
 
     // The type of the weapon in hand; none without one.
-    virtual std::optional<WeaponType> CurrentWeaponType() const = 0;
+    virtual std::optional<WeaponType> WeaponTypeInHand() const = 0;
     virtual bool HasWeaponInSlot(int32_t slot) const = 0;
     // The system name of the soldier's weapon of that type; none when it
     // carries none.

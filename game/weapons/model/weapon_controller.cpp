@@ -312,7 +312,7 @@ bool WeaponController::Reload(CombatWeapon& weapon) {
 
 // [SECTION] What the roster asks of a soldier's weapons
 
-std::optional<WeaponType> WeaponController::CurrentWeaponType() const {
+std::optional<WeaponType> WeaponController::WeaponTypeInHand() const {
     if (!_currentWeapon)
         return std::nullopt;
     return _currentWeapon->Type();

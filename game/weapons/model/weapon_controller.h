@@ -62,7 +62,7 @@ public:
     virtual void ModeSpecialShot() {}
 
     // [SECTION] What the roster asks of a soldier's weapons.
-    std::optional<WeaponType> CurrentWeaponType() const override;
+    std::optional<WeaponType> WeaponTypeInHand() const override;
     // `slot` counts from 1.
     bool HasWeaponInSlot(int32_t slot) const override;
     std::optional<std::string> WeaponOfType(WeaponType type) const override;

@@ -51,10 +51,12 @@ public:
 
     // [SECTION] The trigger and zoom the firing controller drives.
     bool IsShooting() const { return shot; }
-    void SetShooting(bool value) { shot = value; }
     int16_t ShotCount() const { return shotCount; }
-    bool Zoom() const { return zoom; }
-    virtual void SetZoom(bool value) { zoom = value; }
+    // The zoom as set; the firing controller adds its rules.
+    virtual bool SetZoom(bool value) {
+        zoom = value;
+        return zoom;
+    }
 
     // A change is waiting for the animator's lowering or raising.
     bool ChangePending() const { return static_cast<bool>(_onRaise); }

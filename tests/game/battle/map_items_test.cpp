@@ -63,7 +63,7 @@ struct WeaponsRecord {
 class RecordingWeapons final : public SoldierWeapons {
 public:
     explicit RecordingWeapons(WeaponsRecord& r) : r_(r) {}
-    std::optional<WeaponType> CurrentWeaponType() const override { return r_.current; }
+    std::optional<WeaponType> WeaponTypeInHand() const override { return r_.current; }
     bool HasWeaponInSlot(int32_t slot) const override { return slot != 1 || r_.slotOne; }
     std::optional<std::string> WeaponOfType(WeaponType type) const override {
         if (type == WeaponType::MACHINE_GUN)
