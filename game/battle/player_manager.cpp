@@ -71,6 +71,8 @@ constexpr uint8_t kTimeStamp = 58;
 constexpr uint8_t kAnimationKey = 59;
 constexpr uint8_t kAnimationState = 60;
 constexpr uint8_t kPing = 81;
+// Other players' placed items: actor number to launch stamp to shot table.
+constexpr uint8_t kPlayerItemData = 74;
 
 KXPlayerManager*& Current() {
     static KXPlayerManager* current = nullptr;
@@ -87,6 +89,14 @@ std::function<void(HudCall)>& HudHook() {
 std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     static std::function<void(engine::GameObject&, bool)> slot;
     static const engine::StaticReset reset{"KXPlayerManager.AssembleSoldierSlot",
+                                           [] { slot = nullptr; }};
+    return slot;
+}
+
+using ItemShotHook = std::function<void(const Shot&, CombatPlayer&, ShotEffectType)>;
+ItemShotHook& ItemShotHookStorage() {
+    static ItemShotHook slot;
+    static const engine::StaticReset reset{"KXPlayerManager.ItemShotSlot",
                                            [] { slot = nullptr; }};
     return slot;
 }
@@ -108,6 +118,9 @@ std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
     // The spectator cameras are the soldier's.
     Wiring::DeclareSlot("KXPlayerManager::LocalPlayerSetUpSlot", "soldier",
                         [] { return static_cast<bool>(LocalSetUpHook()); }),
+    // Launched projectiles, mines and turrets are the weapons'.
+    Wiring::DeclareSlot("KXPlayerManager::ItemShotSlot", "weapons",
+                        [] { return static_cast<bool>(ItemShotHookStorage()); }),
 };
 
 ZombieType ZombieTypeOf(const rt::Table& t) {
@@ -140,6 +153,17 @@ std::function<void(engine::GameObject&, bool)>& KXPlayerManager::AssembleSoldier
 
 std::function<void(KXPlayerManager&)>& KXPlayerManager::LocalPlayerSetUpSlot() {
     return LocalSetUpHook();
+}
+
+std::function<void(const Shot&, CombatPlayer&, ShotEffectType)>& KXPlayerManager::ItemShotSlot() {
+    return ItemShotHookStorage();
+}
+
+void KXPlayerManager::ItemShot(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind) {
+    if (ItemShotHook& slot = ItemShotHookStorage())
+        slot(shot, shooter, kind);
+    else
+        Wiring::ReportEmpty("KXPlayerManager::ItemShotSlot", "a networked item's shot");
 }
 
 KXPlayerManager* PlayerManager::Instance() {
@@ -369,6 +393,8 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
                     row->SetIsDead(true);
             }
     } else {
+        if (const rt::Table* items = snapshot.GetIf<rt::Table>(kPlayerItemData))
+            SetupPlayerItems(*items);
         if (const rt::Table* animations = snapshot.GetIf<rt::Table>(kPlayerAnimationData))
             SetupPlayerAnimations(*animations);
         // The zombie mode starts play through its own sequence.

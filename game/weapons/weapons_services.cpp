@@ -6,6 +6,7 @@
 #include "game/battle/player_manager.h"
 #include "game/soldier/soldier_services.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/items/item_launcher.h"
 #include "game/weapons/model/weapon_controller.h"
 
 namespace rt = engine::realtime;
@@ -25,6 +26,16 @@ void WeaponsServices::Install() {
             return;
         }
         set->Arm(player, weapons, grenades);
+    };
+    // Projectiles, mines and turrets: made from the shots the roster
+    // applies, ended through their owner's registry.
+    ItemLauncher::RegisterTemplates();
+    KXPlayerManager::ItemShotSlot() = [](const Shot& shot, CombatPlayer& shooter,
+                                         ShotEffectType kind) {
+        ItemLauncher::OnItemShot(shot, shooter, kind);
+    };
+    BaseCombatPlayer::EndItemSlot() = [](engine::GameObject& item) {
+        ItemLauncher::EndItem(item);
     };
 }
 
