@@ -21,6 +21,11 @@ WeaponsEffectsPool::BasePoolObject* Take(std::string_view name) {
     }
 }
 
+size_t CountReturned(std::string_view name) {
+    EffectManager* effects = EffectManager::Instance();
+    return effects ? effects->Pool().CountReturned(name) : 0;
+}
+
 void TurretMachineGunShot(const TurretShot& shot, engine::GameObject* turret) {
     EffectManager* effects = EffectManager::Instance();
     if (!effects)

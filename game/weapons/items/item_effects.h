@@ -3,6 +3,7 @@
 // battle headers: pooled objects by template name, and the machine-gun
 // turret's shot effect.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,6 +22,9 @@ namespace ItemEffects {
 // A switched-on object of the template from the effect pool; null (logged)
 // without an effect manager or a template of that name.
 WeaponsEffectsPool::BasePoolObject* Take(std::string_view name);
+
+// Pooled objects of that template waiting to be taken again.
+size_t CountReturned(std::string_view name);
 
 struct TurretShot {
     glm::vec3 origin{0};

@@ -49,7 +49,7 @@ bool MineTracer::Lie(int64_t now, bool explodeAtEnd) {
     return true;
 }
 
-void MineTracer::Step(int64_t now) {
+void MineTracer::OnStep(int64_t now) {
     if (!Lie(now, false) || !active || !control || !ScanDue(now))
         return;
     const BaseCombatPlayer* owner = Owner();
@@ -121,6 +121,6 @@ void MineRemoteTracer::BlowRemoteMine() {
         BlowMine(shot->Origin());
 }
 
-void MineRemoteTracer::Step(int64_t now) {
+void MineRemoteTracer::OnStep(int64_t now) {
     Lie(now, true);
 }

@@ -23,7 +23,7 @@ public:
     void DeactivateMine(const glm::vec3& at);
     void setMineVisible(bool on);
 
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
     void ResetState() override;
     void Destroy() override;
 
@@ -41,5 +41,5 @@ public:
 
     // The owner's detonation: explodes at the shot's origin.
     void BlowRemoteMine();
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
 };

@@ -28,8 +28,7 @@ CombatPlayer* NetworkedItem::OwnerPlayer() const {
 }
 
 void NetworkedItem::FixedUpdate() {
-    if (!Ended())
-        Step(NetworkNow());
+    Step(NetworkNow());
 }
 
 void NetworkedItem::Restore() {

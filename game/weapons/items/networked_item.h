@@ -40,7 +40,12 @@ public:
     int32_t destroyDelay = 300;
 
     // One step at network time `now`; FixedUpdate runs it with the clock.
-    virtual void Step(int64_t now) = 0;
+    // An ended item steps no more.
+    void Step(int64_t now) {
+        if (!Ended())
+            OnStep(now);
+    }
+    virtual void OnStep(int64_t now) = 0;
     void FixedUpdate() override;
     void Restore() override;
 

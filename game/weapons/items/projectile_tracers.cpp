@@ -66,7 +66,7 @@ void GrenadeTracer::setVisible(bool on) {
     SetRenderers(on);
 }
 
-void GrenadeTracer::Step(int64_t now) {
+void GrenadeTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
     if (launch <= now && now < landingTime) {
         active = true;
@@ -169,7 +169,7 @@ void RocketTracer::setRocketVisible(bool on) {
     SetRenderers(on);
 }
 
-void RocketTracer::Step(int64_t now) {
+void RocketTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
     if (launch <= now && now < landingTime) {
         active = true;
@@ -322,7 +322,7 @@ void BombTracer::setVisible(bool on) {
     SetRenderers(on);
 }
 
-void BombTracer::Step(int64_t now) {
+void BombTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
     if (launch <= now && now < landingTime) {
         active = true;

@@ -31,7 +31,7 @@ public:
     int32_t Scan(const glm::vec3& position, float distance) const;
     void setVisible(bool on);
 
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
     void ResetState() override;
     // A grenade's object is destroyed; it does not go back to a pool.
     void Destroy() override;
@@ -47,7 +47,7 @@ public:
     void setRocketVisible(bool on);
     float RocketIndex() const { return _rocketIndex; }
 
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
     void Restore() override;
     void ResetState() override;
     void Destroy() override;
@@ -95,7 +95,7 @@ public:
     void InitBlow();
     void setVisible(bool on);
 
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
     void ResetState() override;
     void Destroy() override;
 

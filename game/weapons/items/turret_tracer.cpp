@@ -74,7 +74,7 @@ void TurretTracer::Blow(const glm::vec3& at) {
     Unregister();
 }
 
-void TurretTracer::Step(int64_t now) {
+void TurretTracer::OnStep(int64_t now) {
     if (TimeStamp() <= now && now < landingTime) {
         active = true;
         setVisible(true);

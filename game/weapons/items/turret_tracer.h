@@ -33,7 +33,7 @@ public:
     // Withdrawn: the owner sends BLOW and unregisters it.
     virtual void Blow(const glm::vec3& at);
 
-    void Step(int64_t now) override;
+    void OnStep(int64_t now) override;
     void ResetState() override;
     void Destroy() override;
 
