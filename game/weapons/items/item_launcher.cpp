@@ -137,6 +137,11 @@ void RegisterTemplates() {
 }
 
 bool Sane(const Shot& shot) {
+    // Network times of this era, and a flight or life of bounded length.
+    const int64_t stamp = shot.TimeStamp(), landing = shot.LandingTimeStamp();
+    if (stamp < 0 || stamp > kLatestTime || landing < -1 || landing > kLatestTime ||
+        (landing != -1 && landing - stamp > kLongestLife))
+        return false;
     if (!Finite(shot.Origin()) || !Finite(shot.Direction()) || !Finite(shot.StartOrigin()))
         return false;
     if (const auto& points = shot.Trajectory()) {

@@ -29,6 +29,10 @@ namespace ItemLauncher {
 
 // Live items one owner may hold; a record past it is not shown.
 inline constexpr size_t kMaxItemsPerOwner = 24;
+// Times past this (ms, some ten thousand years on) and lives longer than
+// this are refused.
+inline constexpr int64_t kLatestTime = int64_t{1} << 48;
+inline constexpr int64_t kLongestLife = 600000;
 // Longer trajectories than this are refused.
 inline constexpr size_t kMaxTrajectoryPoints = 256;
 // How long a placed item lives, ms: a time mine's fuse, and every other.
@@ -38,8 +42,8 @@ inline constexpr int64_t kPlacedItemLife = 60000;
 // The default item templates of the effect pool, unless the assets bring
 // their own.
 void RegisterTemplates();
-// Whether a launch record can make an item: every number finite, a bounded
-// trajectory.
+// Whether a launch record can make an item: every number finite, times in
+// range, a bounded life and trajectory.
 bool Sane(const Shot& shot);
 // Makes, launches and files the item of a launch record; null when none was
 // made (a kind without an item, a refused or broken record, a full

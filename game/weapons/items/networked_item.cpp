@@ -23,6 +23,10 @@ int64_t NetworkedItem::NetworkNow() {
     return engine::Time::localNowTicks() / 10'000;
 }
 
+BaseCombatPlayer* NetworkedItem::Owner() const {
+    return player.Get();
+}
+
 CombatPlayer* NetworkedItem::OwnerPlayer() const {
     return dynamic_cast<CombatPlayer*>(player.Get());
 }

@@ -33,7 +33,7 @@ public:
     int64_t LandingTime() const { return landingTime; }
     bool Active() const { return active; }
     bool Control() const { return control; }
-    BaseCombatPlayer* Owner() const { return player.Get(); }
+    BaseCombatPlayer* Owner() const;
     // A soldier of the roster: the owner as a combat player, or null.
     CombatPlayer* OwnerPlayer() const;
 

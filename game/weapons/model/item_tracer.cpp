@@ -29,6 +29,10 @@ bool ItemTracer::RegisterWith(BaseCombatPlayer& owner) {
     return true;
 }
 
+BaseCombatPlayer* ItemTracer::RegisteredOwner() const {
+    return _registeredOwner.Get();
+}
+
 void ItemTracer::OnDestroy() {
     // Destroyed with its scene or by its kind: the registry holds no dead entry.
     if (BaseCombatPlayer* owner = _registeredOwner.Get())

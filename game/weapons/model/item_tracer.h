@@ -43,7 +43,7 @@ public:
     // already holds an item of this stamp.
     bool RegisterWith(BaseCombatPlayer& owner);
     // The owner it was filed with; null once he is gone.
-    BaseCombatPlayer* RegisteredOwner() const { return _registeredOwner.Get(); }
+    BaseCombatPlayer* RegisteredOwner() const;
 
     void OnDestroy() override;
 
