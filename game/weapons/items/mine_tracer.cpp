@@ -34,7 +34,7 @@ bool MineTracer::Lie(int64_t now, bool explodeAtEnd) {
         else
             DeactivateMine(shot->Origin());
     };
-    if (TimeStamp() <= now && now < landingTime) {
+    if (TimeStamp() <= now && now < landingTime && !active) {
         active = true;
         setMineVisible(true);
     }

@@ -68,7 +68,7 @@ void GrenadeTracer::setVisible(bool on) {
 
 void GrenadeTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
-    if (launch <= now && now < landingTime) {
+    if (launch <= now && now < landingTime && !active) {
         active = true;
         setVisible(true);
     }
@@ -171,7 +171,7 @@ void RocketTracer::setRocketVisible(bool on) {
 
 void RocketTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
-    if (launch <= now && now < landingTime) {
+    if (launch <= now && now < landingTime && !active) {
         active = true;
         setRocketVisible(true);
     }
@@ -324,7 +324,7 @@ void BombTracer::setVisible(bool on) {
 
 void BombTracer::OnStep(int64_t now) {
     const int64_t launch = TimeStamp();
-    if (launch <= now && now < landingTime) {
+    if (launch <= now && now < landingTime && !active) {
         active = true;
         setVisible(true);
     }

@@ -44,7 +44,7 @@ public:
 
     void Launch(const Shot& launch, BaseCombatPlayer* owner, bool isControl);
     virtual void Blow(const glm::vec3& at);
-    void setRocketVisible(bool on);
+    virtual void setRocketVisible(bool on);
     float RocketIndex() const { return _rocketIndex; }
 
     void OnStep(int64_t now) override;
@@ -71,7 +71,7 @@ public:
     void Launch(const Shot& launch);
     void Awake() override;
     void Destroy() override;
-    void setRocketVisible(bool on);
+    void setRocketVisible(bool on) override;
 
     float trailWidth = 0.3f;
     engine::MaterialPtr trailMaterial;

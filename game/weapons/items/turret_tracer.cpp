@@ -75,7 +75,7 @@ void TurretTracer::Blow(const glm::vec3& at) {
 }
 
 void TurretTracer::OnStep(int64_t now) {
-    if (TimeStamp() <= now && now < landingTime) {
+    if (TimeStamp() <= now && now < landingTime && !active) {
         active = true;
         setVisible(true);
     }
