@@ -683,10 +683,9 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
     }
     const int64_t now = Now();
     // A projectile blows where it is, in a shot of its launch stamp.
-    const bool explosive = in->weaponType == weapon::kRocketLauncher ||
-                           in->weaponType == weapon::kGrenadeLauncher ||
-                           in->weaponType == weapon::kBombLauncher ||
-                           in->weaponType == weapon::kGrenade;
+    const bool explosive =
+        in->weaponType == weapon::kRocketLauncher || in->weaponType == weapon::kGrenadeLauncher ||
+        in->weaponType == weapon::kBombLauncher || in->weaponType == weapon::kGrenade;
     const bool blow = in->launchMode == kLaunchBlow ||
                       (explosive && in->launchMode == kLaunchShot && FindItem(a, in->timeStamp));
     size_t slot = 0;
@@ -762,9 +761,8 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         }
         // A joining player is shown it until it blows or its time is over.
         if (in->launchMode == kLaunchLaunch && weapon->Explosive() && in->landingTimeStamp) {
-            const int64_t lies = in->weaponType == weapon::kBombLauncher
-                                     ? std::max<int64_t>(weapon->lifeMs, 0)
-                                     : 0;
+            const int64_t lies =
+                in->weaponType == weapon::kBombLauncher ? std::max<int64_t>(weapon->lifeMs, 0) : 0;
             KeepItem(a, *in, std::min(*in->landingTimeStamp, now + kMaxPlacedLifeMs) + lies);
         }
     }

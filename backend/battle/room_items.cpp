@@ -73,9 +73,8 @@ bool BattleRoom::KeepItem(Actor& a, const ShotIn& in, int64_t endsAtMs) {
 void BattleRoom::ItemsTick() {
     const int64_t now = Now();
     for (auto& [n, a] : actors_)
-        std::erase_if(a.items, [&](const auto& entry) {
-            return now > entry.second.endsAtMs + kItemSlackMs;
-        });
+        std::erase_if(
+            a.items, [&](const auto& entry) { return now > entry.second.endsAtMs + kItemSlackMs; });
 }
 
 Table BattleRoom::ItemsSnapshot(const Actor& a) const {

@@ -15,20 +15,20 @@
 #include <span>
 #include <string_view>
 
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
-#include "engine/realtime/codec.h"
-#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/realtime/codec.h"
 #include "fuzz/fuzz_check.h"
 #include "game/battle/shot.h"
 #include "game/soldier/weapon_views/weapon_transform_configuration.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/items/item_launcher.h"
+#include "game/weapons/items/projectile_tracers.h"
 #include "game/weapons/model/combat_enhancer.h"
 #include "game/weapons/model/combat_weapon.h"
 #include "game/weapons/shooting/shot_force_settings.h"
-#include "game/weapons/items/item_launcher.h"
-#include "game/weapons/items/projectile_tracers.h"
 #include "game/weapons/shooting/weapon_spread.h"
 
 namespace rt = engine::realtime;

@@ -61,8 +61,7 @@ ArmHook& Arm() {
 using EndItemHook = std::function<void(engine::GameObject&)>;
 EndItemHook& EndItemHookStorage() {
     static EndItemHook slot;
-    static const engine::StaticReset reset{"BaseCombatPlayer.EndItemSlot",
-                                           [] { slot = nullptr; }};
+    static const engine::StaticReset reset{"BaseCombatPlayer.EndItemSlot", [] { slot = nullptr; }};
     return slot;
 }
 

@@ -96,8 +96,7 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
 using ItemShotHook = std::function<void(const Shot&, CombatPlayer&, ShotEffectType)>;
 ItemShotHook& ItemShotHookStorage() {
     static ItemShotHook slot;
-    static const engine::StaticReset reset{"KXPlayerManager.ItemShotSlot",
-                                           [] { slot = nullptr; }};
+    static const engine::StaticReset reset{"KXPlayerManager.ItemShotSlot", [] { slot = nullptr; }};
     return slot;
 }
 

@@ -207,9 +207,9 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
         }
     }
     if (IsItemShot(shot))
-        ItemShot(shot, *shooter,
-                 shooterIsLocal ? ShotEffectType::ME_AFTER_SERVER
-                                : ShotEffectType::ENEMY_AFTER_SERVER);
+        ItemShot(
+            shot, *shooter,
+            shooterIsLocal ? ShotEffectType::ME_AFTER_SERVER : ShotEffectType::ENEMY_AFTER_SERVER);
     if (!shooterIsLocal) {
         ShotEffect(shot, ShotEffectType::ENEMY_AFTER_SERVER);
         return;

@@ -34,9 +34,7 @@ void WeaponsServices::Install() {
                                          ShotEffectType kind) {
         ItemLauncher::OnItemShot(shot, shooter, kind);
     };
-    BaseCombatPlayer::EndItemSlot() = [](engine::GameObject& item) {
-        ItemLauncher::EndItem(item);
-    };
+    BaseCombatPlayer::EndItemSlot() = [](engine::GameObject& item) { ItemLauncher::EndItem(item); };
 }
 
 void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {

@@ -46,8 +46,11 @@ rt::Table Actor(int32_t id) {
 
 rt::Table Row(float x) {
     rt::Table at{{K(1), x}, {K(2), 0.0f}, {K(3), 0.0f}, {K(4), 0.0f}, {K(5), 0.0f}, {K(7), 0.0f}};
-    return rt::Table{{K(239), int16_t{0}}, {K(101), true}, {K(237), at},
-                     {K(100), int32_t{100}}, {K(99), int32_t{50}}};
+    return rt::Table{{K(239), int16_t{0}},
+                     {K(101), true},
+                     {K(237), at},
+                     {K(100), int32_t{100}},
+                     {K(99), int32_t{50}}};
 }
 
 Shot Flight(WeaponType type, const glm::vec3& from, int64_t launch, int points) {
@@ -99,13 +102,14 @@ void BM_ItemsStep(benchmark::State& state) {
                               Flight(WeaponType::MINE_TOUCH, at, stamp + 3, 1),
                               Flight(WeaponType::TURRET_TESLA, at, stamp + 4, 1)};
         for (const Shot& s : shots)
-            if (auto* item = dynamic_cast<NetworkedItem*>(
-                    ItemLauncher::Launch(s, *owner, mine, false)))
+            if (auto* item =
+                    dynamic_cast<NetworkedItem*>(ItemLauncher::Launch(s, *owner, mine, false)))
                 items.push_back(item);
     }
     if (items.size() != static_cast<size_t>(kSoldiers) * 5) {
         state.SkipWithError(("made " + std::to_string(items.size()) + " items of " +
-                             std::to_string(roster->Players().size()) + " soldiers").c_str());
+                             std::to_string(roster->Players().size()) + " soldiers")
+                                .c_str());
         return;
     }
     // The first step shows every item.

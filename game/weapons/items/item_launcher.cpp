@@ -68,8 +68,7 @@ T* Take(std::string_view name) {
     return item;
 }
 
-engine::GameObject* Model(std::string_view name, std::string_view child,
-                          engine::GameObject* root) {
+engine::GameObject* Model(std::string_view name, std::string_view child, engine::GameObject* root) {
     engine::GameObject* model = engine::GameObject::Create(std::string(child), root->transform());
     model->AddComponent<engine::MeshRenderer>()->SetMesh(std::string(name));
     return model;
@@ -77,20 +76,20 @@ engine::GameObject* Model(std::string_view name, std::string_view child,
 
 template <class T>
 void Template(std::string_view name, std::string_view child, bool particles) {
-    const std::string path = std::string(GroupKeyName(GroupKey::WeaponEffects)) + "/" +
-                             std::string(name);
+    const std::string path =
+        std::string(GroupKeyName(GroupKey::WeaponEffects)) + "/" + std::string(name);
     if (engine::Resources::HasPrefab(path))
         return;
-    engine::Resources::RegisterPrefab(path, [name = std::string(name),
-                                             child = std::string(child), particles] {
-        engine::GameObject* root = engine::GameObject::Create(name);
-        Model(name, child, root);
-        if (particles)
-            engine::GameObject::Create("Trail", root->transform())
-                ->AddComponent<engine::ParticleSystem>();
-        root->AddComponent<T>();
-        return root;
-    });
+    engine::Resources::RegisterPrefab(
+        path, [name = std::string(name), child = std::string(child), particles] {
+            engine::GameObject* root = engine::GameObject::Create(name);
+            Model(name, child, root);
+            if (particles)
+                engine::GameObject::Create("Trail", root->transform())
+                    ->AddComponent<engine::ParticleSystem>();
+            root->AddComponent<T>();
+            return root;
+        });
 }
 
 void TurretTemplate() {
@@ -220,9 +219,8 @@ ItemTracer* Launch(const Shot& shot, BaseCombatPlayer& owner, bool control, bool
         default:
             if (!IsMine(type))
                 return nullptr;
-            MineTracer* mine = IsRemoteMine(type)
-                                   ? Take<MineRemoteTracer>("MineRemotePrefab")
-                                   : Take<MineTracer>("MinePrefab");
+            MineTracer* mine = IsRemoteMine(type) ? Take<MineRemoteTracer>("MineRemotePrefab")
+                                                  : Take<MineTracer>("MinePrefab");
             if (mine) {
                 made = mine;
                 mine->SetWeaponType(type);
@@ -255,11 +253,10 @@ void OnItemShot(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind) {
             if (TurretMachineGunTracer* turret = MachineGunTurretOf(shooter)) {
                 turret->SetLookTarget(shot.Origin(), true);
                 if (shot.LaunchMode() == LaunchModes::TURRET_SHOT)
-                    ItemEffects::TurretMachineGunShot({shot.Origin(), shot.Direction(),
-                                                       shot.LaunchMode(), shot.TimeStamp(),
-                                                       shooter.gameObject(), shooter.Audio(),
-                                                       shooter.Team(), false},
-                                                      turret->gameObject());
+                    ItemEffects::TurretMachineGunShot(
+                        {shot.Origin(), shot.Direction(), shot.LaunchMode(), shot.TimeStamp(),
+                         shooter.gameObject(), shooter.Audio(), shooter.Team(), false},
+                        turret->gameObject());
             }
             return;
         case LaunchModes::SHOT:

@@ -87,7 +87,8 @@ void NetworkedItem::Unregister() {
 
 void NetworkedItem::SetRenderers(bool on, bool meshOnly) {
     if (meshOnly) {
-        for (engine::MeshRenderer* r : gameObject()->GetComponentsInChildren<engine::MeshRenderer>(true))
+        for (engine::MeshRenderer* r :
+             gameObject()->GetComponentsInChildren<engine::MeshRenderer>(true))
             r->SetEnabled(on);
         return;
     }

@@ -89,8 +89,7 @@ void GrenadeTracer::OnStep(int64_t now) {
         Blow(shot->Origin());
         return;
     }
-    const float f =
-        1.0f - static_cast<float>(remaining) / static_cast<float>(landingTime - launch);
+    const float f = 1.0f - static_cast<float>(remaining) / static_cast<float>(landingTime - launch);
     glm::vec3 at;
     const glm::vec3* next = nullptr;
     if (shot->Trajectory() && TrajectoryPlace(*shot->Trajectory(), f, &at, &next)) {
@@ -337,8 +336,7 @@ void BombTracer::OnStep(int64_t now) {
     const int64_t remaining = landingTime - now;
     if (!active || remaining < 1 || !shot || !shot->Trajectory())
         return;
-    const float f =
-        1.0f - static_cast<float>(remaining) / static_cast<float>(landingTime - launch);
+    const float f = 1.0f - static_cast<float>(remaining) / static_cast<float>(landingTime - launch);
     glm::vec3 at;
     const glm::vec3* next = nullptr;
     if (TrajectoryPlace(*shot->Trajectory(), f, &at, &next)) {

@@ -12,9 +12,9 @@
 #include "engine/render/renderer.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
-#include "game/weapons/items/item_effects.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/weapons/items/item_blast.h"
+#include "game/weapons/items/item_effects.h"
 
 // [SECTION] turret
 
@@ -140,8 +140,7 @@ void TurretMachineGunTracer::Awake() {
         head = transform()->Find("Head");
 }
 
-void TurretMachineGunTracer::Launch(const ::Shot& launch, BaseCombatPlayer* owner,
-                                    bool isControl) {
+void TurretMachineGunTracer::Launch(const ::Shot& launch, BaseCombatPlayer* owner, bool isControl) {
     if (!head)
         SetEmission(false);
     TurretTracer::Launch(launch, owner, isControl);
@@ -289,8 +288,7 @@ float TurretMachineGunTracer::ScanForEnemies(const engine::Ray& ray) {
             if (length < 1e-6f)
                 continue;
             const float cosine = std::clamp(glm::dot(to / length, ray.direction), -1.0f, 1.0f);
-            const float angle =
-                std::abs(ClampAngle180(glm::degrees(std::acos(cosine)), -180, 180));
+            const float angle = std::abs(ClampAngle180(glm::degrees(std::acos(cosine)), -180, 180));
             if (angle >= bestAngle)
                 continue;
             if (!ItemBlast::CheckShotRay(engine::Ray{ray.origin, to / length}, length, true))
@@ -329,15 +327,15 @@ void TurretMachineGunTracer::Shot(const glm::vec3& /*position*/, int32_t /*targe
     if (!control || !owner || !h)
         return;
     if (isTargetTracked && fire()) {
-        std::optional<::Shot> strike = ItemBlast::StraightShot(
-            *owner, engine::Ray{h->position(), h->forward()},
-            static_cast<uint8_t>(::WeaponType::TURRET_MACHINE_GUN));
+        std::optional<::Shot> strike =
+            ItemBlast::StraightShot(*owner, engine::Ray{h->position(), h->forward()},
+                                    static_cast<uint8_t>(::WeaponType::TURRET_MACHINE_GUN));
         if (!strike)
             return;
         // A friend in the line is spared unless friendly fire is on.
         KXPlayerManager* roster = PlayerManager::Instance();
-        const bool friendlyFire = roster && roster->RoomSettings() &&
-                                  roster->RoomSettings()->FriendlyFire;
+        const bool friendlyFire =
+            roster && roster->RoomSettings() && roster->RoomSettings()->FriendlyFire;
         if (const ShotTarget* t = strike->GetTarget(); t && !friendlyFire && roster) {
             const CombatPlayer* hit = roster->Player(t->TargetID);
             if (hit && !hit->IsEnemy())
@@ -347,11 +345,10 @@ void TurretMachineGunTracer::Shot(const glm::vec3& /*position*/, int32_t /*targe
         strike->SetLaunchMode(LaunchModes::TURRET_SHOT);
         Send(*strike);
         SetLookTarget(strike->Origin(), true);
-        ItemEffects::TurretMachineGunShot({strike->Origin(), strike->Direction(),
-                                           LaunchModes::TURRET_SHOT, TimeStamp(),
-                                           owner->gameObject(), owner->Audio(), owner->Team(),
-                                           true},
-                                          gameObject());
+        ItemEffects::TurretMachineGunShot(
+            {strike->Origin(), strike->Direction(), LaunchModes::TURRET_SHOT, TimeStamp(),
+             owner->gameObject(), owner->Audio(), owner->Team(), true},
+            gameObject());
         engine::Log::Info("[Turret] Send SHOT.");
     } else if (isPlayerTarget && fire()) {
         sendLookTargetShot();

@@ -548,8 +548,8 @@ TEST_F(ModeRoom, PlacedItemsLiveUnderTheirStampForJoinersUntilTheyBlowOrEnd) {
     const Case early[] = {
         {"a shot under a stamp nobody placed", ItemShot(105, kLaunchShot, touch + 7, mineAt), false,
          false},
-        {"a turret shot of a mine", ItemShot(105, kLaunchTurretShot, touch, mineAt, {}, {2}),
-         false, false},
+        {"a turret shot of a mine", ItemShot(105, kLaunchTurretShot, touch, mineAt, {}, {2}), false,
+         false},
         {"a turret shot within two seconds of its placing",
          ItemShot(kTurretMachineGun, kLaunchTurretShot, turret, here, {}, {2}), false, false},
         {"where a turret looks", ItemShot(kTurretMachineGun, kLaunchTurretControl, turret, here),

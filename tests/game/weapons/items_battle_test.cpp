@@ -96,10 +96,11 @@ protected:
     // The other player's deathmatch room with both of us alive in it.
     void InBattle() {
         other = Player(kOther, "other-key");
-        rt::Table room{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}}, {uint8_t{5}, false},
-                       {uint8_t{6}, int16_t{0}},  {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
-                       {uint8_t{8}, uint8_t{1}},  {uint8_t{9}, "Harbour"},   {uint8_t{10}, int16_t{8}},
-                       {uint8_t{1}, kRoom}};
+        rt::Table room{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}},
+                       {uint8_t{5}, false},       {uint8_t{6}, int16_t{0}},
+                       {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
+                       {uint8_t{8}, uint8_t{1}},  {uint8_t{9}, "Harbour"},
+                       {uint8_t{10}, int16_t{8}}, {uint8_t{1}, kRoom}};
         other->JoinRoom(kRoom, room);
         ASSERT_TRUE(Until([&] { return other->answers.size() == 2; }));
         ASSERT_EQ(other->answers.back().returnCode, 0);
@@ -236,8 +237,7 @@ TEST_F(ItemsBattleTest, OurMineIsSeenByTheOthersAndBlowsWhenTheOtherPlayerComesN
     const glm::vec3 start = them->transform()->position();
     const glm::vec3 at = start + glm::vec3(12, 0, 0);
     StandAt(start + glm::vec3(0, 0, 1), start);
-    ItemTracer* placed =
-        ItemLauncher::Place(*me, WeaponType::MINE_TOUCH, at, glm::vec3(0, 1, 0));
+    ItemTracer* placed = ItemLauncher::Place(*me, WeaponType::MINE_TOUCH, at, glm::vec3(0, 1, 0));
     ASSERT_NE(placed, nullptr);
     auto* mine = dynamic_cast<MineTracer*>(placed);
     ASSERT_NE(mine, nullptr);

@@ -43,16 +43,14 @@ rt::Table ActorData(int32_t userId, const std::string& name) {
 }
 
 rt::Table AliveRow(int16_t team, float x) {
-    return rt::Table{{K(239), team},
-                     {K(101), true},
-                     {K(237), rt::Table{{K(1), x},
-                                        {K(2), 0.0f},
-                                        {K(3), 0.0f},
-                                        {K(4), 0.0f},
-                                        {K(5), 0.0f},
-                                        {K(7), 0.0f}}},
-                     {K(100), int32_t{100}},
-                     {K(99), int32_t{50}}};
+    return rt::Table{
+        {K(239), team},
+        {K(101), true},
+        {K(237),
+         rt::Table{
+             {K(1), x}, {K(2), 0.0f}, {K(3), 0.0f}, {K(4), 0.0f}, {K(5), 0.0f}, {K(7), 0.0f}}},
+        {K(100), int32_t{100}},
+        {K(99), int32_t{50}}};
 }
 
 // Items of a battle room of me (actor 1), an enemy (2, team 2) and a
@@ -118,7 +116,8 @@ protected:
     }
     static bool Registered(const CombatPlayer* owner, const ItemTracer* item) {
         auto it = owner->RegisteredItems().find(ItemTracer::RegistryKey(item->TimeStamp()));
-        return it != owner->RegisteredItems().end() && it->second.object.Get() == item->gameObject();
+        return it != owner->RegisteredItems().end() &&
+               it->second.object.Get() == item->gameObject();
     }
 
     test::FreshEngine fresh;
@@ -137,8 +136,8 @@ TEST(TrajectoryPlaceTest, PlacesByTheFlightFractionBetweenTwoPoints) {
         float x;
     };
     // 40 % of five points: between points 1 and 2, 0.6 of the way.
-    const Case cases[] = {{0.4f, true, 16},  {0.0f, true, 0}, {0.999f, true, 39.96f},
-                          {1.0f, false, 0},  {-0.1f, false, 0}, {NAN, false, 0}};
+    const Case cases[] = {{0.4f, true, 16}, {0.0f, true, 0},   {0.999f, true, 39.96f},
+                          {1.0f, false, 0}, {-0.1f, false, 0}, {NAN, false, 0}};
     for (const Case& c : cases) {
         glm::vec3 at{-1};
         const glm::vec3* next = nullptr;
@@ -159,9 +158,8 @@ TEST(TrajectoryPlaceTest, PlacesByTheFlightFractionBetweenTwoPoints) {
 TEST_F(ItemsTest, ProjectilesFlyOnTheNetworkClockAndAnotherPlayersEndAtLandingOnce) {
     Join(2);
     const glm::vec3 S{0, 10, 0}, E{100, 10, 0};
-    auto* rocket = Made<RocketTracer>(Flight(WeaponType::ROCKET_LAUNCHER, S, E, base + 1000,
-                                             base + 1500),
-                                      Enemy(), false);
+    auto* rocket = Made<RocketTracer>(
+        Flight(WeaponType::ROCKET_LAUNCHER, S, E, base + 1000, base + 1500), Enemy(), false);
     ASSERT_NE(rocket, nullptr);
     EXPECT_TRUE(Registered(Enemy(), rocket));
     // Still ahead: hidden and not flying.
@@ -193,9 +191,8 @@ TEST_F(ItemsTest, ProjectilesFlyOnTheNetworkClockAndAnotherPlayersEndAtLandingOn
     EXPECT_TRUE(grenade->Ended());
     EXPECT_TRUE(Enemy()->RegisteredItems().empty());
     engine::Ref<engine::GameObject> grenadeObject = grenade->gameObject();
-    ASSERT_TRUE(runtime.RunUntil([&] {
-        return ItemEffects::CountReturned("rocket") == 1 && !grenadeObject;
-    }));
+    ASSERT_TRUE(runtime.RunUntil(
+        [&] { return ItemEffects::CountReturned("rocket") == 1 && !grenadeObject; }));
     rocket->Step(base + 1600);
     Enemy()->UnregisterItem(ItemTracer::RegistryKey(base + 1000));
     // A second rocket taken from the pool is the same object, a new item.
@@ -205,8 +202,7 @@ TEST_F(ItemsTest, ProjectilesFlyOnTheNetworkClockAndAnotherPlayersEndAtLandingOn
     EXPECT_FALSE(again->Ended());
     EXPECT_EQ(ItemEffects::CountReturned("rocket"), 0u);
     Enemy()->DestroyItems();
-    ASSERT_TRUE(runtime.RunUntil(
-        [&] { return ItemEffects::CountReturned("rocket") == 1; }));
+    ASSERT_TRUE(runtime.RunUntil([&] { return ItemEffects::CountReturned("rocket") == 1; }));
     EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "Shot is Null"));
 }
 
@@ -236,9 +232,8 @@ TEST_F(ItemsTest, OnlyTheOwnersCopyBlowsNearAnEnemyAndEndsOnce) {
         Place(Friend(), {700, 0, 0});
         Place(c.near, probe + glm::vec3(c.distance, 0, 0));
         stamp += 10'000;
-        auto* grenade =
-            Made<GrenadeTracer>(Flight(WeaponType::GRENADE, P, P, stamp, stamp + 1000, {P, P}),
-                                c.owner, c.control);
+        auto* grenade = Made<GrenadeTracer>(
+            Flight(WeaponType::GRENADE, P, P, stamp, stamp + 1000, {P, P}), c.owner, c.control);
         ASSERT_NE(grenade, nullptr) << c.name;
         grenade->Step(stamp + 100);
         EXPECT_EQ(grenade->Ended(), c.blows) << c.name;
@@ -297,7 +292,8 @@ TEST_F(ItemsTest, ABombLiesForItsLifeAndAJoinersBombLiesAtItsLastPointAtOnce) {
 
 TEST_F(ItemsTest, TripleRocketsStartAMillisecondApartAndSpiralAThirdOfATurnApart) {
     Join(2);
-    const Shot shot = Flight(WeaponType::ROCKET_LAUNCHER, {0, 0, 0}, {0, 0, 100}, base, base + 1000);
+    const Shot shot =
+        Flight(WeaponType::ROCKET_LAUNCHER, {0, 0, 0}, {0, 0, 100}, base, base + 1000);
     std::vector<TripleRocketTracer*> rockets;
     for (float index : {0.0f, 1.0f}) {
         engine::GameObject* root = engine::GameObject::Create("TripleRocket");
@@ -322,7 +318,11 @@ TEST_F(ItemsTest, TripleRocketsStartAMillisecondApartAndSpiralAThirdOfATurnApart
         apart += 2 * std::numbers::pi_v<float>;
     EXPECT_NEAR(apart, 2 * std::numbers::pi_v<float> / 3, 1e-3f);
     // With time left a trail follows the spiral.
-    EXPECT_NE(rockets[0]->transform()->Find("Rocket")->gameObject()->GetComponent<engine::TrailRenderer>(),
+    EXPECT_NE(rockets[0]
+                  ->transform()
+                  ->Find("Rocket")
+                  ->gameObject()
+                  ->GetComponent<engine::TrailRenderer>(),
               nullptr);
 }
 
@@ -471,8 +471,9 @@ TEST_F(ItemsTest, AJoinerIsShownOtherPlayersItemsOfTheSnapshotAndHostileRecordsS
     mine.Launch({3, 0, 4}, {0, 0, 1}, 5000, 65000);
     Shot mineOfMine = mine;
     mineOfMine.SetTimeStamp(5001);
-    Join(2, rt::Table{{K(74), rt::Table{{int32_t{2}, rt::Table{{int32_t{5000}, mine.ToHashtable()}}},
-                                        {kMe, rt::Table{{int32_t{5001}, mineOfMine.ToHashtable()}}}}}});
+    Join(2, rt::Table{
+                {K(74), rt::Table{{int32_t{2}, rt::Table{{int32_t{5000}, mine.ToHashtable()}}},
+                                  {kMe, rt::Table{{int32_t{5001}, mineOfMine.ToHashtable()}}}}}});
     ASSERT_EQ(Enemy()->RegisteredItems().size(), 1u);
     EXPECT_TRUE(Me()->RegisteredItems().empty());
 
@@ -492,8 +493,8 @@ TEST_F(ItemsTest, AJoinerIsShownOtherPlayersItemsOfTheSnapshotAndHostileRecordsS
         {"a NaN point", grenade({P, glm::vec3(NAN, 0, 0)}, base + 500)},
         {"10,000 points", grenade(many, base + 500)},
         {"landing before launch", grenade({P, P}, base - 1)},
-        {"a NaN origin", Flight(WeaponType::ROCKET_LAUNCHER, P, glm::vec3(0, NAN, 0), base,
-                                base + 500)},
+        {"a NaN origin",
+         Flight(WeaponType::ROCKET_LAUNCHER, P, glm::vec3(0, NAN, 0), base, base + 500)},
     };
     for (const Case& c : cases) {
         roster->PlayerShot(2, c.shot.ToHashtable());
