@@ -29,10 +29,11 @@ struct PlacedKind {
 
 PlacedKind KindOf(uint8_t type) {
     switch (type) {
+        // A turret tries at most once per 100 ms of network time.
         case kTurretMachineGun:
-            return {100, 6, 200};
+            return {100, 6, 100};
         case kTurretTesla:
-            return {15, 12, 200};
+            return {15, 12, 100};
         case 101:  // spider
             return {6, 50, 0};
         case 103:  // electric, remote
@@ -46,6 +47,8 @@ PlacedKind KindOf(uint8_t type) {
             return {8, 70, 0};
     }
 }
+
+constexpr int64_t kClockSlackMs = 500;
 
 int64_t Key(int64_t stamp) {
     return static_cast<uint32_t>(stamp);
@@ -134,7 +137,11 @@ void BattleRoom::OnPlacedItemShot(Actor& a, ShotIn& in) {
     }
     std::vector<Actor*> victims;
     if (in.launchMode == kLaunchTurretShot) {
-        if (!turret || now < item->lastShotMs + kind.intervalMs || now < in.timeStamp + 2000) {
+        // The owner's clock runs a trip ahead of the server's: the pace and
+        // the two seconds hold within that.
+        const auto pace =
+            static_cast<int64_t>(static_cast<float>(kind.intervalMs) * kRateTolerance);
+        if (!turret || now - item->lastShotMs < pace || now < in.timeStamp + 2000 - kClockSlackMs) {
             Refuse(a, ev::kShot, "the turret cannot fire yet");
             return;
         }

@@ -25,9 +25,29 @@ constexpr int32_t kLineOfSightMask = -2821;
 constexpr int32_t kBotLineOfSightMask = -2565;
 constexpr int32_t kPlayerMask = -773;
 
-std::shared_ptr<CombatWeapon> WeaponOf(BaseCombatPlayer& shooter, WeaponType type) {
+// The weapon's medium range. A placed mine or turret is no weapon of the
+// set: its kind's own reach stands in, the one the battle server uses.
+std::optional<float> DistanceOf(BaseCombatPlayer& shooter, WeaponType type) {
     const WeaponController* set = shooter.GetComponent<WeaponController>();
-    return set ? set->GetWeaponByType(type) : nullptr;
+    if (const std::shared_ptr<CombatWeapon> weapon = set ? set->GetWeaponByType(type) : nullptr)
+        return static_cast<float>(weapon->Distance());
+    switch (type) {
+        case WeaponType::MINE_SPIDER:
+            return 6.0f;
+        case WeaponType::MINE_TIME:
+        case WeaponType::MINE_REMOTE:
+            return 10.0f;
+        case WeaponType::MINE_ELECTRIC_REMOTE:
+        case WeaponType::MINE_TOUCH:
+        case WeaponType::MINE_ELECTRIC:
+            return 8.0f;
+        case WeaponType::TURRET_TESLA:
+            return 15.0f;
+        case WeaponType::TURRET_MACHINE_GUN:
+            return 100.0f;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool FriendlyFire(const KXPlayerManager& roster) {
@@ -97,11 +117,11 @@ bool CheckShotRay(const engine::Ray& ray, float distance, bool isBot) {
 
 void RadialShot(BaseCombatPlayer& shooter, Shot& shot) {
     KXPlayerManager* roster = PlayerManager::Instance();
-    const std::shared_ptr<CombatWeapon> weapon = WeaponOf(shooter, shot.GetWeaponType());
-    if (!roster || !weapon)
+    const std::optional<float> distance = DistanceOf(shooter, shot.GetWeaponType());
+    if (!roster || !distance)
         return;
     const WeaponType type = shot.GetWeaponType();
-    const auto items = static_cast<float>(weapon->Distance());
+    const float items = *distance;
     const float reach = type == WeaponType::ROCKET_LAUNCHER ? 30.0f : 1.5f * items;
     for (const auto& [actor, ref] : roster->Players()) {
         const CombatPlayer* soldier = ref.Get();
@@ -125,11 +145,11 @@ void RadialShot(BaseCombatPlayer& shooter, Shot& shot) {
 
 void NearestRadialShot(BaseCombatPlayer& shooter, Shot& shot) {
     KXPlayerManager* roster = PlayerManager::Instance();
-    const std::shared_ptr<CombatWeapon> weapon = WeaponOf(shooter, shot.GetWeaponType());
-    if (!roster || !weapon)
+    const std::optional<float> distance = DistanceOf(shooter, shot.GetWeaponType());
+    if (!roster || !distance)
         return;
     const WeaponType type = shot.GetWeaponType();
-    const auto reach = static_cast<float>(weapon->Distance());
+    const float reach = *distance;
     float best = reach;
     std::optional<ShotTarget> nearest;
     for (const auto& [actor, ref] : roster->Players()) {
@@ -161,11 +181,11 @@ void NearestRadialShot(BaseCombatPlayer& shooter, Shot& shot) {
 
 void ChainRadialShot(BaseCombatPlayer& shooter, Shot& shot) {
     KXPlayerManager* roster = PlayerManager::Instance();
-    const std::shared_ptr<CombatWeapon> weapon = WeaponOf(shooter, shot.GetWeaponType());
-    if (!roster || !weapon)
+    const std::optional<float> distance = DistanceOf(shooter, shot.GetWeaponType());
+    if (!roster || !distance)
         return;
     const WeaponType type = shot.GetWeaponType();
-    const auto reach = static_cast<float>(weapon->Distance());
+    const float reach = *distance;
     glm::vec3 from = shot.Origin();
     std::set<int32_t> hit;
     // Each link adds one soldier, so the roster bounds the chain.

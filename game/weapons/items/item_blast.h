@@ -3,9 +3,10 @@
 // (radial), the single nearest target of a turret, the chain of an electric
 // mine, and the straight shot of a turret's barrel. Each appends targets to
 // the record it is given, whose origin is the centre; sizes come from the
-// weapon of the shot's type in the shooter's weapon set, and a shooter
-// without one adds nothing. Direct hits are never taken: every item blows
-// where it is.
+// weapon of the shot's type in the shooter's weapon set (a mine or turret,
+// which the set does not hold, has its kind's reach), and a shooter without
+// one adds nothing. Direct hits are never taken: every item blows where it
+// is.
 
 #include <optional>
 

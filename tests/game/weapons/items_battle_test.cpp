@@ -13,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "game/battle/battle_network_manager.h"
@@ -28,6 +29,7 @@
 #include "game/net/json_srv_item.h"
 #include "game/weapons/items/item_launcher.h"
 #include "game/weapons/items/mine_tracer.h"
+#include "game/weapons/items/turret_tracer.h"
 #include "game/weapons/weapons_services.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
@@ -264,6 +266,53 @@ TEST_F(ItemsBattleTest, OurMineIsSeenByTheOthersAndBlowsWhenTheOtherPlayerComesN
     EXPECT_EQ(blast->GetTarget()->TargetID, them->playerID);
     EXPECT_GT(blast->GetTarget()->HealthDamage + blast->GetTarget()->EnergyDamage, 0);
     EXPECT_TRUE(LateSnapshotItems().Size() == 0);
+}
+
+TEST_F(ItemsBattleTest, OurTeslaTurretStrikesTheOtherPlayerFromTwoSecondsOnAtItsPace) {
+    InBattle();
+    const glm::vec3 start = them->transform()->position();
+    StandAt(start + glm::vec3(0, 0, 1), start);
+    const glm::vec3 at = start + glm::vec3(3, 0, 0);
+    // We keep well out of its reach: a tesla spares nobody nearer.
+    StandAt(start + glm::vec3(-25, 0, 0), start);
+    const size_t refusals = local.Battles().Refusals().size();
+    auto* turret = dynamic_cast<TurretTeslaTracer*>(
+        ItemLauncher::Place(*me, WeaponType::TURRET_TESLA, at, glm::vec3(0, 0, 1)));
+    ASSERT_NE(turret, nullptr);
+    ASSERT_TRUE(Until([&] { return ShotsFromUs() == 1; }));
+
+    // Each strike as the other player hears it, with the network time then.
+    std::vector<int64_t> heardAt;
+    std::vector<double> heardOnGameClock;
+    std::vector<int32_t> damage;
+    size_t seen = ShotsFromUs();
+    ASSERT_TRUE(Until([&] {
+        if (ShotsFromUs() > seen) {
+            seen = ShotsFromUs();
+            const std::optional<Shot> strike = Shot::FromHashtable(*LastShotFromUs());
+            if (strike && strike->LaunchMode() == LaunchModes::TURRET_SHOT && strike->GetTarget()) {
+                heardAt.push_back(TimeManager::Instance()->NetworkTime());
+                heardOnGameClock.push_back(engine::Time::time());
+                damage.push_back(strike->GetTarget()->HealthDamage +
+                                 strike->GetTarget()->EnergyDamage);
+                EXPECT_EQ(strike->GetTarget()->TargetID, them->playerID);
+                EXPECT_EQ(strike->TimeStamp(), turret->TimeStamp());
+            }
+        }
+        return heardAt.size() == 3;
+    }));
+    // Never before two seconds after its placing, then at its pace: 250 ms
+    // of game time, tried at most every 100 ms of network time.
+    EXPECT_GE(heardAt.front(), turret->FireTime());
+    for (size_t i = 1; i < heardAt.size(); ++i) {
+        EXPECT_GE(heardAt[i] - heardAt[i - 1], 100) << i;
+        EXPECT_GE(heardOnGameClock[i] - heardOnGameClock[i - 1], 0.2) << i;
+    }
+    for (int32_t d : damage)
+        EXPECT_GT(d, 0);
+    const auto refused = local.Battles().Refusals();
+    for (size_t i = refusals; i < refused.size(); ++i)
+        ADD_FAILURE() << "refused: " << refused[i].why;
 }
 
 }  // namespace
