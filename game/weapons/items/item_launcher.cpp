@@ -33,8 +33,10 @@ bool IsMine(WeaponType t) {
     return v >= 101 && v <= 107 && t != WeaponType::TURRET_MACHINE_GUN;
 }
 
+// Mines that wait for their owner or their fuse, not for contact.
 bool IsRemoteMine(WeaponType t) {
-    return t == WeaponType::MINE_ELECTRIC_REMOTE || t == WeaponType::MINE_REMOTE;
+    return t == WeaponType::MINE_ELECTRIC_REMOTE || t == WeaponType::MINE_REMOTE ||
+           t == WeaponType::MINE_TIME;
 }
 
 bool IsTurret(WeaponType t) {

@@ -268,6 +268,27 @@ TEST_F(ItemsBattleTest, OurMineIsSeenByTheOthersAndBlowsWhenTheOtherPlayerComesN
     EXPECT_TRUE(LateSnapshotItems().Size() == 0);
 }
 
+TEST_F(ItemsBattleTest, OurTimeMineExplodesAtTheEndOfItsLife) {
+    InBattle();
+    const glm::vec3 start = them->transform()->position();
+    const glm::vec3 at = start + glm::vec3(2, 0, 0);
+    StandAt(start + glm::vec3(-25, 0, 0), start);
+    auto* mine = dynamic_cast<MineTracer*>(
+        ItemLauncher::Place(*me, WeaponType::MINE_TIME, at, glm::vec3(0, 1, 0)));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->LandingTime() - mine->TimeStamp(), ItemLauncher::kTimeMineLife);
+    ASSERT_TRUE(Until([&] { return ShotsFromUs() == 2; }));
+    EXPECT_GE(TimeManager::Instance()->NetworkTime(), mine->LandingTime());
+    EXPECT_TRUE(mine->Ended());
+    const std::optional<Shot> blast = Shot::FromHashtable(*LastShotFromUs());
+    ASSERT_TRUE(blast);
+    EXPECT_EQ(blast->LaunchMode(), LaunchModes::SHOT);
+    EXPECT_EQ(blast->Origin(), at);
+    ASSERT_TRUE(blast->GetTarget());
+    EXPECT_EQ(blast->GetTarget()->TargetID, them->playerID);
+    EXPECT_GT(blast->GetTarget()->HealthDamage + blast->GetTarget()->EnergyDamage, 0);
+}
+
 TEST_F(ItemsBattleTest, OurTeslaTurretStrikesTheOtherPlayerFromTwoSecondsOnAtItsPace) {
     InBattle();
     const glm::vec3 start = them->transform()->position();

@@ -466,6 +466,47 @@ TEST_F(ItemsTest, TurretsFireFromTwoSecondsOnAtTheirPaceAndKeepTheirHeadInItsLim
     EXPECT_NEAR(step, 1.75f, 0.05f);
 }
 
+TEST_F(ItemsTest, AnotherPlayersTurretNeitherSearchesNorTurnsAndEveryTurretEndsWithItsLife) {
+    Join(2);
+    Shot placed({0, 0, 0}, {0, 0, 1}, static_cast<uint8_t>(WeaponType::TURRET_MACHINE_GUN));
+    placed.Launch({0, 0, 0}, {0, 0, 1}, base, base + 60000);
+    auto* theirs = Made<TurretMachineGunTracer>(placed, Enemy(), false);
+    ASSERT_NE(theirs, nullptr);
+    Place(Me(), theirs->head.Get()->position() + theirs->head.Get()->forward() * 10.0f);
+    const glm::vec3 facing = theirs->head.Get()->forward();
+    ASSERT_TRUE(runtime.RunUntil([&] { return engine::Time::frameCount() > 3; }));
+    EXPECT_FALSE(theirs->isPlayerTarget);
+    EXPECT_FALSE(theirs->isTargetTracked);
+    EXPECT_NEAR(glm::distance(theirs->head.Get()->forward(), facing), 0, kEps);
+    // The owner's word turns it (the server's echo of a turret shot).
+    Shot aim(Me()->transform()->position() + glm::vec3(0, 0, 5), {0, 0, 1},
+             static_cast<uint8_t>(WeaponType::TURRET_MACHINE_GUN));
+    aim.SetTimeStamp(base);
+    aim.SetLaunchMode(LaunchModes::TURRET_CONTROL);
+    roster->PlayerShot(2, aim.ToHashtable());
+    EXPECT_TRUE(theirs->isPlayerTarget);
+    const int64_t frames = engine::Time::frameCount();
+    ASSERT_TRUE(runtime.RunUntil([&] { return engine::Time::frameCount() > frames + 3; }));
+    EXPECT_GT(glm::distance(theirs->head.Get()->forward(), facing), kEps);
+
+    auto* mine = Made<TurretTeslaTracer>(
+        [&] {
+            Shot s({5, 0, 0}, {0, 0, 1}, static_cast<uint8_t>(WeaponType::TURRET_TESLA));
+            s.Launch({5, 0, 0}, {0, 0, 1}, base, base + 60000);
+            return s;
+        }(),
+        Me(), true);
+    ASSERT_NE(mine, nullptr);
+    for (TurretTracer* t : {static_cast<TurretTracer*>(theirs), static_cast<TurretTracer*>(mine)}) {
+        t->Step(base + 59999);
+        EXPECT_FALSE(t->Ended());
+        t->Step(base + 60001);
+        EXPECT_TRUE(t->Ended());
+    }
+    EXPECT_TRUE(Me()->RegisteredItems().empty());
+    EXPECT_TRUE(Enemy()->RegisteredItems().empty());
+}
+
 TEST_F(ItemsTest, AJoinerIsShownOtherPlayersItemsOfTheSnapshotAndHostileRecordsShowNothing) {
     Shot mine({3, 0, 4}, {0, 0, 1}, static_cast<uint8_t>(WeaponType::MINE_TOUCH));
     mine.Launch({3, 0, 4}, {0, 0, 1}, 5000, 65000);
