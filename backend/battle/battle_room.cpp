@@ -357,6 +357,7 @@ Table BattleRoom::Snapshot(const Actor& a) const {
                     }()},
                    {key::kPlayerScores, ScoreTable()},
                    {key::kPlayerAnimationData, std::move(animations)},
+                   {key::kPlayerItemData, ItemsSnapshot(a)},
                    {key::kPlayerPickData, Table{}},
                    {key::kPause, paused_},
                    {key::kStartTime, paused_ ? nextStartMs_ : startMs_},
@@ -686,8 +687,17 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         ZombieAttack(a, *in);
         return;
     }
+    if (in->weaponType >= kFirstPlacedType && in->weaponType <= kLastPlacedType) {
+        OnPlacedItemShot(a, *in);
+        return;
+    }
     const int64_t now = Now();
-    const bool blow = in->launchMode == kLaunchBlow;
+    // A projectile blows where it is, in a shot of its launch stamp.
+    const bool explosive =
+        in->weaponType == weapon::kRocketLauncher || in->weaponType == weapon::kGrenadeLauncher ||
+        in->weaponType == weapon::kBombLauncher || in->weaponType == weapon::kGrenade;
+    const bool blow = in->launchMode == kLaunchBlow ||
+                      (explosive && in->launchMode == kLaunchShot && FindItem(a, in->timeStamp));
     size_t slot = 0;
     const WeaponStats* weapon = nullptr;
     if (blow) {
@@ -697,6 +707,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             Refuse(a, ev::kShot, "no live projectile of that kind could blow there");
             return;
         }
+        a.items.erase(static_cast<uint32_t>(in->timeStamp));
         // The server, not the shooter, finds who the blast reaches.
         std::erase_if(in->targets, [](const ShotTargetIn& t) { return t.Type() == kTargetPlayer; });
         for (Actor* victim : BlastVictims(a, *weapon, in->origin))
@@ -758,6 +769,12 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             if (in->launchMode == kLaunchLaunch && weapon->Explosive())
                 Launch(a, *weapon);
         }
+        // A joining player is shown it until it blows or its time is over.
+        if (in->launchMode == kLaunchLaunch && weapon->Explosive() && in->landingTimeStamp) {
+            const int64_t lies =
+                in->weaponType == weapon::kBombLauncher ? std::max<int64_t>(weapon->lifeMs, 0) : 0;
+            KeepItem(a, *in, std::min(*in->landingTimeStamp, now + kMaxPlacedLifeMs) + lies);
+        }
     }
     const bool critical = Roll() * 100.0f < static_cast<float>(weapon->critPercent);
     std::vector<TargetDamage> damage(in->targets.size());
@@ -815,6 +832,9 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
     victim.alive = false;
     victim.health = 0;
     victim.diedAtMs = now;
+    // A dead player's bombs go without a blast.
+    std::erase_if(victim.items,
+                  [](const auto& entry) { return entry.second.type == weapon::kBombLauncher; });
     ++victim.deaths;
     ++killer.kills;
     std::vector<uint8_t> rewards{reward::kKill};

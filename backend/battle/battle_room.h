@@ -161,6 +161,7 @@ private:
         std::vector<int32_t> loaded, reserve;
         std::vector<WeaponStats> loadout;     // the weapons a spawn hands back
         std::vector<Projectile> projectiles;  // launched, not yet blown
+        std::map<int64_t, LiveItem> items;    // by the low 32 bits of the launch stamp
         int64_t readyAfterMs = 0;             // reload or change in progress
         int64_t diedAtMs = 0;
         bool spawnedOnce = false;
@@ -255,6 +256,13 @@ private:
     bool TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3& blowAt);
     std::vector<Actor*> BlastVictims(const Actor& shooter, const WeaponStats& w,
                                      const glm::vec3& at);
+
+    // [SECTION] Live items (room_items.cpp)
+    void OnPlacedItemShot(Actor& a, ShotIn& in);
+    bool KeepItem(Actor& a, const ShotIn& in, int64_t endsAtMs);
+    LiveItem* FindItem(Actor& a, int64_t stamp);
+    void ItemsTick();
+    engine::realtime::Table ItemsSnapshot(const Actor& a) const;
 
     // [SECTION] Talk (room_social.cpp)
     void OnKick(Actor& a, const engine::realtime::Table& data);

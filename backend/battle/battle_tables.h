@@ -49,6 +49,13 @@ struct ShotIn {
 inline constexpr uint8_t kLaunchShot = 0;
 inline constexpr uint8_t kLaunchLaunch = 1;
 inline constexpr uint8_t kLaunchBlow = 2;
+inline constexpr uint8_t kLaunchTurretShot = 3;
+inline constexpr uint8_t kLaunchTurretControl = 4;
+// Placed mines and turrets: weapon types 101 to 108.
+inline constexpr uint8_t kFirstPlacedType = 101;
+inline constexpr uint8_t kLastPlacedType = 108;
+inline constexpr uint8_t kTurretMachineGun = 102;
+inline constexpr uint8_t kTurretTesla = 108;
 inline constexpr uint8_t kTargetPlayer = 1;
 inline constexpr uint8_t kTargetPlayerItem = 2;
 // More targets or trajectory points than this refuse a shot.

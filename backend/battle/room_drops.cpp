@@ -60,6 +60,7 @@ void BattleRoom::DropsTick() {
         std::erase_if(a.projectiles, [&](const Projectile& p) {
             return now > p.atMs + p.lifeMs + kProjectileSlackMs;
         });
+    ItemsTick();
 }
 
 int32_t BattleRoom::Drop(const WeaponStats& w, const glm::vec3& at, int64_t goneAtMs,

@@ -182,6 +182,25 @@ struct Projectile {
     int64_t lifeMs = 0;
 };
 
+// A player's live projectile or placed item, by its launch stamp: what a
+// joining player is shown, and what the owner's blow, withdrawal or turret
+// shot must name.
+struct LiveItem {
+    uint8_t type = 0;
+    int64_t endsAtMs = 0;
+    int64_t lastShotMs = INT64_MIN / 2;
+    glm::vec3 at{0};
+    engine::realtime::Table shot;  // the launch as echoed
+};
+// Live items one player may hold at once, and of them placed mines and
+// turrets.
+inline constexpr size_t kMaxLiveItems = 24;
+inline constexpr size_t kMaxPlacedItems = 4;
+// The longest life of a placed item, and how long past its end the server
+// still takes its owner's last word about it.
+inline constexpr int64_t kMaxPlacedLifeMs = 120000;
+inline constexpr int64_t kItemSlackMs = 2000;
+
 struct KickVote {
     bool running = false;
     uint32_t targetUser = 0;

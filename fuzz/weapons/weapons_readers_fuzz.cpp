@@ -1,21 +1,31 @@
 // Feeds arbitrary bytes to the weapons' readers. Decoded as a bare value, a
 // table goes to the weapon, enhancer, spread and shot-force readers; as
 // text, to the presentation data assets and the dropped-weapon
-// configuration. Besides the sanitizers' checks: an accepted weapon keeps
+// configuration; as a launch record, to the items: a record the launcher
+// takes flies a grenade, a rocket and a bomb to finite places at every step
+// and ends each once its time is over. Besides the sanitizers' checks: an
+// accepted weapon keeps
 // its counters at or above 0 and within its total, its slot within 0..2 (3
 // for the grenade), and its timings at their floors; an accepted spread and
 // force table write back to what was read.
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
+#include "engine/core/transform.h"
 #include "engine/realtime/codec.h"
 #include "fuzz/fuzz_check.h"
+#include "game/battle/shot.h"
 #include "game/soldier/weapon_views/weapon_transform_configuration.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/items/item_launcher.h"
+#include "game/weapons/items/projectile_tracers.h"
 #include "game/weapons/model/combat_enhancer.h"
 #include "game/weapons/model/combat_weapon.h"
 #include "game/weapons/shooting/shot_force_settings.h"
@@ -72,6 +82,38 @@ void ReadTables(const rt::Table& table) {
     }
 }
 
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class T, class L>
+void Fly(L launch) {
+    engine::GameObject* object = engine::GameObject::Create("Item");
+    auto* item = object->AddComponent<T>();
+    launch(*item);
+    const int64_t from = item->TimeStamp(), to = item->LandingTime();
+    for (int64_t k = 0; k <= 8; ++k) {
+        item->Step(from + (to - from) / 8 * k);
+        FUZZ_CHECK(Finite(object->transform()->position()));
+    }
+    // Long past its time every item has ended.
+    item->Step(to + 3'600'000);
+    FUZZ_CHECK(item->Ended());
+    engine::DestroyImmediate(object);
+}
+
+void ReadLaunch(const rt::Table& table) {
+    const std::optional<Shot> shot = Shot::FromHashtable(table);
+    if (!shot || !ItemLauncher::Sane(*shot))
+        return;
+    if (shot->LandingTimeStamp() - shot->TimeStamp() <= 0 || !shot->Trajectory() ||
+        shot->Trajectory()->size() < 2)
+        return;
+    Fly<GrenadeTracer>([&](GrenadeTracer& g) { g.Launch(*shot, nullptr, false); });
+    Fly<RocketTracer>([&](RocketTracer& r) { r.Launch(*shot, nullptr, false); });
+    Fly<BombTracer>([&](BombTracer& b) { b.Launch(*shot, nullptr, nullptr, false, false); });
+}
+
 void ReadTexts(std::string_view text) {
     try {
         WeaponsDataWrapper::FromTexts(text, {});
@@ -104,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt::Value value;
     if (rt::DecodeValue(input, value))
         if (const rt::Table* table = value.If<rt::Table>())
-            ReadTables(*table);
+            ReadTables(*table), ReadLaunch(*table);
     ReadTexts(std::string_view(reinterpret_cast<const char*>(data), size));
     engine::Statics::ResetAll();
     return 0;

@@ -58,8 +58,18 @@ ArmHook& Arm() {
     return slot;
 }
 
-// The soldier model's cloth system (its appearance part) dresses it; the weapon set arms it.
+using EndItemHook = std::function<void(engine::GameObject&)>;
+EndItemHook& EndItemHookStorage() {
+    static EndItemHook slot;
+    static const engine::StaticReset reset{"BaseCombatPlayer.EndItemSlot", [] { slot = nullptr; }};
+    return slot;
+}
+
+// The soldier model's cloth system (its appearance part) dresses it; the weapon set arms it;
+// the items are the weapons'.
 [[maybe_unused]] const bool kDeclared[] = {
+    Wiring::DeclareSlot("BaseCombatPlayer::EndItemSlot", "weapons",
+                        [] { return static_cast<bool>(EndItemHookStorage()); }),
     Wiring::DeclareSlot("CombatPlayer::DressSlot", "soldier/appearance",
                         [] { return static_cast<bool>(Dress()); }),
     Wiring::DeclareSlot("CombatPlayer::ArmSlot", "weapons",
@@ -102,20 +112,42 @@ bool BaseCombatPlayer::RegisterItem(int64_t launchTimeStamp, engine::GameObject*
     return _registeredItems.try_emplace(launchTimeStamp, Item{item, type}).second;
 }
 
+std::function<void(engine::GameObject&)>& BaseCombatPlayer::EndItemSlot() {
+    return EndItemHookStorage();
+}
+
+void BaseCombatPlayer::EndItem(engine::GameObject* object) {
+    if (!object)
+        return;
+    if (EndItemHook& end = EndItemHookStorage())
+        end(*object);
+    else
+        engine::Destroy(object);
+}
+
 void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
     auto it = _registeredItems.find(launchTimeStamp);
     if (it == _registeredItems.end())
         return;
-    if (engine::GameObject* object = it->second.object.Get())
-        engine::Destroy(object);
+    // Out of the registry first: ending an item may reach the registry again.
+    engine::GameObject* object = it->second.object.Get();
     _registeredItems.erase(it);
+    EndItem(object);
+}
+
+void BaseCombatPlayer::ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item) {
+    auto it = _registeredItems.find(launchTimeStamp);
+    if (it != _registeredItems.end() && it->second.object.Get() == item)
+        _registeredItems.erase(it);
 }
 
 void BaseCombatPlayer::DestroyItems() {
+    std::vector<engine::GameObject*> objects;
     for (auto& [stamp, item] : _registeredItems)
-        if (engine::GameObject* object = item.object.Get())
-            engine::Destroy(object);
+        objects.push_back(item.object.Get());
     _registeredItems.clear();
+    for (engine::GameObject* object : objects)
+        EndItem(object);
 }
 
 // [SECTION] identity
@@ -328,15 +360,17 @@ void CombatPlayer::Kill() {
     remote->SetDead(true);
     if (engine::AudioSource* audio = _audio.Get())
         audio->Stop();
+    std::vector<engine::GameObject*> bombs;
     for (auto it = _registeredItems.begin(); it != _registeredItems.end();) {
         if (it->second.type == WeaponType::BOMB_LAUNCHER) {
-            if (engine::GameObject* object = it->second.object.Get())
-                engine::Destroy(object);
+            bombs.push_back(it->second.object.Get());
             it = _registeredItems.erase(it);
         } else {
             ++it;
         }
     }
+    for (engine::GameObject* bomb : bombs)
+        EndItem(bomb);
     OnKillPlayer(this);
 }
 

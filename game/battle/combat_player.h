@@ -97,15 +97,24 @@ public:
     };
     // The first item of a stamp keeps its place.
     bool RegisterItem(int64_t launchTimeStamp, engine::GameObject* item, WeaponType type);
-    // Destroys the item and removes it; nothing for a stamp not listed.
+    // Removes the item, then ends it; nothing for a stamp not listed.
     void UnregisterItem(int64_t launchTimeStamp);
+    // Removes the entry of that stamp only while it still names this object
+    // (an item that ended by itself); the item is not ended again.
+    void ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item);
     void DestroyItems();
     const std::map<int64_t, Item>& RegisteredItems() const { return _registeredItems; }
+    // Ends an item object the way its kind ends (a pooled one goes back to
+    // its pool); filled by the weapons folder. Without it the object is
+    // destroyed.
+    static std::function<void(engine::GameObject&)>& EndItemSlot();
 
 protected:
     int16_t _team = -1;
     std::map<int64_t, Item> _registeredItems;
     engine::Ref<engine::AudioSource> _audio;
+
+    static void EndItem(engine::GameObject* object);
 };
 
 class CombatPlayer : public BaseCombatPlayer {

@@ -74,6 +74,8 @@ constexpr uint8_t kTimeStamp = 58;
 constexpr uint8_t kAnimationKey = 59;
 constexpr uint8_t kAnimationState = 60;
 constexpr uint8_t kPing = 81;
+// Other players' placed items: actor number to launch stamp to shot table.
+constexpr uint8_t kPlayerItemData = 74;
 
 KXPlayerManager*& Current() {
     static KXPlayerManager* current = nullptr;
@@ -94,6 +96,13 @@ std::function<void(engine::GameObject&, bool)>& AssembleHook() {
     return slot;
 }
 
+using ItemShotHook = std::function<void(const Shot&, CombatPlayer&, ShotEffectType)>;
+ItemShotHook& ItemShotHookStorage() {
+    static ItemShotHook slot;
+    static const engine::StaticReset reset{"KXPlayerManager.ItemShotSlot", [] { slot = nullptr; }};
+    return slot;
+}
+
 std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
     static std::function<void(KXPlayerManager&)> slot;
     static const engine::StaticReset reset{"KXPlayerManager.LocalPlayerSetUpSlot",
@@ -111,6 +120,9 @@ std::function<void(KXPlayerManager&)>& LocalSetUpHook() {
     // The spectator cameras are the soldier's.
     Wiring::DeclareSlot("KXPlayerManager::LocalPlayerSetUpSlot", "soldier",
                         [] { return static_cast<bool>(LocalSetUpHook()); }),
+    // Launched projectiles, mines and turrets are the weapons'.
+    Wiring::DeclareSlot("KXPlayerManager::ItemShotSlot", "weapons",
+                        [] { return static_cast<bool>(ItemShotHookStorage()); }),
 };
 
 ZombieType ZombieTypeOf(const rt::Table& t) {
@@ -143,6 +155,17 @@ std::function<void(engine::GameObject&, bool)>& KXPlayerManager::AssembleSoldier
 
 std::function<void(KXPlayerManager&)>& KXPlayerManager::LocalPlayerSetUpSlot() {
     return LocalSetUpHook();
+}
+
+std::function<void(const Shot&, CombatPlayer&, ShotEffectType)>& KXPlayerManager::ItemShotSlot() {
+    return ItemShotHookStorage();
+}
+
+void KXPlayerManager::ItemShot(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind) {
+    if (ItemShotHook& slot = ItemShotHookStorage())
+        slot(shot, shooter, kind);
+    else
+        Wiring::ReportEmpty("KXPlayerManager::ItemShotSlot", "a networked item's shot");
 }
 
 KXPlayerManager* PlayerManager::Instance() {
@@ -412,6 +435,8 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
                     row->SetIsDead(true);
             }
     } else {
+        if (const rt::Table* items = snapshot.GetIf<rt::Table>(kPlayerItemData))
+            SetupPlayerItems(*items);
         if (const rt::Table* animations = snapshot.GetIf<rt::Table>(kPlayerAnimationData))
             SetupPlayerAnimations(*animations);
         // The zombie mode starts play through its own sequence.

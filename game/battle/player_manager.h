@@ -127,6 +127,10 @@ public:
     static std::function<SoldierWeapons*(CombatPlayer&)>& SoldierWeaponsSlot();
     // Registers the map's kit templates; the program's set-up calls it once.
     static void RegisterMapItemTemplates();
+    // Launches, shows or ends a player's networked item (projectile, mine,
+    // turret) for a shot of an item kind; filled by the weapons folder.
+    static std::function<void(const Shot&, CombatPlayer& shooter, ShotEffectType kind)>&
+    ItemShotSlot();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come
@@ -154,6 +158,8 @@ public:
     void PlayerImpact(int32_t actor, const engine::realtime::Table& data);
     void UpdatePlayerEnergy(int32_t actor, const engine::realtime::Table& data);
     void SpawnPlayerItem(int32_t actor, const engine::realtime::Table& shotData);
+    // The snapshot's placed items of other players, by actor and stamp.
+    void SetupPlayerItems(const engine::realtime::Table& items);
     // True when the shot counts as a fired shot of the local weapon.
     static bool ShotEffect(const Shot& shot, ShotEffectType kind);
     bool ShotForce(const Shot& shot, CombatPlayer& victim, CombatPlayer& shooter);
@@ -246,6 +252,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void ItemShot(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind);
     void AnnounceReward(ZarvoRewardType reward);
     void MarkRow(CombatPlayer& player, bool dead, std::string_view where);
     void UpdateRowTeam(CombatPlayer& player, int16_t team, bool local);

@@ -49,6 +49,15 @@ void PlaySound(CombatPlayer* player, BattleEventTypes type) {
                                    AudioPlayMode::Play);
 }
 
+// Shots of launched projectiles, mines and turrets: their launches, blows,
+// withdrawals and a turret's fire.
+bool IsItemShot(const Shot& shot) {
+    const auto w = static_cast<uint8_t>(shot.GetWeaponType());
+    const WeaponType t = shot.GetWeaponType();
+    return t == WeaponType::ROCKET_LAUNCHER || t == WeaponType::GRENADE_LAUNCHER ||
+           t == WeaponType::BOMB_LAUNCHER || t == WeaponType::GRENADE || (w >= 101 && w <= 108);
+}
+
 bool IsTurretOrCharger(WeaponType w) {
     return w == WeaponType::CHARGER || w == WeaponType::MEGA_CHARGER ||
            w == WeaponType::TURRET_TESLA || w == WeaponType::TURRET_MACHINE_GUN;
@@ -197,6 +206,10 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
             target.TargetTransform = victim->transform();
         }
     }
+    if (IsItemShot(shot))
+        ItemShot(
+            shot, *shooter,
+            shooterIsLocal ? ShotEffectType::ME_AFTER_SERVER : ShotEffectType::ENEMY_AFTER_SERVER);
     if (!shooterIsLocal) {
         ShotEffect(shot, ShotEffectType::ENEMY_AFTER_SERVER);
         return;
@@ -335,8 +348,22 @@ void KXPlayerManager::UpdatePlayerEnergy(int32_t actor, const rt::Table& data) {
 void KXPlayerManager::SpawnPlayerItem(int32_t actor, const rt::Table& shotData) {
     std::optional<Shot> shot = Shot::FromHashtable(shotData);
     CombatPlayer* player = Player(actor);
-    if (shot && player && player != _localPlayer.Get())
-        ShotEffect(*shot, ShotEffectType::ENEMY_SET_GAME_STATE);
+    if (!shot || !player || player == _localPlayer.Get())
+        return;
+    ShotEffect(*shot, ShotEffectType::ENEMY_SET_GAME_STATE);
+    if (IsItemShot(*shot))
+        ItemShot(*shot, *player, ShotEffectType::ENEMY_SET_GAME_STATE);
+}
+
+void KXPlayerManager::SetupPlayerItems(const rt::Table& items) {
+    for (const rt::TableEntry& owner : items) {
+        const rt::Table* shots = owner.value.If<rt::Table>();
+        if (!shots || owner.key.Type() == rt::KeyType::String)
+            continue;
+        for (const rt::TableEntry& entry : *shots)
+            if (const rt::Table* shot = entry.value.If<rt::Table>())
+                SpawnPlayerItem(owner.key.Number(), *shot);
+    }
 }
 
 // [SECTION] kills

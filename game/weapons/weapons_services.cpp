@@ -17,6 +17,7 @@
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/aim_assist/aim_assist.h"
 #include "game/weapons/aim_assist/assist_target.h"
+#include "game/weapons/items/item_launcher.h"
 #include "game/weapons/model/weapon_controller.h"
 #include "game/weapons/shooting/hit_box_rig.h"
 #include "game/weapons/shooting/shot_controller.h"
@@ -87,6 +88,14 @@ void WeaponsServices::Install() {
         ShotController* c = ShotController::Instance();
         return c ? &c->muzzleEffects : nullptr;
     };
+    // Projectiles, mines and turrets: made from the shots the roster
+    // applies, ended through their owner's registry.
+    ItemLauncher::RegisterTemplates();
+    KXPlayerManager::ItemShotSlot() = [](const Shot& shot, CombatPlayer& shooter,
+                                         ShotEffectType kind) {
+        ItemLauncher::OnItemShot(shot, shooter, kind);
+    };
+    BaseCombatPlayer::EndItemSlot() = [](engine::GameObject& item) { ItemLauncher::EndItem(item); };
 }
 
 void WeaponsServices::AssembleSoldier(engine::GameObject& root, bool local) {

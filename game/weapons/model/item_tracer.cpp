@@ -1,11 +1,40 @@
 #include "game/weapons/model/item_tracer.h"
 
+#include "engine/core/game_object.h"
 #include "game/battle/combat_player.h"
+
+void ItemTracer::Restore() {
+    _ended = false;
+    _registeredOwner = nullptr;
+    BasePoolObject::Restore();
+}
 
 void ItemTracer::Destroy() {
     ResetAndReturnToPool();
 }
 
+void ItemTracer::End() {
+    if (_ended)
+        return;
+    _ended = true;
+    if (BaseCombatPlayer* owner = _registeredOwner.Get())
+        owner->ForgetItem(RegistryKey(_launchTime), gameObject());
+    Destroy();
+}
+
 bool ItemTracer::RegisterWith(BaseCombatPlayer& owner) {
-    return owner.RegisterItem(RegistryKey(_launchTime), gameObject(), _weaponType);
+    if (!owner.RegisterItem(RegistryKey(_launchTime), gameObject(), _weaponType))
+        return false;
+    _registeredOwner = &owner;
+    return true;
+}
+
+BaseCombatPlayer* ItemTracer::RegisteredOwner() const {
+    return _registeredOwner.Get();
+}
+
+void ItemTracer::OnDestroy() {
+    // Destroyed with its scene or by its kind: the registry holds no dead entry.
+    if (BaseCombatPlayer* owner = _registeredOwner.Get())
+        owner->ForgetItem(RegistryKey(_launchTime), gameObject());
 }

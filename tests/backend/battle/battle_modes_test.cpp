@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -485,6 +486,139 @@ TEST_F(ModeRoom, ABlowNeedsALiveProjectileAndTheServerFindsWhoTheBlastReaches) {
             EXPECT_EQ(View(2)->health, health) << k.name;
         }
     }
+}
+
+// A shot of an item: its stamp, and for a launch its landing and start.
+Table ItemShot(uint8_t type, uint8_t launch, int64_t stamp, glm::vec3 at,
+               std::optional<int64_t> landing = {}, std::vector<int32_t> targets = {}) {
+    Table shot = Shot(type, std::move(targets), launch, at);
+    if (launch == kLaunchShot)
+        shot.Remove(uint8_t{16});
+    shot.Set(uint8_t{8}, stamp);
+    if (landing) {
+        shot.Set(uint8_t{9}, *landing);
+        shot.Set(uint8_t{14}, At(at));
+    }
+    return shot;
+}
+
+// The stamps of a player's items in a snapshot, with each item's weapon type.
+std::map<int32_t, uint8_t> SnapshotItems(const Table& snapshot, int32_t owner) {
+    std::map<int32_t, uint8_t> out;
+    const Table* all = snapshot.GetIf<Table>(uint8_t{74});
+    const Table* own = all ? all->GetIf<Table>(owner) : nullptr;
+    if (own)
+        for (const auto& e : *own)
+            out[e.key.AsInt32()] = *e.value.If<Table>()->GetIf<uint8_t>(uint8_t{91});
+    return out;
+}
+
+TEST_F(ModeRoom, PlacedItemsLiveUnderTheirStampForJoinersUntilTheyBlowOrEnd) {
+    Open(mode::kDeathmatch, "Desert", 2, {Weapon(weapon::kRocketLauncher), Weapon(3), Weapon(1)});
+    Spawn(1, 0);
+    Spawn(2, 0);
+    const glm::vec3 here = map->spawns.front().position;
+    MoveTo(1, here);
+    MoveTo(2, here + glm::vec3(0, 0, 6));
+    const glm::vec3 mineAt = here + glm::vec3(0, 0, 4);
+    const int64_t touch = now + 200, time = now + 201, turret = now + 202;
+
+    // Placements are heard by all and shown to whoever asks for the state.
+    size_t refusals = refused.size();
+    Raise(1, 97, ItemShot(105, kLaunchLaunch, touch, mineAt, touch + 60000));
+    Raise(1, 97, ItemShot(104, kLaunchLaunch, time, mineAt, time + 3000));
+    Raise(1, 97, ItemShot(kTurretMachineGun, kLaunchLaunch, turret, here, turret + 60000));
+    ASSERT_EQ(refused.size(), refusals) << refused.back();
+    ASSERT_EQ(Of(97, 2).size(), 3u);
+    EXPECT_EQ(*Last(97, 2)->GetIf<uint8_t>(uint8_t{16}), kLaunchLaunch);
+    EXPECT_EQ(SnapshotItems(Snapshot(2), 1),
+              (std::map<int32_t, uint8_t>{{static_cast<int32_t>(touch), 105},
+                                          {static_cast<int32_t>(time), 104},
+                                          {static_cast<int32_t>(turret), kTurretMachineGun}}));
+    // Nobody is shown his own items.
+    EXPECT_TRUE(SnapshotItems(Snapshot(1), 1).empty());
+
+    struct Case {
+        const char* name;
+        Table shot;
+        bool taken;
+        bool hurts;
+    };
+    Advance(500);
+    const Case early[] = {
+        {"a shot under a stamp nobody placed", ItemShot(105, kLaunchShot, touch + 7, mineAt), false,
+         false},
+        {"a turret shot of a mine", ItemShot(105, kLaunchTurretShot, touch, mineAt, {}, {2}), false,
+         false},
+        {"a turret shot within two seconds of its placing",
+         ItemShot(kTurretMachineGun, kLaunchTurretShot, turret, here, {}, {2}), false, false},
+        {"where a turret looks", ItemShot(kTurretMachineGun, kLaunchTurretControl, turret, here),
+         true, false},
+        {"a placement past the owner's reach",
+         ItemShot(106, kLaunchLaunch, touch + 9, here + glm::vec3(0, 0, 200), touch + 9000), false,
+         false},
+    };
+    for (const Case& k : early) {
+        const int32_t health = View(2)->health;
+        const size_t echoes = Of(97, 2).size();
+        refusals = refused.size();
+        Raise(1, 97, k.shot);
+        EXPECT_EQ(Of(97, 2).size(), echoes + (k.taken ? 1 : 0)) << k.name;
+        EXPECT_EQ(refused.size(), refusals + (k.taken ? 0 : 1)) << k.name;
+        EXPECT_EQ(View(2)->health, health) << k.name;
+    }
+
+    Advance(2000);
+    // The turret hurts the one it names in its reach; the mine's explosion
+    // hurts whom the server finds, once.
+    int32_t health = View(2)->health;
+    Raise(1, 97, ItemShot(kTurretMachineGun, kLaunchTurretShot, turret, here, {}, {2}));
+    EXPECT_LT(View(2)->health, health);
+    health = View(2)->health;
+    Raise(1, 97, ItemShot(105, kLaunchShot, touch, mineAt));
+    EXPECT_LT(View(2)->health, health);
+    const auto& targets = *Last(97, 2)->GetIf<ObjectArray>(uint8_t{86});
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(*targets[0].If<Table>()->GetIf<int32_t>(uint8_t{94}), 2);
+    refusals = refused.size();
+    Raise(1, 97, ItemShot(105, kLaunchShot, touch, mineAt));
+    EXPECT_EQ(refused.size(), refusals + 1);
+    // The turret is withdrawn; the time mine's life runs out.
+    health = View(2)->health;
+    Raise(1, 97, ItemShot(kTurretMachineGun, kLaunchBlow, turret, here));
+    EXPECT_EQ(View(2)->health, health);
+    EXPECT_EQ(*Last(97, 2)->GetIf<uint8_t>(uint8_t{16}), kLaunchBlow);
+    EXPECT_EQ(SnapshotItems(Snapshot(2), 1).size(), 1u);
+    Advance(1000);
+    EXPECT_TRUE(SnapshotItems(Snapshot(2), 1).empty());
+
+    // A launched rocket is shown until it blows in a shot of its stamp.
+    const int64_t rocket = now + 200;
+    Raise(1, 97, ItemShot(weapon::kRocketLauncher, kLaunchLaunch, rocket, mineAt, rocket + 400));
+    EXPECT_EQ(SnapshotItems(Snapshot(2), 1).count(static_cast<int32_t>(rocket)), 1u);
+    Advance(500);
+    health = View(2)->health;
+    Raise(1, 97, ItemShot(weapon::kRocketLauncher, kLaunchShot, rocket, mineAt));
+    EXPECT_LT(View(2)->health, health);
+    EXPECT_TRUE(SnapshotItems(Snapshot(2), 1).empty());
+}
+
+TEST_F(ModeRoom, APlayerHoldsFewPlacedItemsAndTheyGoAtTheEndOfTheirLife) {
+    Open(mode::kDeathmatch, "Desert", 2);
+    Spawn(1, 0);
+    const glm::vec3 here = map->spawns.front().position;
+    MoveTo(1, here);
+    size_t refusals = refused.size();
+    for (int64_t i = 0; i < 5; ++i)
+        Raise(1, 97, ItemShot(105, kLaunchLaunch, now + 200 + i, here, now + 1200 + i));
+    EXPECT_EQ(refused.size(), refusals + 1);
+    EXPECT_EQ(SnapshotItems(Snapshot(2), 1).size(), 4u);
+    // A life of none, or of more than two minutes, is no placement.
+    Raise(1, 97, ItemShot(106, kLaunchLaunch, now + 300, here, now + 300));
+    Raise(1, 97, ItemShot(106, kLaunchLaunch, now + 300, here, now + 300 + 200000));
+    EXPECT_EQ(refused.size(), refusals + 3);
+    Advance(1000 + kItemSlackMs + 200);
+    EXPECT_TRUE(SnapshotItems(Snapshot(2), 1).empty());
 }
 
 TEST_F(ModeRoom, AKickVotePassesWithAMajorityAndTheKickedMayNotComeBack) {
