@@ -49,8 +49,8 @@ bool BotDirector::Configure(const nlohmann::ordered_json& shop, std::string* err
                           std::end(kPrimarySlots))
                 continue;
             const bp::WeaponStats stats = bp::StatsOf(*w);
-            if (!stats.Melee() && stats.LongRange() > 0 &&
-                stats.intervalMs > 0 && stats.magazine > 0)
+            if (!stats.Melee() && stats.LongRange() > 0 && stats.intervalMs > 0 &&
+                stats.magazine > 0)
                 primaries_.push_back(stats);
         }
     for (int32_t slot : {2, 7})
@@ -209,8 +209,12 @@ void BotDirector::Tick(bp::BattleRoom& room) {
         return;
     Squad& squad = *it->second;
     const int64_t now = nowMs_ ? nowMs_() : 0;
-    BotRoom shared{squad.map.get(), squad.nav.get(), &squad.random, room.Settings().mode,
-                   squad.places ? &squad.places->objectives : nullptr, &arsenal_,
+    BotRoom shared{squad.map.get(),
+                   squad.nav.get(),
+                   &squad.random,
+                   room.Settings().mode,
+                   squad.places ? &squad.places->objectives : nullptr,
+                   &arsenal_,
                    room.OpenGates()};
     std::vector<std::shared_ptr<const rt::EventData>> news;
     for (auto& [actor, seat] : squad.seats) {

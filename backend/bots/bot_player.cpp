@@ -120,7 +120,8 @@ void BotPlayer::SawItem(const Table* item) {
 
 void BotPlayer::SawDrop(const Table* drop) {
     const int32_t* id = drop ? drop->GetIf<int32_t>(bp::modekey::kDropId) : nullptr;
-    const std::string* name = drop ? drop->GetIf<std::string>(bp::modekey::kDropSystemName) : nullptr;
+    const std::string* name =
+        drop ? drop->GetIf<std::string>(bp::modekey::kDropSystemName) : nullptr;
     const auto at = PositionOf(drop ? drop->GetIf<Table>(bp::modekey::kDropPosition) : nullptr);
     if (id && name && at)
         drops_[*id] = {*name, *at};
@@ -995,8 +996,8 @@ void BotPlayer::Launch(int64_t now, BotRoom& room, const BotRaise& raise, const 
     const float angle = Uniform(room) * 2 * kPi;
     const glm::vec3 landing = enemy + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;
     const float speed = w.velocity > 0 ? static_cast<float>(w.velocity) : bp::kThrowSpeed;
-    blows_.push_back(
-        {now + static_cast<int64_t>(glm::distance(eye, landing) / speed * 1000.0f), w.type, landing});
+    blows_.push_back({now + static_cast<int64_t>(glm::distance(eye, landing) / speed * 1000.0f),
+                      w.type, landing});
     if (miss <= static_cast<float>(w.radius))
         ++hits_;
     ++shots_;
@@ -1036,7 +1037,8 @@ bool BotPlayer::Throw(int64_t now, BotRoom& room, const BotRaise& raise) {
     --grenades_;
     lastThrowMs_ = now;
     readyMs_ = now + 500;
-    const float off = skill_.aimErrorDeg * std::abs(std::normal_distribution<float>(0, 1)(*room.random));
+    const float off =
+        skill_.aimErrorDeg * std::abs(std::normal_distribution<float>(0, 1)(*room.random));
     const float miss = d * std::tan(std::min(off, 60.0f) * kDeg);
     const float angle = Uniform(room) * 2 * kPi;
     const glm::vec3 landing = centre + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;

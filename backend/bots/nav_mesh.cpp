@@ -335,7 +335,8 @@ std::optional<glm::vec3> NavQuery::Nearest(const glm::vec3& point, float reach) 
     const float half[3] = {reach, mesh_->Agent().height * 1.5f, reach};
     dtPolyRef ref = 0;
     glm::vec3 out;
-    if (dtStatusFailed(query_->findNearestPoly(&point.x, half, filter_.get(), &ref, &out.x)) || !ref)
+    if (dtStatusFailed(query_->findNearestPoly(&point.x, half, filter_.get(), &ref, &out.x)) ||
+        !ref)
         return std::nullopt;
     return out;
 }
@@ -354,8 +355,8 @@ bool NavQuery::Path(const glm::vec3& from, const glm::vec3& to, std::vector<glm:
         return false;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    if (dtStatusFailed(
-            query_->findPath(start, end, &a.x, &b.x, filter_.get(), polys, &count, kMaxPathPolys)) ||
+    if (dtStatusFailed(query_->findPath(start, end, &a.x, &b.x, filter_.get(), polys, &count,
+                                        kMaxPathPolys)) ||
         count == 0)
         return false;
     glm::vec3 goal = b;
@@ -393,7 +394,8 @@ glm::vec3 NavQuery::Slide(const glm::vec3& from, const glm::vec3& to) {
     const float half[3] = {2.0f, mesh_->Agent().height, 2.0f};
     dtPolyRef start = 0;
     glm::vec3 a;
-    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, filter_.get(), &start, &a.x)) || !start)
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, filter_.get(), &start, &a.x)) ||
+        !start)
         return from;
     glm::vec3 out;
     dtPolyRef visited[16];

@@ -73,8 +73,7 @@ engine::maps::MapObject Floor() {
 // One open floor, a deathmatch room on it, bots the fixture runs and
 // players the test drives itself.
 struct Floorplay {
-    explicit Floorplay(std::function<void(bb::BattleMap&)> lay, uint32_t seed = 5)
-        : random(seed) {
+    explicit Floorplay(std::function<void(bb::BattleMap&)> lay, uint32_t seed = 5) : random(seed) {
         engine::maps::MapData data;
         data.objects = {Floor()};
         nav = std::make_unique<backend::bots::NavQuery>(backend::bots::NavMesh::Build(data));
@@ -271,8 +270,8 @@ TEST(BotItemsTest, ABotInNeedTakesTheKitNearItOnceTheFightIsOver) {
         if (c.hurt) {
             EXPECT_GT(play.Of(bot)->health, before);
             // The bot hears what it took.
-            EXPECT_TRUE(play.RunUntil(
-                [&] { return play.Bot(bot).Health() == play.Of(bot)->health; }, 1));
+            EXPECT_TRUE(
+                play.RunUntil([&] { return play.Bot(bot).Health() == play.Of(bot)->health; }, 1));
         }
         EXPECT_TRUE(play.refused.empty()) << play.refused.front();
     }
@@ -391,9 +390,8 @@ TEST(BotItemsTest, ABotThrowsAGrenadeAtAGroupOfEnemiesAndTheRoomAppliesItsBlast)
 }
 
 TEST(BotItemsTest, ABotFiresItsLauncherAndItsProjectileBlowsWhereTheEnemyStands) {
-    for (const bb::WeaponStats& launcher :
-         {Explosive("rl", bb::weapon::kRocketLauncher, 40),
-          Explosive("gl", bb::weapon::kGrenadeLauncher, 25)}) {
+    for (const bb::WeaponStats& launcher : {Explosive("rl", bb::weapon::kRocketLauncher, 40),
+                                            Explosive("gl", bb::weapon::kGrenadeLauncher, 25)}) {
         SCOPED_TRACE(launcher.systemName);
         Floorplay play([](bb::BattleMap&) {});
         const int32_t bot = play.AddBot({launcher});
