@@ -4,8 +4,9 @@
 // only by raising the events a player's client raises (game state, spawn,
 // transform, shot record, reload, weapon change, grenade throw, weapon pick),
 // so the room checks it as it checks a player. It walks over the map's
-// navigation mesh (never through a gate barred to its team) and aims with
-// its skill's reaction time and aim error plus the weapon's own spread.
+// navigation mesh (in team deathmatch and control points never through the
+// other team's gate while it is shut) and aims with its skill's reaction
+// time and aim error plus the weapon's own spread.
 // Launched weapons and grenades fly as the room's rules have them: the
 // launch first, the blow where and when the projectile lands.
 
@@ -105,12 +106,10 @@ private:
         float reach = 0;
     };
     std::optional<Want> Wanted(const BotRoom& room);
-    std::set<int32_t> unreachable_;  // kits and weapons its paths end short of, this life
     bool TeamGates(const BotRoom& room) const;
     uint16_t Barred(const BotRoom& room) const;
     bool Blocked(const BotRoom& room, const glm::vec3& goal) const;
     void SeekReachable(int64_t now, BotRoom& room, const glm::vec3& otherwise);
-    int64_t waitingSinceMs_ = INT64_MIN;
     void PlanTo(BotRoom& room, const glm::vec3& goal);
     std::optional<glm::vec3> CoverFrom(BotRoom& room, const glm::vec3& threat);
     float Uniform(BotRoom& room) const;
@@ -147,6 +146,7 @@ private:
     std::optional<battle::WeaponStats> fetchStats_;
     int64_t pickAskedMs_ = INT64_MIN / 2;
     glm::vec3 fetchAt_{0};
+    std::set<int32_t> unreachable_;  // kits and weapons its paths end short of, this life
     // [SECTION] The mode's state as heard
     struct HeardFlag {
         int32_t state = 0;
@@ -198,7 +198,8 @@ private:
     int64_t lastMoveMs_ = 0;
     std::vector<glm::vec3> path_;
     size_t corner_ = 0;
-    uint16_t plannedBarred_ = 0;  // the gates closed to it when the path was found
+    uint16_t plannedBarred_ = 0;          // the gates closed to it when the path was found
+    int64_t waitingSinceMs_ = INT64_MIN;  // at a closed gate since
     float strafe_ = 1.0f;
     glm::vec3 objectiveAt_{0};
 
