@@ -18,6 +18,9 @@ namespace bp = backend::battle;
 // stalled, and the oldest news is the least worth keeping.
 constexpr size_t kMaxInbox = 4096;
 constexpr int32_t kPrimarySlots[] = {1, 3, 4, 5, 6};
+// A bot carries what a player carries by default: three of the first grenade.
+constexpr int32_t kBotGrenade = 1;
+constexpr int32_t kBotGrenades = 3;
 
 }  // namespace
 
@@ -35,23 +38,28 @@ bool BotDirector::Configure(const nlohmann::ordered_json& shop, std::string* err
         return false;
     primaries_.clear();
     sidearms_.clear();
+    arsenal_.clear();
     if (shop.contains("weap") && shop["weap"].contains("items") && shop["weap"]["items"].is_array())
         for (const auto& item : shop["weap"]["items"]) {
             const bp::CatalogueWeapon* w =
                 item.is_object() ? catalogue_.Weapon(item.value("w_id", 0)) : nullptr;
+            if (w)
+                arsenal_.emplace(w->systemName, bp::StatsOf(*w));
             if (!w || std::find(std::begin(kPrimarySlots), std::end(kPrimarySlots), w->slot) ==
                           std::end(kPrimarySlots))
                 continue;
             const bp::WeaponStats stats = bp::StatsOf(*w);
-            // Launched weapons hurt only when their projectile blows, which
-            // the bots do not fly; they carry direct-fire weapons.
-            if (!stats.Explosive() && !stats.Melee() && stats.LongRange() > 0 &&
-                stats.intervalMs > 0 && stats.magazine > 0)
+            if (!stats.Melee() && stats.LongRange() > 0 && stats.intervalMs > 0 &&
+                stats.magazine > 0)
                 primaries_.push_back(stats);
         }
     for (int32_t slot : {2, 7})
         if (const bp::CatalogueWeapon* w = catalogue_.DefaultOfSlot(slot))
             sidearms_.push_back(bp::StatsOf(*w));
+    // The grenade a player without a choice of his own carries.
+    grenade_.reset();
+    if (const bp::CatalogueWeapon* g = catalogue_.Grenade(kBotGrenade))
+        grenade_ = bp::StatsOf(*g);
     return true;
 }
 
@@ -140,6 +148,8 @@ void BotDirector::SeatOne(Squad& squad) {
     // Not a guest: its results go out like a player's and, with no account
     // of that id, are kept by none.
     profile.weapons = ArmsFor(squad);
+    profile.grenade = grenade_;
+    profile.grenades = grenade_ ? kBotGrenades : 0;
     std::vector<bp::WeaponStats> arms = profile.weapons;
     rt::Table properties{{bp::key::kAuthName, name},
                          {bp::key::kAuthId, static_cast<int32_t>(profile.userId)},
@@ -150,7 +160,8 @@ void BotDirector::SeatOne(Squad& squad) {
     peers_[peer].second = actor;
     Seat& seat = squad.seats[actor];
     seat.peer = peer;
-    seat.player = std::make_unique<BotPlayer>(actor, std::move(arms), squad.skill);
+    seat.player = std::make_unique<BotPlayer>(actor, std::move(arms), squad.skill, grenade_,
+                                              grenade_ ? kBotGrenades : 0);
     seat.player->Joined(squad.room->JoinAnswer(actor), nowMs_ ? nowMs_() : 0);
 }
 
@@ -198,8 +209,13 @@ void BotDirector::Tick(bp::BattleRoom& room) {
         return;
     Squad& squad = *it->second;
     const int64_t now = nowMs_ ? nowMs_() : 0;
-    BotRoom shared{squad.map.get(), squad.nav.get(), &squad.random, room.Settings().mode,
-                   squad.places ? &squad.places->objectives : nullptr};
+    BotRoom shared{squad.map.get(),
+                   squad.nav.get(),
+                   &squad.random,
+                   room.Settings().mode,
+                   squad.places ? &squad.places->objectives : nullptr,
+                   &arsenal_,
+                   room.OpenGates()};
     std::vector<std::shared_ptr<const rt::EventData>> news;
     for (auto& [actor, seat] : squad.seats) {
         news.clear();

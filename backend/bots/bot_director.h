@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ private:
     battle::WeaponCatalogue catalogue_;
     std::vector<battle::WeaponStats> primaries_;
     std::vector<battle::WeaponStats> sidearms_;  // pistol, melee
+    std::optional<battle::WeaponStats> grenade_;
+    std::map<std::string, battle::WeaponStats> arsenal_;  // by system name
 
     std::shared_ptr<const MapNav> NavOf(const std::string& systemName);
 

@@ -21,6 +21,7 @@ enum class Goal : uint8_t {
     Retreat,    // hurt: break sight, make for a health kit
     Objective,  // make for the mode's place and stay about it
     Hold,       // stand fast, shooting whoever comes in sight
+    Fetch,      // nobody in sight: take a kit or a weapon lying near
 };
 
 // The places of a map the modes fight over.

@@ -31,6 +31,34 @@ constexpr float kSeparation = 1.2f;
 // kind's reach and slower than any kind's striking pace.
 constexpr float kClawReach = 3.0f;
 constexpr int64_t kClawEveryMs = 1100;
+// Out of a fight a bot takes what lies within this walk: a health kit below
+// this health, an armour kit below this armour, an ammunition kit with less
+// than two magazines left, a weapon better than the one of its slot.
+constexpr float kFetchReach = 25.0f;
+constexpr int32_t kWantHealth = 75;
+constexpr int32_t kWantArmour = 50;
+// A grenade goes at a group: this many enemies within its blast, thrown from
+// no nearer than the blast reaches back, at most once in this while.
+constexpr int32_t kGroup = 2;
+constexpr int64_t kThrowEveryMs = 8000;
+constexpr int64_t kPickAgainMs = 1000;
+// A bot this near a closed gate on its way waits this long for it to open,
+// then goes for an enemy it can reach and comes back.
+constexpr float kGateWait = 6.0f;
+constexpr int64_t kGateWaitMs = 15000;
+constexpr float kSeekInstead = 40.0f;
+
+// What a weapon deals in a second at middle reach, its worth for swapping.
+float Worth(const bp::WeaponStats& w) {
+    if (w.intervalMs <= 0)
+        return 0;
+    const float hit = static_cast<float>(w.bands[1].min + w.bands[1].max) * 0.5f;
+    return hit * 1000.0f / static_cast<float>(w.intervalMs);
+}
+
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
+}
 
 template <class T>
 T Or(const Table* t, uint8_t key, T fallback) {
@@ -63,8 +91,14 @@ float Horizontal(const glm::vec3& a, const glm::vec3& b) {
 
 }  // namespace
 
-BotPlayer::BotPlayer(int32_t actor, std::vector<bp::WeaponStats> weapons, BotSkill skill)
-    : actor_(actor), weapons_(std::move(weapons)), skill_(skill) {
+BotPlayer::BotPlayer(int32_t actor, std::vector<bp::WeaponStats> weapons, BotSkill skill,
+                     std::optional<bp::WeaponStats> grenade, int32_t grenades)
+    : actor_(actor),
+      weapons_(std::move(weapons)),
+      loadout_(weapons_),
+      grenade_(std::move(grenade)),
+      grenades_(grenade_ ? std::max(0, grenades) : 0),
+      skill_(skill) {
     for (const auto& w : weapons_) {
         loaded_.push_back(std::min(w.magazine, w.totalAmmo));
         reserve_.push_back(w.totalAmmo - loaded_.back());
@@ -82,6 +116,31 @@ void BotPlayer::SawItem(const Table* item) {
     const auto at = PositionOf(item ? item->GetIf<Table>(bp::game::kItemTransform) : nullptr);
     if (id && at)
         items_[*id] = {Or<uint8_t>(item, bp::game::kItemType, 0), *at};
+}
+
+void BotPlayer::SawDrop(const Table* drop) {
+    const int32_t* id = drop ? drop->GetIf<int32_t>(bp::modekey::kDropId) : nullptr;
+    const std::string* name =
+        drop ? drop->GetIf<std::string>(bp::modekey::kDropSystemName) : nullptr;
+    const auto at = PositionOf(drop ? drop->GetIf<Table>(bp::modekey::kDropPosition) : nullptr);
+    if (id && name && at)
+        drops_[*id] = {*name, *at};
+}
+
+// The room's echo of its own pick: the weapon table of the slot it filled.
+void BotPlayer::Picked(const Table* weapon) {
+    const int32_t slot = Or<int32_t>(weapon, uint8_t{89}, 0);
+    const int32_t id = Or<int32_t>(weapon, bp::modekey::kDropId, 0);
+    // The figures are the catalogue's, looked up when the bot chose the weapon.
+    if (id == 0 || id != fetchDrop_ || !fetchStats_ || slot < 1 ||
+        static_cast<size_t>(slot) > weapons_.size())
+        return;
+    const auto i = static_cast<size_t>(slot - 1);
+    weapons_[i] = *fetchStats_;
+    loaded_[i] = std::min(weapons_[i].magazine, weapons_[i].totalAmmo);
+    reserve_[i] = weapons_[i].totalAmmo - loaded_[i];
+    fetchDrop_ = 0;
+    fetchStats_.reset();
 }
 
 void BotPlayer::HeardFlagTable(const Table* f) {
@@ -194,6 +253,10 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
             if (const Table* items = data ? data->GetIf<Table>(bp::key::kItems) : nullptr)
                 for (const auto& entry : *items)
                     SawItem(entry.value.If<Table>());
+            drops_.clear();
+            if (const Table* drops = data ? data->GetIf<Table>(bp::key::kDropData) : nullptr)
+                for (const auto& entry : *drops)
+                    SawDrop(entry.value.If<Table>());
             const Table* scores = data ? data->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
             const Table* rows = scores ? scores->GetIf<Table>(bp::key::kPlayerScores) : nullptr;
             if (rows)
@@ -221,6 +284,10 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
                 health_ = Or<int32_t>(data, bp::game::kHealth, bp::kSpawnHealth);
                 energy_ = Or<int32_t>(data, bp::game::kEnergy, bp::kSpawnEnergy);
                 slot_ = 0;
+                weapons_ = loadout_;
+                blows_.clear();
+                unreachable_.clear();
+                fetchDrop_ = 0;
                 for (size_t i = 0; i < weapons_.size(); ++i) {
                     loaded_[i] = std::min(weapons_[i].magazine, weapons_[i].totalAmmo);
                     reserve_[i] = weapons_[i].totalAmmo - loaded_[i];
@@ -265,6 +332,7 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
                 health_ = 0;
                 diedMs_ = now;
                 path_.clear();
+                blows_.clear();
             } else if (auto it = others_.find(victim); it != others_.end()) {
                 it->second.alive = false;
             }
@@ -299,6 +367,27 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
             return;
         case bp::ev::kSpawnItem:
             SawItem(data);
+            return;
+        case bp::ev::kPlayerDropWeapon:
+            SawDrop(data);
+            return;
+        case bp::ev::kRemoveDropWeapon:
+            if (data) {
+                const int32_t id = Or<int32_t>(data, bp::modekey::kDropId, 0);
+                drops_.erase(id);
+                if (id == fetchDrop_)
+                    fetchDrop_ = 0;
+            }
+            return;
+        case bp::ev::kPlayerPickWeapon:
+            if (who == actor_)
+                Picked(data);
+            if (data) {
+                const int32_t id = Or<int32_t>(data, bp::modekey::kDropId, 0);
+                drops_.erase(id);
+                if (id == fetchDrop_)
+                    fetchDrop_ = 0;
+            }
             return;
         case bp::ev::kUpdateFlag:
             HeardFlagTable(data ? data->GetIf<Table>(bp::modekey::kFlagData) : nullptr);
@@ -382,11 +471,110 @@ void BotPlayer::Update(int64_t now, BotRoom& room, const BotRaise& raise) {
         }
         return;
     }
+    if (room.nav)
+        room.nav->Bar(Barred(room));
     if (now >= nextThinkMs_)
         Think(now, room);
     if (now >= nextMoveMs_)
         Walk(now, room, raise);
+    Collect(now, raise);
+    Blows(now, raise);
     Fire(now, room, raise);
+}
+
+bool BotPlayer::TeamGates(const BotRoom& room) const {
+    // The room opens a team's gate to that team alone in team modes; the
+    // other team passes only while it stands open. Flag capture is left
+    // out: the maps keep each flag behind its own team's gate, which the
+    // raiders could then only pass behind a defender.
+    const bool modes =
+        room.mode == bp::mode::kTeamDeathmatch || room.mode == bp::mode::kControlPoints;
+    return room.map && !room.map->gates.empty() && modes && (team_ == 1 || team_ == 2);
+}
+
+uint16_t BotPlayer::Barred(const BotRoom& room) const {
+    if (!TeamGates(room))
+        return 0;
+    uint16_t barred = 0;
+    for (size_t g = 0; g < room.map->gates.size() && g < kMaxNavGates; ++g) {
+        const int16_t team = room.map->gates[g].team;
+        if ((team == 1 || team == 2) && team != team_ && !((room.openGates >> g) & 1u))
+            barred |= GateFlag(g);
+    }
+    return barred;
+}
+
+std::optional<BotPlayer::Want> BotPlayer::Wanted(const BotRoom& room) {
+    if (Zombie(room))
+        return std::nullopt;
+    std::optional<Want> best;
+    float bestDistance = kFetchReach;
+    const bp::WeaponStats* held = slot_ < weapons_.size() ? &weapons_[slot_] : nullptr;
+    const bool lowAmmo =
+        held && !held->Melee() && loaded_[slot_] + reserve_[slot_] < 2 * held->magazine;
+    for (const auto& [id, item] : items_) {
+        const bool want = (item.type == 101 && health_ < kWantHealth) ||
+                          (item.type == 100 && energy_ < kWantArmour) ||
+                          (item.type == 99 && lowAmmo);
+        const float d = glm::distance(item.position, position_);
+        if (want && d < bestDistance && !unreachable_.contains(id))
+            bestDistance = d, best = Want{item.position, id, bp::kPickReach};
+    }
+    std::optional<bp::WeaponStats> stats;
+    if (room.arsenal)
+        for (const auto& [id, drop] : drops_) {
+            auto it = room.arsenal->find(drop.name);
+            if (it == room.arsenal->end() || it->second.Melee() || unreachable_.contains(id))
+                continue;
+            const bp::WeaponStats& w = it->second;
+            const auto i = static_cast<size_t>(bp::SlotOfType(w.type) - 1);
+            if (i >= weapons_.size())
+                continue;
+            // Better than the weapon of its slot, or any weapon for a spent one.
+            const bool spent = !weapons_[i].Melee() && loaded_[i] + reserve_[i] <= 0;
+            if (Worth(w) <= (spent ? 0.0f : Worth(weapons_[i]) * 1.1f))
+                continue;
+            const float d = glm::distance(drop.position, position_);
+            if (d < bestDistance)
+                bestDistance = d, best = Want{drop.position, id, bp::kDropReach - 0.5f}, stats = w;
+        }
+    const int32_t drop = stats ? best->id : 0;
+    if (drop != fetchDrop_)
+        pickAskedMs_ = INT64_MIN / 2;
+    fetchDrop_ = drop;
+    fetchStats_ = stats;
+    return best;
+}
+
+void BotPlayer::Collect(int64_t now, const BotRaise& raise) {
+    if (goal_ != Goal::Fetch || fetchDrop_ == 0 || now < pickAskedMs_ + kPickAgainMs)
+        return;
+    auto it = drops_.find(fetchDrop_);
+    if (it == drops_.end())
+        return;
+    const glm::vec3& at = it->second.position;
+    if (Horizontal(at, position_) > bp::kDropReach - 0.3f || std::abs(at.y - position_.y) > 2.0f)
+        return;
+    pickAskedMs_ = now;
+    raise(bp::ev::kPlayerPickWeapon, Value(Table{{bp::modekey::kDropId, fetchDrop_}}), true);
+}
+
+void BotPlayer::Blows(int64_t now, const BotRaise& raise) {
+    for (auto it = blows_.begin(); it != blows_.end();) {
+        if (now < it->atMs) {
+            ++it;
+            continue;
+        }
+        Table record{{bp::shot::kPosition, bp::PointTable(it->position)},
+                     {bp::shot::kRotation, Table{{bp::shot::kNormalX, Byte(0)},
+                                                 {bp::shot::kNormalY, Byte(1)},
+                                                 {bp::shot::kNormalZ, Byte(0)}}},
+                     {bp::shot::kWeaponType, it->type},
+                     {bp::shot::kTimestamp, now},
+                     {bp::shot::kLaunch, bp::kLaunchBlow}};
+        it = blows_.erase(it);
+        raise(bp::ev::kShot, Value(std::move(record)), true);
+    }
 }
 
 void BotPlayer::Think(int64_t now, BotRoom& room) {
@@ -439,17 +627,44 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
     s.hasObjective = place.has_value();
     const Goal previous = goal_;
     goal_ = row.choose(s);
+    // A gate shut since the path was found may stand across it; one opened
+    // may give a shorter way.
+    if (room.nav && Barred(room) != plannedBarred_)
+        corner_ = path_.size();
+    // Out of a fight, with no place that must come first, it takes what it needs.
+    std::optional<Want> want;
+    const bool idle = goal_ == Goal::Roam || goal_ == Goal::Seek || goal_ == Goal::Hold ||
+                      (goal_ == Goal::Objective && !s.objectiveFirst);
+    if (!s.enemyInSight && idle && (want = Wanted(room)))
+        goal_ = Goal::Fetch;
     switch (goal_) {
+        case Goal::Fetch:
+            if (previous != Goal::Fetch || glm::distance(fetchAt_, want->position) > 1.0f ||
+                corner_ >= path_.size()) {
+                PlanTo(room, want->position);
+                // A path that ends short of it will not get there: leave it be.
+                if (path_.empty() || Horizontal(path_.back(), want->position) > want->reach ||
+                    std::abs(path_.back().y - want->position.y) > 2.0f)
+                    unreachable_.insert(want->id);
+            }
+            fetchAt_ = want->position;
+            return;
         case Goal::Objective:
             // There: walk about the place rather than stand on one spot.
             // A place that moved (a machine, a carrier) is walked to afresh.
+            objectiveAt_ = *place;
             if (glm::distance(position_, *place) < 4.0f || corner_ >= path_.size()) {
                 const float angle = Uniform(room) * 2 * kPi;
-                PlanTo(room, *place + glm::vec3(std::cos(angle), 0, std::sin(angle)) * 3.0f);
+                const glm::vec3 about =
+                    *place + glm::vec3(std::cos(angle), 0, std::sin(angle)) * 3.0f;
+                PlanTo(room, about);
+                if (Blocked(room, about))
+                    SeekReachable(now, room, about);
             } else if (previous != Goal::Objective || glm::distance(objectiveAt_, *place) > 3.0f) {
                 PlanTo(room, *place);
+                if (Blocked(room, *place))
+                    SeekReachable(now, room, *place);
             }
-            objectiveAt_ = *place;
             return;
         case Goal::Hold:
             path_.clear();
@@ -502,7 +717,10 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
             return;
         }
         case Goal::Seek:
-            PlanTo(room, others_[nearestKnown].position);
+            if (Barred(room))
+                SeekReachable(now, room, others_[nearestKnown].position);
+            else
+                PlanTo(room, others_[nearestKnown].position);
             return;
         case Goal::Roam:
             if (path_.empty() || corner_ >= path_.size()) {
@@ -520,11 +738,49 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
 void BotPlayer::PlanTo(BotRoom& room, const glm::vec3& goal) {
     path_.clear();
     corner_ = 0;
+    plannedBarred_ = Barred(room);
     if (room.nav)
         room.nav->Path(position_, goal, &path_);
     // The first corner is where the bot stands.
     if (!path_.empty() && Horizontal(path_[0], position_) < 0.3f)
         corner_ = 1;
+}
+
+bool BotPlayer::Blocked(const BotRoom& room, const glm::vec3& goal) const {
+    return room.nav && Barred(room) != 0 &&
+           (path_.empty() || Horizontal(path_.back(), goal) > 4.0f);
+}
+
+void BotPlayer::SeekReachable(int64_t now, BotRoom& room, const glm::vec3& otherwise) {
+    // A closed gate stands between the bot and where it would go: it walks
+    // to the leaf and waits there for someone who may open it, going for a
+    // reachable enemy near it on the way, or for any once it waited too long.
+    PlanTo(room, otherwise);
+    const bool atLeaf = !path_.empty() && Horizontal(path_.back(), position_) < kGateWait;
+    if (!atLeaf)
+        waitingSinceMs_ = INT64_MIN;
+    else if (waitingSinceMs_ == INT64_MIN)
+        waitingSinceMs_ = now;
+    const bool bored = atLeaf && now >= waitingSinceMs_ + kGateWaitMs;
+    if (atLeaf && !bored)
+        return;
+    std::vector<std::pair<float, glm::vec3>> known;
+    for (const auto& [n, o] : others_) {
+        const float d = glm::distance(position_, o.position);
+        if (Enemy(o, room) && (bored || d < kSeekInstead))
+            known.emplace_back(d, o.position);
+    }
+    std::sort(known.begin(), known.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const Goal was = goal_;
+    goal_ = Goal::Seek;
+    for (size_t i = 0; i < known.size() && i < 3; ++i) {
+        PlanTo(room, known[i].second);
+        if (!Blocked(room, known[i].second))
+            return;
+    }
+    goal_ = was;
+    PlanTo(room, otherwise);
 }
 
 std::optional<glm::vec3> BotPlayer::CoverFrom(BotRoom& room, const glm::vec3& threat) {
@@ -602,6 +858,18 @@ void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
         Claw(now, room, raise);
         return;
     }
+    // Back to the primary once it has rounds again (a kit, a weapon taken).
+    if (slot_ != 0 && !weapons_[0].Melee() && loaded_[0] + reserve_[0] > 0) {
+        slot_ = 0;
+        readyMs_ = now + 300;
+        raise(bp::ev::kChangeWeapon,
+              Value(Table{{bp::game::kWeaponSlotId, int32_t{1}},
+                          {bp::game::kWeaponTypeId, weapons_[0].type}}),
+              true);
+        return;
+    }
+    if (Throw(now, room, raise))
+        return;
     const bp::WeaponStats& w = weapons_[slot_];
     if (!w.Melee() && loaded_[slot_] <= 0) {
         if (reserve_[slot_] > 0) {
@@ -636,14 +904,16 @@ void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
     const float cone = (w.spreadMin + (w.spreadMax - w.spreadMin) * Uniform(room)) * skill_.spread *
                        std::sqrt(Uniform(room));
     const float off = aim + cone;
+    if (w.Explosive()) {
+        Launch(now, room, raise, enemy, off);
+        return;
+    }
     const float body = std::atan2(kBodyRadius, std::max(distance, 0.1f)) / kDeg;
     const float head = std::atan2(kHeadRadius, std::max(distance, 0.1f)) / kDeg;
     const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
     glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
     dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
-    auto byte = [](float v) {
-        return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
-    };
+    const auto byte = Byte;
     Table record{{bp::shot::kPosition, bp::PointTable(eye)},
                  {bp::shot::kRotation, Table{{bp::shot::kNormalX, byte(dir.x)},
                                              {bp::shot::kNormalY, byte(dir.y)},
@@ -683,9 +953,7 @@ void BotPlayer::Claw(int64_t now, BotRoom& room, const BotRaise& raise) {
     const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
     glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
     dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
-    auto byte = [](float v) {
-        return static_cast<uint8_t>(std::clamp(std::lround(v * 127.0f + 127.0f), 0L, 254L));
-    };
+    const auto byte = Byte;
     Table record{{bp::shot::kPosition, bp::PointTable(eye)},
                  {bp::shot::kRotation, Table{{bp::shot::kNormalX, byte(dir.x)},
                                              {bp::shot::kNormalY, byte(dir.y)},
@@ -701,6 +969,85 @@ void BotPlayer::Claw(int64_t now, BotRoom& room, const BotRaise& raise) {
     ++hits_;
     lastShotMs_ = now;
     raise(bp::ev::kShot, Value(std::move(record)), true);
+}
+
+}  // namespace backend::bots
+
+namespace backend::bots {
+
+void BotPlayer::Launch(int64_t now, BotRoom& room, const BotRaise& raise, const glm::vec3& enemy,
+                       float offDeg) {
+    const bp::WeaponStats& w = weapons_[slot_];
+    const glm::vec3 eye = position_ + glm::vec3(0, bp::kEyeHeight, 0);
+    glm::vec3 dir = enemy + glm::vec3(0, bp::kChestHeight, 0) - eye;
+    dir = glm::length(dir) > 1e-4f ? glm::normalize(dir) : glm::vec3(0, 0, 1);
+    raise(bp::ev::kShot,
+          Value(Table{{bp::shot::kPosition, bp::PointTable(eye)},
+                      {bp::shot::kRotation, Table{{bp::shot::kNormalX, Byte(dir.x)},
+                                                  {bp::shot::kNormalY, Byte(dir.y)},
+                                                  {bp::shot::kNormalZ, Byte(dir.z)}}},
+                      {bp::shot::kWeaponType, w.type},
+                      {bp::shot::kTimestamp, now},
+                      {bp::shot::kLaunch, bp::kLaunchLaunch}}),
+          true);
+    // It lands off the target's feet by the aim's error at that distance.
+    const float distance = glm::distance(position_, enemy);
+    const float miss = distance * std::tan(std::min(offDeg, 60.0f) * kDeg);
+    const float angle = Uniform(room) * 2 * kPi;
+    const glm::vec3 landing = enemy + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;
+    const float speed = w.velocity > 0 ? static_cast<float>(w.velocity) : bp::kThrowSpeed;
+    blows_.push_back({now + static_cast<int64_t>(glm::distance(eye, landing) / speed * 1000.0f),
+                      w.type, landing});
+    if (miss <= static_cast<float>(w.radius))
+        ++hits_;
+    ++shots_;
+    lastShotMs_ = now;
+    --loaded_[slot_];
+}
+
+bool BotPlayer::Throw(int64_t now, BotRoom& room, const BotRaise& raise) {
+    if (!grenade_ || grenades_ <= 0 || !target_ || now < targetSeenMs_ + skill_.reactionMs ||
+        now < lastThrowMs_ + kThrowEveryMs)
+        return false;
+    auto target = others_.find(target_);
+    if (target == others_.end() || !target->second.alive)
+        return false;
+    const glm::vec3 aim = target->second.position;
+    const float radius = static_cast<float>(std::max(1, grenade_->radius));
+    const float reach = grenade_->LongRange() > 0 ? static_cast<float>(grenade_->LongRange()) : 20;
+    const float d = glm::distance(position_, aim);
+    if (d > reach || d < radius + 1.0f)
+        return false;
+    // A group about the target, and none of its own side in the blast.
+    int32_t group = 0;
+    glm::vec3 sum{0};
+    for (const auto& [n, o] : others_)
+        if (Enemy(o, room) && glm::distance(o.position, aim) <= radius)
+            ++group, sum += o.position;
+    if (group < kGroup)
+        return false;
+    const glm::vec3 centre = sum / static_cast<float>(group);
+    if (RowOf(room.mode).teams)
+        for (const auto& [n, o] : others_)
+            if (o.alive && o.team == team_ && glm::distance(o.position, centre) <= radius)
+                return false;
+    if (!Sees(room, position_, centre))
+        return false;
+    raise(bp::ev::kLaunchGrenade, Value(Table{}), true);
+    --grenades_;
+    lastThrowMs_ = now;
+    readyMs_ = now + 500;
+    const float off =
+        skill_.aimErrorDeg * std::abs(std::normal_distribution<float>(0, 1)(*room.random));
+    const float miss = d * std::tan(std::min(off, 60.0f) * kDeg);
+    const float angle = Uniform(room) * 2 * kPi;
+    const glm::vec3 landing = centre + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;
+    const float speed =
+        grenade_->velocity > 0 ? static_cast<float>(grenade_->velocity) : bp::kThrowSpeed;
+    const glm::vec3 hand = position_ + glm::vec3(0, bp::kEyeHeight, 0);
+    blows_.push_back({now + static_cast<int64_t>(glm::distance(hand, landing) / speed * 1000.0f),
+                      grenade_->type, landing});
+    return true;
 }
 
 }  // namespace backend::bots

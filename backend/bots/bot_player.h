@@ -2,15 +2,21 @@
 // One bot: it knows its room only from the events the room sends it (who
 // joined, spawned, moved, shot and died, the round's end and start) and acts
 // only by raising the events a player's client raises (game state, spawn,
-// transform, shot record, reload, weapon change), so the room checks it as
-// it checks a player. It walks over the map's navigation mesh and aims with
-// its skill's reaction time and aim error plus the weapon's own spread.
+// transform, shot record, reload, weapon change, grenade throw, weapon pick),
+// so the room checks it as it checks a player. It walks over the map's
+// navigation mesh (in team deathmatch and control points never through the
+// other team's gate while it is shut) and aims with its skill's reaction
+// time and aim error plus the weapon's own spread.
+// Launched weapons and grenades fly as the room's rules have them: the
+// launch first, the blow where and when the projectile lands.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -33,6 +39,10 @@ struct BotRoom {
     std::mt19937* random = nullptr;
     uint8_t mode = 1;
     const Objectives* objectives = nullptr;
+    // The catalogue's weapons by system name, for weapons lying about.
+    const std::map<std::string, battle::WeaponStats>* arsenal = nullptr;
+    // Bit i: the map's gate i stands open, as the room reckons it.
+    uint64_t openGates = ~uint64_t{0};
 };
 
 // Raises one event into the room, as a player's raise operation does.
@@ -44,7 +54,8 @@ inline constexpr float kHeadRadius = 0.12f;
 
 class BotPlayer {
 public:
-    BotPlayer(int32_t actor, std::vector<battle::WeaponStats> weapons, BotSkill skill);
+    BotPlayer(int32_t actor, std::vector<battle::WeaponStats> weapons, BotSkill skill,
+              std::optional<battle::WeaponStats> grenade = std::nullopt, int32_t grenades = 0);
 
     // The join answer's parameters (settings and actors already in the room).
     void Joined(const engine::realtime::Table& answer, int64_t nowMs);
@@ -62,6 +73,11 @@ public:
     int32_t Target() const { return target_; }
     int32_t ShotsFired() const { return shots_; }
     int32_t ShotsHit() const { return hits_; }
+    int32_t GrenadesLeft() const { return grenades_; }
+    // The weapon of a slot (0 primary) as the bot holds it now.
+    const battle::WeaponStats* WeaponOf(size_t slot) const {
+        return slot < weapons_.size() ? &weapons_[slot] : nullptr;
+    }
     const BotSkill& Skill() const { return skill_; }
     // What it heard of the mode (tests).
     ModeView HeardMode(const BotRoom& room) const { return View(room); }
@@ -79,12 +95,30 @@ private:
     void Walk(int64_t now, BotRoom& room, const BotRaise& raise);
     void Fire(int64_t now, BotRoom& room, const BotRaise& raise);
     void Claw(int64_t now, BotRoom& room, const BotRaise& raise);
+    bool Throw(int64_t now, BotRoom& room, const BotRaise& raise);
+    void Launch(int64_t now, BotRoom& room, const BotRaise& raise, const glm::vec3& enemy,
+                float offDeg);
+    void Blows(int64_t now, const BotRaise& raise);
+    void Collect(int64_t now, const BotRaise& raise);
+    struct Want {
+        glm::vec3 position{0};
+        int32_t id = 0;  // the kit's item id or the weapon's drop id
+        float reach = 0;
+    };
+    std::optional<Want> Wanted(const BotRoom& room);
+    bool TeamGates(const BotRoom& room) const;
+    uint16_t Barred(const BotRoom& room) const;
+    bool Blocked(const BotRoom& room, const glm::vec3& goal) const;
+    void SeekReachable(int64_t now, BotRoom& room, const glm::vec3& otherwise);
     void PlanTo(BotRoom& room, const glm::vec3& goal);
     std::optional<glm::vec3> CoverFrom(BotRoom& room, const glm::vec3& threat);
     float Uniform(BotRoom& room) const;
 
     int32_t actor_;
     std::vector<battle::WeaponStats> weapons_;
+    std::vector<battle::WeaponStats> loadout_;  // what a spawn hands back
+    std::optional<battle::WeaponStats> grenade_;
+    int32_t grenades_ = 0;
     BotSkill skill_;
     std::map<int32_t, Other> others_;
     struct Item {
@@ -93,6 +127,26 @@ private:
     };
     std::map<int32_t, Item> items_;  // kits lying on the map, by item id
     void SawItem(const engine::realtime::Table* item);
+    struct Lying {
+        std::string name;
+        glm::vec3 position{0};
+    };
+    std::map<int32_t, Lying> drops_;  // weapons on the ground, by drop id
+    void SawDrop(const engine::realtime::Table* drop);
+    void Picked(const engine::realtime::Table* weapon);
+    // A projectile on its way: where and when it blows.
+    struct Blow {
+        int64_t atMs = 0;
+        uint8_t type = 0;
+        glm::vec3 position{0};
+    };
+    std::vector<Blow> blows_;
+    int64_t lastThrowMs_ = INT64_MIN / 2;
+    int32_t fetchDrop_ = 0;  // the weapon it walks to take
+    std::optional<battle::WeaponStats> fetchStats_;
+    int64_t pickAskedMs_ = INT64_MIN / 2;
+    glm::vec3 fetchAt_{0};
+    std::set<int32_t> unreachable_;  // kits and weapons its paths end short of, this life
     // [SECTION] The mode's state as heard
     struct HeardFlag {
         int32_t state = 0;
@@ -144,6 +198,8 @@ private:
     int64_t lastMoveMs_ = 0;
     std::vector<glm::vec3> path_;
     size_t corner_ = 0;
+    uint16_t plannedBarred_ = 0;          // the gates closed to it when the path was found
+    int64_t waitingSinceMs_ = INT64_MIN;  // at a closed gate since
     float strafe_ = 1.0f;
     glm::vec3 objectiveAt_{0};
 

@@ -13,6 +13,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "backend/battle/map_rules.h"
+
 namespace backend::bots {
 namespace {
 
@@ -28,6 +30,14 @@ constexpr size_t kMaxTriangles = 1 << 20;
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
 constexpr float kPi = 3.14159265f;
+// How far past a gate's leaf its ground reaches, so the strip under it is
+// wide enough to stay a region of its own.
+constexpr float kGateMargin = 2.0f;
+
+// Area 1 + i: the ground of gate i.
+unsigned char GateArea(size_t gate) {
+    return static_cast<unsigned char>(gate + 1);
+}
 
 // Layers whose shapes block walking: not the triggers, soldiers, hit boxes,
 // team gates (they open for their team) or thrown items.
@@ -226,8 +236,20 @@ std::shared_ptr<const NavMesh> NavMesh::Build(const MapData& map, std::string* e
         return Fail(error, "no walkable ground");
     // Monotone regions: several times quicker to cut than watershed ones on
     // open maps, and the paths over them are as good once straightened.
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *h.compact) ||
-        !rcBuildRegionsMonotone(&ctx, *h.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *h.compact))
+        return Fail(error, "the ground could not be split into regions");
+    // The ground under a team's gate is its own area, so a walker of the
+    // other team can leave it out of his paths.
+    if (const auto rules = backend::battle::MapRulesOf(map))
+        for (size_t g = 0; g < rules->gates.size() && g < kMaxNavGates; ++g) {
+            const backend::battle::GateSpot& gate = rules->gates[g];
+            if (gate.team != 1 && gate.team != 2)
+                continue;
+            const glm::vec3 lo = gate.min - glm::vec3(kGateMargin, agent.height, kGateMargin);
+            const glm::vec3 hi = gate.max + glm::vec3(kGateMargin, 0, kGateMargin);
+            rcMarkBoxArea(&ctx, &lo.x, &hi.x, GateArea(g), *h.compact);
+        }
+    if (!rcBuildRegionsMonotone(&ctx, *h.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return Fail(error, "the ground could not be split into regions");
     h.contours = rcAllocContourSet();
     if (!h.contours ||
@@ -242,8 +264,13 @@ std::shared_ptr<const NavMesh> NavMesh::Build(const MapData& map, std::string* e
         return Fail(error, "the ground's heights could not be sampled");
     if (h.polys->npolys <= 0)
         return Fail(error, "no walkable ground");
-    for (int i = 0; i < h.polys->npolys; ++i)
-        h.polys->flags[i] = h.polys->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+    for (int i = 0; i < h.polys->npolys; ++i) {
+        const unsigned char area = h.polys->areas[i];
+        h.polys->flags[i] = area == RC_WALKABLE_AREA ? kWalkFlag
+                            : area >= 1 && area <= kMaxNavGates
+                                ? static_cast<uint16_t>(kWalkFlag | GateFlag(area - 1u))
+                                : 0;
+    }
 
     dtNavMeshCreateParams params{};
     params.verts = h.polys->verts;
@@ -287,6 +314,8 @@ NavMesh::~NavMesh() {
 }
 
 NavQuery::NavQuery(std::shared_ptr<const NavMesh> mesh) : mesh_(std::move(mesh)) {
+    filter_ = std::make_unique<dtQueryFilter>();
+    filter_->setIncludeFlags(kWalkFlag);
     query_ = dtAllocNavMeshQuery();
     if (query_ && mesh_)
         query_->init(&mesh_->Detour(), 2048);
@@ -296,16 +325,9 @@ NavQuery::~NavQuery() {
     dtFreeNavMeshQuery(query_);
 }
 
-namespace {
-const dtQueryFilter& Walkable() {
-    static const dtQueryFilter filter = [] {
-        dtQueryFilter f;
-        f.setIncludeFlags(1);
-        return f;
-    }();
-    return filter;
+void NavQuery::Bar(uint16_t gateFlags) {
+    filter_->setExcludeFlags(gateFlags);
 }
-}  // namespace
 
 std::optional<glm::vec3> NavQuery::Nearest(const glm::vec3& point, float reach) {
     if (!query_ || !mesh_ || !Finite(point))
@@ -313,7 +335,8 @@ std::optional<glm::vec3> NavQuery::Nearest(const glm::vec3& point, float reach) 
     const float half[3] = {reach, mesh_->Agent().height * 1.5f, reach};
     dtPolyRef ref = 0;
     glm::vec3 out;
-    if (dtStatusFailed(query_->findNearestPoly(&point.x, half, &Walkable(), &ref, &out.x)) || !ref)
+    if (dtStatusFailed(query_->findNearestPoly(&point.x, half, filter_.get(), &ref, &out.x)) ||
+        !ref)
         return std::nullopt;
     return out;
 }
@@ -326,14 +349,14 @@ bool NavQuery::Path(const glm::vec3& from, const glm::vec3& to, std::vector<glm:
     const float half[3] = {3.0f, mesh_->Agent().height * 1.5f, 3.0f};
     dtPolyRef start = 0, end = 0;
     glm::vec3 a, b;
-    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, &Walkable(), &start, &a.x)) ||
-        dtStatusFailed(query_->findNearestPoly(&to.x, half, &Walkable(), &end, &b.x)) || !start ||
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, filter_.get(), &start, &a.x)) ||
+        dtStatusFailed(query_->findNearestPoly(&to.x, half, filter_.get(), &end, &b.x)) || !start ||
         !end)
         return false;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    if (dtStatusFailed(
-            query_->findPath(start, end, &a.x, &b.x, &Walkable(), polys, &count, kMaxPathPolys)) ||
+    if (dtStatusFailed(query_->findPath(start, end, &a.x, &b.x, filter_.get(), polys, &count,
+                                        kMaxPathPolys)) ||
         count == 0)
         return false;
     glm::vec3 goal = b;
@@ -371,13 +394,14 @@ glm::vec3 NavQuery::Slide(const glm::vec3& from, const glm::vec3& to) {
     const float half[3] = {2.0f, mesh_->Agent().height, 2.0f};
     dtPolyRef start = 0;
     glm::vec3 a;
-    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, &Walkable(), &start, &a.x)) || !start)
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, half, filter_.get(), &start, &a.x)) ||
+        !start)
         return from;
     glm::vec3 out;
     dtPolyRef visited[16];
     int n = 0;
     if (dtStatusFailed(
-            query_->moveAlongSurface(start, &a.x, &to.x, &Walkable(), &out.x, visited, &n, 16)))
+            query_->moveAlongSurface(start, &a.x, &to.x, filter_.get(), &out.x, visited, &n, 16)))
         return from;
     if (n > 0) {
         float height = out.y;

@@ -3,10 +3,14 @@
 // shapes (the same colliders the sight test sees, plus the invisible edge
 // blockers), and the path queries the bots walk by, with Detour.
 //
+// The ground under a team's gate carries that gate's flag, so a walker
+// barred by the closed gate can leave it out (NavQuery::Bar).
+//
 // A mesh is read-only once built and shared by every room on its map; a
 // query holds Detour's search state, so each user keeps its own.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +22,17 @@
 
 class dtNavMesh;
 class dtNavMeshQuery;
+class dtQueryFilter;
 
 namespace backend::bots {
+
+// Polygon flags: walkable ground, and the ground under the map's team gate
+// i (for the first kMaxNavGates of them).
+inline constexpr uint16_t kWalkFlag = 1;
+inline constexpr size_t kMaxNavGates = 15;
+constexpr uint16_t GateFlag(size_t gate) {
+    return gate < kMaxNavGates ? static_cast<uint16_t>(2u << gate) : 0;
+}
 
 // The soldier the mesh is cut for.
 struct NavAgent {
@@ -62,6 +75,9 @@ public:
     NavQuery(const NavQuery&) = delete;
     NavQuery& operator=(const NavQuery&) = delete;
 
+    // Leaves the ground of these gates (GateFlag bits) out of what follows.
+    void Bar(uint16_t gateFlags);
+
     // The nearest point of the mesh within `reach` horizontally (and a soldier's
     // height vertically).
     std::optional<glm::vec3> Nearest(const glm::vec3& point, float reach = 3.0f);
@@ -77,6 +93,7 @@ public:
 private:
     std::shared_ptr<const NavMesh> mesh_;
     dtNavMeshQuery* query_ = nullptr;
+    std::unique_ptr<dtQueryFilter> filter_;
 };
 
 }  // namespace backend::bots

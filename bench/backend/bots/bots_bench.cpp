@@ -8,6 +8,7 @@
 #include <random>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,8 +73,8 @@ struct Room {
 
 // Arg: milliseconds between ticks (the service loop runs about every one;
 // at 100 every bot walks, sends its transform and thinks or fires in each).
-void BM_BotRoomTick(benchmark::State& state) {
-    Room room("Harbour");
+void TickRoom(benchmark::State& state, const std::string& map) {
+    Room room(map);
     const int64_t step = state.range(0);
     for (auto _ : state)
         room.Tick(step);
@@ -83,7 +84,16 @@ void BM_BotRoomTick(benchmark::State& state) {
     state.counters["bots"] = kBots;
     state.counters["kills"] = kills;
 }
+void BM_BotRoomTick(benchmark::State& state) {
+    TickRoom(state, "Harbour");
+}
 BENCHMARK(BM_BotRoomTick)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+// Bases behind team gates: paths left out of closed gates, found again as
+// they open and shut.
+void BM_BotRoomTickBehindGates(benchmark::State& state) {
+    TickRoom(state, "OilPlant_02");
+}
+BENCHMARK(BM_BotRoomTickBehindGates)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_NavPath(benchmark::State& state) {
     const auto folder = engine::Resources::DataFolder() / "maps";

@@ -424,6 +424,7 @@ struct BotsOnlyRoom {
             if (done())
                 return true;
             room->Tick();
+            shared.openGates = room->OpenGates();
             for (auto& [user, bot] : players) {
                 auto& box = inbox[user];
                 for (const EventData& e : box)
@@ -479,6 +480,46 @@ TEST(BotPlayerTest, BotsPushTheEscortMachineAndTheSameSeedReplaysIt) {
     EXPECT_TRUE(run(4, &first)) << first;
     EXPECT_TRUE(run(4, &second));
     EXPECT_EQ(first, second);
+}
+
+// Team deathmatch on a map whose bases stand behind their teams' gates: a
+// bot going for an enemy in the other base waits at the closed gate and
+// walks in once it stands open.
+TEST(BotPlayerTest, ABotWaitsAtTheOtherTeamsClosedGateAndPassesOnceItOpens) {
+    test::FreshEngine fresh;
+    const auto folder = engine::Resources::DataFolder() / "maps";
+    auto data = engine::maps::ReadMapFile(engine::maps::MapFile(folder, "OilPlant_02"));
+    ASSERT_TRUE(data);
+    const auto rules = backend::battle::MapRulesOf(*data);
+    size_t red = rules->gates.size();
+    for (size_t g = 0; g < rules->gates.size(); ++g)
+        if (rules->gates[g].team == 1)
+            red = g;
+    ASSERT_LT(red, rules->gates.size());
+    const float leaf = (rules->gates[red].min.z + rules->gates[red].max.z) * 0.5f;
+    backend::bots::NavQuery nav(backend::bots::NavMesh::Build(*data));
+    Duel duel(backend::bots::BotSkill{});
+    duel.room.mode = engine::maps::mode::kTeamDeathmatch;
+    duel.room.map = rules.get();
+    duel.room.nav = &nav;
+    duel.room.openGates = 0;
+    duel.bot.Hear(Spawn(1, 0, leaf + 40, 2), 30);
+    duel.bot.Hear(Spawn(2, 20, leaf - 16, 1), 30);  // in the red base, out of sight
+    int64_t t = 30;
+    float nearest = 1e9f;
+    for (; t <= 30000; t += 10) {
+        duel.Step(t);
+        ASSERT_GT(duel.bot.Position().z, leaf) << "through the closed gate at " << t;
+        nearest = std::min(nearest, duel.bot.Position().z - leaf);
+    }
+    EXPECT_LT(nearest, 8.0f) << "it waits by the gate";
+    duel.room.openGates = ~uint64_t{0};
+    bool inside = false;
+    for (; t <= 60000 && !inside; t += 10) {
+        duel.Step(t);
+        inside = duel.bot.Position().z < leaf - 1.0f;  // past the leaf's thickness
+    }
+    EXPECT_TRUE(inside);
 }
 
 }  // namespace

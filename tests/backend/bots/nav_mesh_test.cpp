@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "backend/battle/map_rules.h"
 #include "backend/bots/bot_settings.h"
 #include "engine/maps/map_data.h"
 #include "engine/resources/resources.h"
@@ -37,6 +38,48 @@ TEST(NavMeshTest, OnEveryMapEverySpawnPointReachesEveryOther) {
         ++mapsSeen;
     }
     EXPECT_EQ(mapsSeen, 9);
+}
+
+// A base behind its team's gate: a walker barred by the closed gate finds
+// no way in or out, one it is open to (or the gate's own team) walks
+// through, and barring the gate cuts nothing else.
+TEST(NavMeshTest, AClosedTeamGateKeepsABarredWalkerOutOfTheBaseBehindIt) {
+    test::FreshEngine fresh;
+    const auto folder = engine::Resources::DataFolder() / "maps";
+    int gatesSeen = 0;
+    for (const char* name : {"OilPlant_02", "CapeTown_02"}) {
+        SCOPED_TRACE(name);
+        auto data = maps::ReadMapFile(maps::MapFile(folder, name));
+        ASSERT_TRUE(data);
+        const auto rules = backend::battle::MapRulesOf(*data);
+        backend::bots::NavQuery query(backend::bots::NavMesh::Build(*data));
+        for (size_t g = 0; g < rules->gates.size(); ++g) {
+            const auto& gate = rules->gates[g];
+            if (gate.team != 1 && gate.team != 2)
+                continue;
+            ++gatesSeen;
+            // Either side of the leaf, across its thin side.
+            glm::vec3 centre = (gate.min + gate.max) * 0.5f;
+            centre.y = gate.min.y + 0.5f;
+            const glm::vec3 size = gate.max - gate.min;
+            const glm::vec3 across = size.x < size.z ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+            const glm::vec3 a = centre - across * 8.0f, b = centre + across * 8.0f;
+            query.Bar(0);
+            EXPECT_TRUE(query.Reaches(a, b));
+            EXPECT_TRUE(query.Reaches(b, a));
+            query.Bar(backend::bots::GateFlag(g));
+            EXPECT_FALSE(query.Reaches(a, b));
+            EXPECT_FALSE(query.Reaches(b, a));
+            // The team's own spawns still reach each other.
+            for (const auto& from : data->spawns)
+                for (const auto& to : data->spawns)
+                    if (from.team == gate.team && to.team == gate.team && (from.modes & 2)) {
+                        EXPECT_TRUE(query.Reaches(from.position, to.position));
+                    }
+            query.Bar(0);
+        }
+    }
+    EXPECT_EQ(gatesSeen, 4);
 }
 
 // A floor with a wall across it, open at one end: the path goes round the
