@@ -25,6 +25,7 @@
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/specator_camera_controller.h"
 #include "game/soldier/control/soldier_hooks.h"
+#include "game/weapons/shooting/base_shot_controller.h"
 
 namespace {
 
@@ -37,6 +38,23 @@ HUDManager* Hud() {
 }
 
 // The battle UI as the soldier's control loop and look read it.
+// The firing controller's crosshair and the delayed shot's progress bar.
+class BattleFiringHud final : public FiringHud {
+public:
+    void SetCrosshairColor(const glm::vec4& colour, bool) override {
+        if (HUDManager* hud = Hud())
+            hud->SetCrosshairColor(colour);
+    }
+    void SetCrosshairRectSize(float size) override {
+        if (HUDManager* hud = Hud())
+            hud->SetCrosshairRectSize(size);
+    }
+    void PlayCenterRadialProgressBar(float seconds) override {
+        if (HUDManager* hud = Hud())
+            hud->PlayRadialBar(seconds);
+    }
+};
+
 class BattleSoldierHud final : public SoldierHud {
 public:
     bool IsControllsBlocked() const override {
@@ -133,6 +151,10 @@ void BattleUiServices::Install() {
     SpecatorCameraController::HudStateSlot() = []() -> int32_t {
         GameHUD* hud = GameHUD::Instance();
         return hud ? static_cast<int32_t>(hud->PlayerState()) : -1;
+    };
+    static BattleFiringHud firingHud;
+    BaseShotController::HudSlot() = []() -> FiringHud* {
+        return GameUIManager::Instance() ? &firingHud : nullptr;
     };
     static BattleSoldierHud soldierHud;
     SoldierHooks::HudSlot() = []() -> SoldierHud* {

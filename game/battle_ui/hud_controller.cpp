@@ -1,8 +1,10 @@
 #include "game/battle_ui/hud_controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
@@ -132,6 +134,21 @@ void HUDController::SetZombieFireButton(bool state) {
 
 void HUDController::DisableRadialProgressBar() {
     SetActive(_centerRadialProgressBar.Get(), false);
+}
+
+void HUDController::PlayRadialProgressBar(float seconds) {
+    _radialBarEnd = engine::Time::time() + std::max(seconds, 0.0f);
+    SetActive(_centerRadialProgressBar.Get(), true);
+}
+
+bool HUDController::RadialProgressBarShown() const {
+    const engine::GameObject* bar = _centerRadialProgressBar.Get();
+    return bar && bar->activeSelf();
+}
+
+void HUDController::Update() {
+    if (RadialProgressBarShown() && engine::Time::time() >= _radialBarEnd)
+        DisableRadialProgressBar();
 }
 
 void HUDController::ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds) {

@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::ui::UISprite> _crouchBtnSprite;
     engine::Ref<engine::GameObject> _radarPanel;
     engine::Ref<engine::GameObject> _centerRadialProgressBar;
+    float _radialBarEnd = 0;  // game time the bar hides at
     engine::Ref<engine::ui::UILabel> granadeCountLabel;
     engine::Ref<engine::ui::UISprite> granadeCooldownSprite;
     engine::Ref<engine::ui::UISprite> zombieSpecialCooldownSprite;
@@ -67,6 +68,10 @@ public:
     void SetZombieJumpButtonState(bool state);
     void SetZombieFireButton(bool state);
     void DisableRadialProgressBar();
+    // The centre progress bar (the sniper's delayed shot) for `seconds`.
+    void PlayRadialProgressBar(float seconds);
+    bool RadialProgressBarShown() const;
+    void Update() override;
     // A time of 0 or less shows it for two seconds.
     void ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds);
     void SetBloodOverlay(float amount);

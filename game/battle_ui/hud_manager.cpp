@@ -273,6 +273,11 @@ void HUDManager::DisableRadialBar() {
         ctrl->DisableRadialProgressBar();
 }
 
+void HUDManager::PlayRadialBar(float seconds) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->PlayRadialProgressBar(seconds);
+}
+
 void HUDManager::SetGrenadeCount(int32_t count) {
     if (HUDController* ctrl = _hudCtrl.Get())
         ctrl->SetGrenadeCount(count);

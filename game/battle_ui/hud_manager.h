@@ -111,6 +111,13 @@ public:
     float GetLeftJoystickScreenRadius() const;
     void SetKillStreak(const std::string& term, bool gold);
     void DisableRadialBar();
+    // What the firing controller asks of the crosshair; the crosshair panel
+    // draws the colour and size.
+    void SetCrosshairColor(const glm::vec4& colour) { CurrentCrosshairColor = colour; }
+    const glm::vec4& CrosshairColor() const { return CurrentCrosshairColor; }
+    void SetCrosshairRectSize(float size) { _crosshairRectSize = size; }
+    float CrosshairRectSize() const { return _crosshairRectSize; }
+    void PlayRadialBar(float seconds);
     void SetGrenadeCount(int32_t count);
     void SetGreanadeButtonState(bool state);
     void SetGrenadeCooldownProgress(float factor);
@@ -147,6 +154,7 @@ private:
     engine::Ref<engine::ui::UIWidget> _safeAreaWidget;
     bool _isInited = false;
     glm::vec4 CurrentCrosshairColor{1.0f};
+    float _crosshairRectSize = 0;
     bool _isAllObjectsExceptMenuBtnHidden = false;
     std::vector<std::pair<engine::Ref<engine::GameObject>, bool>> _trs;
     bool _snapshotTaken = false;

@@ -133,4 +133,3 @@ void WeaponsServices::AssembleHitBoxes(engine::GameObject& root) {
     head->SetLayer(layer::kHitBox);
     rig->SetLayer(layer::kHitBox);
 }
-

@@ -62,10 +62,6 @@ FiringHud* Hud() {
     return s.hud();
 }
 
-bool IsCloseCombat(WeaponType t) {
-    return t == WeaponType::ONE_HANDED_COLD_ARMS || t == WeaponType::TWO_HANDED_COLD_ARMS;
-}
-
 bool IsFlameFamily(WeaponType t) {
     return t == WeaponType::FLAMER || t == WeaponType::ACID_THROWER || t == WeaponType::SNOW_GUN;
 }
@@ -92,7 +88,7 @@ BaseShotController::BaseShotController() {
 }
 
 BaseShotController::BaseShotController(const BaseShotController& other)
-    : WeaponController(other), SoldierFiring() {
+    : WeaponHandling(other), SoldierFiring() {
     const int64_t now = engine::Time::localNowTicks();
     lastTauntProgress = lastCheckWeaponState = lastSniperOn = now;
     random.seed(static_cast<uint32_t>(now));
@@ -740,4 +736,3 @@ void BaseShotController::AddRapidity(int32_t weaponType, int32_t amount) {
         if (w && w->GetType() == weaponType)
             w->SetShotTime(std::max(kMinShotTime, w->ShotTime() + amount));
 }
-

@@ -15,6 +15,7 @@
 #include "game/soldier/control/soldier_controller.h"
 #include "game/soldier/weapon_views/weapons_data.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/items/item_launcher.h"
 #include "game/weapons/model/weapon_type_helper.h"
 #include "game/weapons/shooting/shot_calculator.h"
 #include "game/weapons/shooting/shot_effects.h"
@@ -172,6 +173,11 @@ void ShotController::ModeSpecialShot() {
 void ShotController::Send(const Shot& shot) {
     if (BattleNetworkManager* hub = BattleNetworkManager::Instance())
         hub->SendShot(&shot);
+    // Our own projectile flies here from its record; the owner's copy is the
+    // one that decides its blow.
+    if (shot.LaunchMode() == LaunchModes::LAUNCH)
+        if (BaseCombatPlayer* owner = LocalPlayer())
+            ItemLauncher::Launch(shot, *owner, true, false);
 }
 
 // [SECTION] aim data

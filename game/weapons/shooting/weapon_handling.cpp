@@ -127,9 +127,9 @@ void WeaponHandling::ChangeWeaponVisualization(std::shared_ptr<CombatWeapon> wea
     // The arms lower the weapon and raise the new one; their two states end
     // the change (OnWeaponDown, OnWeaponUp).
     if (WeaponAnimator* arms = WeaponAnimator::Of(*gameObject()))
-        arms->ChangeWeaponAnimationHandle(OptionalAction(), OptionalAction(),
-                                          static_cast<float>(weapon->ChangeTime()) /
-                                              static_cast<float>(engine::kTicksPerSecond));
+        arms->ChangeWeaponAnimationHandle(
+            OptionalAction(), OptionalAction(),
+            static_cast<float>(weapon->ChangeTime()) / static_cast<float>(engine::kTicksPerSecond));
 }
 
 void WeaponHandling::OnWeaponDown(StateEventType kind) {

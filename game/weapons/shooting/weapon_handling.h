@@ -70,6 +70,9 @@ public:
     void OnDisable() override;
 
 protected:
+    static bool IsCloseCombat(WeaponType t) {
+        return t == WeaponType::ONE_HANDED_COLD_ARMS || t == WeaponType::TWO_HANDED_COLD_ARMS;
+    }
     void ClearTrigger() {
         shot = false;
         shotCount = 0;
@@ -85,9 +88,6 @@ protected:
 private:
     void OnWeaponDown(StateEventType kind);
     void OnWeaponUp(StateEventType kind);
-    static bool IsCloseCombat(WeaponType t) {
-        return t == WeaponType::ONE_HANDED_COLD_ARMS || t == WeaponType::TWO_HANDED_COLD_ARMS;
-    }
 
     // One-shot: a stale event after the change does nothing.
     std::function<void()> _onHide;

@@ -195,8 +195,10 @@ TEST_F(WeaponControllerTest, ASpawnPlacesTheModelsUnderTheirTypesContainers) {
     // The pistol's model resource is missing: reported, and no model.
     EXPECT_EQ(set->GetWeapon(2)->WeaponView(), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "fullPath=Weapons/WeaponEnemy/HG_Glock"));
-    // The knife has no container on this model: nothing is loaded for it.
-    EXPECT_FALSE(log.Contains("OHCA_Knife"));
+    // The soldier's body holds a container for every type: the knife's
+    // model resource is looked for there, missing too, and reported.
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "fullPath=Weapons/WeaponEnemy/OHCA_Knife"));
+    EXPECT_EQ(set->GetWeapon(1)->WeaponView(), nullptr);
 
     ASSERT_NE(set->GetWeaponTransformByType(WeaponType::SHOT_GUN), nullptr);
     EXPECT_EQ(set->GetWeaponTransformByIndex(3)->gameObject()->name(), "Winchester1887");
