@@ -20,16 +20,20 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
 #include "engine/physics/collider.h"
 #include "engine/realtime/codec.h"
 #include "engine/resources/resources.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/datameter.h"
+#include "game/battle/game_mode.h"
+#include "game/battle/gates.h"
 #include "game/battle/kick_manager.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
+#include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/wiring.h"
@@ -262,6 +266,15 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
             case ZarvoEventCode::BattleMessage:
                 BattleInfo::Instance()->AddMessage(data);
                 break;
+            case ZarvoEventCode::UpdateFlag:
+            case ZarvoEventCode::UpdateControlPoint:
+                if (_gameMode)
+                    _gameMode->UpdateModeData(data);
+                break;
+            case ZarvoEventCode::UpdateZombie:
+                if (_gameMode)
+                    _gameMode->UpdateActor(actor, data);
+                break;
             default:
                 break;
         }
@@ -300,6 +313,22 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
 
 void KXPlayerManager::InitGameMode() {
     ScanControlPoints(_roomSettings->GameMode() == MapMode::MODE::CONTROL_POINTS);
+    if (_gameMode)
+        _gameMode->DestroyMode();
+    _gameMode = MakeGameMode(*this, static_cast<int32_t>(_roomSettings->GameMode()));
+    // A map scene brings its doors; without them they come from the map's data.
+    if (Configuration::EnableGates() &&
+        !gameObject()->GetComponentInChildren<AutomaticDoor>(true)) {
+        const std::string& name = _roomSettings->MapSystemName();
+        if (engine::maps::IsSafeMapName(name)) {
+            std::string error;
+            const auto map = engine::maps::ReadMapFile(
+                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name), &error);
+            if (map)
+                GatesManager::BuildDoors(*map, transform());
+        }
+    }
+    _gates = std::make_unique<GatesManager>(transform(), Configuration::EnableGates());
 }
 
 void KXPlayerManager::ScanControlPoints(bool on) {
@@ -356,6 +385,11 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
         UpdateScore(scores, true);
         InitSpawnPlayers(*scores);
     }
+    // The mode's part comes after the players and the score.
+    if (_gameMode)
+        for (const uint8_t key : {uint8_t{79}, uint8_t{78}, kZombieMode})
+            if (const rt::Table* part = snapshot.GetIf<rt::Table>(key))
+                _gameMode->InitializationData(*part);
     if (_gameScore)
         _gameScore->localUserStartData = UserStartRoundData{
             LocalUser::Level(), LocalUser::Exp(), LocalUser::MinExp(), LocalUser::MaxExp()};
@@ -513,6 +547,8 @@ void KXPlayerManager::Update() {
 }
 
 void KXPlayerManager::OnDestroy() {
+    if (_gameMode)
+        _gameMode->DestroyMode();
     const int32_t localUser = _localPlayer ? _localPlayer->AuthID() : -1;
     for (auto& [actor, ref] : _players) {
         CombatPlayer* player = ref.Get();

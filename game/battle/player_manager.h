@@ -29,6 +29,8 @@
 #include "game/profile/additional_values.h"
 
 class MyRoomSetting;
+class INetworkModeController;
+class GatesManager;
 
 namespace engine {
 class GameObject;
@@ -180,6 +182,10 @@ public:
     }
     int32_t ControlPointCount() const;
     CombatPlayer* GetPlayerByAuthID(int32_t userId) const;
+    // The room mode's controller; none in the modes without one.
+    INetworkModeController* GameMode() const { return _gameMode.get(); }
+    // The map's team gates; none before the room is set up.
+    GatesManager* Gates() const { return _gates.get(); }
 
     // [SECTION] Cameras. The free camera is the one that shows the battle
     // now; the overview camera is the map's object named kAreaCamera.
@@ -226,6 +232,8 @@ private:
     std::array<engine::Ref<engine::Transform>, kControlPoints> _cpoints{};
     engine::Ref<engine::GameObject> _freeCamera;
     engine::Ref<engine::GameObject> _areaCamera;
+    std::unique_ptr<INetworkModeController> _gameMode;
+    std::unique_ptr<GatesManager> _gates;
 };
 
 class PlayerManager final : public KXPlayerManager {
