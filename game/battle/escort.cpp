@@ -175,9 +175,11 @@ void ServerNavigationController::Step(int64_t now) {
             }
         std::lock_guard lock(_positionLock);
         const NetworkTransform& older = _bufferedStates[static_cast<size_t>(found)];
-        const NetworkTransform& newer = _bufferedStates[static_cast<size_t>(std::max(found - 1, 0))];
+        const NetworkTransform& newer =
+            _bufferedStates[static_cast<size_t>(std::max(found - 1, 0))];
         const double span = static_cast<double>(newer.timeStamp - older.timeStamp);
-        const float f = std::abs(span) > 0.0001 ? static_cast<float>((r - older.timeStamp) / span) : 0;
+        const float f =
+            std::abs(span) > 0.0001 ? static_cast<float>((r - older.timeStamp) / span) : 0;
         const float clamped = std::clamp(f, 0.0f, 1.0f);
         const glm::vec3 target = older.position + (newer.position - older.position) * clamped;
         const glm::vec3 offset = target - t->position();

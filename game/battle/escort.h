@@ -44,7 +44,12 @@ private:
 
 class ServerNavigationController : public engine::Component {
 public:
-    enum class InterpolationMode { INTERPOLATION = 0, EXTRAPOLATION = 1, BEZIER_LINEAR_IN_EX = 2, BEZIER_CUBIC_IN_EX = 3 };
+    enum class InterpolationMode {
+        INTERPOLATION = 0,
+        EXTRAPOLATION = 1,
+        BEZIER_LINEAR_IN_EX = 2,
+        BEZIER_CUBIC_IN_EX = 3
+    };
     static constexpr int32_t kBufferSize = 20;
 
     InterpolationMode mode = InterpolationMode::BEZIER_LINEAR_IN_EX;
@@ -88,7 +93,12 @@ private:
 };
 
 enum class EscortMachineState : uint8_t { None = 0, Moving = 1, Finished = 2 };
-enum class EscortMachineEventType : uint8_t { Move = 1, Finish = 2, Reset = 3, ActivePlayerScoreAdd = 4 };
+enum class EscortMachineEventType : uint8_t {
+    Move = 1,
+    Finish = 2,
+    Reset = 3,
+    ActivePlayerScoreAdd = 4
+};
 
 class EscortMachine;
 
