@@ -16,11 +16,11 @@
 #include "engine/core/bounds.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/physics/collider.h"
 #include "engine/realtime/value.h"
 #include "game/foundation/weapon_type.h"
 
 namespace engine {
-class BoxCollider;
 class GameObject;
 class Transform;
 namespace maps {

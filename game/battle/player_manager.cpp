@@ -26,6 +26,7 @@
 #include "engine/resources/resources.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/datameter.h"
 #include "game/battle/game_mode.h"
 #include "game/battle/gates.h"
@@ -37,7 +38,9 @@
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/wiring.h"
+#include "game/matchmaking/map.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/matchmaking/response_room.h"
 #include "game/profile/local_user.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/statistic_manager.h"
@@ -319,7 +322,11 @@ void KXPlayerManager::InitGameMode() {
     // A map scene brings its doors; without them they come from the map's data.
     if (Configuration::EnableGates() &&
         !gameObject()->GetComponentInChildren<AutomaticDoor>(true)) {
-        const std::string& name = _roomSettings->MapSystemName();
+        std::string name = _roomSettings->Map() ? _roomSettings->Map()->SystemName
+                                                : _roomSettings->MapSystemName();
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        if (name.empty() && battle && battle->CurrentRoom())
+            name = battle->CurrentRoom()->MapSystemName();
         if (engine::maps::IsSafeMapName(name)) {
             std::string error;
             const auto map = engine::maps::ReadMapFile(
