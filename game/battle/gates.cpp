@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -226,8 +228,10 @@ GatesController::GatesController(std::map<int32_t, engine::Ref<AutomaticDoor>>& 
 }
 
 GatesController::~GatesController() {
-    if (GatesControllerMono* mono = _emlUpdater.Get())
+    if (GatesControllerMono* mono = _emlUpdater.Get()) {
         mono->parent = nullptr;
+        engine::Destroy(mono->gameObject());
+    }
 }
 
 bool GatesController::Scan(const AutomaticDoor& door) const {
@@ -321,22 +325,51 @@ void GatesManager::SyncHandle(int32_t id, int64_t time, const engine::realtime::
 }
 
 void GatesManager::BuildDoors(const engine::maps::MapData& map, engine::Transform* parent) {
+    // Whether object i lies under the object `door` (or is it).
+    auto under = [&map](size_t i, int32_t door) {
+        for (int32_t at = static_cast<int32_t>(i); at >= 0;
+             at = map.objects[static_cast<size_t>(at)].parent)
+            if (at == door)
+                return true;
+        return false;
+    };
     for (const engine::maps::Gate& gate : map.gates) {
         const int32_t index = map.Find(gate.door);
         if (index < 0)
             continue;
-        const engine::maps::MapObject& leafData = map.objects[static_cast<size_t>(index)];
+        // The leaf is the world box of every box under the door object.
+        bool any = false;
+        glm::vec3 lo{0}, hi{0};
+        for (size_t i = 0; i < map.objects.size(); ++i) {
+            const engine::maps::Shape& shape = map.objects[i].shape;
+            if (shape.kind != engine::maps::Shape::Kind::Box || !under(i, index))
+                continue;
+            const glm::mat4 world = map.WorldMatrix(i);
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                     corner & 4 ? 0.5f : -0.5f};
+                const glm::vec3 p =
+                    glm::vec3(world * glm::vec4(shape.center + shape.size * sign, 1));
+                lo = any ? glm::min(lo, p) : p;
+                hi = any ? glm::max(hi, p) : p;
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        const glm::vec3 at = map.WorldPosition(static_cast<size_t>(index));
         engine::GameObject* door = engine::GameObject::Create(gate.door, parent);
-        door->transform()->SetPosition(map.WorldPosition(static_cast<size_t>(index)));
+        door->transform()->SetPosition(at);
         engine::GameObject* leaf = engine::GameObject::Create("Leaf", door->transform());
         leaf->SetLayer(engine::maps::layer::kTeamGate);
         auto* box = leaf->AddComponent<engine::BoxCollider>();
-        box->SetCenter(leafData.shape.center);
-        box->SetSize(leafData.shape.kind == engine::maps::Shape::Kind::Box ? leafData.shape.size
-                                                                           : glm::vec3(1));
+        box->SetCenter((lo + hi) * 0.5f - at);
+        box->SetSize(hi - lo);
         auto* tween = leaf->AddComponent<engine::ui::TweenPosition>();
         tween->from = glm::vec3(0);
-        tween->to = gate.open;
+        // The slide is in the door's own frame.
+        tween->to =
+            glm::vec3(map.WorldMatrix(static_cast<size_t>(index)) * glm::vec4(gate.open, 0));
         tween->SetEnabled(false);
         auto* automatic = door->AddComponent<AutomaticDoor>();
         automatic->gatesTween = tween;

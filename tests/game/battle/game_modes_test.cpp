@@ -12,8 +12,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/tweens.h"
 #include "game/battle/control_point_mode.h"
 #include "game/battle/escort.h"
@@ -411,7 +413,8 @@ TEST_F(GatesTest, AGateOpensForItsTeamOnlyAndFinishesItsMoveBeforeTurning) {
             EXPECT_EQ(door->currentState(), DoorState::Close);
         } else {
             ASSERT_TRUE(Frames([&] { return door->doorProgress() > 0; }));
-            EXPECT_LE(AutomaticDoor::time() - near, 2 * GatesController::scanDelay + 40);
+            // The pass runs every 100 ms; the leaf moves on the frame after.
+            EXPECT_LE(AutomaticDoor::time() - near, GatesController::scanDelay + 40);
             // Gone while it opens: it opens fully, then closes.
             ASSERT_TRUE(Frames([&] { return door->doorProgress() > 0.5f; }));
             Place(2, {0, 0, 40});
@@ -450,6 +453,39 @@ TEST_F(GatesTest, TheScansKeepToDistanceTeamsAndTheApproachBox) {
     GatesManager off(roster->transform(), false);
     EXPECT_TRUE(off.Gates().empty());
     EXPECT_FALSE(door->gameObject()->activeSelf());
+}
+
+TEST_F(GatesTest, AMapsGatesBecomeDoorsWithTheirTeamsReachAndSlide) {
+    Join(2);
+    std::string error;
+    const auto map = engine::maps::ReadMapFile(
+        engine::maps::MapFile(engine::Resources::DataFolder() / "maps", "OilPlant_02"), &error);
+    ASSERT_TRUE(map) << error;
+    ASSERT_EQ(map->gates.size(), 2u);
+    GatesManager::BuildDoors(*map, roster->transform());
+    GatesManager gates(roster->transform(), true);
+    ASSERT_EQ(gates.Gates().size(), 2u);
+    for (const engine::maps::Gate& g : map->gates) {
+        SCOPED_TRACE(g.door);
+        AutomaticDoor* door = gates.Gates().at(g.id).Get();
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->Team, g.team);
+        EXPECT_EQ(door->touchDistance, g.touch);
+        EXPECT_EQ(door->gameObject()->name(), g.door);
+        const size_t at = static_cast<size_t>(map->Find(g.door));
+        EXPECT_EQ(door->transform()->position(), map->WorldPosition(at));
+    }
+    runtime.RunFrames(2, 0.02);
+    for (const engine::maps::Gate& g : map->gates) {
+        AutomaticDoor* door = gates.Gates().at(g.id).Get();
+        ASSERT_NE(door->doorCollider(), nullptr);
+        // The leaf under the door object, 24 wide, 14 high and 1 deep.
+        EXPECT_EQ(door->doorCollider()->size(), glm::vec3(24, 14, 1));
+        EXPECT_NEAR(door->InitialBounds().min().y, door->transform()->position().y, 1e-3);
+        EXPECT_EQ(door->gatesTween->to, g.open);
+        EXPECT_NEAR(door->gatesTween->duration, glm::length(g.open) / g.speed, 1e-4);
+        EXPECT_EQ(door->currentState(), DoorState::Close);
+    }
 }
 
 // [SECTION] escort
