@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     app.add_option("--cert", options.web.certPemPath, "Certificate PEM file (with --key)");
     app.add_option("--key", options.web.keyPemPath, "Private key PEM file (with --cert)");
     app.add_option("--data", data, "Data folder (default: the checkout's data/)");
-    app.add_option("--write-pinned-key", keyFile, "Write the key in pinned form to this file");
+    app.add_option(
+        "--write-pinned-key", keyFile,
+        "Write the keys in pinned form to this file: the web API's, then the realtime servers'");
     std::string store;
     app.add_option(
         "--store", store,
@@ -59,8 +61,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "backend: %s\n", error.c_str());
         return 1;
     }
-    std::printf("web API: %s\npinned key: %s\n", local.BaseUrl().c_str(),
-                local.PinnedKeyHex().c_str());
+    std::printf("web API: %s\npinned key: %s\nrealtime pinned key: %s\n", local.BaseUrl().c_str(),
+                local.PinnedKeyHex().c_str(), local.RealtimePinnedKeyHex().c_str());
     for (const auto& e : local.Endpoints())
         std::printf("%s server (%s): %s\n", backend::ServerRoleName(e.role),
                     e.transport == engine::realtime::TransportKind::Udp ? "udp" : "tcp",
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "backend: cannot write %s\n", keyFile.c_str());
             return 1;
         }
+        // The web API's key, then the realtime servers' key.
         std::fprintf(f, "%s\n", local.PinnedKeyHex().c_str());
+        if (!local.RealtimePinnedKeyHex().empty())
+            std::fprintf(f, "%s\n", local.RealtimePinnedKeyHex().c_str());
         std::fclose(f);
     }
     std::fflush(stdout);

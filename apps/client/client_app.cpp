@@ -13,6 +13,7 @@
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
 #include "engine/animation/animation_assets.h"
+#include "engine/core/clock.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -27,6 +28,7 @@
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/resources.h"
+#include "engine/transport/key_pin.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/foundation/configuration.h"
 #include "game/net/accept_all_certificates_signed_with_a_specific_key_public_key.h"
@@ -198,7 +200,8 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                                    "Base URL of another backend (\"https://host:port/ajax.php?\")")
                         ->check(https);
     app.add_option("--pinned-key", opt.pinnedKeyFile,
-                   "File holding that backend's key in pinned form")
+                   "File holding that backend's key in pinned form (a second line: its realtime "
+                   "servers' key, when they have their own)")
         ->needs(backend);
     backend->needs(app.get_option("--pinned-key"));
     app.add_option("--data", opt.dataFolder, "Data folder (default: the checkout's data/)");
@@ -215,6 +218,10 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--speed", opt.speed,
+                   "Run game time (and the embedded backend's battles) this many times faster; "
+                   "--seconds counts game seconds")
+        ->check(CLI::Range(0.1, 100.0));
     try {
         app.parse(argc, argv);
         // A negative or not-a-number stop would run no frame and report success.
@@ -259,7 +266,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     if (!opt.settingsFolder.empty())
         engine::Device::SetPersistentDataPath(opt.settingsFolder);
 
-    engine::Runtime runtime;
+    // Shared by the frames and the embedded backend's servers, so both keep
+    // one time; it outlives them.
+    std::optional<engine::ScaledClock> scaledClock;
+    if (opt.speed != 1.0)
+        scaledClock.emplace(opt.speed);
+    engine::Runtime runtime(scaledClock ? &*scaledClock : nullptr);
 
     BackendTarget target;
     backend::LocalBackend local;
@@ -271,17 +283,21 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
         backendOptions.bots = opt.bots;
+        backendOptions.clock = scaledClock ? &*scaledClock : nullptr;
         if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
-        target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl()};
+        target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl(),
+                  local.RealtimePinnedKeyHex()};
     } else {
         std::ifstream file(opt.pinnedKeyFile);
-        std::stringstream text;
-        text << file.rdbuf();
-        target = {opt.backendUrl, Trimmed(text.str()), nullptr, BundlesUrlOf(opt.backendUrl)};
-        if (!file || target.pinnedKeyHex.empty()) {
+        std::string webKey, realtimeKey;
+        std::getline(file, webKey);
+        std::getline(file, realtimeKey);
+        target = {opt.backendUrl, Trimmed(webKey), nullptr, BundlesUrlOf(opt.backendUrl),
+                  Trimmed(realtimeKey)};
+        if (target.pinnedKeyHex.empty()) {
             console.Summary("client: cannot read the pinned key from \"" + opt.pinnedKeyFile +
                             "\"");
             return 2;
@@ -293,11 +309,19 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
                             "hexadecimal of its DER)");
             return 2;
         }
+        if (!target.realtimePinnedKeyHex.empty() &&
+            !engine::transport::KeyPin::FromHex(target.realtimePinnedKeyHex)) {
+            console.Summary("client: the second line of \"" + opt.pinnedKeyFile +
+                            "\" is not a realtime server key in pinned form");
+            return 2;
+        }
     }
     engine::http::SetPinnedKey(target.pinnedKeyHex);
-    // Realtime connections pin the same key; taken out again when the run ends.
+    // Realtime connections pin the realtime servers' key (the web API's when
+    // they have none of their own); taken out again when the run ends.
     engine::transport::RealtimeTransportSettings realtime;
-    realtime.client.pinnedKeyHex = target.pinnedKeyHex;
+    realtime.client.pinnedKeyHex =
+        target.realtimePinnedKeyHex.empty() ? target.pinnedKeyHex : target.realtimePinnedKeyHex;
     engine::transport::InstallRealtimeTransports(realtime);
     struct Uninstall {
         ~Uninstall() {

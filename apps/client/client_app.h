@@ -20,7 +20,7 @@ struct ClientOptions {
     bool quiet = false;
     std::string logLevel = "warning";  // the console: road lines and warnings only
     std::string backendUrl;            // empty: start the embedded local backend
-    std::string pinnedKeyFile;         // with backendUrl: the server key in pinned form
+    std::string pinnedKeyFile;         // with backendUrl: the server keys in pinned form
     std::string dataFolder;            // empty: the checkout's data/
     std::string settingsFolder;        // empty: the user's data directory
     std::string platform = "android";
@@ -30,6 +30,9 @@ struct ClientOptions {
     bool bots = true;                    // the embedded backend fills battle rooms with bots
     std::string adOutcome = "finished";  // how the local videos end
     double adSeconds = 5.0;              // how long a local video plays
+    // Game time (frames, battles, the embedded backend's battle clock) runs
+    // this many times faster than real time; --seconds counts game seconds.
+    double speed = 1.0;
 };
 
 // Where the client's web and realtime calls go.
@@ -40,6 +43,8 @@ struct BackendTarget {
     // network reports finished videos to it, as a real one tells its server.
     backend::LocalBackend* embedded = nullptr;
     std::string bundlesUrl;  // where the asset bundles are served
+    // The realtime servers' key; empty: they present the web API's key.
+    std::string realtimePinnedKeyHex;
 };
 
 // The game's set-up before the first scene: the backend's hosts and key,

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/resources.h"
+#include "engine/transport/server_identity.h"
 
 namespace backend {
 namespace {
@@ -82,6 +83,9 @@ struct LocalBackend::Impl {
     std::unique_ptr<battle::BattleServers> battles;
     std::filesystem::path dataFolder;
     std::map<ServerRole, std::shared_ptr<HostListener>> handlers;
+    // The realtime servers' own key: Ed25519 signs a handshake in a fraction
+    // of the web API's RSA key's time.
+    std::optional<engine::transport::ServerIdentity> realtimeIdentity;
 
     struct Served {
         ServerRole role;
@@ -239,6 +243,15 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
         return false;
     }
 
+    if (options.networkTransports && (!options.udp || !options.tcp)) {
+        m.realtimeIdentity =
+            engine::transport::GenerateServerIdentity(engine::transport::KeyKind::Ed25519, &why);
+        if (!m.realtimeIdentity) {
+            if (error)
+                *error = "realtime server key: " + why;
+            return false;
+        }
+    }
     auto transportFor = [&](TransportKind kind,
                             const std::shared_ptr<engine::realtime::Transport>& given)
         -> std::shared_ptr<engine::realtime::Transport> {
@@ -247,8 +260,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
         if (!options.networkTransports)
             return engine::realtime::Transports::Get(kind);
         engine::transport::RealtimeTransportSettings net;
-        net.server.certificatePem = m.web.Identity()->CertificatePem();
-        net.server.privateKeyPem = m.web.Identity()->PrivateKeyPem();
+        net.server.certificatePem = m.realtimeIdentity->certificatePem;
+        net.server.privateKeyPem = m.realtimeIdentity->privateKeyPem;
         return std::make_shared<engine::transport::RealtimeTransport>(kind, std::move(net));
     };
     const std::pair<TransportKind, std::shared_ptr<engine::realtime::Transport>> kinds[] = {
@@ -368,6 +381,9 @@ std::string LocalBackend::BundlesUrl() const {
 }
 std::string LocalBackend::PinnedKeyHex() const {
     return impl_->web.PinnedKeyHex();
+}
+std::string LocalBackend::RealtimePinnedKeyHex() const {
+    return impl_->realtimeIdentity ? impl_->realtimeIdentity->pinnedKeyHex : std::string();
 }
 const std::filesystem::path& LocalBackend::DataFolder() const {
     return impl_->dataFolder;

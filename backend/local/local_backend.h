@@ -100,7 +100,10 @@ public:
     std::string BaseUrl() const;
     // Where the asset bundles are served: "https://host:port/bundles/".
     std::string BundlesUrl() const;
+    // What clients pin: the web API's RSA key, and the realtime servers'
+    // Ed25519 key (empty when the realtime servers use given transports).
     std::string PinnedKeyHex() const;
+    std::string RealtimePinnedKeyHex() const;
     const std::filesystem::path& DataFolder() const;
 
     std::vector<RealtimeEndpoint> Endpoints() const;

@@ -30,6 +30,27 @@ void SystemClock::SleepNanos(int64_t nanos) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(nanos));
 }
 
+ScaledClock::ScaledClock(double speed)
+    : speed_(std::isfinite(speed) && speed > 0 ? speed : 1.0),
+      monotonicStart_(system_.MonotonicNanos()) {}
+
+int64_t ScaledClock::MonotonicNanos() {
+    const double real = static_cast<double>(system_.MonotonicNanos() - monotonicStart_);
+    return monotonicStart_ + std::llround(real * speed_);
+}
+
+int64_t ScaledClock::UtcTicks() {
+    return system_.UtcTicks();
+}
+
+int32_t ScaledClock::UtcOffsetSeconds(int64_t utcTicks) {
+    return system_.UtcOffsetSeconds(utcTicks);
+}
+
+void ScaledClock::SleepNanos(int64_t nanos) {
+    system_.SleepNanos(std::llround(static_cast<double>(nanos) / speed_));
+}
+
 ManualClock::ManualClock() {
     SetUnixSeconds(1767225600);
 }

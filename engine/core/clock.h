@@ -33,6 +33,28 @@ public:
     void SleepNanos(int64_t nanos) override;
 };
 
+// The system's monotonic clock run `speed` times faster from the moment it
+// is made: a headless client and its embedded backend share one to play a
+// battle (frames, game time, the battle server's clock) in a fraction of its
+// time. Wall time stays the system's: the web API's answers, signatures and
+// item timers are judged on it. Reads are const after construction, so
+// threads may share it.
+class ScaledClock final : public ClockSource {
+public:
+    explicit ScaledClock(double speed);
+
+    double speed() const { return speed_; }
+    int64_t MonotonicNanos() override;
+    int64_t UtcTicks() override;
+    int32_t UtcOffsetSeconds(int64_t utcTicks) override;
+    void SleepNanos(int64_t nanos) override;
+
+private:
+    SystemClock system_;
+    double speed_;
+    int64_t monotonicStart_;
+};
+
 class ManualClock final : public ClockSource {
 public:
     // Starts at 2026-01-01T00:00:00Z with a UTC zone unless told otherwise.

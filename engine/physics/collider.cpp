@@ -310,6 +310,11 @@ void ConstantForce::FixedUpdate() {
 
 Joint::Joint(Kind kind) : kind_(kind) {}
 
+void Joint::OnCloned(const CloneMap& map) {
+    if (Rigidbody* body = connected_.Get())
+        SetConnectedBody(map.Map(body));
+}
+
 Joint::Joint(const Joint& other)
     : Component(other),
       kind_(other.kind_),

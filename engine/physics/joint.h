@@ -49,6 +49,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // A copied joint holds the copy of its connected body.
+    void OnCloned(const CloneMap& map) override;
 
 protected:
     explicit Joint(Kind kind);

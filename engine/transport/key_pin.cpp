@@ -58,9 +58,18 @@ bool IsRsaPublicKey(std::span<const uint8_t> der) {
            exponent->rest.empty();
 }
 
-}  // namespace
+// 1.3.101.112, id-Ed25519.
+constexpr uint8_t kEd25519[] = {0x2b, 0x65, 0x70};
 
-std::optional<std::vector<uint8_t>> Pkcs1FromSubjectPublicKeyInfo(std::span<const uint8_t> spki) {
+// The algorithm's object id and the key's bits of a SubjectPublicKeyInfo
+// whose bit string has no unused bits.
+struct SpkiParts {
+    std::span<const uint8_t> algorithm;
+    std::span<const uint8_t> algorithmRest;  // parameters, if any
+    std::span<const uint8_t> key;
+};
+
+std::optional<SpkiParts> ReadSpki(std::span<const uint8_t> spki) {
     auto outer = ReadDer(spki);
     if (!outer || outer->tag != kSequence || !outer->rest.empty())
         return std::nullopt;
@@ -68,14 +77,29 @@ std::optional<std::vector<uint8_t>> Pkcs1FromSubjectPublicKeyInfo(std::span<cons
     if (!algorithm || algorithm->tag != kSequence)
         return std::nullopt;
     auto oid = ReadDer(algorithm->contents);
-    if (!oid || oid->tag != kObjectId ||
-        !std::ranges::equal(oid->contents, std::span<const uint8_t>(kRsaEncryption)))
+    if (!oid || oid->tag != kObjectId)
         return std::nullopt;
     auto key = ReadDer(algorithm->rest);
     if (!key || key->tag != kBitString || !key->rest.empty() || key->contents.empty() ||
         key->contents[0] != 0)  // no unused bits
         return std::nullopt;
-    auto pkcs1 = key->contents.subspan(1);
+    return SpkiParts{oid->contents, oid->rest, key->contents.subspan(1)};
+}
+
+}  // namespace
+
+bool IsEd25519SubjectPublicKeyInfo(std::span<const uint8_t> spki) {
+    auto parts = ReadSpki(spki);
+    // The algorithm has no parameters, the key is 32 bytes.
+    return parts && std::ranges::equal(parts->algorithm, std::span<const uint8_t>(kEd25519)) &&
+           parts->algorithmRest.empty() && parts->key.size() == 32;
+}
+
+std::optional<std::vector<uint8_t>> Pkcs1FromSubjectPublicKeyInfo(std::span<const uint8_t> spki) {
+    auto parts = ReadSpki(spki);
+    if (!parts || !std::ranges::equal(parts->algorithm, std::span<const uint8_t>(kRsaEncryption)))
+        return std::nullopt;
+    auto pkcs1 = parts->key;
     if (!IsRsaPublicKey(pkcs1))
         return std::nullopt;
     return std::vector<uint8_t>(pkcs1.begin(), pkcs1.end());
@@ -85,7 +109,7 @@ std::optional<KeyPin> KeyPin::FromDer(std::span<const uint8_t> der) {
     KeyPin pin;
     if (IsRsaPublicKey(der)) {
         pin.form_ = Form::Pkcs1;
-    } else if (Pkcs1FromSubjectPublicKeyInfo(der)) {
+    } else if (Pkcs1FromSubjectPublicKeyInfo(der) || IsEd25519SubjectPublicKeyInfo(der)) {
         pin.form_ = Form::SubjectPublicKeyInfo;
     } else {
         return std::nullopt;

@@ -17,7 +17,8 @@ public:
     enum class Form : uint8_t { Pkcs1, SubjectPublicKeyInfo };
 
     // Hex (either case) of the DER of an RSA public key, as PKCS#1
-    // RSAPublicKey or as SubjectPublicKeyInfo. Null for anything else.
+    // RSAPublicKey or as SubjectPublicKeyInfo, or of an Ed25519 key's
+    // SubjectPublicKeyInfo. Null for anything else.
     static std::optional<KeyPin> FromHex(std::string_view hex);
     static std::optional<KeyPin> FromDer(std::span<const uint8_t> der);
 
@@ -36,6 +37,9 @@ private:
 // The PKCS#1 RSAPublicKey inside an RSA SubjectPublicKeyInfo; null when the
 // input is not one.
 std::optional<std::vector<uint8_t>> Pkcs1FromSubjectPublicKeyInfo(std::span<const uint8_t> spki);
+
+// Whether `spki` is an Ed25519 SubjectPublicKeyInfo (a 32-byte key).
+bool IsEd25519SubjectPublicKeyInfo(std::span<const uint8_t> spki);
 
 std::string ToUpperHex(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> FromHex(std::string_view hex);

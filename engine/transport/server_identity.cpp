@@ -41,14 +41,19 @@ std::optional<ServerIdentity> DescribeKey(gnutls_x509_crt_t crt, ServerIdentity 
     if ((rv = gnutls_pubkey_export2(pub, GNUTLS_X509_FMT_DER, &spki.d)) < 0)
         return Fail(error, "pubkey export", rv);
     out.publicKeySpkiDer = spki.Bytes();
-    auto pkcs1 = Pkcs1FromSubjectPublicKeyInfo(out.publicKeySpkiDer);
-    if (!pkcs1) {
+    if (auto pkcs1 = Pkcs1FromSubjectPublicKeyInfo(out.publicKeySpkiDer)) {
+        out.kind = KeyKind::Rsa2048;
+        out.publicKeyPkcs1Der = std::move(*pkcs1);
+        out.pinnedKeyHex = ToUpperHex(out.publicKeyPkcs1Der);
+    } else if (IsEd25519SubjectPublicKeyInfo(out.publicKeySpkiDer)) {
+        out.kind = KeyKind::Ed25519;
+        out.publicKeyPkcs1Der.clear();
+        out.pinnedKeyHex = ToUpperHex(out.publicKeySpkiDer);
+    } else {
         if (error)
-            *error = "the certificate's key is not an RSA key";
+            *error = "the certificate's key is neither an RSA nor an Ed25519 key";
         return std::nullopt;
     }
-    out.publicKeyPkcs1Der = std::move(*pkcs1);
-    out.pinnedKeyHex = ToUpperHex(out.publicKeyPkcs1Der);
     Datum der;
     if ((rv = gnutls_x509_crt_export2(crt, GNUTLS_X509_FMT_DER, &der.d)) < 0)
         return Fail(error, "certificate export", rv);
@@ -59,6 +64,10 @@ std::optional<ServerIdentity> DescribeKey(gnutls_x509_crt_t crt, ServerIdentity 
 }  // namespace
 
 std::optional<ServerIdentity> GenerateServerIdentity(std::string* error) {
+    return GenerateServerIdentity(KeyKind::Rsa2048, error);
+}
+
+std::optional<ServerIdentity> GenerateServerIdentity(KeyKind kind, std::string* error) {
     gnutls_x509_privkey_t key = nullptr;
     gnutls_x509_crt_t crt = nullptr;
     int rv = gnutls_x509_privkey_init(&key);
@@ -71,7 +80,9 @@ std::optional<ServerIdentity> GenerateServerIdentity(std::string* error) {
     std::unique_ptr<gnutls_x509_crt_int, void (*)(gnutls_x509_crt_t)> crt_guard(
         crt, gnutls_x509_crt_deinit);
 
-    if ((rv = gnutls_x509_privkey_generate(key, GNUTLS_PK_RSA, 2048, 0)) < 0)
+    const bool rsa = kind == KeyKind::Rsa2048;
+    if ((rv = gnutls_x509_privkey_generate(key, rsa ? GNUTLS_PK_RSA : GNUTLS_PK_EDDSA_ED25519,
+                                           rsa ? 2048 : 256, 0)) < 0)
         return Fail(error, "key generation", rv);
 
     uint8_t serial[16];
@@ -94,11 +105,15 @@ std::optional<ServerIdentity> GenerateServerIdentity(std::string* error) {
         {"name", gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, kName,
                                                       sizeof kName - 1, GNUTLS_FSAN_SET)},
         {"constraints", gnutls_x509_crt_set_basic_constraints(crt, 0, -1)},
+        // An Ed25519 key only signs.
         {"usage", gnutls_x509_crt_set_key_usage(
-                      crt, GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_ENCIPHERMENT)},
+                      crt, rsa ? GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_ENCIPHERMENT
+                               : GNUTLS_KEY_DIGITAL_SIGNATURE)},
         {"purpose", gnutls_x509_crt_set_key_purpose_oid(crt, GNUTLS_KP_TLS_WWW_SERVER, 0)},
         {"key", gnutls_x509_crt_set_key(crt, key)},
-        {"signature", gnutls_x509_crt_sign2(crt, crt, key, GNUTLS_DIG_SHA256, 0)},
+        // Ed25519 hashes inside its own signature.
+        {"signature",
+         gnutls_x509_crt_sign2(crt, crt, key, rsa ? GNUTLS_DIG_SHA256 : GNUTLS_DIG_UNKNOWN, 0)},
     };
     for (const auto& step : steps) {
         if (step.rv < 0)

@@ -6,7 +6,8 @@
 // info line behind it), and each mode's controller as its snapshot part and
 // events. Besides the sanitizers' checks: every event the listener
 // raises carries a table, an accepted transform is finite and writes back to
-// the same record, and a failed event leaves no half-made player behind.
+// the same record, a failed event leaves no half-made player behind, and
+// every map item and dropped weapon listed still has its object.
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "fuzz/fuzz_check.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_listener.h"
+#include "game/battle/droped_item_manager.h"
 #include "game/battle/flag_capture_mode.h"
 #include "game/battle/game_mode.h"
 #include "game/battle/kick_manager.h"
@@ -84,6 +86,7 @@ void FeedRoster(const rt::Table& table) {
     engine::Runtime runtime{&clock};
     PoolWrapper::Instance()->Init();
     KXPlayerManager::RegisterCharacterTemplates();
+    KXPlayerManager::RegisterMapItemTemplates();
     engine::GameObject* object = engine::GameObject::Create("PlayerManager");
     auto* roster = object->AddComponent<PlayerManager>();
     auto* kick = object->AddComponent<KickManager>();
@@ -111,6 +114,16 @@ void FeedRoster(const rt::Table& table) {
             FUZZ_CHECK(player && player->gameObject()->GetComponents<CombatPlayer>().size() == 1);
         FUZZ_CHECK(roster->Players().size() <= before + 1);
     }
+    // The weapon and map item events as the local player's own.
+    for (ZarvoEventCode code :
+         {ZarvoEventCode::SpawnItem, ZarvoEventCode::PickItem, ZarvoEventCode::ReloadWeapon,
+          ZarvoEventCode::ChangeWeapon, ZarvoEventCode::Enhancer, ZarvoEventCode::PlayerPickWeapon,
+          ZarvoEventCode::RemoveDropWeapon})
+        roster->OnBattleEvent(code, 1, table);
+    for (const auto& [id, item] : roster->Items())
+        FUZZ_CHECK(item);
+    if (DropedItemManager* drops = roster->DropedItems())
+        drops->TraceItems(0, glm::vec3(0));
     // A chat line as the server's own; the lists stay within their caps and
     // a known vote always has its state.
     roster->OnBattleEvent(ZarvoEventCode::Chat, 0, table);

@@ -38,6 +38,7 @@ void BattleServices::Install() {
     BattleServerConnectionController::Install();
     KXPlayerManager::RegisterCharacterTemplates();
     RegisterModeTemplates();
+    KXPlayerManager::RegisterMapItemTemplates();
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
 
     // Effects time their lives on the battle clock; outside a battle, the wall clock.

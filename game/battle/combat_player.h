@@ -122,6 +122,8 @@ public:
     int32_t AuthID() const { return _authID; }
     int32_t Level = 0;
     int32_t Ping = 0;
+    // The killing shot's push, set before Kill; the body falls with it.
+    glm::vec3 DeathImpulse{0};
     const std::string& ClanTag() const { return _clanTag; }
     void SetClanTag(std::string tag) { _clanTag = std::move(tag); }
     int32_t ClanArmId() const { return _clanArmId; }

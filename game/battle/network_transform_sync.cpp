@@ -31,8 +31,9 @@ bool NetworkTransformSender::Step(int64_t networkTime, float frameTime) {
     BattleNetworkManager* hub = BattleNetworkManager::Instance();
     if (!hub)
         return false;
-    // The upper-body bend comes with the soldier's animator; level until then.
-    const float bend = 0.5f;
+    if (!_playerRemote)
+        _playerRemote = gameObject()->GetComponent<PlayerRemote>();
+    const float bend = _playerRemote ? _playerRemote->BendAnimationAngle : 0.5f;
     _lastState = hub->SendTransform(*transform(), bend, _sendHeight && InAir());
     _timeLastSending = 0;
     _lastSendTime = networkTime;

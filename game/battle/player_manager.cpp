@@ -28,6 +28,7 @@
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/datameter.h"
+#include "game/battle/droped_item_manager.h"
 #include "game/battle/game_mode.h"
 #include "game/battle/gates.h"
 #include "game/battle/kick_manager.h"
@@ -65,6 +66,8 @@ constexpr uint8_t kPlayerAnimationData = 57;
 constexpr uint8_t kZombieMode = 51;
 constexpr uint8_t kPause = 77;
 constexpr uint8_t kStartTime = 95;
+constexpr uint8_t kItems = 80;
+constexpr uint8_t kDrops = 23;
 // Spawn and score-row keys.
 constexpr uint8_t kTransform = 237;
 constexpr uint8_t kTeam = 239;
@@ -278,6 +281,34 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
                 if (_gameMode)
                     _gameMode->UpdateActor(actor, data);
                 break;
+            case ZarvoEventCode::ChangeWeapon:
+                ChangeWeapon(actor, &data);
+                break;
+            case ZarvoEventCode::ReloadWeapon:
+                ReloadWeapon(actor, &data);
+                break;
+            case ZarvoEventCode::LaunchGrenade:
+                LaunchGrenade(actor);
+                break;
+            case ZarvoEventCode::Enhancer:
+                UpdateEnhancer(actor, data);
+                break;
+            case ZarvoEventCode::SpawnItem:
+                SpawnItem(data);
+                break;
+            case ZarvoEventCode::PickItem:
+                PickItem(actor, data);
+                break;
+            case ZarvoEventCode::PlayerDropWeapon:
+                if (_localPlayer)
+                    DropWeapon(actor, &data);
+                break;
+            case ZarvoEventCode::PlayerPickWeapon:
+                PickupWeapon(actor, &data);
+                break;
+            case ZarvoEventCode::RemoveDropWeapon:
+                RemoveDropedWeapon(data.At(uint8_t{55}).ToNumber<int32_t>());
+                break;
             default:
                 break;
         }
@@ -295,6 +326,7 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
     ComradesManager::Instance()->LastBattleFriendsManager().Clear();
     _players.clear();
     _localPlayer = nullptr;
+    FindAreaCamera();
     if (PoolWrapper* pool = PoolWrapper::Instance()) {
         // The server's limit is outside input: never more copies than the
         // largest map holds players.
@@ -392,7 +424,18 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
         UpdateScore(scores, true);
         InitSpawnPlayers(*scores);
     }
-    // The mode's part comes after the players and the score.
+    if (const rt::Table* items = snapshot.GetIf<rt::Table>(kItems))
+        for (const rt::TableEntry& e : *items)
+            if (const rt::Table* item = e.value.If<rt::Table>()) {
+                try {
+                    SpawnItem(*item);
+                } catch (const std::exception& ex) {
+                    engine::Log::Error("[PlayerManager] SetGameState item: {0}", ex.what());
+                }
+            }
+    const rt::Table* drops = snapshot.GetIf<rt::Table>(kDrops);
+    InitDrop(drops ? *drops : rt::Table{});
+    // The mode's part comes after the players, the map items and the score.
     if (_gameMode)
         for (const uint8_t key : {uint8_t{79}, uint8_t{78}, kZombieMode})
             if (const rt::Table* part = snapshot.GetIf<rt::Table>(key))
@@ -536,6 +579,7 @@ void KXPlayerManager::DestroyEnemy(int32_t actor) {
         return;
     }
     OnPlayerRemove(player);
+    CheckFreeCamera(player);
     if (player != _localPlayer.Get() && _gameScore)
         if (const ScorePlayer* row = _gameScore->GetScore(player->AuthID()))
             BattleChat::UserLeave(*row);
@@ -551,6 +595,15 @@ void KXPlayerManager::DestroyEnemy(int32_t actor) {
 void KXPlayerManager::Update() {
     if (_gameScore)
         _gameScore->Update();
+    if (_dropedItemManager) {
+        CombatPlayer* local = _localPlayer.Get();
+        std::optional<glm::vec3> at;
+        if (local && !local->IsDead())
+            at = local->transform()->position();
+        TimeManager* clock = TimeManager::Instance();
+        _dropedItemManager->TraceItems(
+            clock ? clock->NetworkTime() : engine::Time::localNowTicks() / 10'000, at);
+    }
 }
 
 void KXPlayerManager::OnDestroy() {

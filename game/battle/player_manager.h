@@ -28,9 +28,11 @@
 #include "game/net/realtime/zarvo_codes.h"
 #include "game/profile/additional_values.h"
 
+class DropedItemManager;
 class MyRoomSetting;
 class INetworkModeController;
 class GatesManager;
+class SoldierWeapons;
 
 namespace engine {
 class GameObject;
@@ -122,6 +124,11 @@ public:
     // Runs once the local player is set up, to make what watches the battle
     // after the local player's death; filled by the soldier folder.
     static std::function<void(KXPlayerManager&)>& LocalPlayerSetUpSlot();
+    // The weapons of a soldier (the local shot controller for the local
+    // player); null when it has none. Filled by the weapons folder.
+    static std::function<SoldierWeapons*(CombatPlayer&)>& SoldierWeaponsSlot();
+    // Registers the map's kit templates; the program's set-up calls it once.
+    static void RegisterMapItemTemplates();
 
     // [SECTION] Handlers of the battle event hub.
     // An incoming event about players (the join and the snapshot come
@@ -152,6 +159,29 @@ public:
     // True when the shot counts as a fired shot of the local weapon.
     static bool ShotEffect(const Shot& shot, ShotEffectType kind);
     bool ShotForce(const Shot& shot, CombatPlayer& victim, CombatPlayer& shooter);
+
+    // [SECTION] Weapon changes, map items and dropped weapons.
+    void ChangeWeapon(int32_t actor, const engine::realtime::Table* data);
+    void ReloadWeapon(int32_t actor, const engine::realtime::Table* data);
+    void LaunchGrenade(int32_t actor);
+    void UpdateEnhancer(int32_t actor, const engine::realtime::Table& data);
+    void SpawnItem(const engine::realtime::Table& item);
+    void PickItem(int32_t actor, const engine::realtime::Table& data);
+    void DropWeapon(int32_t actor, const engine::realtime::Table* drop);
+    void PickupWeapon(int32_t actor, const engine::realtime::Table* data);
+    void RemoveDropedWeapon(int32_t dropId);
+    // Makes the registry (or empties the one there is) and lays the drops out.
+    void InitDrop(const engine::realtime::Table& drops);
+    // The scene objects of the map's kits, by item id.
+    const std::map<int32_t, engine::Ref<engine::GameObject>>& Items() const { return _items; }
+    // None before the first snapshot.
+    DropedItemManager* DropedItems() const { return _dropedItemManager.get(); }
+    // Raised once the registry exists, for the battle UI to hear it.
+    engine::Event<DropedItemManager&> OnDropedItemsReady;
+    // Whether the catalogue has a weapon of that system name.
+    static bool IsCatalogueWeapon(std::string_view systemName);
+    // The resource path of a weapon's model laid on the ground.
+    static std::string DropModelPath(std::string_view systemName);
 
     // [SECTION] Kills, score and round end.
     void KillPlayer(int32_t actor, const engine::realtime::Table* data);
@@ -198,6 +228,21 @@ public:
     // The map's overview camera; a scene may set it, else it is found by name.
     engine::GameObject* AreaCamera();
     void SetAreaCamera(engine::GameObject* camera) { _areaCamera = camera; }
+    // The local camera while active, else the overview camera while active,
+    // else the free camera.
+    engine::GameObject* ActiveCamera();
+    void FreeCameraAsTPSCamera();
+    // Follows the next living teammate (any living player for a zombie
+    // spectator of team 0 or below).
+    void nextCamera();
+    // Follows the next living player of the team (team 0 in deathmatch).
+    void nextCamera(int16_t team);
+    // A leaving player whose camera is shown hands the view back.
+    void CheckFreeCamera(CombatPlayer* player);
+    // Switches to the camera 2 s later.
+    void DelayedCameraSwitch(engine::GameObject* newCamera);
+    CombatPlayer* PreviousCameraPlayer() const { return _previousCameraPlayer.Get(); }
+    void SetPreviousCameraPlayer(CombatPlayer* player) { _previousCameraPlayer = player; }
     // On every player listed now; players added later are not covered. The
     // handler stays subscribed while the caller keeps the result.
     engine::Subscriptions AddKillEvent(const std::function<void(CombatPlayer*)>& handler);
@@ -218,6 +263,11 @@ private:
     void Hud(HudCall call);
     bool DeathmatchMode() const;
     bool ZombieMode() const;
+    SoldierWeapons* WeaponsOf(CombatPlayer& player);
+    engine::GameObject* LocalTpsCamera();
+    void FindAreaCamera();
+    void FollowCamera(CombatPlayer* player);
+    engine::Task DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera);
 
     std::map<int32_t, engine::Ref<CombatPlayer>> _players;
     engine::Ref<CombatPlayer> _localPlayer;
@@ -234,6 +284,10 @@ private:
     engine::Ref<engine::GameObject> _areaCamera;
     std::unique_ptr<INetworkModeController> _gameMode;
     std::unique_ptr<GatesManager> _gates;
+    engine::Ref<CombatPlayer> _previousCameraPlayer;
+    engine::TaskHandle _cameraSwitchTask;
+    std::map<int32_t, engine::Ref<engine::GameObject>> _items;
+    std::unique_ptr<DropedItemManager> _dropedItemManager;
 };
 
 class PlayerManager final : public KXPlayerManager {

@@ -501,13 +501,14 @@ void KXPlayerManager::UpdateRowTeam(CombatPlayer& player, int16_t team, bool loc
                             player.ClanTag());
 }
 
-void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3&) {
+void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3& impulse) {
     CombatPlayer* player = Player(actor);
     if (!player)
         return;
     if (NetworkTransformReceiver* receiver = player->networkTransformReceiver())
         receiver->StopReceiving();
     MarkRow(*player, true, "KillEnemy");
+    player->DeathImpulse = impulse;
     player->Kill();
     if (endOfGame) {
         player->SetIsDominator(false);
@@ -515,7 +516,7 @@ void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3&)
     }
 }
 
-void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::vec3&) {
+void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::vec3& impulse) {
     CombatPlayer* local = _localPlayer.Get();
     if (!local)
         return;
@@ -529,6 +530,7 @@ void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::ve
             engine::Log::Info("[PlayerManager : KillMe] User Not Found: {0}",
                               killer ? killer->Name() : std::string());
     }
+    local->DeathImpulse = impulse;
     local->Kill();
     if (NetworkTransformSender* sender = local->networkTransformSender())
         sender->StopSendTransform();

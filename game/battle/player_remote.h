@@ -48,6 +48,9 @@ public:
     bool InAir = false;
     bool Walk = true;
     KeyState keyState = KeyState::Still;
+    // The upper-body bend pose 0..0.96 the soldier's animator holds; the
+    // transform sender puts it on the wire as the pitch.
+    float BendAnimationAngle = 0.5f;
     std::string Name;
     engine::Ref<engine::GameObject> TPSCamera;
 

@@ -8,15 +8,6 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/game_mode.h"
 
-enum class ZombieMode : uint8_t {
-    Pause = 1,
-    WaitForPlayers = 2,
-    BossInfection = 3,
-    Main = 4,
-    BeforeSpawn = 5,
-    End = 6
-};
-
 class ZombieGameMode final : public BaseGameMode {
 public:
     struct ZombieData {
@@ -36,6 +27,8 @@ public:
     void UpdateZombie(int32_t actor, int16_t team, int32_t health, int32_t energy,
                       ::ZombieType type);
     static ZombieData ParseData(const engine::realtime::Table& data);
+    // The last phase code: pause 1, waiting for players 2, boss infection 3,
+    // the hunt 4, before the spawn 5, the end 6.
     uint8_t zombieMode() const { return _zombieMode; }
 
 protected:

@@ -176,9 +176,10 @@ void ServerRoomsConnectingHelper::Connect() {
 }
 
 void ServerRoomsConnectingHelper::OnStateChanged(const ServerPtr&, State state) {
+    // Dropping the subscription below may drop the last hold on this helper.
+    auto self = shared_from_this();
     switch (state) {
         case State::JoinedToLobby: {
-            auto self = shared_from_this();
             _errorSub = BattleConnection::OnListenerOperationErrorEvent().Subscribe(
                 [self](Code error, Code additional) { self->OnOperationError(error, additional); });
             JoinCurrentRoom();
@@ -254,8 +255,8 @@ void ServerRoomCreatingHelper::Create() {
 void ServerRoomCreatingHelper::OnRefreshed(bool ok) {
     if (!ok)
         return;
-    _refreshSub.Reset();
     auto self = shared_from_this();
+    _refreshSub.Reset();
     _stateSub = BattleConnection::OnListenerStateChangedEvent().Subscribe(
         [self](const ServerPtr& server, State state) { self->OnStateChanged(server, state); });
     if (BattleServersManager* manager = Discovery())
@@ -263,6 +264,8 @@ void ServerRoomCreatingHelper::OnRefreshed(bool ok) {
 }
 
 void ServerRoomCreatingHelper::OnStateChanged(const ServerPtr&, State state) {
+    // Dropping the subscription below may drop the last hold on this helper.
+    auto self = shared_from_this();
     switch (state) {
         case State::JoinedToLobby:
             // Back in the lobby after a creation: the server refused it. A
@@ -323,31 +326,30 @@ void RoomFastConnector::ChooseServer() {
     for (auto& [server, rooms] : _availServers) {
         if (rooms.empty())
             continue;
-        _roomsHelper = std::make_shared<ServerRoomsConnectingHelper>(
+        auto helper = std::make_shared<ServerRoomsConnectingHelper>(
             rooms,
             [self](ServerRoomsConnectingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
             [self](ServerRoomsConnectingHelper& h, bool joined) {
                 self->OnRoomsWorkDone(h, joined);
             });
-        auto helper = _roomsHelper;
+        _roomsHelper = helper;
         helper->Connect();
         if (RoomPtr first = helper->FirstRoom())
             ShowMap(*first);
         return;
     }
-    _creatingHelper = std::make_shared<ServerRoomCreatingHelper>(
+    auto helper = std::make_shared<ServerRoomCreatingHelper>(
         _roomSettings,
         [self](ServerRoomCreatingHelper&, const RoomPtr& room) { self->ShowMap(*room); },
         [self](ServerRoomCreatingHelper& h, bool joined) {
             self->OnCreationRoomWorkDone(h, joined);
         });
-    auto helper = _creatingHelper;
+    _creatingHelper = helper;
     helper->Create();
 }
 
 void RoomFastConnector::OnRoomsWorkDone(ServerRoomsConnectingHelper& helper, bool joined) {
     helper.Dispose();
-    auto keep = _roomsHelper;
     _roomsHelper.reset();
     if (joined)
         return;
@@ -360,7 +362,6 @@ void RoomFastConnector::OnRoomsWorkDone(ServerRoomsConnectingHelper& helper, boo
 
 void RoomFastConnector::OnCreationRoomWorkDone(ServerRoomCreatingHelper& helper, bool joined) {
     helper.Dispose();
-    auto keep = _creatingHelper;
     _creatingHelper.reset();
     if (joined)
         return;
@@ -454,15 +455,14 @@ void RoomCreator::Create(const std::shared_ptr<MyRoomSetting>& roomSettings) {
 
 void RoomCreator::OnGameLogicConnected() {
     auto self = Self<RoomCreator>();
-    _helper = std::make_shared<ServerRoomCreatingHelper>(
+    auto helper = std::make_shared<ServerRoomCreatingHelper>(
         std::static_pointer_cast<MyRoomSetting>(_room), nullptr,
         [self](ServerRoomCreatingHelper& helper, bool) {
             helper.Dispose();
-            auto keep = self->_helper;
             self->_helper.reset();
             RestoreCreateRoomTab();
         });
-    auto helper = _helper;
+    _helper = helper;
     helper->Create();
 }
 

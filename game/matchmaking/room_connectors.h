@@ -136,8 +136,10 @@ private:
 
     std::shared_ptr<MyRoomSetting> _roomSettings;
     RoomListManager::ServerRooms _availServers;
-    std::shared_ptr<ServerRoomsConnectingHelper> _roomsHelper;
-    std::shared_ptr<ServerRoomCreatingHelper> _creatingHelper;
+    // Weak: a helper's subscriptions keep it, and its handlers keep this
+    // connector, so a road cut off at exit frees both.
+    std::weak_ptr<ServerRoomsConnectingHelper> _roomsHelper;
+    std::weak_ptr<ServerRoomCreatingHelper> _creatingHelper;
 };
 
 // The room checks shared by the roads into a room someone picked: the
@@ -169,7 +171,8 @@ public:
 private:
     void OnGameLogicConnected() override;
 
-    std::shared_ptr<ServerRoomCreatingHelper> _helper;
+    // Weak, as the quick battle's helpers.
+    std::weak_ptr<ServerRoomCreatingHelper> _helper;
 };
 
 // A friend's room as the master reported it.

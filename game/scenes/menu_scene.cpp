@@ -9,6 +9,7 @@
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
+#include "game/menu/character_preview_template.h"
 #include "game/menu/home_screen_template.h"
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
@@ -54,6 +55,8 @@ void BuildMenuScene() {
     wm->AddWindow(modes);
     wm->AddWindow(battleSettings);
     root->AddComponent<MenuSceneManager>();
+    GameUI::BuildCharacterPreview(root);
+    GameUI::BuildItemViewer(root);
     root->SetActive(true);
 }
 

@@ -4,6 +4,8 @@
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "game/battle/battle_services.h"
+#include "game/battle_ui/battle_ui_services.h"
+#include "game/battle_ui/game_windows_manager.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -22,6 +24,7 @@
 #include "game/profile/profile_services.h"
 #include "game/progression/game_events.h"
 #include "game/progression/progression_services.h"
+#include "game/scenes/unload_battle_scene.h"
 #include "game/shop/bank_manager.h"
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
@@ -90,6 +93,10 @@ void InstallStartUpServices() {
     MatchmakingServices::Install();
     BattleServices::Install();
     SoldierServices::Install();
+    BattleUiServices::Install();
+    // The battle tutorial's leave goes on once the menu has loaded.
+    UnloadBattleScene::OnMenuSceneLoadedEvent +=
+        [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

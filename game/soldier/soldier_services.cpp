@@ -9,6 +9,9 @@
 #include "engine/ui/tweens.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/soldier/animation/soldier_body.h"
+#include "game/soldier/appearance/cloth_hooks.h"
+#include "game/soldier/appearance/soldier_models.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
@@ -66,16 +69,20 @@ engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
 }  // namespace
 
 void SoldierServices::Install() {
+    SoldierBody::Install();
     KXPlayerManager::AssembleSoldierSlot() = [](engine::GameObject& root, bool local) {
         AssembleSoldier(root, local);
     };
     KXPlayerManager::LocalPlayerSetUpSlot() = [](KXPlayerManager& roster) {
         SpecatorCameraController::Create(roster);
     };
+    ClothHooks::Install();
 }
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
+    SoldierBody::AssembleBody(root, local);
     AssembleThirdPerson(root);
+    SoldierModels::AddCloth(root, local);
     if (!local)
         return;
     namespace layer = engine::maps::layer;
@@ -94,6 +101,7 @@ void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     root.AddComponent<InputManager>();
 
     engine::GameObject* eyes = AssembleFirstPerson(root);
+    SoldierBody::AssembleArms(*eyes);
 
     auto* controller = root.AddComponent<SoldierController>();
     controller->FPSCamera = eyes;

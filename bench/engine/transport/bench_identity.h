@@ -1,6 +1,6 @@
 #pragma once
-// The server key the transport benchmarks share: one per process, made on
-// first use.
+// The server keys the transport benchmarks share: one of each kind per
+// process, made on first use. Ed25519 is the realtime servers' kind.
 
 #include <stdexcept>
 
@@ -8,14 +8,17 @@
 
 namespace bench {
 
-inline const engine::transport::ServerIdentity& Identity() {
-    static const engine::transport::ServerIdentity identity = [] {
-        auto generated = engine::transport::GenerateServerIdentity();
+inline const engine::transport::ServerIdentity& Identity(
+    engine::transport::KeyKind kind = engine::transport::KeyKind::Ed25519) {
+    auto make = [](engine::transport::KeyKind k) {
+        auto generated = engine::transport::GenerateServerIdentity(k);
         if (!generated)
             throw std::runtime_error("no identity");
         return *generated;
-    }();
-    return identity;
+    };
+    static const engine::transport::ServerIdentity rsa = make(engine::transport::KeyKind::Rsa2048);
+    static const engine::transport::ServerIdentity ed = make(engine::transport::KeyKind::Ed25519);
+    return kind == engine::transport::KeyKind::Rsa2048 ? rsa : ed;
 }
 
 }  // namespace bench

@@ -38,10 +38,10 @@ using bench::Identity;
 // A server on its own thread that echoes every message back the way it came.
 class EchoServer {
 public:
-    explicit EchoServer(LinkKind kind) : server_(MakeServer(kind)) {
+    explicit EchoServer(LinkKind kind, KeyKind key = KeyKind::Ed25519) : server_(MakeServer(kind)) {
         ServerSettings settings;
-        settings.certificatePem = Identity().certificatePem;
-        settings.privateKeyPem = Identity().privateKeyPem;
+        settings.certificatePem = Identity(key).certificatePem;
+        settings.privateKeyPem = Identity(key).privateKeyPem;
         if (!server_->Listen("127.0.0.1:0", settings))
             throw std::runtime_error("listen");
         address_ = server_->LocalAddress();
@@ -155,12 +155,15 @@ void RoundTrip(benchmark::State& state, LinkKind kind) {
 // Connect, handshake and the first message's round trip, as a peer does when
 // it joins a server: pacing before the first RTT sample would show here.
 // QUIC resumes the session of the connect before unless `resume` is off.
-void FirstRoundTrip(benchmark::State& state, LinkKind kind, bool resume) {
-    EchoServer server(kind);
+// The realtime servers' Ed25519 key unless `key` says otherwise (the web
+// API's RSA-2048, for comparison).
+void FirstRoundTrip(benchmark::State& state, LinkKind kind, bool resume,
+                    KeyKind key = KeyKind::Ed25519) {
+    EchoServer server(kind, key);
     std::vector<uint8_t> payload(32, 0x5a);
     ReceivedMessage reply;
     ClientSettings settings;
-    settings.pinnedKeyHex = Identity().pinnedKeyHex;
+    settings.pinnedKeyHex = Identity(key).pinnedKeyHex;
     settings.resumeSessions = resume;
     uint64_t packetsOut = 0, packetsIn = 0;
     TimeRoundTrips(state, [&] {
@@ -429,6 +432,12 @@ BENCHMARK_CAPTURE(FirstRoundTrip, QuicFullHandshake, LinkKind::Quic, false)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcp, LinkKind::TlsTcp, false)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, QuicFullHandshakeRsa, LinkKind::Quic, false, KeyKind::Rsa2048)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstRoundTrip, TlsTcpRsa, LinkKind::TlsTcp, false, KeyKind::Rsa2048)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTripRatio)->Iterations(6000)->Unit(benchmark::kMicrosecond);

@@ -78,7 +78,8 @@ bool DeclareHooks() {
                          [] { return !ConnectionManager::OnGameRestartRequested().Empty(); });
     Wiring::DeclareEvent("ConnectionManager::OnLeaveBattleRoomRequested", "net", "battle",
                          [] { return !ConnectionManager::OnLeaveBattleRoomRequested().Empty(); });
-    Wiring::DeclareEvent("ConnectionManager::OnBattlePing", "net", "battle_ui",
+    // The developer frame-rate display shows it.
+    Wiring::DeclareEvent("ConnectionManager::OnBattlePing", "net", "tools",
                          [] { return !ConnectionManager::OnBattlePing().Empty(); });
     return true;
 }

@@ -16,6 +16,7 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/wiring.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/soldier/appearance/player_customisator.h"
 #include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/control/soldier_controller.h"
 
@@ -277,6 +278,9 @@ engine::Task SoldierCameraExtension::ZombieStrikeTask() {
     MyRoomSetting* room = roster->RoomSettings();
     p->InitWear(true, !(room && room->GameMode() == MapMode::MODE::ZOMBIE));
     roster->CameraSwitch(fps, tps);
+    const engine::Ref<PlayerCustomisator> cloth = p->GetComponent<PlayerCustomisator>();
+    if (cloth)
+        cloth->ShowZombieParts(p->ZombieType());
     const float t = config->RageTime();
     StartTask(FixSoldierRotation(t));
     StartTask(FixSoldierMovement(t, {0, 0, 2}));
@@ -284,6 +288,8 @@ engine::Task SoldierCameraExtension::ZombieStrikeTask() {
     StartTask(SoldierSpeedMultiplier(config->RageSpeedMultiplier(), t));
     StartTask(ShotContinous(t));
     co_await engine::Seconds(t);
+    if (cloth)
+        cloth->HideCloth();
     if (roster == PlayerManager::Instance())
         roster->CameraSwitch(controller->TPSCamera.Get(), controller->FPSCamera.Get());
     _zombieStirkeCoroutine = {};

@@ -92,6 +92,9 @@ TEST_F(ClientAppTest, SetUpErrorsEndWithStatusTwo) {
     const std::string notRsa = (fresh.storage.path() / "short.key").string();
     std::ofstream(noKey) << "not a key\n";
     std::ofstream(notRsa) << "3082010A0282010100ABCDEF\n";
+    // A good web key and a realtime key line that is none.
+    const std::string badRealtime = (fresh.storage.path() / "realtime.key").string();
+    std::ofstream(badRealtime) << "3006020105020103\nnot a key\n";
     auto pinned = [](std::string file) {
         return [file](client::ClientOptions& o) {
             o.backendUrl = "https://127.0.0.1:9/ajax.php?";
@@ -111,6 +114,8 @@ TEST_F(ClientAppTest, SetUpErrorsEndWithStatusTwo) {
          "the pinned key in \"" + noKey + "\" is not an RSA public key in pinned form"},
         {"pinned hex that is no RSA key", pinned(notRsa),
          "the pinned key in \"" + notRsa + "\" is not an RSA public key in pinned form"},
+        {"a realtime key line that is no key", pinned(badRealtime),
+         "the second line of \"" + badRealtime + "\" is not a realtime server key in pinned form"},
     };
     for (const Case& c : cases) {
         auto options = Options();
@@ -164,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--seconds: must be a number of seconds, 0 or more"},
                       OptionCase{"EndlessSeconds",
                                  {"--seconds", "inf"},
-                                 "--seconds: must be a number of seconds, 0 or more"}),
+                                 "--seconds: must be a number of seconds, 0 or more"},
+                      OptionCase{"StoppedClock", {"--speed", "0"}, "--speed: Value 0 not in range"},
+                      OptionCase{
+                          "RunawayClock", {"--speed", "1000"}, "--speed: Value 1000 not in range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientAppTest, AnotherBackendIsUsedWithItsPinnedKey) {

@@ -97,6 +97,22 @@ TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadi
         }
         return true;
     }));
+    // Discovery probes every battle server of the backend for the quick
+    // battle. What a finished pass found is read when it says so: the quick
+    // battle goes on at once, and a room it must create starts the next pass
+    // within the same frame.
+    BattleServersManager* discovery = BattleServersManager::Instance();
+    ASSERT_NE(discovery, nullptr);
+    struct Pass {
+        bool done = false;
+        size_t probes = 0;
+        bool best = false;
+    } pass;
+    const engine::Subscription refreshed = discovery->OnRefreshServers.Subscribe([&](bool ok) {
+        if (!ok || pass.done)
+            return;
+        pass = {true, discovery->Probes().size(), discovery->GetBestServer() != nullptr};
+    });
     engine::GameObject* hit = player.Tap(battle);
     ASSERT_NE(hit, nullptr);
     ASSERT_EQ(hit->name(), "BtnBattle");
@@ -104,18 +120,12 @@ TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadi
     auto* window = engine::FindObjectOfType<LoadingBattleWindow>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetRoomMode(), RoomMode::Fast);
-    // Discovery probes every battle server of the backend for the quick battle.
-    BattleServersManager* discovery = BattleServersManager::Instance();
-    ASSERT_NE(discovery, nullptr);
-    ASSERT_TRUE(Drive([&] { return discovery->GetState() == BattleServersManager::State::Ready; }))
-        << Errors();
-    // One probe per server. Their states are not checked here: once the pass
-    // is ready the quick battle goes on, and a room it must create starts the
-    // next pass at once.
-    EXPECT_EQ(discovery->Probes().size(), server.local.Battles().Loads().size());
+    ASSERT_TRUE(Drive([&] { return pass.done; })) << Errors();
+    // One probe per server, and a best one among them.
+    EXPECT_EQ(pass.probes, server.local.Battles().Loads().size());
+    EXPECT_TRUE(pass.best);
     // At least the discovery's share: the battle session may already be joining.
     EXPECT_GE(window->Progress(), 0.32f);
-    EXPECT_NE(discovery->GetBestServer(), nullptr);
 }
 
 TEST_F(ClientFlowsTest, TheModesWindowOffersAPlayerTwoTabsAndItsQuickBattleStarts) {

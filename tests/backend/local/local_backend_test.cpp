@@ -11,6 +11,7 @@
 #include "engine/realtime/loopback.h"
 #include "engine/realtime/peer.h"
 #include "engine/realtime_net/realtime_transport.h"
+#include "engine/transport/key_pin.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/poll_transfers.h"
 
@@ -129,19 +130,29 @@ TEST_F(LocalBackendTest, EveryRoleListensOnEveryTransportAndAdmitsThroughItsHand
     EXPECT_FALSE(local.Running());
 }
 
-TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheWebKey) {
+TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheirOwnEd25519Key) {
     useNetwork = true;
     ASSERT_TRUE(StartBackend());
+    auto pin = engine::transport::FromHex(local.RealtimePinnedKeyHex());
+    ASSERT_TRUE(pin);
+    EXPECT_TRUE(engine::transport::IsEd25519SubjectPublicKeyInfo(*pin));
     for (TransportKind kind : {TransportKind::Udp, TransportKind::Tcp}) {
         engine::transport::RealtimeTransportSettings pinned;
+        // The web API's key is not theirs.
         pinned.client.pinnedKeyHex = local.PinnedKeyHex();
+        auto web = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
+        const auto refused = ConnectOnce(backend::ServerRole::GameLogic, kind, web);
+        ASSERT_FALSE(refused.empty());
+        EXPECT_EQ(refused.front(), engine::realtime::StatusCode::SecurityExceptionOnConnect);
+
+        pinned.client.pinnedKeyHex = local.RealtimePinnedKeyHex();
         auto good = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);
         // The game-logic server admits a connect without a session.
         EXPECT_EQ(ConnectOnce(backend::ServerRole::GameLogic, kind, good),
                   (std::vector<int32_t>{engine::realtime::StatusCode::Connect}));
 
         // Another key (one digit changed) is refused.
-        std::string wrong = local.PinnedKeyHex();
+        std::string wrong = local.RealtimePinnedKeyHex();
         wrong[40] = wrong[40] == 'A' ? 'B' : 'A';
         pinned.client.pinnedKeyHex = wrong;
         auto bad = std::make_shared<engine::transport::RealtimeTransport>(kind, pinned);

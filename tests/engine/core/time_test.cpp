@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,45 @@ TEST_F(TimeTest, DeltaTimeIsTheStepOfThePhaseItIsReadIn) {
     engine::Statics::ResetAll();
     EXPECT_EQ(Time::deltaTime(), 0.0f);
     EXPECT_EQ(Time::fixedDeltaTime(), 0.02f);
+}
+
+}  // namespace
+
+namespace {
+
+// The scaled clock's advance lies between `speed` times the real time read
+// just inside and just outside its two readings, however slow the machine.
+TEST(ScaledClockTest, RunsSpeedTimesTheSystemClockAndSleepsThatMuchLess) {
+    for (double speed : {1.0, 4.0, 25.0}) {
+        SCOPED_TRACE(speed);
+        engine::SystemClock real;
+        engine::ScaledClock scaled(speed);
+        const int64_t outerStart = real.MonotonicNanos();
+        const int64_t monotonic0 = scaled.MonotonicNanos();
+        const int64_t innerStart = real.MonotonicNanos();
+        // Two scaled milliseconds: at least that much passes on the scaled clock.
+        scaled.SleepNanos(2'000'000);
+        const int64_t innerEnd = real.MonotonicNanos();
+        const int64_t monotonic1 = scaled.MonotonicNanos();
+        const int64_t outerEnd = real.MonotonicNanos();
+
+        const double advance = static_cast<double>(monotonic1 - monotonic0);
+        EXPECT_GE(advance, speed * static_cast<double>(innerEnd - innerStart) - 2);
+        EXPECT_LE(advance, speed * static_cast<double>(outerEnd - outerStart) + 2);
+        EXPECT_GE(monotonic1 - monotonic0, 2'000'000);
+    }
+}
+
+TEST(ScaledClockTest, ASpeedThatIsNoSpeedRunsAtOneAndWallTimeIsTheSystems) {
+    for (double speed : {0.0, -3.0, std::nan(""), HUGE_VAL})
+        EXPECT_EQ(engine::ScaledClock(speed).speed(), 1.0) << speed;
+    engine::SystemClock real;
+    engine::ScaledClock scaled(10);
+    const int64_t before = real.UtcTicks();
+    const int64_t at = scaled.UtcTicks();
+    const int64_t after = real.UtcTicks();
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, after);
 }
 
 }  // namespace

@@ -126,6 +126,29 @@ TEST_F(BodyTest, JointsHoldARagdollChainTogetherAsItFalls) {
         EXPECT_GT(b->transform()->position().y, 0);
 }
 
+TEST_F(BodyTest, ACopiedRagdollsJointsHoldTheCopiesBodies) {
+    engine::GameObject* pelvis = engine::GameObject::Create("Pelvis");
+    pelvis->transform()->SetPosition({0, 6, 0});
+    pelvis->AddComponent<engine::BoxCollider>();
+    auto* body = pelvis->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    engine::GameObject* spine = engine::GameObject::Create("Spine", pelvis->transform());
+    spine->transform()->SetLocalPosition({0, 1.2f, 0});
+    spine->AddComponent<engine::BoxCollider>();
+    spine->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    spine->AddComponent<engine::CharacterJoint>()->SetConnectedBody(body);
+
+    engine::GameObject* copy = engine::Instantiate(pelvis);
+    auto* joint =
+        copy->transform()->Find("Spine")->gameObject()->GetComponent<engine::CharacterJoint>();
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->connectedBody(), copy->GetComponent<Rigidbody>());
+    // The original keeps its own.
+    EXPECT_EQ(spine->GetComponent<engine::CharacterJoint>()->connectedBody(), body);
+    runtime.Step();
+    EXPECT_TRUE(joint->isFormed());
+}
+
 TEST_F(BodyTest, ATransformSetByHandTeleportsADynamicBody) {
     Rigidbody* body = Crate({0, 0.5f, 0});
     runtime.RunFor(0.2);

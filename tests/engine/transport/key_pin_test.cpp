@@ -27,6 +27,42 @@ TEST(KeyPin, BothFormsOfTheKeyMatchItsCertificateAndNoOtherKey) {
     EXPECT_FALSE(spki->Matches(other->publicKeySpkiDer));
 }
 
+TEST(KeyPin, AnEd25519KeyIsPinnedByItsSubjectPublicKeyInfo) {
+    std::string error;
+    auto ed = GenerateServerIdentity(KeyKind::Ed25519, &error);
+    ASSERT_TRUE(ed) << error;
+    EXPECT_EQ(ed->kind, KeyKind::Ed25519);
+    EXPECT_TRUE(ed->publicKeyPkcs1Der.empty());
+    EXPECT_EQ(ed->pinnedKeyHex, ToUpperHex(ed->publicKeySpkiDer));
+    // 12 bytes of header and the 32-byte key.
+    EXPECT_EQ(ed->publicKeySpkiDer.size(), 44u);
+    EXPECT_TRUE(IsEd25519SubjectPublicKeyInfo(ed->publicKeySpkiDer));
+    EXPECT_FALSE(IsEd25519SubjectPublicKeyInfo(test::TestIdentity().publicKeySpkiDer));
+
+    auto pin = KeyPin::FromHex(ed->pinnedKeyHex);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->form(), KeyPin::Form::SubjectPublicKeyInfo);
+    EXPECT_TRUE(pin->Matches(ed->publicKeySpkiDer));
+    EXPECT_FALSE(pin->Matches(test::TestIdentity().publicKeySpkiDer));
+    auto other = GenerateServerIdentity(KeyKind::Ed25519, &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_FALSE(pin->Matches(other->publicKeySpkiDer));
+    EXPECT_FALSE(KeyPin::FromHex(test::TestIdentity().pinnedKeyHex)->Matches(ed->publicKeySpkiDer));
+
+    // A short key, a key with parameters, or another curve's id is no pin.
+    std::vector<uint8_t> spki = ed->publicKeySpkiDer;
+    const std::vector<uint8_t> shortKey(spki.begin(), spki.end() - 1);
+    std::vector<uint8_t> x448 = spki;
+    x448[8] = 0x71;  // 1.3.101.113
+    for (const auto& bad : {shortKey, x448})
+        EXPECT_FALSE(KeyPin::FromDer(bad)) << ToUpperHex(bad);
+
+    auto described = DescribeCertificate(ed->certificatePem, &error);
+    ASSERT_TRUE(described) << error;
+    EXPECT_EQ(described->kind, KeyKind::Ed25519);
+    EXPECT_EQ(described->pinnedKeyHex, ed->pinnedKeyHex);
+}
+
 TEST(KeyPin, HexIsReadInEitherCase) {
     std::string lower = test::TestIdentity().pinnedKeyHex;
     for (char& c : lower)

@@ -164,6 +164,22 @@ TEST_P(LinkTest, PinAsSubjectPublicKeyInfoIsAcceptedToo) {
     ASSERT_TRUE(pair.Establish(test::ServerSettingsFor(test::TestIdentity()), client));
 }
 
+// The realtime servers' Ed25519 key: pinned by its SubjectPublicKeyInfo, and
+// an RSA key of the same certificate name is not taken for it.
+TEST_P(LinkTest, AnEd25519ServerIsAcceptedByItsPinOnly) {
+    std::string error;
+    auto ed = GenerateServerIdentity(KeyKind::Ed25519, &error);
+    ASSERT_TRUE(ed) << error;
+    ASSERT_TRUE(pair.Establish(test::ServerSettingsFor(*ed), test::ClientSettingsFor(*ed)));
+
+    test::LinkPair wrong(GetParam().kind, GetParam().host);
+    ASSERT_TRUE(wrong.Listen(test::ServerSettingsFor(*ed)));
+    ASSERT_TRUE(wrong.Connect(test::ClientSettingsFor(test::TestIdentity())));
+    ASSERT_TRUE(wrong.PumpUntil([&] { return wrong.client->State() == LinkState::Closed; }));
+    EXPECT_EQ(wrong.client->CloseDetails().reason, CloseReason::Security);
+    EXPECT_EQ(wrong.accepted, nullptr);
+}
+
 TEST_P(LinkTest, NobodyListeningIsUnreachable) {
     ASSERT_TRUE(pair.Listen(test::ServerSettingsFor(test::TestIdentity())));
     std::string address = pair.Address();

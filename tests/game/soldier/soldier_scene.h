@@ -6,6 +6,7 @@
 // go in through the engine's input.
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,19 @@ public:
     static constexpr int kHeight = 720;
     static constexpr double kFrame = 1.0 / 60.0;
 
-    explicit SoldierScene(const Movement& movement = {}) {
+    // animated: the soldiers get the program's animation models (the body,
+    // its ragdoll and the first-person arms) and their footstep sounds.
+    explicit SoldierScene(const Movement& movement = {}, bool animated = false) {
         engine::Screen::SetResolution(kWidth, kHeight, true);
         data.Write("Sounds/OldBattleEventSounds/_assets.json",
                    R"({"audio": {"FallDown": {"length": 0.5}}})");
+        if (animated) {
+            std::filesystem::copy(std::filesystem::path(SHOOTER_DATA_DIR) / "Animation",
+                                  data.path() / "Animation",
+                                  std::filesystem::copy_options::recursive);
+            data.Write("Sounds/_assets.json",
+                       R"({"audio": {"MOVE_Run": {"length": 0.4}, "MOVE_Walk": {"length": 0.5}}})");
+        }
         BuildMap();
         PoolWrapper::Instance()->Init();
         KXPlayerManager::RegisterCharacterTemplates();

@@ -42,7 +42,7 @@ protected:
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
     }
     // The servers on real sockets with their own service thread, and the
-    // client's transports pinning the backend's key.
+    // client's transports pinning the backend's realtime key.
     struct RealSockets {};
     static backend::LocalBackendOptions WithoutBots() {
         backend::LocalBackendOptions options;
@@ -63,7 +63,7 @@ protected:
     }
     explicit GameLogicTest(RealSockets) : server(WithoutBots(), true) {
         engine::transport::RealtimeTransportSettings pinned;
-        pinned.client.pinnedKeyHex = local.PinnedKeyHex();
+        pinned.client.pinnedKeyHex = local.RealtimePinnedKeyHex();
         engine::transport::InstallRealtimeTransports(pinned);
     }
     ~GameLogicTest() override {

@@ -1,0 +1,186 @@
+#include "game/battle_ui/hud_controller.h"
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_sprite.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
+#include "game/foundation/configuration.h"
+#include "game/foundation/options_manager.h"
+#include "game/matchmaking/map_mode.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/soldier/control/soldier_hooks.h"
+#include "game/ui/ref_remap.h"
+#include "game/ui/ui_sounds.h"
+#include "game/ui/windows_manager.h"
+
+namespace GameUI {
+namespace {
+
+void SetActive(engine::GameObject* go, bool active) {
+    if (go && go->activeSelf() != active)
+        go->SetActive(active);
+}
+
+constexpr glm::vec4 kGrey{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+}  // namespace
+
+void HUDController::Init() {
+    if (_inited)
+        return;
+    _inited = true;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    SetActive(_zombiePanel.Get(), room && room->GameMode() == MapMode::MODE::ZOMBIE);
+    SetActive(_crouchBtnObj.Get(), Configuration::IsCrouchingAllowed());
+    SetActive(_jumpBtnObj.Get(), Configuration::IsJumpingAllowed());
+    SetActive(_radarPanel.Get(), Configuration::EnableRadar());
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->Init();
+    if (HUD::HUDLeftJoystick* joystick = _leftjoystick.Get())
+        joystick->Init();
+    if (CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr) {
+        *_localPlayerEvents += local->OnHealthUpdate.Subscribe([this] {
+            if (HUD::HUDHealthBars* bars = _healthBars.Get())
+                bars->UpdateHealth();
+        });
+        *_localPlayerEvents += local->OnEnergyUpdate.Subscribe([this] {
+            if (HUD::HUDHealthBars* bars = _healthBars.Get())
+                bars->UpdateArmor();
+        });
+    }
+    UpdateFireButtonState();
+}
+
+void HUDController::OnOptionChanged(int32_t option) {
+    if (option == static_cast<int32_t>(OptionsManager::OptionFieldType::AutoShooting))
+        UpdateFireButtonState();
+}
+
+void HUDController::UpdateFireButtonState() {
+    SoldierFiring* firing = SoldierHooks::FiringInstalled() ? SoldierHooks::Firing() : nullptr;
+    if (!firing || !firing->HasCurrentWeapon())
+        return;
+    SetActive(_fireBtnObj.Get(), !OptionsManager::EnableAutoshot());
+}
+
+void HUDController::Fill() {
+    if (HUD::HUDHealthBars* bars = _healthBars.Get()) {
+        bars->UpdateArmor();
+        bars->UpdateHealth();
+    }
+}
+
+void HUDController::ReinitForNewSpawnIfNeed() {
+    if (HUD::HUDHealthBars* bars = _healthBars.Get()) {
+        bars->UpdateArmor();
+        bars->UpdateHealth();
+    }
+}
+
+void HUDController::OnDestroy() {
+    _localPlayerEvents->Clear();
+}
+
+void HUDController::ResetView() {
+    SetIsCrouchBtnPressed(false);
+}
+
+void HUDController::SetIsCrouchBtnPressed(bool pressed) {
+    _isCrouchBtnPressed = pressed;
+    if (auto* sprite = _crouchBtnSprite.Get())
+        sprite->SetColor(pressed ? kGrey : kWhite);
+}
+
+void HUDController::SetGrenadeCount(int32_t count) {
+    if (auto* label = granadeCountLabel.Get())
+        label->SetText(std::to_string(count));
+}
+
+void HUDController::SetGreanadeButtonState(bool state) {
+    SetActive(_grenadeBtnObj.Get(), state);
+}
+
+void HUDController::SetGrenadeCooldownProgress(float factor) {
+    if (auto* sprite = granadeCooldownSprite.Get())
+        sprite->SetFillAmount(factor);
+    SetActive(_grenadeInactiveState.Get(), factor < 0.99f);
+}
+
+void HUDController::SetZombieSpecialProgres(float factor) {
+    if (auto* sprite = zombieSpecialCooldownSprite.Get())
+        sprite->SetFillAmount(factor);
+}
+
+void HUDController::SetZombieSpecialButtonState(bool state) {
+    SetActive(_zombieGrenadeBtnObj.Get(), state);
+}
+
+void HUDController::SetZombieJumpButtonState(bool state) {
+    SetActive(_jumpBtnObj.Get(), !state);
+    SetActive(_zombieJumpBtnObj.Get(), state);
+}
+
+void HUDController::SetZombieFireButton(bool state) {
+    SetActive(_zombieFireBtnObj.Get(), state);
+    SetActive(_fireBtnObj.Get(), !state);
+}
+
+void HUDController::DisableRadialProgressBar() {
+    SetActive(_centerRadialProgressBar.Get(), false);
+}
+
+void HUDController::ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds) {
+    if (HUD::HUDImpact* panel = _impact.Get())
+        panel->Show(impact, seconds > 0 ? seconds : HUD::HUDImpact::kDefaultSeconds);
+}
+
+void HUDController::SetBloodOverlay(float amount) {
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->SetBloodOverlay(amount);
+}
+
+void HUDController::SetZombieOverlayState(bool state) {
+    if (HUD::HUDOverlay* overlay = _overlay.Get())
+        overlay->SetZombieOverlayState(state);
+}
+
+void HUDController::ShowRadar() {
+    SetActive(_radarPanel.Get(), true);
+}
+
+void HUDController::HideRadar() {
+    SetActive(_radarPanel.Get(), false);
+}
+
+void HUDController::OnCrouchBtnClick() {
+    SetIsCrouchBtnPressed(!_isCrouchBtnPressed);
+}
+
+void HUDController::OnMenuBtnClick() {
+    UISounds::PlaySoundByEvent(UIEventTypes::BtnMain);
+    if (WindowsManager* windows = WindowsManager::Instance())
+        windows->FadeOutShow(WindowType::Game_GameMenu);
+}
+
+void HUDController::OnCloned(const engine::CloneMap& map) {
+    for (auto* ref : {&_zombiePanel, &_fireBtnObj, &_crouchBtnObj, &_jumpBtnObj, &_grenadeBtnObj,
+                      &_grenadeInactiveState, &_zombieGrenadeBtnObj, &_zombieJumpBtnObj,
+                      &_zombieFireBtnObj, &_radarPanel, &_centerRadialProgressBar})
+        RemapRef(*ref, map);
+    RemapRef(_crouchBtnSprite, map);
+    RemapRef(_overlay, map);
+    RemapRef(_impact, map);
+    RemapRef(_leftjoystick, map);
+    RemapRef(_crossHairs, map);
+    RemapRef(_healthBars, map);
+    RemapRef(granadeCountLabel, map);
+    RemapRef(granadeCooldownSprite, map);
+    RemapRef(zombieSpecialCooldownSprite, map);
+}
+
+}  // namespace GameUI

@@ -1,0 +1,99 @@
+#pragma once
+// HUDController: the component on the root of the battle HUD. It holds the
+// HUD's own buttons and panels, sets the HUD up once the local player is
+// ready, follows what changes what the HUD shows, carries what the HUD
+// facade forwards and handles the taps on the HUD's buttons.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "game/battle_ui/base_hud_object.h"
+#include "game/battle_ui/fresh.h"
+#include "game/battle_ui/hud_cross_hairs.h"
+#include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_left_joystick.h"
+
+namespace engine::ui {
+class UILabel;
+class UISprite;
+}  // namespace engine::ui
+
+namespace GameUI {
+
+class HUDController final : public HUD::BaseHUDObject {
+public:
+    HUDController() = default;
+    HUDController(const HUDController&) = default;
+
+    // [SECTION] Set in the HUD template.
+    engine::Ref<HUD::HUDOverlay> _overlay;
+    engine::Ref<HUD::HUDImpact> _impact;
+    engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
+    engine::Ref<HUD::HUDCrossHairs> _crossHairs;
+    engine::Ref<HUD::HUDHealthBars> _healthBars;
+    engine::Ref<engine::GameObject> _zombiePanel;
+    engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
+    engine::Ref<engine::GameObject> _grenadeInactiveState;
+    engine::Ref<engine::GameObject> _zombieGrenadeBtnObj, _zombieJumpBtnObj, _zombieFireBtnObj;
+    engine::Ref<engine::ui::UISprite> _crouchBtnSprite;
+    engine::Ref<engine::GameObject> _radarPanel;
+    engine::Ref<engine::GameObject> _centerRadialProgressBar;
+    engine::Ref<engine::ui::UILabel> granadeCountLabel;
+    engine::Ref<engine::ui::UISprite> granadeCooldownSprite;
+    engine::Ref<engine::ui::UISprite> zombieSpecialCooldownSprite;
+
+    // [SECTION] Setting up and redrawing.
+    // Once the local player is ready.
+    void Init();
+    bool IsInited() const { return _inited; }
+    void Fill();
+    void ReinitForNewSpawnIfNeed();
+    void ResetView();
+
+    // [SECTION] Buttons' states.
+    bool IsJumpBtnPressed = false;
+    bool IsCrouchBtnPressed() const { return _isCrouchBtnPressed; }
+    // Colours the crouch sprite grey while on, white while off.
+    void SetIsCrouchBtnPressed(bool pressed);
+    void SetGrenadeCount(int32_t count);
+    void SetGreanadeButtonState(bool state);
+    void SetGrenadeCooldownProgress(float factor);
+    void SetZombieSpecialProgres(float factor);
+    void SetZombieSpecialButtonState(bool state);
+    void SetZombieSpitButtonState(bool state) { SetZombieSpecialButtonState(state); }
+    void SetZombieJumpButtonState(bool state);
+    void SetZombieFireButton(bool state);
+    void DisableRadialProgressBar();
+    // A time of 0 or less shows it for two seconds.
+    void ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds);
+    void SetBloodOverlay(float amount);
+    void SetZombieOverlayState(bool state);
+    void ShowRadar();
+    void HideRadar();
+
+    // [SECTION] Options.
+    // Auto-shooting shows or hides the fire button.
+    void OnOptionChanged(int32_t option);
+    // Only with a firing controller that holds a weapon: the fire button
+    // shows while auto-shooting is off.
+    void UpdateFireButtonState();
+
+    // [SECTION] Button handlers, bound in the template.
+    void OnCrouchBtnClick();
+    void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
+    void OnMenuBtnClick();
+
+protected:
+    void OnCloned(const engine::CloneMap& map) override;
+    void OnDestroy() override;
+
+private:
+    bool _isCrouchBtnPressed = false;
+    bool _inited = false;
+    Fresh<engine::Subscriptions> _localPlayerEvents;
+};
+
+}  // namespace GameUI

@@ -1,0 +1,285 @@
+// Against the local battle server: the player joins a team room another
+// player hosts, chooses a side in the team popup, presses the battle button,
+// is spawned by the server, is shot dead by the host and comes back through
+// the death popup's battle button. Only the server's events and the
+// player's taps move the flow.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/scenes.h"
+#include "engine/core/transform.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_test_driver.h"
+#include "game/battle/battle_network_manager.h"
+#include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/network_transform.h"
+#include "game/battle/player_manager.h"
+#include "game/battle/shot.h"
+#include "game/battle/zombie_mode_config.h"
+#include "game/battle_ui/battle_flow_popups.h"
+#include "game/battle_ui/battle_ui_services.h"
+#include "game/battle_ui/game_hud.h"
+#include "game/battle_ui/game_ui_manager.h"
+#include "game/battle_ui/hud_manager.h"
+#include "game/foundation/configuration.h"
+#include "game/foundation/pool_wrapper.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/matchmaking/response_room.h"
+#include "game/net/json_srv_item.h"
+#include "tests/game/net/realtime/game_logic_fixture.h"
+#include "tests/support/recording_client.h"
+
+namespace {
+
+namespace rt = engine::realtime;
+using State = GameHUD::GameState;
+using Torva::Network::Config::ServerConf::ServerConfig;
+using Torva::Network::Config::ServerConf::ServerNetworkType;
+
+constexpr uint32_t kPlayer = 501;
+constexpr int32_t kHost = 77;
+constexpr const char* kRoom = "Grey Wolf Sigma";
+
+class BattleRoundTripTest : public test::GameLogicTest {
+protected:
+    engine::ui::UITestDriver player{&runtime};
+    std::unique_ptr<test::RecordingClient> host;
+    rt::Table snapshot;
+    engine::Subscription incoming;
+
+    void SetUp() override {
+        ASSERT_TRUE(started);
+        engine::Screen::SetResolution(1920, 1080, true);
+        BattleServerConnectionController::Install();
+        BattleUiServices::Install();
+        PoolWrapper::Instance()->Init();
+        KXPlayerManager::RegisterCharacterTemplates();
+        MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
+        ASSERT_TRUE(SignInAs(kPlayer));
+        ASSERT_TRUE(ConnectHub());
+        engine::Scenes::Register("Harbour", [] {});
+    }
+    void TearDown() override {
+        if (host)
+            host->peer.Disconnect();
+    }
+
+    std::string Endpoint() {
+        for (const auto& e : local.Endpoints())
+            if (e.role == backend::ServerRole::Battle && e.index == 0 &&
+                e.transport == rt::TransportKind::Udp)
+                return e.address;
+        return {};
+    }
+    std::shared_ptr<ServerConfig> Server() {
+        const std::string address = Endpoint();
+        const size_t colon = address.rfind(':');
+        GameLogic::JSON::JSON_SrvItem item;
+        item.i = 1;
+        item.t = static_cast<int32_t>(ServerNetworkType::Battle);
+        item.h = address.substr(0, colon);
+        item.udp = std::stoi(address.substr(colon + 1));
+        return std::make_shared<ServerConfig>(item, "eu", ServerNetworkType::Battle);
+    }
+    bool Until(const std::function<bool()>& done) {
+        return Drive([&] {
+            if (host)
+                host->Service();
+            return done();
+        });
+    }
+
+    // The host creates a team-deathmatch room and listens to the battle.
+    void HostTeamRoom() {
+        local.Web().Sessions().Open(kHost, "host-key");
+        host = std::make_unique<test::RecordingClient>(server.clock, server.network, kHost,
+                                                       "host-key");
+        ASSERT_TRUE(host->Connect(Endpoint()));
+        ASSERT_TRUE(Until([&] { return host->Connected(); }));
+        host->JoinLobby();
+        ASSERT_TRUE(Until([&] { return host->answers.size() == 1; }));
+        const rt::Table room{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}},
+                             {uint8_t{5}, false},       {uint8_t{6}, int16_t{0}},
+                             {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
+                             {uint8_t{8}, uint8_t{2}},  {uint8_t{9}, "Harbour"},
+                             {uint8_t{10}, int16_t{8}}, {uint8_t{1}, std::string(kRoom)}};
+        host->JoinRoom(kRoom, room);
+        ASSERT_TRUE(Until([&] { return host->answers.size() == 2; }));
+        ASSERT_EQ(host->answers.back().returnCode, 0);
+        host->Raise(84, std::nullopt);
+        ASSERT_TRUE(Until([&] { return host->Count(84) == 1; }));
+    }
+
+    void JoinAsPlayer() {
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        battle->Connect(Server());
+        ASSERT_TRUE(
+            Until([&] { return battle->ListenerState() == ServerListenerState::JoinedToLobby; }));
+        auto room = std::make_shared<ResponseRoom>();
+        room->SetName(kRoom);
+        room->SetMapSystemName("Harbour");
+        room->RoomMode = RoomMode::Join;
+        room->UserMax = 16;
+        ASSERT_TRUE(battle->JoinRoom(room, false));
+        ASSERT_TRUE(Until([&] { return BattleNetworkManager::Instance() != nullptr; }));
+        incoming = BattleNetworkManager::Instance()->OnIncomingEvent.Subscribe(
+            [this](ZarvoEventCode code, int32_t, const rt::Table& data) {
+                if (code == ZarvoEventCode::GameStateRequest)
+                    snapshot = data;
+            });
+    }
+
+    GameUI::PopupInfo* Popup(PopupType type) {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        return popups ? popups->GetPopupIfItContained(type) : nullptr;
+    }
+    // Waits for the respawn popup's battle button to offer its click; taps it.
+    bool TapBattleButton() {
+        engine::GameObject* button = nullptr;
+        if (!Until([&] {
+                GameUI::PopupInfo* popup = Popup(PopupType::RespawnPopup);
+                engine::Transform* plain =
+                    popup ? popup->transform()->Find("BattleButton/BtnBattle") : nullptr;
+                button = plain && plain->gameObject()->activeInHierarchy() ? plain->gameObject()
+                                                                           : nullptr;
+                return button != nullptr;
+            }))
+            return false;
+        return player.Tap(button) == button;
+    }
+
+    // The host's first weapon, from the room's snapshot.
+    std::optional<uint8_t> HostWeapon(int32_t hostActor) {
+        const rt::Table* actors = snapshot.GetIf<rt::Table>(uint8_t{99});
+        const rt::Table* data = actors ? actors->GetIf<rt::Table>(hostActor) : nullptr;
+        const rt::Table* info = data ? data->GetIf<rt::Table>(uint8_t{96}) : nullptr;
+        const rt::Table* weapons = info ? info->GetIf<rt::Table>(uint8_t{94}) : nullptr;
+        const rt::Table* first = weapons ? weapons->GetIf<rt::Table>(int32_t{0}) : nullptr;
+        const rt::Value* type = first ? first->Find(uint8_t{98}) : nullptr;
+        if (!type)
+            return std::nullopt;
+        return static_cast<uint8_t>(type->ToNumber<int32_t>());
+    }
+
+    // The host stands beside the local player and fires until the server
+    // says the player died; refused shots are sent again once allowed.
+    bool HostShootsUntilDead(CombatPlayer* me, int32_t hostActor) {
+        const std::optional<uint8_t> weapon = HostWeapon(hostActor);
+        if (!weapon) {
+            ADD_FAILURE() << "no weapon of the host in " << snapshot.ToString();
+            return false;
+        }
+        NetworkTransform beside;
+        beside.position = me->transform()->position() + glm::vec3(0.3f, 0, 0);
+        beside.speed = {0, 270, 0};
+        beside.timeStamp = TimeManager::Instance()->NetworkTime();
+        host->Raise(99, rt::Value(beside.ToHashtable(false)), false);
+        size_t refusals = local.Battles().Refusals().size();
+        size_t hits = 0;
+        bool pending = false;
+        std::string otherRefusal;
+        const bool dead = Until([&] {
+            if (me->IsDead())
+                return true;
+            if (pending) {
+                if (host->Count(97) > hits) {
+                    pending = false;
+                } else if (local.Battles().Refusals().size() > refusals) {
+                    const std::string why = local.Battles().Refusals().back().why;
+                    refusals = local.Battles().Refusals().size();
+                    pending = false;
+                    if (why == "empty magazine")
+                        host->Raise(96, rt::Value(rt::Table{{uint8_t{89}, *weapon}}));
+                    else if (why != "faster than the weapon fires")
+                        otherRefusal = why;
+                }
+                return !otherRefusal.empty();
+            }
+            Shot record(me->transform()->position(), {-1, 0, 0}, *weapon);
+            ShotTarget target;
+            target.TargetID = me->playerID;
+            target.TargetType = ShotTargetType::PLAYER;
+            target.ItemTimeStamp = -1;
+            record.AddTarget(target);
+            hits = host->Count(97);
+            host->Raise(97, rt::Value(record.ToHashtable()));
+            pending = true;
+            return false;
+        });
+        EXPECT_TRUE(otherRefusal.empty()) << otherRefusal;
+        return dead && otherRefusal.empty();
+    }
+};
+
+TEST_F(BattleRoundTripTest, APlayerChoosesATeamSpawnsDiesAndRespawnsThroughThePopups) {
+    HostTeamRoom();
+    JoinAsPlayer();
+    // The room's state arrived: the team choice stands over the battle.
+    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+    GameUI::GameUIManager* root = GameUI::GameUIManager::Instance();
+    GameHUD* hud = GameHUD::Instance();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(Popup(PopupType::EnterBattlePopup), nullptr);
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster->LocalPlayer();
+    ASSERT_NE(me, nullptr);
+    EXPECT_TRUE(me->IsDead());
+
+    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
+    ASSERT_TRUE(Until([&] { return Popup(PopupType::RespawnPopup) != nullptr; }));
+    EXPECT_EQ(me->Team(), 2);
+
+    // The battle button asks; the server spawns the player in its team.
+    const size_t spawnsBefore = host->Count(100);
+    ASSERT_TRUE(TapBattleButton());
+    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
+    EXPECT_EQ(hud->PlayerState(), State::Play);
+    ASSERT_TRUE(Until([&] { return host->Count(100) > spawnsBefore; }));
+    const rt::Table* spawned = host->LastData(100);
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(*spawned->GetIf<int16_t>(uint8_t{239}), 2);
+    EXPECT_TRUE(root->HUD()->HudObject()->activeSelf());
+    EXPECT_FALSE(root->IsControllsBlocked());
+
+    // The host spawns on the other side and shoots the player dead.
+    CombatPlayer* other = roster->GetPlayerByAuthID(kHost);
+    ASSERT_NE(other, nullptr);
+    host->Raise(100, rt::Value(rt::Table{{uint8_t{239}, int16_t{1}}}));
+    ASSERT_TRUE(Until([&] { return !other->IsDead(); }));
+    ASSERT_TRUE(HostShootsUntilDead(me, other->playerID));
+    const int64_t diedAt = server.clock.MonotonicNanos();
+    ASSERT_NE(Popup(PopupType::RespawnPopup), nullptr);
+    EXPECT_EQ(dynamic_cast<GameUI::RespawnPopup*>(Popup(PopupType::RespawnPopup))->PopupViewState(),
+              GameUI::RespawnPopup::State::Death);
+    EXPECT_FALSE(root->HUD()->HudObject()->activeSelf());
+    EXPECT_TRUE(root->IsControllsBlocked());
+
+    // The server counts its respawn delay on its own clock, the wall's, which
+    // the test's frame clock outruns: the popup's button is pressed once the
+    // server's delay since the death has passed there too.
+    const int64_t delayNanos = int64_t{Configuration::RespawnDelay()} * 1'000'000'000;
+    ASSERT_GT(delayNanos, 0);
+    ASSERT_TRUE(Until([&] { return server.clock.MonotonicNanos() - diedAt > delayNanos; }));
+    // Back through the death popup once its countdown ended.
+    ASSERT_TRUE(TapBattleButton());
+    const bool back = Until([&] { return !me->IsDead(); });
+    for (const auto& r : local.Battles().Refusals())
+        if (r.userId == kPlayer)
+            ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+    ASSERT_TRUE(back) << "state " << static_cast<int>(hud->PlayerState()) << " clicked "
+                      << hud->IsSpawnButtonClicked;
+    EXPECT_EQ(hud->PlayerState(), State::Play);
+    EXPECT_EQ(me->Team(), 2);
+    EXPECT_TRUE(root->HUD()->HudObject()->activeSelf());
+}
+
+}  // namespace
