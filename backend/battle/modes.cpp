@@ -132,10 +132,10 @@ void BattleRoom::ModesSnapshot(Table& snapshot) const {
 int16_t BattleRoom::ModesWinner() const {
     if (escort_ && escort_->state != 2)
         return 2;  // the machine did not get through
-    if (ZombieMode() && zombiePhase_ == zombie::kMain && teamPoints_[2] == 0)
+    if (ZombieMode() && zombiePhase_ == zombie::kMain && teamPoints_[zombie::kZombies] == 0)
         for (const auto& [n, a] : actors_)
             if (a.team == zombie::kHumans && a.zombieKind == zombie::kHuman)
-                return 1;  // a human held out
+                return zombie::kHumans;  // a human held out
     return 0;
 }
 

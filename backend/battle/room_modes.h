@@ -16,7 +16,8 @@
 //   stand on it (faster for more, up to three); a point held by a team
 //   gives it a team point every kPointScoreMs; the frag limit of team
 //   points ends the round.
-// - Zombie infection: humans are team 1, zombies team 2. Once enough humans
+// - Zombie infection: zombies are team 1, humans team 2 (as the clients
+//   number them). Once enough humans
 //   have spawned, one of them becomes the boss after the infection wait; a
 //   human brought to nothing by a zombie becomes a regular zombie where he
 //   stands; zombies that die come back as zombies; players who first spawn
@@ -97,8 +98,8 @@ inline constexpr uint8_t kEnd = 6;
 inline constexpr uint8_t kHuman = 0;
 inline constexpr uint8_t kRegular = 1;
 inline constexpr uint8_t kBoss = 2;
-inline constexpr int16_t kHumans = 1;
-inline constexpr int16_t kZombies = 2;
+inline constexpr int16_t kZombies = 1;
+inline constexpr int16_t kHumans = 2;
 }  // namespace zombie
 
 // One zombie kind's figures, as the room's game parameters send them.

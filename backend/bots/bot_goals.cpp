@@ -45,12 +45,12 @@ Goal Contest(const Situation& s) {
     return s.enemyKnown ? Goal::Seek : Goal::Roam;
 }
 
-// Infection: the zombies (team 2) hunt and never fall back; the humans
+// Infection: the zombies (team 1) hunt and never fall back; the humans
 // hold where they stand, keep away from a zombie coming close and fall
 // back when hurt.
 constexpr float kTooClose = 10.0f;
 Goal Infection(const Situation& s) {
-    if (s.team == 2)
+    if (s.team == 1)
         return s.enemyInSight ? Goal::Engage : s.enemyKnown ? Goal::Seek : Goal::Roam;
     if (Hurt(s) || (s.enemyInSight && s.enemyDistance < kTooClose))
         return s.enemyInSight ? Goal::Retreat : Recover(s);

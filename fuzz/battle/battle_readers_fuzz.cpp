@@ -3,7 +3,8 @@
 // value, a table goes to the transform, position and shot readers, the zombie
 // settings' reader, and the roster as the join, the snapshot and every
 // player event (with the vote-kick model on its object, the chat and the
-// info line behind it). Besides the sanitizers' checks: every event the listener
+// info line behind it), and each mode's controller as its snapshot part and
+// events. Besides the sanitizers' checks: every event the listener
 // raises carries a table, an accepted transform is finite and writes back to
 // the same record, a failed event leaves no half-made player behind, and
 // every map item and dropped weapon listed still has its object.
@@ -23,6 +24,8 @@
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_listener.h"
 #include "game/battle/droped_item_manager.h"
+#include "game/battle/flag_capture_mode.h"
+#include "game/battle/game_mode.h"
 #include "game/battle/kick_manager.h"
 #include "game/battle/network_transform.h"
 #include "game/battle/player_manager.h"
@@ -130,6 +133,48 @@ void FeedRoster(const rt::Table& table) {
     engine::DestroyImmediate(roster->gameObject());
 }
 
+// The table as the mode parts of a snapshot and as the mode events, in each
+// mode with a controller: bare, and wrapped as the event's own table.
+void FeedModes(const rt::Table& table) {
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    PoolWrapper::Instance()->Init();
+    KXPlayerManager::RegisterCharacterTemplates();
+    RegisterModeTemplates();
+    const rt::Table me{{uint8_t{242}, "me"},
+                       {uint8_t{241}, int32_t{1}},
+                       {uint8_t{96}, rt::Table{{uint8_t{76}, int32_t{1}}, {uint8_t{36}, false}}}};
+    for (const uint8_t mode : {uint8_t{4}, uint8_t{8}, uint8_t{64}}) {
+        auto* roster = engine::GameObject::Create("PlayerManager")->AddComponent<PlayerManager>();
+        rt::Table settings = test::rooms::ByteSettings();
+        settings.Set(uint8_t{8}, mode);
+        roster->Init(rt::Table{{uint8_t{100}, std::move(settings)}});
+        FUZZ_CHECK(roster->GameMode() != nullptr);
+        try {
+            roster->SetGameState(rt::Table{{uint8_t{97}, int32_t{1}},
+                                           {uint8_t{98}, me},
+                                           {uint8_t{77}, false},
+                                           {uint8_t{95}, int64_t{0}},
+                                           {uint8_t{79}, table},
+                                           {uint8_t{78}, table},
+                                           {uint8_t{51}, table}});
+        } catch (const std::exception&) {
+        }
+        for (const rt::Table& data :
+             {table, rt::Table{{uint8_t{85}, int16_t{2}}, {uint8_t{84}, table}},
+              rt::Table{{uint8_t{82}, table}}})
+            for (const ZarvoEventCode code :
+                 {ZarvoEventCode::UpdateFlag, ZarvoEventCode::UpdateControlPoint,
+                  ZarvoEventCode::UpdateZombie})
+                roster->OnBattleEvent(code, 1, data);
+        if (auto* flags = dynamic_cast<FlagCaptureMode*>(roster->GameMode()))
+            for (int32_t slot = 0; slot < FlagCaptureMode::FlgCount; ++slot)
+                if (FlagPoint* point = flags->Item(slot))
+                    FUZZ_CHECK(point->team == slot + 1);
+        engine::DestroyImmediate(roster->gameObject());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -164,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadShot(*table);
             ReadZombieSettings(*table);
             FeedRoster(*table);
+            FeedModes(*table);
         }
     engine::Statics::ResetAll();
     return 0;

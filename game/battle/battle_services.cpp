@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/game_mode.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/zombie_mode_config.h"
@@ -36,6 +37,7 @@ MyRoomSetting* Room() {
 void BattleServices::Install() {
     BattleServerConnectionController::Install();
     KXPlayerManager::RegisterCharacterTemplates();
+    RegisterModeTemplates();
     KXPlayerManager::RegisterMapItemTemplates();
     MyRoomSetting::SetZombieModeConfigReader(ZombieModeConfig::Read);
 

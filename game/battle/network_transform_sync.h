@@ -21,6 +21,7 @@ public:
     bool Sending() const { return _send; }
     // Set while the player carries a flag: the ground height rides along.
     void FlagBearer(bool carrying) { _sendHeight = carrying; }
+    bool FlagBearer() const { return _sendHeight; }
     bool InAir();
     int64_t LastSendTime() const { return _lastSendTime; }
     const NetworkTransform& LastState() const { return _lastState; }

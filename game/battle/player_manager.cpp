@@ -20,21 +20,28 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
 #include "engine/physics/collider.h"
 #include "engine/realtime/codec.h"
 #include "engine/resources/resources.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/datameter.h"
 #include "game/battle/droped_item_manager.h"
+#include "game/battle/game_mode.h"
+#include "game/battle/gates.h"
 #include "game/battle/kick_manager.h"
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
+#include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/wiring.h"
+#include "game/matchmaking/map.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/matchmaking/response_room.h"
 #include "game/profile/local_user.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/statistic_manager.h"
@@ -288,6 +295,15 @@ void KXPlayerManager::OnBattleEvent(ZarvoEventCode code, int32_t actor, const rt
             case ZarvoEventCode::BattleMessage:
                 BattleInfo::Instance()->AddMessage(data);
                 break;
+            case ZarvoEventCode::UpdateFlag:
+            case ZarvoEventCode::UpdateControlPoint:
+                if (_gameMode)
+                    _gameMode->UpdateModeData(data);
+                break;
+            case ZarvoEventCode::UpdateZombie:
+                if (_gameMode)
+                    _gameMode->UpdateActor(actor, data);
+                break;
             case ZarvoEventCode::ChangeWeapon:
                 ChangeWeapon(actor, &data);
                 break;
@@ -355,6 +371,26 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
 
 void KXPlayerManager::InitGameMode() {
     ScanControlPoints(_roomSettings->GameMode() == MapMode::MODE::CONTROL_POINTS);
+    if (_gameMode)
+        _gameMode->DestroyMode();
+    _gameMode = MakeGameMode(*this, static_cast<int32_t>(_roomSettings->GameMode()));
+    // A map scene brings its doors; without them they come from the map's data.
+    if (Configuration::EnableGates() &&
+        !gameObject()->GetComponentInChildren<AutomaticDoor>(true)) {
+        std::string name = _roomSettings->Map() ? _roomSettings->Map()->SystemName
+                                                : _roomSettings->MapSystemName();
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        if (name.empty() && battle && battle->CurrentRoom())
+            name = battle->CurrentRoom()->MapSystemName();
+        if (engine::maps::IsSafeMapName(name)) {
+            std::string error;
+            const auto map = engine::maps::ReadMapFile(
+                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name), &error);
+            if (map)
+                GatesManager::BuildDoors(*map, transform());
+        }
+    }
+    _gates = std::make_unique<GatesManager>(transform(), Configuration::EnableGates());
 }
 
 void KXPlayerManager::ScanControlPoints(bool on) {
@@ -422,6 +458,11 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
             }
     const rt::Table* drops = snapshot.GetIf<rt::Table>(kDrops);
     InitDrop(drops ? *drops : rt::Table{});
+    // The mode's part comes after the players, the map items and the score.
+    if (_gameMode)
+        for (const uint8_t key : {uint8_t{79}, uint8_t{78}, kZombieMode})
+            if (const rt::Table* part = snapshot.GetIf<rt::Table>(key))
+                _gameMode->InitializationData(*part);
     if (_gameScore)
         _gameScore->localUserStartData = UserStartRoundData{
             LocalUser::Level(), LocalUser::Exp(), LocalUser::MinExp(), LocalUser::MaxExp()};
@@ -591,6 +632,8 @@ void KXPlayerManager::Update() {
 }
 
 void KXPlayerManager::OnDestroy() {
+    if (_gameMode)
+        _gameMode->DestroyMode();
     const int32_t localUser = _localPlayer ? _localPlayer->AuthID() : -1;
     for (auto& [actor, ref] : _players) {
         CombatPlayer* player = ref.Get();

@@ -30,6 +30,8 @@
 
 class DropedItemManager;
 class MyRoomSetting;
+class INetworkModeController;
+class GatesManager;
 class SoldierWeapons;
 
 namespace engine {
@@ -216,6 +218,10 @@ public:
     }
     int32_t ControlPointCount() const;
     CombatPlayer* GetPlayerByAuthID(int32_t userId) const;
+    // The room mode's controller; none in the modes without one.
+    INetworkModeController* GameMode() const { return _gameMode.get(); }
+    // The map's team gates; none before the room is set up.
+    GatesManager* Gates() const { return _gates.get(); }
 
     // [SECTION] Cameras. The free camera is the one that shows the battle
     // now; the overview camera is the map's object named kAreaCamera.
@@ -283,6 +289,8 @@ private:
     std::array<engine::Ref<engine::Transform>, kControlPoints> _cpoints{};
     engine::Ref<engine::GameObject> _freeCamera;
     engine::Ref<engine::GameObject> _areaCamera;
+    std::unique_ptr<INetworkModeController> _gameMode;
+    std::unique_ptr<GatesManager> _gates;
     engine::Ref<CombatPlayer> _previousCameraPlayer;
     engine::TaskHandle _cameraSwitchTask;
     std::map<int32_t, engine::Ref<engine::GameObject>> _items;

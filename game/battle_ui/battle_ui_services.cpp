@@ -138,6 +138,7 @@ void BattleUiServices::Install() {
             root->Init();
     };
     KXPlayerManager::HudSlot() = OnHudCall;
+    InstallModeHud();
     GameScore::BattleEndKillRewardsSlot() = [](const std::vector<uint8_t>& data) {
         if (GameUIManager* root = GameUIManager::Instance())
             root->SetBattleEndKillRewardsData(data);

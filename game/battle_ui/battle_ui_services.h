@@ -7,4 +7,6 @@
 class BattleUiServices {
 public:
     static void Install();
+    // The game modes' calls on the HUD (mode_hud_install.cpp).
+    static void InstallModeHud();
 };

@@ -307,7 +307,7 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
     const glm::vec3 spot = map->spawns.front().position;
     for (int32_t actor = 1; actor <= 3; ++actor) {
         Spawn(actor, 0);
-        EXPECT_EQ(View(actor)->team, 1);  // everybody starts human
+        EXPECT_EQ(View(actor)->team, zombie::kHumans);  // everybody starts human
     }
     auto phase = [&] {
         uint8_t last = 0;
@@ -325,7 +325,7 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
             *h->data.GetIf<uint8_t>(uint8_t{10}) == zombie::kBoss)
             boss = h->actor;
     ASSERT_NE(boss, 0);
-    EXPECT_EQ(View(boss)->team, 2);
+    EXPECT_EQ(View(boss)->team, zombie::kZombies);
     EXPECT_EQ(View(boss)->health, ZombieConfig{}.boss.health);
     for (int32_t actor = 1; actor <= 3; ++actor)
         if (actor != boss)
@@ -341,7 +341,7 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
     EXPECT_EQ(refused.size(), 1u);
     // Humans hurt zombies, zombies never hurt zombies.
     for (int32_t human : humans) {
-        while (View(human)->team == 1) {
+        while (View(human)->team == zombie::kHumans) {
             Advance(1000);
             Raise(boss, 97, Shot(1, {human}));
         }
@@ -351,7 +351,7 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
                 infection = &h->data;
         ASSERT_NE(infection, nullptr);
         EXPECT_EQ(*infection->GetIf<int32_t>(uint8_t{97}), boss);
-        EXPECT_EQ(*infection->GetIf<int16_t>(uint8_t{239}), 2);
+        EXPECT_EQ(*infection->GetIf<int16_t>(uint8_t{239}), zombie::kZombies);
         EXPECT_EQ(*infection->GetIf<uint8_t>(uint8_t{10}), zombie::kRegular);
         EXPECT_EQ(*infection->GetIf<int32_t>(uint8_t{100}), ZombieConfig{}.regular.health);
         EXPECT_TRUE(View(human)->alive);
@@ -359,8 +359,9 @@ TEST_F(ModeRoom, ZombieRoundInfectsHumansUntilNoneIsLeft) {
     // No human left: the zombies win the round.
     Advance(200);
     ASSERT_NE(Last(92), nullptr);
+    // The zombies' win is team 1's.
     EXPECT_EQ(*Last(92)->GetIf<engine::realtime::Int16Array>(uint8_t{50}),
-              (engine::realtime::Int16Array{0, 1}));
+              (engine::realtime::Int16Array{1, 0}));
     EXPECT_EQ(phase(), zombie::kEnd);
 }
 

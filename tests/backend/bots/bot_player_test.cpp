@@ -286,9 +286,9 @@ TEST(BotGoalsTest, EachModeChoosesItsGoalAndPlace) {
         {8, 5, 2, 100, false, true, Goal::Objective, glm::vec3(30, 0, 0)},
         {32, 5, 2, 100, false, true, Goal::Objective, glm::vec3(0, 0, 0)},  // the machine
         {32, 5, 1, 100, true, true, Goal::Objective, glm::vec3(0, 0, 0)},   // pushes under fire
-        {64, 5, 2, 10, true, true, Goal::Engage, std::nullopt},  // a zombie never falls back
-        {64, 5, 1, 100, false, true, Goal::Hold, std::nullopt},
-        {64, 5, 1, 10, true, true, Goal::Retreat, std::nullopt},
+        {64, 5, 1, 10, true, true, Goal::Engage, std::nullopt},  // a zombie never falls back
+        {64, 5, 2, 100, false, true, Goal::Hold, std::nullopt},
+        {64, 5, 2, 10, true, true, Goal::Retreat, std::nullopt},
         {8, 5, 2, 10, true, true, Goal::Retreat, glm::vec3(30, 0, 0)},
         {8, 5, 2, 10, false, true, Goal::Objective, glm::vec3(30, 0, 0)},  // nothing heals
     };

@@ -49,6 +49,18 @@ protected:
         options.bots = false;
         return options;
     }
+    // The servers with their bots filling the rooms players make; the
+    // rooms' play runs on real time.
+    struct WithBots {};
+    static backend::LocalBackendOptions BotServers() {
+        backend::LocalBackendOptions options = Servers(1);
+        options.bots = true;
+        return options;
+    }
+    explicit GameLogicTest(WithBots) : server(BotServers()) {
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
+        engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
+    }
     explicit GameLogicTest(RealSockets) : server(WithoutBots(), true) {
         engine::transport::RealtimeTransportSettings pinned;
         pinned.client.pinnedKeyHex = local.RealtimePinnedKeyHex();
