@@ -211,6 +211,7 @@ GameObject* BuildBattleResultsPopup() {
     popup->_battleBtn = button;
     Button(root, "MenuBtn", {740.0f, 400.0f, 0.0f}, 100, 100, "BtnMenu", popup,
            &BattleResultsPopup::OnMenuBtnClicked);
+    BuildBattleResultsTabs(root, popup);
     return root;
 }
 
