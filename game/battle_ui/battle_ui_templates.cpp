@@ -27,6 +27,7 @@
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
@@ -417,6 +418,7 @@ GameObject* BuildGameUIManager() {
     manager->_inGameUIRootPrefab->transform()->SetParent(templates->transform(), false);
     manager->_hudPrefab = BuildHud(templates);
     manager->_killTablePrefab = BuildTable(templates, "KillTable");
+    BuildKillFeed(manager->_killTablePrefab.Get());
     manager->_messageTablePrefab = BuildTable(templates, "MessageTable");
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
