@@ -14,6 +14,7 @@
 #include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
+#include "game/battle_ui/score_tables.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -233,6 +234,10 @@ void RespawnPopup::OnChangeTeamBtnClicked() {
     });
 }
 
+void RespawnPopup::OnScoreBtnClicked() {
+    TabScoreDMPopup::Show();
+}
+
 void RespawnPopup::OnLeftBtnClicked() {
     if (SpecatorCameraController* s = SpecatorCameraController::Of(PlayerManager::Instance()))
         s->PreviousCamera(false);
@@ -373,6 +378,10 @@ void SwitchTeamPopup::OnCloseBtnClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnCancel);
     SetClosingResult(DEFAULT_CLOSING_RESULT);
     Destroy();
+}
+
+void SwitchTeamPopup::OnScoreBtnClicked() {
+    TabScoreDMPopup::Show();
 }
 
 void SwitchTeamPopup::OnDestroy() {

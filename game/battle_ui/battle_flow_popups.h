@@ -82,6 +82,8 @@ public:
     void OnChangeTeamBtnClicked();
     void OnLeftBtnClicked();
     void OnRightBtnClicked();
+    // Opens the score table of the room's mode over the popup.
+    void OnScoreBtnClicked();
 
     static constexpr float KillerPanelShowtime = 4.0f;
 
@@ -127,6 +129,7 @@ public:
     void OnBlueButtonClick();
     void OnMenuBtnClicked();
     void OnCloseBtnClicked();
+    void OnScoreBtnClicked();
 
 protected:
     void Start() override;

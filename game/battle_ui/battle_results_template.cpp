@@ -216,6 +216,10 @@ BattleResultProgressTab* ProgressTab(GameObject* tabs) {
 
 }  // namespace
 
+engine::ui::UIGrid* ScoreListGrid(GameObject* parent, const char* name, glm::vec3 at) {
+    return ScoreList(parent, name, at);
+}
+
 void BuildBattleResultsTabs(GameObject* root, BattleResultsPopup* popup) {
     GameObject* top = Child(root, "TopPanel", {0.0f, 300.0f, 0.0f});
     popup->_topPanel = top;

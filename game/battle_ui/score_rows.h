@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
@@ -116,6 +117,9 @@ public:
 private:
     ScoreRowAction _onAddToFriendBtnClicked, _onReportBtnClicked, _onInviteToClanBtnClicked;
 };
+
+// A grid of score rows at the place, with the row template the filler clones.
+engine::ui::UIGrid* ScoreListGrid(engine::GameObject* parent, const char* name, glm::vec3 at);
 
 // The general text of a 32-bit float: at most 7 significant digits, no
 // trailing zeros (twelve shows as 12).
