@@ -3,20 +3,28 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/battle_popups.h"
+#include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
+#include "game/battle_ui/score_tables.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/profile/local_user.h"
+#include "game/progression/quests_manager.h"
+#include "game/shop/inventory_chests.h"
 #include "game/soldier/cameras/specator_camera_controller.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_object_with_tabs.h"
 #include "game/ui/ui_sounds.h"
 
 namespace GameUI {
@@ -226,6 +234,10 @@ void RespawnPopup::OnChangeTeamBtnClicked() {
     });
 }
 
+void RespawnPopup::OnScoreBtnClicked() {
+    TabScoreDMPopup::Show();
+}
+
 void RespawnPopup::OnLeftBtnClicked() {
     if (SpecatorCameraController* s = SpecatorCameraController::Of(PlayerManager::Instance()))
         s->PreviousCamera(false);
@@ -368,6 +380,10 @@ void SwitchTeamPopup::OnCloseBtnClicked() {
     Destroy();
 }
 
+void SwitchTeamPopup::OnScoreBtnClicked() {
+    TabScoreDMPopup::Show();
+}
+
 void SwitchTeamPopup::OnDestroy() {
     _scoreSubs->Clear();
     PopupInfo::OnDestroy();
@@ -386,13 +402,88 @@ void SwitchTeamPopup::OnCloned(const engine::CloneMap& map) {
 // [SECTION] Results popup's battle button
 
 void BattleResultsPopup::Start() {
+    _uiObjectWithTabs = std::make_shared<UIObjectWithTabs>(gameObject(), _defaultTab.Get());
     if (!_filled)
         Fill();
 }
 
 void BattleResultsPopup::Fill() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    GameScore* score = roster ? roster->GameScore() : nullptr;
+    if (score && score->IsContainLocalUser()) {
+        ShowTab(_defaultTab.Get());
+        Fill(BattleResultsPopupFillType::Full);
+        return;
+    }
+    ShowTab(_scoresTab.Get());
+    Fill(BattleResultsPopupFillType::OnlyScore);
+    SetActive(_topPanel.Get(), false);
+}
+
+void BattleResultsPopup::ShowTab(TabViewBase* tab) {
+    if (!tab)
+        return;
+    if (!_uiObjectWithTabs)
+        _uiObjectWithTabs = std::make_shared<UIObjectWithTabs>(gameObject(), _defaultTab.Get());
+    if (_filled)
+        UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
+    _uiObjectWithTabs->ShowTab(tab);
+}
+
+void BattleResultsPopup::Fill(BattleResultsPopupFillType type) {
     _filled = true;
+    _fillType = type;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr) {
+        if (auto* p = _gameModeLabel.Get())
+            p->SetParameterValue("mode",
+                                 engine::Localization::GetText(room->GameModeLocaliaztionTerm()));
+        if (auto* p = _mapNameLabel.Get(); p && room->Map())
+            p->SetParameterValue("map", engine::Localization::GetText(room->Map()->Name()));
+        if (auto* p = _roomIdLabel.Get())
+            p->SetParameterValue("rid", room->Name());
+    }
+    if (auto* p = _playerCountLabel.Get(); p && roster)
+        p->SetParameterValue("count", std::to_string(roster->Players().size()));
+    if (BattleResultsScoresTab* scores = _scoresTab.Get()) {
+        scores->Fill();
+        scores->FillResultLabel();
+    }
+    if (type == BattleResultsPopupFillType::OnlyScore) {
+        if (BattleResultResultsTab* tab = _resultTab.Get())
+            tab->SetState(false);
+        if (BattleResultProgressTab* tab = _progressTab.Get())
+            tab->SetState(false);
+    } else {
+        FillRewards();
+    }
     RestartButtonTimer();
+}
+
+void BattleResultsPopup::FillRewards() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    GameScore* score = roster ? roster->GameScore() : nullptr;
+    if (BattleResultProgressTab* progress = _progressTab.Get()) {
+        std::vector<FillingData> lines;
+        if (Quests::QuestsManager* quests = Quests::QuestsManager::Instance())
+            for (const Quests::Quest& contract : quests->GetTodayQuests())
+                lines.emplace_back(contract);
+        progress->FillContractsPanel(lines);
+        if (score && score->IsContainLocalUser())
+            progress->FillExpPanel();
+        progress->FillMedalPanel();
+        const bool chest = score && score->localUserEndData().isGetChest;
+        progress->ChestState(
+            ChestStateFor(chest, chest ? InventoryChests::GetFirstEmptySlotForChest() : -1));
+    }
+    ScorePlayer* row = score ? score->GetScore(LocalUser::UserID()) : nullptr;
+    bool victory = false;
+    if (row)
+        victory = RoomMode() == MapMode::MODE::DEATHMATCH
+                      ? row->Position() < 4
+                      : static_cast<int32_t>(score->GetTeamModeWinnerTeam()) == row->TeamNum();
+    if (engine::ui::UILocalize* label = _resultLabel.Get())
+        label->SetTerm(victory ? "Battlescreens/txtVictory" : "Battlescreens/txtDefeat");
 }
 
 void BattleResultsPopup::RestartButtonTimer() {
@@ -441,13 +532,35 @@ void BattleResultsPopup::OnBattleBtnClicked() {
 }
 
 void BattleResultsPopup::OnMenuBtnClicked() {
+    StopAllTasks();
     SetClosingResult("ShowGameMenuWin");
     Destroy();
+}
+
+void BattleResultsPopup::OnScoresTabBtnClicked() {
+    ShowTab(_scoresTab.Get());
+}
+
+void BattleResultsPopup::OnResultTabBtnClicked() {
+    ShowTab(_resultTab.Get());
+}
+
+void BattleResultsPopup::OnProgressTabBtnClicked() {
+    ShowTab(_progressTab.Get());
 }
 
 void BattleResultsPopup::OnCloned(const engine::CloneMap& map) {
     PopupInfo::OnCloned(map);
     RemapRef(_battleBtn, map);
+    RemapRef(_topPanel, map);
+    RemapRef(_defaultTab, map);
+    RemapRef(_resultLabel, map);
+    RemapRef(_scoresTab, map);
+    RemapRef(_resultTab, map);
+    RemapRef(_progressTab, map);
+    for (auto* p : {&_gameModeLabel, &_mapNameLabel, &_playerCountLabel, &_roomIdLabel})
+        RemapRef(*p, map);
+    _uiObjectWithTabs.reset();
 }
 
 }  // namespace GameUI

@@ -19,11 +19,20 @@
 namespace engine::ui {
 class UIButton;
 class UILabel;
+class UILocalize;
+class UILocalizeParams;
 }  // namespace engine::ui
 
 namespace GameUI {
 
 class UIStartBattleButton;
+class TabViewBase;
+class UIObjectWithTabs;
+class BattleResultsScoresTab;
+class BattleResultResultsTab;
+class BattleResultProgressTab;
+
+enum class BattleResultsPopupFillType : int32_t { Full = 0, OnlyScore = 1 };
 
 class RespawnPopup final : public PopupInfo {
 public:
@@ -73,6 +82,8 @@ public:
     void OnChangeTeamBtnClicked();
     void OnLeftBtnClicked();
     void OnRightBtnClicked();
+    // Opens the score table of the room's mode over the popup.
+    void OnScoreBtnClicked();
 
     static constexpr float KillerPanelShowtime = 4.0f;
 
@@ -118,6 +129,7 @@ public:
     void OnBlueButtonClick();
     void OnMenuBtnClicked();
     void OnCloseBtnClicked();
+    void OnScoreBtnClicked();
 
 protected:
     void Start() override;
@@ -144,21 +156,42 @@ public:
     BattleResultsPopup(const BattleResultsPopup&) = default;
 
     engine::Ref<UIStartBattleButton> _battleBtn;
+    engine::Ref<engine::GameObject> _topPanel;
+    engine::Ref<TabViewBase> _defaultTab;
+    engine::Ref<engine::ui::UILocalize> _resultLabel;
+    engine::Ref<BattleResultsScoresTab> _scoresTab;
+    engine::Ref<BattleResultResultsTab> _resultTab;
+    engine::Ref<BattleResultProgressTab> _progressTab;
+    engine::Ref<engine::ui::UILocalizeParams> _gameModeLabel, _mapNameLabel, _playerCountLabel,
+        _roomIdLabel;
 
     void Fill();
+    void Fill(BattleResultsPopupFillType type);
+    BattleResultsPopupFillType FillType() const { return _fillType; }
+    void ShowTab(TabViewBase* tab);
+    UIObjectWithTabs* Tabs() const { return _uiObjectWithTabs.get(); }
     void RestartButtonTimer();
     void HidePlayButton();
     void SetCloseResult(const std::string& result) { SetClosingResult(result); }
 
     void OnBattleBtnClicked();
     void OnMenuBtnClicked();
+    void OnScoresTabBtnClicked();
+    void OnResultTabBtnClicked();
+    void OnProgressTabBtnClicked();
 
 protected:
     void Start() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:
+    void FillRewards();
     bool _filled = false;
+    BattleResultsPopupFillType _fillType = BattleResultsPopupFillType::OnlyScore;
+    std::shared_ptr<UIObjectWithTabs> _uiObjectWithTabs;
 };
+
+// The results popup's top panel, tabs and tab buttons, into its template.
+void BuildBattleResultsTabs(engine::GameObject* root, BattleResultsPopup* popup);
 
 }  // namespace GameUI

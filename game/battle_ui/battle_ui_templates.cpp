@@ -27,7 +27,9 @@
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/message_panel.h"
+#include "game/battle_ui/score_tables.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
@@ -154,6 +156,8 @@ GameObject* BuildRespawnPopup() {
     popup->_battleBtn = button;
     Button(root, "MenuBtn", {880.0f, 480.0f, 0.0f}, 100, 100, "BtnMenu", popup,
            &RespawnPopup::OnMenuBtnClicked);
+    Button(root, "ScoreBtn", {760.0f, 480.0f, 0.0f}, 100, 100, "BtnScore", popup,
+           &RespawnPopup::OnScoreBtnClicked);
     popup->_leftArrowBtn = Button(root, "BtnLeft", {-800.0f, 0.0f, 0.0f}, 120, 160, "BtnArrow",
                                   popup, &RespawnPopup::OnLeftBtnClicked);
     popup->_rightArrowBtn = Button(root, "BtnRight", {800.0f, 0.0f, 0.0f}, 120, 160, "BtnArrow",
@@ -196,6 +200,8 @@ GameObject* BuildSwitchTeamPopup() {
                               &SwitchTeamPopup::OnCloseBtnClicked)
                            ->gameObject();
     popup->_closeBtn->SetActive(false);
+    Button(root, "ScoreBtn", {420.0f, 300.0f, 0.0f}, 100, 100, "BtnScore", popup,
+           &SwitchTeamPopup::OnScoreBtnClicked);
     return root;
 }
 
@@ -211,6 +217,7 @@ GameObject* BuildBattleResultsPopup() {
     popup->_battleBtn = button;
     Button(root, "MenuBtn", {740.0f, 400.0f, 0.0f}, 100, 100, "BtnMenu", popup,
            &BattleResultsPopup::OnMenuBtnClicked);
+    BuildBattleResultsTabs(root, popup);
     return root;
 }
 
@@ -416,6 +423,7 @@ GameObject* BuildGameUIManager() {
     manager->_inGameUIRootPrefab->transform()->SetParent(templates->transform(), false);
     manager->_hudPrefab = BuildHud(templates);
     manager->_killTablePrefab = BuildTable(templates, "KillTable");
+    BuildKillFeed(manager->_killTablePrefab.Get());
     manager->_messageTablePrefab = BuildTable(templates, "MessageTable");
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
@@ -435,6 +443,9 @@ void RegisterBattleUiTemplates() {
     add(popups + PopupTypeName(PopupType::RespawnPopup), BuildRespawnPopup);
     add(popups + PopupTypeName(PopupType::SwitchTeamPopup), BuildSwitchTeamPopup);
     add(popups + PopupTypeName(PopupType::BattleResultsPopup), BuildBattleResultsPopup);
+    add(popups + PopupTypeName(PopupType::TabScoreDMPopup), BuildTabScoreDMPopup);
+    add(popups + PopupTypeName(PopupType::TabScoreTDMPopup), BuildTabScoreTDMPopup);
+    add(popups + PopupTypeName(PopupType::TabScoreZMPopup), BuildTabScoreZMPopup);
 }
 
 }  // namespace GameUI

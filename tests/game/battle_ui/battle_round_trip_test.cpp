@@ -14,6 +14,8 @@
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
@@ -23,6 +25,7 @@
 #include "game/battle/shot.h"
 #include "game/battle/zombie_mode_config.h"
 #include "game/battle_ui/battle_flow_popups.h"
+#include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
@@ -32,6 +35,7 @@
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
+#include "game/profile/local_user.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -96,7 +100,7 @@ protected:
     }
 
     // The host creates a team-deathmatch room and listens to the battle.
-    void HostTeamRoom() {
+    void HostTeamRoom(int16_t fragLimit = 30) {
         local.Web().Sessions().Open(kHost, "host-key");
         host = std::make_unique<test::RecordingClient>(server.clock, server.network, kHost,
                                                        "host-key");
@@ -104,7 +108,7 @@ protected:
         ASSERT_TRUE(Until([&] { return host->Connected(); }));
         host->JoinLobby();
         ASSERT_TRUE(Until([&] { return host->answers.size() == 1; }));
-        const rt::Table room{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, int16_t{30}},
+        const rt::Table room{{uint8_t{3}, int16_t{5}},  {uint8_t{4}, fragLimit},
                              {uint8_t{5}, false},       {uint8_t{6}, int16_t{0}},
                              {uint8_t{7}, int16_t{0}},  {uint8_t{13}, int16_t{1}},
                              {uint8_t{8}, uint8_t{2}},  {uint8_t{9}, "Harbour"},
@@ -280,6 +284,78 @@ TEST_F(BattleRoundTripTest, APlayerChoosesATeamSpawnsDiesAndRespawnsThroughThePo
     EXPECT_EQ(hud->PlayerState(), State::Play);
     EXPECT_EQ(me->Team(), 2);
     EXPECT_TRUE(root->HUD()->HudObject()->activeSelf());
+}
+
+TEST_F(BattleRoundTripTest, ARoundEndsOnTheResultsPopupWithThePlayersGains) {
+    // The profile's load names the local user before any battle; this test
+    // signs in without loading it.
+    LocalUser::SetUserID(static_cast<int32_t>(kPlayer));
+    // A frag limit of one: the host's first kill ends the round.
+    HostTeamRoom(1);
+    JoinAsPlayer();
+    std::optional<rt::Table> over;
+    engine::Subscription overSub = BattleNetworkManager::Instance()->OnIncomingEvent.Subscribe(
+        [&over](ZarvoEventCode code, int32_t, const rt::Table& data) {
+            if (code == ZarvoEventCode::TimeOver)
+                over = data;
+        });
+    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
+    ASSERT_TRUE(TapBattleButton());
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster->LocalPlayer();
+    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
+    CombatPlayer* other = roster->GetPlayerByAuthID(kHost);
+    ASSERT_NE(other, nullptr);
+    host->Raise(100, rt::Value(rt::Table{{uint8_t{239}, int16_t{1}}}));
+    ASSERT_TRUE(Until([&] { return !other->IsDead(); }));
+    ASSERT_TRUE(HostShootsUntilDead(me, other->playerID));
+
+    // The server ends the round; its results popup stands over the battle.
+    GameUI::BattleResultsPopup* results = nullptr;
+    ASSERT_TRUE(Until([&] {
+        results = dynamic_cast<GameUI::BattleResultsPopup*>(Popup(PopupType::BattleResultsPopup));
+        return results && results->Tabs() != nullptr;
+    }));
+    ASSERT_TRUE(over.has_value());
+    EXPECT_EQ(GameHUD::Instance()->PlayerState(), State::TimeOver);
+    EXPECT_EQ(results->FillType(), GameUI::BattleResultsPopupFillType::Full);
+    // The red host's kill won the round for red.
+    EXPECT_EQ(results->_resultLabel->term(), "Battlescreens/txtDefeat");
+
+    // The popup shows what the server said the player earned.
+    const rt::Table* rewards = over->GetIf<rt::Table>(uint8_t{103});
+    ASSERT_NE(rewards, nullptr) << over->ToString();
+    const rt::Table* mine = rewards->GetIf<rt::Table>(static_cast<int32_t>(kPlayer));
+    ASSERT_NE(mine, nullptr) << rewards->ToString();
+    const auto exp = static_cast<int32_t>(mine->At(uint8_t{64}).ToNumber<float>());
+    const int32_t bank = mine->At(uint8_t{89}).ToNumber<int32_t>();
+    const rt::ByteArray* kinds = mine->GetIf<rt::ByteArray>(uint8_t{90});
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_GT(exp, 0);
+    const auto text = [&](const char* path) {
+        engine::Transform* t = results->transform()->Find(path);
+        auto* label = t ? t->gameObject()->GetComponent<engine::ui::UILabel>() : nullptr;
+        return label ? label->text() : std::string("<none>");
+    };
+    EXPECT_EQ(text("Tabs/ResultTab/Content/PremiumPanel/Exp"), std::to_string(exp));
+    EXPECT_EQ(text("Tabs/ResultTab/Content/PremiumPanel/Money"), std::to_string(bank));
+    auto* medals = results->_progressTab->_medalPanel->_medalAchievedCount.Get();
+    std::vector<uint8_t> distinct(kinds->begin(), kinds->end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(medals->GetParameterValue("value"), std::to_string(distinct.size()));
+    // The lists: the player in blue, the host in red.
+    const auto& blueRows = results->_scoresTab->Rows(ScoreTeam::TeamColor::Blue);
+    const auto& redRows = results->_scoresTab->Rows(ScoreTeam::TeamColor::Red);
+    ASSERT_EQ(blueRows.size(), 1u);
+    ASSERT_EQ(redRows.size(), 1u);
+    EXPECT_EQ(blueRows[0]->PlayerID(), static_cast<int32_t>(kPlayer));
+    EXPECT_EQ(blueRows[0]->_deathsLabel->text(), "1");
+    EXPECT_EQ(redRows[0]->PlayerID(), kHost);
+    EXPECT_EQ(redRows[0]->_killsLabel->text(), "1");
 }
 
 }  // namespace
