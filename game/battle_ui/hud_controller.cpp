@@ -54,6 +54,7 @@ void HUDController::Init() {
         });
     }
     UpdateFireButtonState();
+    InitPanels();
 }
 
 void HUDController::OnOptionChanged(int32_t option) {
@@ -84,6 +85,7 @@ void HUDController::ReinitForNewSpawnIfNeed() {
 
 void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
+    _panelEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -181,6 +183,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);
+    RemapPanels(map);
 }
 
 }  // namespace GameUI
