@@ -85,8 +85,12 @@ void BuildFlagPanel(GameObject* hud, HUDController* ctrl) {
     for (const char* side : {"BlueTeam", "RedTeam"}) {
         const bool blue = std::string(side) == "BlueTeam";
         GameObject* team = Child(go, side, {blue ? -120.0f : 120.0f, 0.0f, 0.0f});
-        for (const char* state : {"Home", "Stolen", "OnSpot"})
-            Sprite(team, state, kCentre, 64, 64, (std::string("Flag") + state).c_str());
+        for (const char* state : {"Home", "Stolen", "OnSpot"}) {
+            engine::ui::UISprite* flag =
+                Sprite(team, state, kCentre, 64, 64, (std::string("Flag") + state).c_str());
+            // Both flags start at home.
+            flag->gameObject()->SetActive(std::string(state) == "Home");
+        }
         (blue ? panel->blueTeam : panel->redTeam) = team->transform();
     }
     go->SetActive(false);

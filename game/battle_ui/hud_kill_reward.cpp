@@ -348,7 +348,8 @@ engine::Task HUDKillReward::MedalsQueue() {
 
 void HUDKillReward::OnDisable() {
     _medalsQueue->clear();
-    if (_medalsQueueRoutine->IsRunning()) {
+    // The deactivation may have stopped the queue's task already.
+    if (*_medalsQueueRoutine || _hasMedalOnCenter) {
         StopAllTasks();
         if (HUDKillRewardItem* item = rewardItem.Get())
             item->SetDefaultState();
