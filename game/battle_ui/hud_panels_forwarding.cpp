@@ -10,6 +10,7 @@
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_kill_reward.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/hud_nameplates.h"
 #include "game/battle_ui/hud_radar.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
@@ -100,6 +101,15 @@ void HUDController::InitPanels() {
     *_panelEvents += roster->OnKillStreak.Subscribe([](KillStreakType type, bool gold) {
         if (HUDManager* hud = Facade())
             hud->SetKillStreak(KillSteakLocalization::GetTerm(type), gold);
+    });
+    // Every other player's body carries a nameplate.
+    for (const auto& [actor, ref] : roster->Players())
+        if (CombatPlayer* player = ref.Get(); player && player != roster->LocalPlayer())
+            EnemyInfo::AttachTo(*player);
+    *_panelEvents += roster->OnAddPlayer.Subscribe([](CombatPlayer* player) {
+        KXPlayerManager* current = PlayerManager::Instance();
+        if (player && current && player != current->LocalPlayer())
+            EnemyInfo::AttachTo(*player);
     });
     *_panelEvents += roster->OnRemoteNoise.Subscribe([](CombatPlayer* player) {
         if (player)

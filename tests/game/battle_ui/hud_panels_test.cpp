@@ -14,6 +14,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/localization/localization.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/text_mesh.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
@@ -23,6 +26,7 @@
 #include "game/battle_ui/hud_kill_reward.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/battle_ui/hud_mode_panels.h"
+#include "game/battle_ui/hud_nameplates.h"
 #include "game/battle_ui/hud_radar.h"
 #include "game/foundation/configuration.h"
 #include "game/net/realtime/zarvo_codes.h"
@@ -286,6 +290,83 @@ TEST_F(RadarTest, AnOffRadarTakesNoTargets) {
     Noise();
     runtime.RunFrames(2);
     EXPECT_TRUE(Radar()->Targets().empty());
+}
+
+// [SECTION] Nameplates and pointers
+
+TEST_F(HudPanelsTest, ANameIsReadableForTeamMatesWhileAliveAndForAllWhileDead) {
+    InPlay();
+    CombatPlayer* other = roster->Player(kOther);
+    CombatPlayer* me = roster->LocalPlayer();
+    GameUI::EnemyInfo* plate = other->gameObject()->GetComponentInChildren<GameUI::EnemyInfo>();
+    ASSERT_NE(plate, nullptr);
+    EXPECT_TRUE(plate->Visible());
+    EXPECT_EQ(plate->userName->text(), "two");
+    EXPECT_FLOAT_EQ(plate->userName->characterSize(), 0.2f);
+    EXPECT_EQ(me->gameObject()->GetComponentInChildren<GameUI::EnemyInfo>(true), nullptr);
+    struct Case {
+        int16_t mine, theirs;
+        bool shown;
+    } cases[] = {{1, 1, true}, {1, 2, false}, {2, 2, true}, {0, 0, false}, {2, 1, false}};
+    for (const Case& c : cases) {
+        me->SetTeam(c.mine);
+        plate->SetTeam(c.theirs);
+        runtime.RunFrames(1);
+        EXPECT_EQ(plate->NameShown(), c.shown) << c.mine << " " << c.theirs;
+    }
+    const engine::Renderer* name = plate->userName->gameObject()->GetComponent<engine::Renderer>();
+    EXPECT_EQ(name->material()->GetColor("_Color"), GameUI::EnemyInfo::kTeamColours[1]);
+    // Dead, the local player reads every shown name; a hidden plate stays hidden.
+    roster->OnBattleEvent(ZarvoEventCode::KillPlayer, kOther,
+                          rt::Table{{PK::TargetID, test::kMe},
+                                    {PK::WeaponType, uint8_t{1}},
+                                    {PK::TargetTypeDescriptor, uint8_t{0}},
+                                    {PK::KillAssist, int32_t{-1}},
+                                    {PK::KillType, rt::ByteArray{0}}});
+    ASSERT_TRUE(me->IsDead());
+    runtime.RunFrames(1);
+    EXPECT_TRUE(plate->NameShown());
+    plate->Hide();
+    runtime.RunFrames(1);
+    EXPECT_FALSE(plate->NameShown());
+    // The domination icon was taken from its "nemesis" child and starts off.
+    ASSERT_NE(plate->dominationIcon.Get(), nullptr);
+    EXPECT_FALSE(plate->dominationIcon->gameObject()->activeSelf());
+    plate->SetDomination(true);
+    EXPECT_TRUE(plate->dominationIcon->enabled());
+}
+
+TEST_F(HudPanelsTest, APointerTurnsTowardsItsTargetAndThinsWithDistance) {
+    const struct {
+        glm::vec3 d;
+        float angle;
+    } angles[] = {{{0, 3, 5}, 0}, {{5, 0, 0}, -90}, {{-5, 0, 0}, 90}, {{0, 0, -5}, 180}};
+    for (const auto& c : angles)
+        EXPECT_NEAR(GameUI::TargetPointer::AngleTo({0, 0, 1}, c.d), c.angle, 1e-3) << c.d.x;
+    const std::pair<float, float> scales[] = {{0, 0.1f}, {250, 0.05f}, {1000, 0.05f}, {100, 0.08f}};
+    for (const auto& [distance, scale] : scales)
+        EXPECT_NEAR(GameUI::TargetPointer::PointerScale(distance), scale, 1e-6) << distance;
+
+    engine::GameObject* me = engine::GameObject::Create("Me");
+    engine::GameObject* target = engine::GameObject::Create("Target");
+    engine::GameObject* arrow = engine::GameObject::Create("Arrow");
+    engine::GameObject* tip = engine::GameObject::Create("Tip");
+    tip->transform()->SetParent(arrow->transform(), false);
+    tip->AddComponent<engine::MeshRenderer>()->SetMaterial(std::make_shared<engine::Material>());
+    auto* pointer = arrow->AddComponent<GameUI::FlagPointer>();
+    pointer->Me = me->transform();
+    pointer->Target = target->transform();
+    pointer->SetColor({1.0f, 0.5f, 0.25f, 1.0f});
+    pointer->SetAlpha(0.5f);
+    EXPECT_EQ(tip->GetComponent<engine::MeshRenderer>()->material()->GetColor("_TintColor"),
+              glm::vec4(1.0f, 0.5f, 0.25f, 0.5f));
+    me->transform()->SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    target->transform()->SetPosition({0, 0, 1000});
+    runtime.RunFrames(1);
+    // Facing +x, a target on +z lies to the left.
+    EXPECT_NEAR(pointer->angle, 90.0f, 1e-3);
+    EXPECT_EQ(pointer->pointer.Get(), tip->transform());
+    EXPECT_NEAR(tip->transform()->localScale().x, 0.05f, 1e-6);
 }
 
 // [SECTION] Mode panels
