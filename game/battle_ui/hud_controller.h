@@ -122,6 +122,8 @@ protected:
 private:
     // The panels' part of Init and OnCloned.
     void InitPanels();
+    // The player's stored placement of the controls, or the default one.
+    void RestoreLayout();
     void RemapPanels(const engine::CloneMap& map);
     bool RadarOn() const;
 

@@ -13,6 +13,7 @@
 #include "engine/ui/ui_widget.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_kill_reward.h"
+#include "game/battle_ui/hud_layout.h"
 #include "game/battle_ui/hud_mode_panels.h"
 #include "game/battle_ui/hud_radar.h"
 #include "game/ui/template_widgets.h"
@@ -129,7 +130,29 @@ void BuildControlPointPanel(GameObject* hud, HUDController* ctrl) {
 
 }  // namespace
 
+// The controls the player may place: each carries a draggable item; the
+// zombie's buttons take the places of the buttons they stand in for.
+void MakeDraggable(GameObject* hud) {
+    using GameHUDConstructor::DraggableItemWithWidgetBounds;
+    for (const char* name : {"FireBtn", "JumpBtn", "CrouchBtn", "GrenadeBtn", "LeftJoystick",
+                             "LeftSideAnchor", "HealthBars", "RadarPanel"})
+        if (engine::Transform* t = hud->transform()->Find(name))
+            t->gameObject()->AddComponent<DraggableItemWithWidgetBounds>();
+    const std::pair<const char*, const char*> followers[] = {{"ZombieFireBtn", "FireBtn"},
+                                                             {"ZombieJumpBtn", "JumpBtn"},
+                                                             {"ZombieSpitBtn", "GrenadeBtn"}};
+    for (const auto& [name, followed] : followers) {
+        engine::Transform* t = hud->transform()->Find(name);
+        engine::Transform* f = hud->transform()->Find(followed);
+        if (!t || !f)
+            continue;
+        auto* item = t->gameObject()->AddComponent<DraggableItemWithWidgetBounds>();
+        item->_followedItem = f->gameObject()->GetComponent<DraggableItemWithWidgetBounds>();
+    }
+}
+
 void BuildHudRewardAndModePanels(GameObject* hud, HUDController* ctrl) {
+    MakeDraggable(hud);
     BuildKillReward(hud, ctrl);
     BuildRadar(ctrl);
     BuildFlagPanel(hud, ctrl);

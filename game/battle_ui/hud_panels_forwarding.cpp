@@ -2,13 +2,17 @@
 // kill-streak banner, the radar and the objective modes' panels, and what
 // the controller hears from the roster for them.
 
+#include <exception>
+
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_kill_reward.h"
+#include "game/battle_ui/hud_layout.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/battle_ui/hud_nameplates.h"
 #include "game/battle_ui/hud_radar.h"
@@ -80,7 +84,25 @@ void HUDManager::SetPointProgress(int32_t team, const std::string& sign, float p
 
 // [SECTION] The controller
 
+void HUDController::RestoreLayout() {
+    GameHUDConstructor::HUDLayout layout(gameObject());
+    try {
+        layout.Restore();
+    } catch (const std::exception& e) {
+        engine::Log::Error("[HUDController] the stored HUD layout does not read: {0}", e.what());
+        try {
+            layout.RestoreDefault();
+        } catch (const std::exception& again) {
+            engine::Log::Error("[HUDController] the default HUD layout does not read: {0}",
+                               again.what());
+        }
+    }
+    // The battle HUD is never draggable, whichever layout it shows.
+    layout.DisableDragAbility();
+}
+
 void HUDController::InitPanels() {
+    RestoreLayout();
     KXPlayerManager* roster = PlayerManager::Instance();
     const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
     const MapMode::MODE mode = room ? room->GameMode() : MapMode::MODE::NONE;
