@@ -419,6 +419,7 @@ GameObject* BuildGameUIManager() {
     manager->_hudPrefab = BuildHud(templates);
     manager->_killTablePrefab = BuildTable(templates, "KillTable");
     manager->_messageTablePrefab = BuildTable(templates, "MessageTable");
+    BuildMessageTableLines(manager->_messageTablePrefab.Get());
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
     return root;

@@ -10,12 +10,14 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_table.h"
 #include "engine/ui/ui_widget.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_kill_reward.h"
 #include "game/battle_ui/hud_layout.h"
 #include "game/battle_ui/hud_mode_panels.h"
 #include "game/battle_ui/hud_radar.h"
+#include "game/battle_ui/message_table.h"
 #include "game/ui/template_widgets.h"
 
 namespace GameUI {
@@ -128,8 +130,6 @@ void BuildControlPointPanel(GameObject* hud, HUDController* ctrl) {
     ctrl->_controlPointPanel = panel;
 }
 
-}  // namespace
-
 // The controls the player may place: each carries a draggable item; the
 // zombie's buttons take the places of the buttons they stand in for.
 void MakeDraggable(GameObject* hud) {
@@ -149,6 +149,22 @@ void MakeDraggable(GameObject* hud) {
         auto* item = t->gameObject()->AddComponent<DraggableItemWithWidgetBounds>();
         item->_followedItem = f->gameObject()->GetComponent<DraggableItemWithWidgetBounds>();
     }
+}
+
+}  // namespace
+
+void BuildMessageTableLines(GameObject* messageTable) {
+    if (!messageTable)
+        return;
+    auto* panel = messageTable->AddComponent<MessageTablePanel>();
+    GameObject* tableObj = Child(messageTable, "Table", {-700.0f, 250.0f, 0.0f});
+    auto* table = tableObj->AddComponent<engine::ui::UITable>();
+    table->columns = 1;
+    GameObject* line = Child(tableObj, "Line", kCentre);
+    auto* item = line->AddComponent<MessageTableItem>();
+    item->_message = Label(line, "Text", kCentre, 500, 28);
+    line->SetActive(false);
+    panel->table = table;
 }
 
 void BuildHudRewardAndModePanels(GameObject* hud, HUDController* ctrl) {

@@ -28,6 +28,7 @@
 #include "game/battle_ui/hud_mode_panels.h"
 #include "game/battle_ui/hud_nameplates.h"
 #include "game/battle_ui/hud_radar.h"
+#include "game/battle_ui/message_table.h"
 #include "game/foundation/configuration.h"
 #include "game/net/realtime/zarvo_codes.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
@@ -490,6 +491,41 @@ TEST_F(HudPanelsTest, TheCentreMessagesHideCallbackRunsOnce) {
     hud->HideCenterMessage();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
+}
+
+TEST_F(HudPanelsTest, JoinAndLeaveLinesShowInOrderOfArrivalAndLeaveAfterTheirTime) {
+    InPlay();
+    root->HUD()->ShowMessageTable();
+    auto* table = root->HUD()->MessageTableObject()->GetComponent<GameUI::MessageTablePanel>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Until([&] { return table->IsSubscribed(); }));
+    GameScore* score = roster->GameScore();
+    const double start = Now();
+    score->AddUser(901, "alpha", 3, false, 1, {}, 0, "");
+    score->AddUser(902, "beta", 3, false, 2, {}, 0, "");
+    ASSERT_EQ(table->Items().size(), 2u);
+    GameUI::MessageTableItem* first = table->Items()[0].Get();
+    GameUI::MessageTableItem* second = table->Items()[1].Get();
+    ASSERT_NE(first, second);
+    EXPECT_LT(first->transform()->GetSiblingIndex(), second->transform()->GetSiblingIndex());
+    ASSERT_TRUE(Until([&] { return first->IsInitialized() && second->IsInitialized(); }));
+    EXPECT_EQ(first->_message->text(), "alpha joined the red team");
+    EXPECT_EQ(second->_message->text(), "beta joined the blue team");
+    ASSERT_TRUE(Until(
+        [&] { return !first->gameObject()->activeSelf() && !second->gameObject()->activeSelf(); }));
+    EXPECT_GE(Now() - start, 3.0);
+    EXPECT_LE(Now() - start, 5.5);
+    // A free line takes the next message.
+    score->RemoveUser(901);
+    ASSERT_EQ(table->Items().size(), 3u);
+    EXPECT_TRUE(table->Items()[2]->gameObject()->activeSelf());
+    EXPECT_EQ(table->Items()[2]->Type, GameUI::MessageTableItem::ItemType::Leave);
+    ASSERT_TRUE(Until([&] { return table->Items()[2]->IsInitialized(); }));
+    EXPECT_EQ(table->Items()[2]->_message->text(), "alpha left the red team");
+    // Hidden, the table lets go of its lines and of the score.
+    root->HUD()->HideMessageTable();
+    EXPECT_TRUE(table->Items().empty());
+    EXPECT_FALSE(table->IsSubscribed());
 }
 
 }  // namespace
