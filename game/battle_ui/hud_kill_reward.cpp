@@ -17,6 +17,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_widget.h"
 #include "game/ui/ref_remap.h"
+#include "game/ui/ui_hover.h"
 
 namespace GameUI {
 namespace {
@@ -151,6 +152,25 @@ std::string RewardMedalConfiguration::GetSpriteName(ZarvoRewardType type) {
 
 std::string RewardMedalConfiguration::GetLocalizationTerm(ZarvoRewardType type) {
     return "Battlescreens/ZarvoRewardType." + RewardTypeName(type);
+}
+
+void MedalItem::Init(int32_t count, ZarvoRewardType type, int32_t moneyForMedal) {
+    if (engine::ui::UILabel* label = _medalCountLabel.Get())
+        label->SetText(std::to_string(count));
+    if (engine::ui::UISprite* icon = _icon.Get())
+        icon->SetSpriteName(RewardMedalConfiguration::GetSpriteName(type));
+    if (engine::ui::UILabel* label = _medalMoneyLabel.Get())
+        label->SetText(std::to_string(moneyForMedal));
+    // The hover names the medal untranslated.
+    if (UIHoverWithOneLabel* hover = _hover.Get())
+        hover->SetText(RewardTypeName(type));
+}
+
+void MedalItem::OnCloned(const engine::CloneMap& map) {
+    RemapRef(_medalCountLabel, map);
+    RemapRef(_icon, map);
+    RemapRef(_medalMoneyLabel, map);
+    RemapRef(_hover, map);
 }
 
 std::string KillSteakLocalization::GetTerm(KillStreakType type) {

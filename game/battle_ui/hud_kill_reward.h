@@ -15,6 +15,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "game/battle/player_manager.h"
@@ -176,6 +177,27 @@ private:
 };
 
 }  // namespace HUD
+
+class UIHoverWithOneLabel;
+
+// One row of the battle results' medal tab: how many of a medal, its icon,
+// the money it brought and its name on hover.
+class MedalItem final : public engine::Component {
+public:
+    MedalItem() = default;
+    MedalItem(const MedalItem&) = default;
+
+    // [SECTION] Set in the template.
+    engine::Ref<engine::ui::UILabel> _medalCountLabel;
+    engine::Ref<engine::ui::UISprite> _icon;
+    engine::Ref<engine::ui::UILabel> _medalMoneyLabel;
+    engine::Ref<UIHoverWithOneLabel> _hover;
+
+    void Init(int32_t count, ZarvoRewardType type, int32_t moneyForMedal);
+
+protected:
+    void OnCloned(const engine::CloneMap& map) override;
+};
 
 class KillSteakLocalization {
 public:

@@ -31,6 +31,7 @@
 #include "game/battle_ui/message_table.h"
 #include "game/foundation/configuration.h"
 #include "game/net/realtime/zarvo_codes.h"
+#include "game/ui/ui_hover.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
 
 namespace {
@@ -205,6 +206,27 @@ TEST_F(HudPanelsTest, TheKillStreakBannerShowsTheTermInItsColourAndHidesItself) 
     root->HUD()->ShowHUD();
     root->HUD()->HideHUD();
     EXPECT_FALSE(banner->gameObject()->activeSelf());
+}
+
+TEST_F(HudPanelsTest, AResultsMedalRowShowsPlainNumbersAndTheUntranslatedName) {
+    engine::GameObject* row = engine::GameObject::Create("MedalRow");
+    auto* medal = row->AddComponent<GameUI::MedalItem>();
+    auto label = [row](const char* name) {
+        engine::GameObject* go = engine::GameObject::Create(name);
+        go->transform()->SetParent(row->transform(), false);
+        return go->AddComponent<engine::ui::UILabel>();
+    };
+    medal->_medalCountLabel = label("Count");
+    medal->_medalMoneyLabel = label("Money");
+    medal->_icon = row->AddComponent<engine::ui::UISprite>();
+    auto* hover = label("Hover")->gameObject()->AddComponent<GameUI::UIHoverWithOneLabel>();
+    hover->_label = hover->gameObject()->GetComponent<engine::ui::UILabel>();
+    medal->_hover = hover;
+    medal->Init(12, R::KillX2, 1500);
+    EXPECT_EQ(medal->_medalCountLabel->text(), "12");
+    EXPECT_EQ(medal->_medalMoneyLabel->text(), "1500");
+    EXPECT_EQ(medal->_icon->spriteName(), "MedalX2");
+    EXPECT_EQ(hover->_label->text(), "KillX2");
 }
 
 // [SECTION] Radar
