@@ -110,6 +110,8 @@ public:
     engine::Event<KillStreakType, bool> OnKillStreak;
     // The battle reward the HUD shows.
     engine::Event<int32_t> OnBattleReward;
+    // Another player's shot or special shot: the radar shows them a while.
+    engine::Event<CombatPlayer*> OnRemoteNoise;
     // The local player died; true at the end of a round.
     engine::Event<bool> OnKillMe;
 

@@ -211,6 +211,7 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
             shot, *shooter,
             shooterIsLocal ? ShotEffectType::ME_AFTER_SERVER : ShotEffectType::ENEMY_AFTER_SERVER);
     if (!shooterIsLocal) {
+        OnRemoteNoise(shooter);
         ShotEffect(shot, ShotEffectType::ENEMY_AFTER_SERVER);
         return;
     }
@@ -301,6 +302,8 @@ void KXPlayerManager::PlayerSpecialShot(int32_t actor, const rt::Table&) {
         return;
     const ShotEffectType kind = player == _localPlayer.Get() ? ShotEffectType::ME_AFTER_SERVER
                                                              : ShotEffectType::ENEMY_AFTER_SERVER;
+    if (kind == ShotEffectType::ENEMY_AFTER_SERVER)
+        OnRemoteNoise(player);
     engine::Log::Info("Spectial SHOT Effect: {0}", static_cast<int>(kind));
 }
 

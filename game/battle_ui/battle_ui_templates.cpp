@@ -25,6 +25,7 @@
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_cross_hairs.h"
+#include "game/battle_ui/hud_extra_panels.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/kill_feed.h"
@@ -307,6 +308,7 @@ GameObject* BuildHud(GameObject* parent) {
     health->_healtValue = Label(bars, "Health", {-60.0f, 0.0f, 0.0f}, 120, 36);
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
+    BuildHudRewardAndModePanels(root, ctrl);
     root->SetActive(false);
     return root;
 }
@@ -425,6 +427,7 @@ GameObject* BuildGameUIManager() {
     manager->_killTablePrefab = BuildTable(templates, "KillTable");
     BuildKillFeed(manager->_killTablePrefab.Get());
     manager->_messageTablePrefab = BuildTable(templates, "MessageTable");
+    BuildMessageTableLines(manager->_messageTablePrefab.Get());
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
     return root;

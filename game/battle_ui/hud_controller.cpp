@@ -56,6 +56,7 @@ void HUDController::Init() {
         });
     }
     UpdateFireButtonState();
+    InitPanels();
 }
 
 void HUDController::OnOptionChanged(int32_t option) {
@@ -86,6 +87,7 @@ void HUDController::ReinitForNewSpawnIfNeed() {
 
 void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
+    _panelEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -198,6 +200,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);
+    RemapPanels(map);
 }
 
 }  // namespace GameUI

@@ -10,18 +10,29 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "game/battle/zarvo_reward_type.h"
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/hud_mode_panels.h"
 
 namespace engine::ui {
 class UILabel;
 class UISprite;
 }  // namespace engine::ui
 
+namespace engine {
+class Transform;
+}
+
 namespace GameUI {
+namespace HUD {
+class HUDKillReward;
+class HUDKillStreak;
+class HUDRadarPanel;
+}  // namespace HUD
 
 class HUDController final : public HUD::BaseHUDObject {
 public:
@@ -45,6 +56,11 @@ public:
     engine::Ref<engine::ui::UILabel> granadeCountLabel;
     engine::Ref<engine::ui::UISprite> granadeCooldownSprite;
     engine::Ref<engine::ui::UISprite> zombieSpecialCooldownSprite;
+    engine::Ref<HUD::HUDKillReward> _killReward;
+    engine::Ref<HUD::HUDKillStreak> _killStreak;
+    engine::Ref<HUD::HUDRadarPanel> _radar;
+    engine::Ref<HUD::HUDFlagCapturePanel> _flagPanel;
+    engine::Ref<HUD::HUDControllPointPanel> _controlPointPanel;
 
     // [SECTION] Setting up and redrawing.
     // Once the local player is ready.
@@ -79,6 +95,19 @@ public:
     void ShowRadar();
     void HideRadar();
 
+    // [SECTION] Rewards, radar and the objective modes' panels.
+    void AddKillReward(ZarvoRewardType type);
+    void SetKillStreak(const std::string& term, bool gold);
+    // The radar's operations do nothing while the radar is off.
+    void AddRadarTarget(engine::Transform* target);
+    void RemoveRadarTarget(engine::Transform* target);
+    void ShowRadarTarget(engine::Transform* target);
+    void HideRadarTarget(engine::Transform* target);
+    void SetTeamFlagState(ScoreTeam::FlagState state, int32_t team);
+    void ChangePointState(const std::string& sign, bool state);
+    void SetPointTeam(const std::string& sign, int32_t team);
+    void SetPointProgress(int32_t team, const std::string& sign, float progress);
+
     // [SECTION] Options.
     // Auto-shooting shows or hides the fire button.
     void OnOptionChanged(int32_t option);
@@ -96,9 +125,17 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The panels' part of Init and OnCloned.
+    void InitPanels();
+    // The player's stored placement of the controls, or the default one.
+    void RestoreLayout();
+    void RemapPanels(const engine::CloneMap& map);
+    bool RadarOn() const;
+
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
     Fresh<engine::Subscriptions> _localPlayerEvents;
+    Fresh<engine::Subscriptions> _panelEvents;
 };
 
 }  // namespace GameUI

@@ -264,8 +264,9 @@ float HUDManager::GetLeftJoystickScreenRadius() const {
     return joystick ? joystick->GetScreenRadius() : 0.0f;
 }
 
-void HUDManager::SetKillStreak(const std::string&, bool) {
-    // The kill streak shows nowhere on this HUD.
+void HUDManager::SetKillStreak(const std::string& term, bool gold) {
+    if (HUDController* ctrl = ActiveController())
+        ctrl->SetKillStreak(term, gold);
 }
 
 void HUDManager::DisableRadialBar() {

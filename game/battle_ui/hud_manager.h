@@ -17,6 +17,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/object.h"
+#include "game/battle/game_score.h"
+#include "game/battle/zarvo_reward_type.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/foundation/weapon_type.h"
 #include "game/ui/popup_info.h"
@@ -128,6 +130,17 @@ public:
     void SetZombieFireButtonState(bool state);
     void ShowRadar();
     void HideRadar();
+    // Rewards, radar targets and the objective modes' panels: only while the
+    // HUD controller's object is active.
+    void AddKillReward(ZarvoRewardType type);
+    void AddRadarTarget(engine::Transform* target);
+    void RemoveRadarTarget(engine::Transform* target);
+    void ShowRadarTarget(engine::Transform* target);
+    void HideRadarTarget(engine::Transform* target);
+    void SetTeamFlagState(ScoreTeam::FlagState state, int32_t team);
+    void ChangePointState(const std::string& sign, bool state);
+    void SetPointTeam(const std::string& sign, int32_t team);
+    void SetPointProgress(int32_t team, const std::string& sign, float progress);
 
     // [SECTION] Centre message.
     void ShowCenterMessage(CenterMessageType type, std::function<bool()> condition,
@@ -141,6 +154,8 @@ public:
     bool IsMessagePanelActive() const;
 
 private:
+    // The controller while its object is active in the scene.
+    HUDController* ActiveController() const;
     engine::GameObject* Instantiate(engine::GameObject* prefab) const;
     void SetPanelAnchors(engine::GameObject* go) const;
     void Snapshot();

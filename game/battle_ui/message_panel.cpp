@@ -1,6 +1,7 @@
 #include "game/battle_ui/message_panel.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -85,20 +86,18 @@ engine::Task MessagePanel::MessageTask(Condition condition) {
     if (auto* text = _messageTextLocalization.Get())
         text->gameObject()->SetActive(false);
     *_messageRoutine = {};
-    if (_onHideCurrentMessage) {
-        OnHide onHide = _onHideCurrentMessage;
+    // Called once: a later hide must not run an old message's callback.
+    if (OnHide onHide = std::exchange(_onHideCurrentMessage, nullptr))
         onHide();
-    }
 }
 
 void MessagePanel::HideMessage() {
     if (_messageRoutine->IsRunning())
         StopTask(*_messageRoutine);
     *_messageRoutine = {};
-    if (_onHideCurrentMessage) {
-        OnHide onHide = _onHideCurrentMessage;
+    // Called once: a later hide must not run an old message's callback.
+    if (OnHide onHide = std::exchange(_onHideCurrentMessage, nullptr))
         onHide();
-    }
     if (auto* text = _messageTextLocalization.Get())
         text->gameObject()->SetActive(false);
 }
