@@ -21,7 +21,7 @@ ModeHud& Storage() {
                                    h.isInited && h.init && h.setZombieMode;
                         }),
     // The HUD's flag and control-point panels.
-    Wiring::DeclareSlot("ModeHud::PanelHooks", "battle_ui/mode_panels",
+    Wiring::DeclareSlot("ModeHud::PanelHooks", "battle_ui",
                         [] {
                             const ModeHud& h = Storage();
                             return h.setTeamFlagState && h.changeFlagPanelObjectState &&

@@ -107,6 +107,8 @@ public:
     void ChangePointState(const std::string& sign, bool state);
     void SetPointTeam(const std::string& sign, int32_t team);
     void SetPointProgress(int32_t team, const std::string& sign, float progress);
+    void SetFlagPanelShown(bool shown);
+    void SetPointPanelShown(bool shown);
 
     // [SECTION] Options.
     // Auto-shooting shows or hides the fire button.

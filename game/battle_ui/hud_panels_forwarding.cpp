@@ -194,6 +194,16 @@ void HUDController::SetPointProgress(int32_t team, const std::string& sign, floa
         points->SetPointProgress(team, sign, progress);
 }
 
+void HUDController::SetFlagPanelShown(bool shown) {
+    if (HUD::HUDFlagCapturePanel* flags = _flagPanel.Get())
+        flags->gameObject()->SetActive(shown);
+}
+
+void HUDController::SetPointPanelShown(bool shown) {
+    if (HUD::HUDControllPointPanel* points = _controlPointPanel.Get())
+        points->gameObject()->SetActive(shown);
+}
+
 void HUDController::RemapPanels(const engine::CloneMap& map) {
     RemapRef(_killReward, map);
     RemapRef(_killStreak, map);
