@@ -222,6 +222,26 @@ GameObject* HudButton(GameObject* parent, const char* name, glm::vec3 at, T* tar
     return Button(parent, name, at, 140, 140, name, target, onClick)->gameObject();
 }
 
+// The score bar; its background is the button to the score table.
+void BuildScores(GameObject* root, HUDController* ctrl) {
+    GameObject* bar = Child(root, "Scores", {0.0f, 480.0f, 0.0f});
+    auto* scores = bar->AddComponent<HUD::HUDScores>();
+    engine::ui::UIButton* back = Button(bar, "ScoreBtn", kCentre, 420, 90, "ScoreBar", ctrl,
+                                        &HUDController::OnScoreBtnClick);
+    scores->_sprite = back->GetComponent<engine::ui::UISprite>();
+    scores->timeLabel = Label(bar, "Time", kCentre, 160, 36);
+    scores->redScore = Label(bar, "RedScore", {-140.0f, 0.0f, 0.0f}, 100, 36);
+    scores->blueScore = Label(bar, "BlueScore", {140.0f, 0.0f, 0.0f}, 100, 36);
+    scores->_notSelectedTeamColor = {0.6f, 0.6f, 0.6f, 1.0f};
+    scores->_redTeamColor = {0.85f, 0.25f, 0.2f, 1.0f};
+    scores->_blueTeamColor = {0.2f, 0.45f, 0.9f, 1.0f};
+    scores->_redTeamIndicatorGO =
+        Sprite(bar, "RedIndicator", {-140.0f, -40.0f, 0.0f}, 40, 12, "TeamMark")->gameObject();
+    scores->_blueTeamIndicatorGO =
+        Sprite(bar, "BlueIndicator", {140.0f, -40.0f, 0.0f}, 40, 12, "TeamMark")->gameObject();
+    ctrl->_scores = scores;
+}
+
 GameObject* BuildHud(GameObject* parent) {
     GameObject* root = Child(parent, "HUD", kCentre);
     root->AddComponent<engine::ui::UIPanel>()->SetDepth(5);
@@ -300,6 +320,7 @@ GameObject* BuildHud(GameObject* parent) {
     health->_healtValue = Label(bars, "Health", {-60.0f, 0.0f, 0.0f}, 120, 36);
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
+    BuildScores(root, ctrl);
     root->SetActive(false);
     return root;
 }

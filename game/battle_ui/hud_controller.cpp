@@ -6,6 +6,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/options_manager.h"
@@ -53,6 +54,12 @@ void HUDController::Init() {
                 bars->UpdateArmor();
         });
     }
+    if (::GameScore* score = roster ? roster->GameScore() : nullptr)
+        *_localPlayerEvents +=
+            score->OnUpdateTeamScore.Subscribe([this](ScoreTeam::TeamColor team, int32_t points) {
+                if (HUD::HUDScores* scores = _scores.Get())
+                    scores->UpdateTeamScore(static_cast<int32_t>(team), points);
+            });
     UpdateFireButtonState();
 }
 
@@ -73,6 +80,8 @@ void HUDController::Fill() {
         bars->UpdateArmor();
         bars->UpdateHealth();
     }
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTeamsScores();
 }
 
 void HUDController::ReinitForNewSpawnIfNeed() {
@@ -80,6 +89,13 @@ void HUDController::ReinitForNewSpawnIfNeed() {
         bars->UpdateArmor();
         bars->UpdateHealth();
     }
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTeamHighlightColor();
+}
+
+void HUDController::Update() {
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTimer();
 }
 
 void HUDController::OnDestroy() {
@@ -167,6 +183,11 @@ void HUDController::OnMenuBtnClick() {
         windows->FadeOutShow(WindowType::Game_GameMenu);
 }
 
+void HUDController::OnScoreBtnClick() {
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->ShowScoresPopup();
+}
+
 void HUDController::OnCloned(const engine::CloneMap& map) {
     for (auto* ref : {&_zombiePanel, &_fireBtnObj, &_crouchBtnObj, &_jumpBtnObj, &_grenadeBtnObj,
                       &_grenadeInactiveState, &_zombieGrenadeBtnObj, &_zombieJumpBtnObj,
@@ -178,6 +199,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_leftjoystick, map);
     RemapRef(_crossHairs, map);
     RemapRef(_healthBars, map);
+    RemapRef(_scores, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

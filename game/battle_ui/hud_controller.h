@@ -15,6 +15,7 @@
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/hud_scores.h"
 
 namespace engine::ui {
 class UILabel;
@@ -34,6 +35,7 @@ public:
     engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
     engine::Ref<HUD::HUDCrossHairs> _crossHairs;
     engine::Ref<HUD::HUDHealthBars> _healthBars;
+    engine::Ref<HUD::HUDScores> _scores;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;
@@ -85,9 +87,11 @@ public:
     void OnCrouchBtnClick();
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
     void OnMenuBtnClick();
+    void OnScoreBtnClick();
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
+    void Update() override;
     void OnDestroy() override;
 
 private:

@@ -168,6 +168,12 @@ void HUDManager::ResetHUD() {
         ctrl->ResetView();
 }
 
+void HUDManager::UpdateTeamHighlightColor() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDScores* scores = ctrl->_scores.Get())
+            scores->UpdateTeamHighlightColor();
+}
+
 void HUDManager::Snapshot() {
     if (_snapshotTaken)
         return;

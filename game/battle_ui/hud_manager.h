@@ -77,6 +77,8 @@ public:
     void Fill() override;
     void ReinitForNewSpawnIfNeed() override;
     void ResetHUD() override;
+    // The score bar's tint and mark of the local player's side.
+    void UpdateTeamHighlightColor();
     void HideAllExceptMenuBtn();
     void RestoreAllStatesExceptMenuBtn();
     bool IsAllObjectsExceptMenuBtnHidden() const { return _isAllObjectsExceptMenuBtnHidden; }
