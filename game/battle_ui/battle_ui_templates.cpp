@@ -6,6 +6,7 @@
 #include "game/battle_ui/battle_ui_templates.h"
 
 #include <string>
+#include <type_traits>
 
 #include <glm/vec3.hpp>
 
@@ -222,6 +223,40 @@ GameObject* HudButton(GameObject* parent, const char* name, glm::vec3 at, T* tar
     return Button(parent, name, at, 140, 140, name, target, onClick)->gameObject();
 }
 
+// A view of four strokes around the centre; a dynamic one adds a frame of
+// four hit marks whose width is their spread. Views start hidden.
+template <class View>
+View* CrosshairView(GameObject* frame, const char* name, engine::ui::UIWidget* frameRect) {
+    GameObject* go = Child(frame, name, kCentre);
+    auto* view = go->AddComponent<View>();
+    const glm::vec3 strokes[] = {
+        {-30.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {0.0f, 30.0f, 0.0f}, {0.0f, -30.0f, 0.0f}};
+    for (const glm::vec3& at : strokes)
+        view->_crosshairSprites.emplace_back(Sprite(go, "Stroke", at, 16, 4, name));
+    if constexpr (std::is_same_v<View, HUD::DynamicCrosshairView>) {
+        engine::ui::UISprite* hitFrame = Sprite(go, "HitFrame", kCentre, 2, 2, "HitFrame");
+        view->_hitRect = hitFrame;
+        view->_crosshairRect = frameRect;
+        for (const glm::vec3& at : strokes)
+            view->_hitSprites.emplace_back(
+                Sprite(hitFrame->gameObject(), "Hit", at, 12, 12, "HitMark"));
+    }
+    go->SetActive(false);
+    return view;
+}
+
+void BuildCrosshairViews(GameObject* panel, HUD::HUDCrossHairs* crossHairs) {
+    engine::ui::UISprite* frame = Sprite(panel, "Frame", kCentre, 100, 100, "CrosshairFrame");
+    crossHairs->_crosshairRect = frame;
+    GameObject* f = frame->gameObject();
+    crossHairs->_machineGunView = CrosshairView<HUD::DynamicCrosshairView>(f, "MachineGun", frame);
+    crossHairs->_shotgunView = CrosshairView<HUD::DynamicCrosshairView>(f, "Shotgun", frame);
+    crossHairs->_gatlingGunView = CrosshairView<HUD::DynamicCrosshairView>(f, "GatlingGun", frame);
+    crossHairs->_pointView = CrosshairView<HUD::StaticCrosshairView>(f, "Point", frame);
+    crossHairs->_rocketLauncherView =
+        CrosshairView<HUD::StaticCrosshairView>(f, "RocketLauncher", frame);
+}
+
 // The score bar; its background is the button to the score table.
 void BuildScores(GameObject* root, HUDController* ctrl) {
     GameObject* bar = Child(root, "Scores", {0.0f, 480.0f, 0.0f});
@@ -314,6 +349,7 @@ GameObject* BuildHud(GameObject* parent) {
     crossHairs->_mgZoomObj =
         Sprite(crossHairsObj, "MGZoomOverlay", kCentre, 1920, 1080, "MGScopeOverlay")->gameObject();
     crossHairs->_mgZoomObj->SetActive(false);
+    BuildCrosshairViews(crossHairsObj, crossHairs);
     ctrl->_crossHairs = crossHairs;
     GameObject* bars = Child(root, "HealthBars", {-700.0f, 480.0f, 0.0f});
     auto* health = bars->AddComponent<HUD::HUDHealthBars>();

@@ -54,6 +54,13 @@ void HUDController::Init() {
                 bars->UpdateArmor();
         });
     }
+    if (roster)
+        // Each hit of the local player's that did damage.
+        *_localPlayerEvents += roster->OnShotDamage.Subscribe(
+            [this](int32_t damage, engine::Transform*, bool, PlayerHitZone) {
+                if (HUD::HUDCrossHairs* crossHairs = _crossHairs.Get(); crossHairs && damage > 0)
+                    crossHairs->ShowHitIndicators();
+            });
     if (::GameScore* score = roster ? roster->GameScore() : nullptr)
         *_localPlayerEvents +=
             score->OnUpdateTeamScore.Subscribe([this](ScoreTeam::TeamColor team, int32_t points) {
@@ -104,6 +111,8 @@ void HUDController::OnDestroy() {
 
 void HUDController::ResetView() {
     SetIsCrouchBtnPressed(false);
+    if (HUD::HUDCrossHairs* crossHairs = _crossHairs.Get())
+        crossHairs->ForceResetAllCrosshairs();
 }
 
 void HUDController::SetIsCrouchBtnPressed(bool pressed) {

@@ -213,15 +213,41 @@ bool HUDManager::IsCrouchBtnPressed() const {
     return ctrl && ctrl->IsCrouchBtnPressed();
 }
 
-// The weapon panel, the crosshair views and their hit indicators join the
-// HUD with the weapons; until then nothing drags and nothing is drawn.
+// The weapon panel joins the HUD with the weapons; until then nothing drags.
 bool HUDManager::IsWeaponPanelProcessingDragging() const {
     return false;
 }
 
-void HUDManager::IndicateDamage() {}
+HUD::HUDCrossHairs* HUDManager::CrossHairs() const {
+    HUDController* ctrl = _hudCtrl.Get();
+    return ctrl ? ctrl->_crossHairs.Get() : nullptr;
+}
 
-void HUDManager::SetCrossHairState(bool) {}
+void HUDManager::IndicateDamage() {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->ShowHitIndicators();
+}
+
+void HUDManager::SetCrossHairState(bool state) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetState(state);
+}
+
+void HUDManager::SetCrosshairType(WeaponType type) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetType(type);
+}
+
+void HUDManager::SetCrosshairRectSize(float size) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetRectSize(size);
+}
+
+void HUDManager::SetCrosshairColor(const glm::vec4& color, bool tween) {
+    CurrentCrosshairColor = color;
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetColor(color, tween);
+}
 
 void HUDManager::SetZoomOverlayState(bool state, WeaponType type) {
     if (HUDController* ctrl = _hudCtrl.Get())

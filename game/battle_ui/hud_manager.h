@@ -34,6 +34,9 @@ class UIWidget;
 namespace GameUI {
 
 class HUDController;
+namespace HUD {
+class HUDCrossHairs;
+}
 
 class IHUDManager {
 public:
@@ -99,6 +102,12 @@ public:
     bool IsWeaponPanelProcessingDragging() const;
     void IndicateDamage() override;
     void SetCrossHairState(bool state) override;
+    // What the firing code sets for the current weapon: its view, its
+    // spread and the colour of its firing state.
+    void SetCrosshairType(WeaponType type);
+    void SetCrosshairRectSize(float size);
+    void SetCrosshairColor(const glm::vec4& color, bool tween);
+    const glm::vec4& CrosshairColor() const { return CurrentCrosshairColor; }
     void SetZoomOverlayState(bool state, WeaponType type) override;
     void SetOverlayType(WeaponType type);
     // Only while the room enables the blood overlay.
@@ -136,6 +145,7 @@ public:
     bool IsMessagePanelActive() const;
 
 private:
+    HUD::HUDCrossHairs* CrossHairs() const;
     engine::GameObject* Instantiate(engine::GameObject* prefab) const;
     void SetPanelAnchors(engine::GameObject* go) const;
     void Snapshot();
