@@ -257,6 +257,32 @@ void BuildCrosshairViews(GameObject* panel, HUD::HUDCrossHairs* crossHairs) {
         CrosshairView<HUD::StaticCrosshairView>(f, "RocketLauncher", frame);
 }
 
+// A cooldown fill over a zombie button, which the click starts.
+template <class B>
+void CooldownButton(GameObject* go, void (B::*onClick)()) {
+    auto* component = go->AddComponent<B>();
+    component->_fillSprite = Sprite(go, "Fill", kCentre, 140, 140, "CooldownFill");
+    component->_fillSprite->SetFillAmount(1.0f);
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* button = go->AddComponent<engine::ui::UIButton>();
+    button->onClick.emplace_back(component, onClick);
+    component->_button = button;
+}
+
+void BuildActionButtons(GameObject* root, HUDController* ctrl) {
+    GameObject* pickup = Child(root, "PickUpPanel", {400.0f, -100.0f, 0.0f});
+    auto* panel = pickup->AddComponent<HUDPickUpPanel>();
+    engine::ui::UIButton* button =
+        Button(pickup, "PickUpBtn", kCentre, 160, 100, "", panel, &HUDPickUpPanel::PickUpItem);
+    panel->_buttonIconSprite = button->GetComponent<engine::ui::UISprite>();
+    panel->_weaponNameLabel = Label(button->gameObject(), "Name", {0.0f, -60.0f, 0.0f}, 160, 24);
+    button->gameObject()->SetActive(false);
+    ctrl->_pickupPanel = panel;
+    CooldownButton(ctrl->_zombieJumpBtnObj.Get(), &HUD::HUDZombieJumpButton::OnJumpButtonClick);
+    CooldownButton(ctrl->_zombieGrenadeBtnObj.Get(),
+                   &HUD::HUDZombieSpecialButton::OnSpecialButtonClick);
+}
+
 // The score bar; its background is the button to the score table.
 void BuildScores(GameObject* root, HUDController* ctrl) {
     GameObject* bar = Child(root, "Scores", {0.0f, 480.0f, 0.0f});
@@ -312,6 +338,7 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(root, "ZombieFireBtn", {780.0f, -300.0f, 0.0f}, 180, 180, "ZombieFire")
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
+    BuildActionButtons(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     ctrl->_centerRadialProgressBar =

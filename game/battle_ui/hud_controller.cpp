@@ -6,6 +6,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/droped_item_manager.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/configuration.h"
@@ -54,6 +55,19 @@ void HUDController::Init() {
                 bars->UpdateArmor();
         });
     }
+    if (CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr)
+        // A weapon on offer is no longer in reach once the soldier respawns.
+        *_localPlayerEvents +=
+            local->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { DeactivatePickupButton(); });
+    if (roster) {
+        *_localPlayerEvents +=
+            roster->OnKillMe.Subscribe([this](bool) { DeactivatePickupButton(); });
+        if (DropedItemManager* drops = roster->DropedItems())
+            FollowDropedItems(*drops);
+        else
+            *_localPlayerEvents += roster->OnDropedItemsReady.Subscribe(
+                [this](DropedItemManager& made) { FollowDropedItems(made); });
+    }
     if (roster)
         // Each hit of the local player's that did damage.
         *_localPlayerEvents += roster->OnShotDamage.Subscribe(
@@ -68,6 +82,30 @@ void HUDController::Init() {
                     scores->UpdateTeamScore(static_cast<int32_t>(team), points);
             });
     UpdateFireButtonState();
+}
+
+void HUDController::FollowDropedItems(DropedItemManager& drops) {
+    _dropEvents->Clear();
+    *_dropEvents += drops.OnNearDropedItem.Subscribe([this](DropedWeapon* item) {
+        if (item)
+            ActivatePickupButton(item);
+        else
+            DeactivatePickupButton();
+    });
+    // Raised for the local player's pick-ups only: the button goes.
+    *_dropEvents +=
+        drops.OnPickupDropedItem.Subscribe([this](DropedWeapon*) { DeactivatePickupButton(); });
+    *_dropEvents += drops.OnRemoveDropedItem.Subscribe([this] { DeactivatePickupButton(); });
+}
+
+void HUDController::ActivatePickupButton(DropedWeapon* item) {
+    if (HUDPickUpPanel* panel = _pickupPanel.Get())
+        panel->Activate(item);
+}
+
+void HUDController::DeactivatePickupButton() {
+    if (HUDPickUpPanel* panel = _pickupPanel.Get())
+        panel->Deactivate();
 }
 
 void HUDController::OnOptionChanged(int32_t option) {
@@ -107,6 +145,7 @@ void HUDController::Update() {
 
 void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
+    _dropEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -209,6 +248,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_crossHairs, map);
     RemapRef(_healthBars, map);
     RemapRef(_scores, map);
+    RemapRef(_pickupPanel, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

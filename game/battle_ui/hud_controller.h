@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
+#include "game/battle_ui/hud_action_buttons.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
@@ -36,6 +37,7 @@ public:
     engine::Ref<HUD::HUDCrossHairs> _crossHairs;
     engine::Ref<HUD::HUDHealthBars> _healthBars;
     engine::Ref<HUD::HUDScores> _scores;
+    engine::Ref<HUDPickUpPanel> _pickupPanel;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;
@@ -75,6 +77,8 @@ public:
     void SetZombieOverlayState(bool state);
     void ShowRadar();
     void HideRadar();
+    void ActivatePickupButton(DropedWeapon* item);
+    void DeactivatePickupButton();
 
     // [SECTION] Options.
     // Auto-shooting shows or hides the fire button.
@@ -95,9 +99,13 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The dropped weapons in reach offer themselves on the pick-up button.
+    void FollowDropedItems(DropedItemManager& drops);
+
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
     Fresh<engine::Subscriptions> _localPlayerEvents;
+    Fresh<engine::Subscriptions> _dropEvents;
 };
 
 }  // namespace GameUI

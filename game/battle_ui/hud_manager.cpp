@@ -218,6 +218,16 @@ bool HUDManager::IsWeaponPanelProcessingDragging() const {
     return false;
 }
 
+void HUDManager::ActivatePickupButton(DropedWeapon* item) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->ActivatePickupButton(item);
+}
+
+void HUDManager::DeactivatePickupButton() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->DeactivatePickupButton();
+}
+
 HUD::HUDCrossHairs* HUDManager::CrossHairs() const {
     HUDController* ctrl = _hudCtrl.Get();
     return ctrl ? ctrl->_crossHairs.Get() : nullptr;

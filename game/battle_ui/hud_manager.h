@@ -22,6 +22,8 @@
 #include "game/ui/popup_info.h"
 #include "game/ui/window_type.h"
 
+class DropedWeapon;
+
 namespace engine {
 class GameObject;
 class Transform;
@@ -132,6 +134,8 @@ public:
     void SetZombieFireButtonState(bool state);
     void ShowRadar();
     void HideRadar();
+    void ActivatePickupButton(DropedWeapon* item);
+    void DeactivatePickupButton();
 
     // [SECTION] Centre message.
     void ShowCenterMessage(CenterMessageType type, std::function<bool()> condition,
