@@ -29,6 +29,7 @@
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/message_panel.h"
+#include "game/battle_ui/progress_widgets.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
@@ -341,8 +342,10 @@ GameObject* BuildHud(GameObject* parent) {
     BuildActionButtons(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
-    ctrl->_centerRadialProgressBar =
-        Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill")->gameObject();
+    engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");
+    radial->SetType(engine::ui::UISprite::Type::Filled);
+    radial->gameObject()->AddComponent<HUDCentralRadialProgressBarPanel>()->_spriteSource = radial;
+    ctrl->_centerRadialProgressBar = radial->gameObject();
     ctrl->_centerRadialProgressBar->SetActive(false);
     GameObject* impacts = Child(root, "Impact", {-700.0f, 300.0f, 0.0f});
     for (int32_t k = 1; k <= HUD::HUDImpact::kKinds; ++k) {

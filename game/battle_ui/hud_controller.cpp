@@ -1,5 +1,7 @@
 #include "game/battle_ui/hud_controller.h"
 
+#include "game/battle_ui/progress_widgets.h"
+
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -196,6 +198,15 @@ void HUDController::SetZombieFireButton(bool state) {
 
 void HUDController::DisableRadialProgressBar() {
     SetActive(_centerRadialProgressBar.Get(), false);
+}
+
+void HUDController::PlayCenterRadialProgressBar(float seconds) {
+    engine::GameObject* bar = _centerRadialProgressBar.Get();
+    auto* panel = bar ? bar->GetComponent<HUDCentralRadialProgressBarPanel>() : nullptr;
+    if (!panel)
+        return;
+    SetActive(bar, true);
+    panel->PlayFiil(seconds);
 }
 
 void HUDController::ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds) {

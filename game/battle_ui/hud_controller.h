@@ -71,6 +71,8 @@ public:
     void SetZombieJumpButtonState(bool state);
     void SetZombieFireButton(bool state);
     void DisableRadialProgressBar();
+    // Shows the centre's radial bar filling over the time.
+    void PlayCenterRadialProgressBar(float seconds);
     // A time of 0 or less shows it for two seconds.
     void ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds);
     void SetBloodOverlay(float amount);

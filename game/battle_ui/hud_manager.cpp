@@ -218,6 +218,11 @@ bool HUDManager::IsWeaponPanelProcessingDragging() const {
     return false;
 }
 
+void HUDManager::PlayCenterRadialProgressBar(float seconds) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->PlayCenterRadialProgressBar(seconds);
+}
+
 void HUDManager::ActivatePickupButton(DropedWeapon* item) {
     if (HUDController* ctrl = _hudCtrl.Get())
         ctrl->ActivatePickupButton(item);

@@ -124,6 +124,7 @@ public:
     float GetLeftJoystickScreenRadius() const;
     void SetKillStreak(const std::string& term, bool gold);
     void DisableRadialBar();
+    void PlayCenterRadialProgressBar(float seconds);
     void SetGrenadeCount(int32_t count);
     void SetGreanadeButtonState(bool state);
     void SetGrenadeCooldownProgress(float factor);
