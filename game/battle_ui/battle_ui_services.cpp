@@ -41,9 +41,9 @@ HUDManager* Hud() {
 // The firing controller's crosshair and the delayed shot's progress bar.
 class BattleFiringHud final : public FiringHud {
 public:
-    void SetCrosshairColor(const glm::vec4& colour, bool) override {
+    void SetCrosshairColor(const glm::vec4& colour, bool tween) override {
         if (HUDManager* hud = Hud())
-            hud->SetCrosshairColor(colour);
+            hud->SetCrosshairColor(colour, tween);
     }
     void SetCrosshairRectSize(float size) override {
         if (HUDManager* hud = Hud())
@@ -51,7 +51,7 @@ public:
     }
     void PlayCenterRadialProgressBar(float seconds) override {
         if (HUDManager* hud = Hud())
-            hud->PlayRadialBar(seconds);
+            hud->PlayCenterRadialProgressBar(seconds);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "game/battle_ui/battle_ui_templates.h"
 
 #include <string>
+#include <type_traits>
 
 #include <glm/vec3.hpp>
 
@@ -30,6 +31,7 @@
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/message_panel.h"
+#include "game/battle_ui/progress_widgets.h"
 #include "game/battle_ui/score_tables.h"
 #include "game/foundation/battle_scene_loader.h"
 #include "game/menu/settings_window.h"
@@ -230,6 +232,86 @@ GameObject* HudButton(GameObject* parent, const char* name, glm::vec3 at, T* tar
     return Button(parent, name, at, 140, 140, name, target, onClick)->gameObject();
 }
 
+// A view of four strokes around the centre; a dynamic one adds a frame of
+// four hit marks whose width is their spread. Views start hidden.
+template <class View>
+View* CrosshairView(GameObject* frame, const char* name, engine::ui::UIWidget* frameRect) {
+    GameObject* go = Child(frame, name, kCentre);
+    auto* view = go->AddComponent<View>();
+    const glm::vec3 strokes[] = {
+        {-30.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {0.0f, 30.0f, 0.0f}, {0.0f, -30.0f, 0.0f}};
+    for (const glm::vec3& at : strokes)
+        view->_crosshairSprites.emplace_back(Sprite(go, "Stroke", at, 16, 4, name));
+    if constexpr (std::is_same_v<View, HUD::DynamicCrosshairView>) {
+        engine::ui::UISprite* hitFrame = Sprite(go, "HitFrame", kCentre, 2, 2, "HitFrame");
+        view->_hitRect = hitFrame;
+        view->_crosshairRect = frameRect;
+        for (const glm::vec3& at : strokes)
+            view->_hitSprites.emplace_back(
+                Sprite(hitFrame->gameObject(), "Hit", at, 12, 12, "HitMark"));
+    }
+    go->SetActive(false);
+    return view;
+}
+
+void BuildCrosshairViews(GameObject* panel, HUD::HUDCrossHairs* crossHairs) {
+    engine::ui::UISprite* frame = Sprite(panel, "Frame", kCentre, 100, 100, "CrosshairFrame");
+    crossHairs->_crosshairRect = frame;
+    GameObject* f = frame->gameObject();
+    crossHairs->_machineGunView = CrosshairView<HUD::DynamicCrosshairView>(f, "MachineGun", frame);
+    crossHairs->_shotgunView = CrosshairView<HUD::DynamicCrosshairView>(f, "Shotgun", frame);
+    crossHairs->_gatlingGunView = CrosshairView<HUD::DynamicCrosshairView>(f, "GatlingGun", frame);
+    crossHairs->_pointView = CrosshairView<HUD::StaticCrosshairView>(f, "Point", frame);
+    crossHairs->_rocketLauncherView =
+        CrosshairView<HUD::StaticCrosshairView>(f, "RocketLauncher", frame);
+}
+
+// A cooldown fill over a zombie button, which the click starts.
+template <class B>
+void CooldownButton(GameObject* go, void (B::*onClick)()) {
+    auto* component = go->AddComponent<B>();
+    component->_fillSprite = Sprite(go, "Fill", kCentre, 140, 140, "CooldownFill");
+    component->_fillSprite->SetFillAmount(1.0f);
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* button = go->AddComponent<engine::ui::UIButton>();
+    button->onClick.emplace_back(component, onClick);
+    component->_button = button;
+}
+
+void BuildActionButtons(GameObject* root, HUDController* ctrl) {
+    GameObject* pickup = Child(root, "PickUpPanel", {400.0f, -100.0f, 0.0f});
+    auto* panel = pickup->AddComponent<HUDPickUpPanel>();
+    engine::ui::UIButton* button =
+        Button(pickup, "PickUpBtn", kCentre, 160, 100, "", panel, &HUDPickUpPanel::PickUpItem);
+    panel->_buttonIconSprite = button->GetComponent<engine::ui::UISprite>();
+    panel->_weaponNameLabel = Label(button->gameObject(), "Name", {0.0f, -60.0f, 0.0f}, 160, 24);
+    button->gameObject()->SetActive(false);
+    ctrl->_pickupPanel = panel;
+    CooldownButton(ctrl->_zombieJumpBtnObj.Get(), &HUD::HUDZombieJumpButton::OnJumpButtonClick);
+    CooldownButton(ctrl->_zombieGrenadeBtnObj.Get(),
+                   &HUD::HUDZombieSpecialButton::OnSpecialButtonClick);
+}
+
+// The score bar; its background is the button to the score table.
+void BuildScores(GameObject* root, HUDController* ctrl) {
+    GameObject* bar = Child(root, "Scores", {0.0f, 480.0f, 0.0f});
+    auto* scores = bar->AddComponent<HUD::HUDScores>();
+    engine::ui::UIButton* back = Button(bar, "ScoreBtn", kCentre, 420, 90, "ScoreBar", ctrl,
+                                        &HUDController::OnScoreBtnClick);
+    scores->_sprite = back->GetComponent<engine::ui::UISprite>();
+    scores->timeLabel = Label(bar, "Time", kCentre, 160, 36);
+    scores->redScore = Label(bar, "RedScore", {-140.0f, 0.0f, 0.0f}, 100, 36);
+    scores->blueScore = Label(bar, "BlueScore", {140.0f, 0.0f, 0.0f}, 100, 36);
+    scores->_notSelectedTeamColor = {0.6f, 0.6f, 0.6f, 1.0f};
+    scores->_redTeamColor = {0.85f, 0.25f, 0.2f, 1.0f};
+    scores->_blueTeamColor = {0.2f, 0.45f, 0.9f, 1.0f};
+    scores->_redTeamIndicatorGO =
+        Sprite(bar, "RedIndicator", {-140.0f, -40.0f, 0.0f}, 40, 12, "TeamMark")->gameObject();
+    scores->_blueTeamIndicatorGO =
+        Sprite(bar, "BlueIndicator", {140.0f, -40.0f, 0.0f}, 40, 12, "TeamMark")->gameObject();
+    ctrl->_scores = scores;
+}
+
 GameObject* BuildHud(GameObject* parent) {
     GameObject* root = Child(parent, "HUD", kCentre);
     root->AddComponent<engine::ui::UIPanel>()->SetDepth(5);
@@ -265,10 +347,13 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(root, "ZombieFireBtn", {780.0f, -300.0f, 0.0f}, 180, 180, "ZombieFire")
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
+    BuildActionButtons(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
-    ctrl->_centerRadialProgressBar =
-        Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill")->gameObject();
+    engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");
+    radial->SetType(engine::ui::UISprite::Type::Filled);
+    radial->gameObject()->AddComponent<HUDCentralRadialProgressBarPanel>()->_spriteSource = radial;
+    ctrl->_centerRadialProgressBar = radial->gameObject();
     ctrl->_centerRadialProgressBar->SetActive(false);
     GameObject* impacts = Child(root, "Impact", {-700.0f, 300.0f, 0.0f});
     for (int32_t k = 1; k <= HUD::HUDImpact::kKinds; ++k) {
@@ -302,6 +387,7 @@ GameObject* BuildHud(GameObject* parent) {
     crossHairs->_mgZoomObj =
         Sprite(crossHairsObj, "MGZoomOverlay", kCentre, 1920, 1080, "MGScopeOverlay")->gameObject();
     crossHairs->_mgZoomObj->SetActive(false);
+    BuildCrosshairViews(crossHairsObj, crossHairs);
     ctrl->_crossHairs = crossHairs;
     GameObject* bars = Child(root, "HealthBars", {-700.0f, 480.0f, 0.0f});
     auto* health = bars->AddComponent<HUD::HUDHealthBars>();
@@ -309,6 +395,7 @@ GameObject* BuildHud(GameObject* parent) {
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
     BuildHudRewardAndModePanels(root, ctrl);
+    BuildScores(root, ctrl);
     root->SetActive(false);
     return root;
 }

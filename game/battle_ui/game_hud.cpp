@@ -19,6 +19,8 @@
 #include "game/matchmaking/my_room_setting.h"
 #include "game/platform/wall_manager.h"
 #include "game/soldier/cameras/specator_camera_controller.h"
+#include "game/soldier/control/soldier_controller.h"
+#include "game/soldier/control/soldier_hooks.h"
 #include "game/soldier/control/tr_input.h"
 
 namespace {
@@ -359,8 +361,10 @@ void GameHUD::Update() {
     else
         _bloodOverlayAmount = 0;
     if (GameUI::GameUIManager* root = Root())
-        if (GameUI::HUDManager* hud = root->HUD())
+        if (GameUI::HUDManager* hud = root->HUD()) {
             hud->SetBloodOverlay(_bloodOverlayAmount);
+            CrosshairStep(*local, *hud);
+        }
 
     if (local->IsGuest()) {
         // A guest watches: the right button steps through team 1, the left
@@ -384,6 +388,15 @@ void GameHUD::Update() {
             NewRoundStep();
     }
     ScreenshotStep();
+}
+
+// The crosshair shows while the first-person camera is on and not zoomed.
+void GameHUD::CrosshairStep(CombatPlayer& local, GameUI::HUDManager& hud) {
+    SoldierFiring* firing = SoldierHooks::FiringInstalled() ? SoldierHooks::Firing() : nullptr;
+    auto* soldier = firing ? local.gameObject()->GetComponent<SoldierController>() : nullptr;
+    engine::GameObject* fps = soldier ? soldier->FPSCamera.Get() : nullptr;
+    if (fps)
+        hud.SetCrossHairState(fps->activeInHierarchy() && !firing->Zoom());
 }
 
 void GameHUD::ReadyToRespawnStep() {

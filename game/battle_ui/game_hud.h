@@ -19,6 +19,10 @@
 
 class KXPlayerManager;
 class BattleNetworkManager;
+class CombatPlayer;
+namespace GameUI {
+class HUDManager;
+}
 
 // The zombie round's phases as the server reports them.
 enum class ZombieMode : int32_t {
@@ -132,6 +136,7 @@ private:
     void CheckDeadStateIfNeed();
     engine::Task RespawnCountdown();
     void ReadyToRespawnStep();
+    void CrosshairStep(CombatPlayer& local, GameUI::HUDManager& hud);
     void NewRoundStep();
     void ScreenshotStep();
 

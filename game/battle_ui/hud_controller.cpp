@@ -1,6 +1,8 @@
 #include "game/battle_ui/hud_controller.h"
 
 #include <algorithm>
+#include "game/battle_ui/progress_widgets.h"
+
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -8,6 +10,8 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/droped_item_manager.h"
+#include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/options_manager.h"
@@ -55,8 +59,58 @@ void HUDController::Init() {
                 bars->UpdateArmor();
         });
     }
+    if (CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr)
+        // A weapon on offer is no longer in reach once the soldier respawns.
+        *_localPlayerEvents +=
+            local->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { DeactivatePickupButton(); });
+    if (roster) {
+        *_localPlayerEvents +=
+            roster->OnKillMe.Subscribe([this](bool) { DeactivatePickupButton(); });
+        if (DropedItemManager* drops = roster->DropedItems())
+            FollowDropedItems(*drops);
+        else
+            *_localPlayerEvents += roster->OnDropedItemsReady.Subscribe(
+                [this](DropedItemManager& made) { FollowDropedItems(made); });
+    }
+    if (roster)
+        // Each hit of the local player's that did damage.
+        *_localPlayerEvents += roster->OnShotDamage.Subscribe(
+            [this](int32_t damage, engine::Transform*, bool, PlayerHitZone) {
+                if (HUD::HUDCrossHairs* crossHairs = _crossHairs.Get(); crossHairs && damage > 0)
+                    crossHairs->ShowHitIndicators();
+            });
+    if (::GameScore* score = roster ? roster->GameScore() : nullptr)
+        *_localPlayerEvents +=
+            score->OnUpdateTeamScore.Subscribe([this](ScoreTeam::TeamColor team, int32_t points) {
+                if (HUD::HUDScores* scores = _scores.Get())
+                    scores->UpdateTeamScore(static_cast<int32_t>(team), points);
+            });
     UpdateFireButtonState();
     InitPanels();
+}
+
+void HUDController::FollowDropedItems(DropedItemManager& drops) {
+    _dropEvents->Clear();
+    *_dropEvents += drops.OnNearDropedItem.Subscribe([this](DropedWeapon* item) {
+        if (item)
+            ActivatePickupButton(item);
+        else
+            DeactivatePickupButton();
+    });
+    // Raised for the local player's pick-ups only: the button goes.
+    *_dropEvents +=
+        drops.OnPickupDropedItem.Subscribe([this](DropedWeapon*) { DeactivatePickupButton(); });
+    *_dropEvents += drops.OnRemoveDropedItem.Subscribe([this] { DeactivatePickupButton(); });
+}
+
+void HUDController::ActivatePickupButton(DropedWeapon* item) {
+    if (HUDPickUpPanel* panel = _pickupPanel.Get())
+        panel->Activate(item);
+}
+
+void HUDController::DeactivatePickupButton() {
+    if (HUDPickUpPanel* panel = _pickupPanel.Get())
+        panel->Deactivate();
 }
 
 void HUDController::OnOptionChanged(int32_t option) {
@@ -76,6 +130,8 @@ void HUDController::Fill() {
         bars->UpdateArmor();
         bars->UpdateHealth();
     }
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTeamsScores();
 }
 
 void HUDController::ReinitForNewSpawnIfNeed() {
@@ -83,15 +139,25 @@ void HUDController::ReinitForNewSpawnIfNeed() {
         bars->UpdateArmor();
         bars->UpdateHealth();
     }
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTeamHighlightColor();
+}
+
+void HUDController::Update() {
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->UpdateTimer();
 }
 
 void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
     _panelEvents->Clear();
+    _dropEvents->Clear();
 }
 
 void HUDController::ResetView() {
     SetIsCrouchBtnPressed(false);
+    if (HUD::HUDCrossHairs* crossHairs = _crossHairs.Get())
+        crossHairs->ForceResetAllCrosshairs();
 }
 
 void HUDController::SetIsCrouchBtnPressed(bool pressed) {
@@ -138,19 +204,13 @@ void HUDController::DisableRadialProgressBar() {
     SetActive(_centerRadialProgressBar.Get(), false);
 }
 
-void HUDController::PlayRadialProgressBar(float seconds) {
-    _radialBarEnd = engine::Time::time() + std::max(seconds, 0.0f);
-    SetActive(_centerRadialProgressBar.Get(), true);
-}
-
-bool HUDController::RadialProgressBarShown() const {
-    const engine::GameObject* bar = _centerRadialProgressBar.Get();
-    return bar && bar->activeSelf();
-}
-
-void HUDController::Update() {
-    if (RadialProgressBarShown() && engine::Time::time() >= _radialBarEnd)
-        DisableRadialProgressBar();
+void HUDController::PlayCenterRadialProgressBar(float seconds) {
+    engine::GameObject* bar = _centerRadialProgressBar.Get();
+    auto* panel = bar ? bar->GetComponent<HUDCentralRadialProgressBarPanel>() : nullptr;
+    if (!panel)
+        return;
+    SetActive(bar, true);
+    panel->PlayFiil(seconds);
 }
 
 void HUDController::ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds) {
@@ -186,6 +246,11 @@ void HUDController::OnMenuBtnClick() {
         windows->FadeOutShow(WindowType::Game_GameMenu);
 }
 
+void HUDController::OnScoreBtnClick() {
+    if (HUD::HUDScores* scores = _scores.Get())
+        scores->ShowScoresPopup();
+}
+
 void HUDController::OnCloned(const engine::CloneMap& map) {
     for (auto* ref : {&_zombiePanel, &_fireBtnObj, &_crouchBtnObj, &_jumpBtnObj, &_grenadeBtnObj,
                       &_grenadeInactiveState, &_zombieGrenadeBtnObj, &_zombieJumpBtnObj,
@@ -197,6 +262,8 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_leftjoystick, map);
     RemapRef(_crossHairs, map);
     RemapRef(_healthBars, map);
+    RemapRef(_scores, map);
+    RemapRef(_pickupPanel, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

@@ -13,10 +13,12 @@
 #include "game/battle/zarvo_reward_type.h"
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/fresh.h"
+#include "game/battle_ui/hud_action_buttons.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/hud_mode_panels.h"
+#include "game/battle_ui/hud_scores.h"
 
 namespace engine::ui {
 class UILabel;
@@ -45,6 +47,8 @@ public:
     engine::Ref<HUD::HUDLeftJoystick> _leftjoystick;
     engine::Ref<HUD::HUDCrossHairs> _crossHairs;
     engine::Ref<HUD::HUDHealthBars> _healthBars;
+    engine::Ref<HUD::HUDScores> _scores;
+    engine::Ref<HUDPickUpPanel> _pickupPanel;
     engine::Ref<engine::GameObject> _zombiePanel;
     engine::Ref<engine::GameObject> _fireBtnObj, _crouchBtnObj, _jumpBtnObj, _grenadeBtnObj;
     engine::Ref<engine::GameObject> _grenadeInactiveState;
@@ -52,7 +56,6 @@ public:
     engine::Ref<engine::ui::UISprite> _crouchBtnSprite;
     engine::Ref<engine::GameObject> _radarPanel;
     engine::Ref<engine::GameObject> _centerRadialProgressBar;
-    float _radialBarEnd = 0;  // game time the bar hides at
     engine::Ref<engine::ui::UILabel> granadeCountLabel;
     engine::Ref<engine::ui::UISprite> granadeCooldownSprite;
     engine::Ref<engine::ui::UISprite> zombieSpecialCooldownSprite;
@@ -84,16 +87,16 @@ public:
     void SetZombieJumpButtonState(bool state);
     void SetZombieFireButton(bool state);
     void DisableRadialProgressBar();
-    // The centre progress bar (the sniper's delayed shot) for `seconds`.
-    void PlayRadialProgressBar(float seconds);
-    bool RadialProgressBarShown() const;
-    void Update() override;
+    // Shows the centre's radial bar filling over the time.
+    void PlayCenterRadialProgressBar(float seconds);
     // A time of 0 or less shows it for two seconds.
     void ShowImpact(HUD::HUDImpact::GUIImpact impact, float seconds);
     void SetBloodOverlay(float amount);
     void SetZombieOverlayState(bool state);
     void ShowRadar();
     void HideRadar();
+    void ActivatePickupButton(DropedWeapon* item);
+    void DeactivatePickupButton();
 
     // [SECTION] Rewards, radar and the objective modes' panels.
     void AddKillReward(ZarvoRewardType type);
@@ -121,9 +124,11 @@ public:
     void OnCrouchBtnClick();
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
     void OnMenuBtnClick();
+    void OnScoreBtnClick();
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -133,11 +138,14 @@ private:
     void RestoreLayout();
     void RemapPanels(const engine::CloneMap& map);
     bool RadarOn() const;
+    // The dropped weapons in reach offer themselves on the pick-up button.
+    void FollowDropedItems(DropedItemManager& drops);
 
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
     Fresh<engine::Subscriptions> _localPlayerEvents;
     Fresh<engine::Subscriptions> _panelEvents;
+    Fresh<engine::Subscriptions> _dropEvents;
 };
 
 }  // namespace GameUI

@@ -168,6 +168,12 @@ void HUDManager::ResetHUD() {
         ctrl->ResetView();
 }
 
+void HUDManager::UpdateTeamHighlightColor() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDScores* scores = ctrl->_scores.Get())
+            scores->UpdateTeamHighlightColor();
+}
+
 void HUDManager::Snapshot() {
     if (_snapshotTaken)
         return;
@@ -207,15 +213,56 @@ bool HUDManager::IsCrouchBtnPressed() const {
     return ctrl && ctrl->IsCrouchBtnPressed();
 }
 
-// The weapon panel, the crosshair views and their hit indicators join the
-// HUD with the weapons; until then nothing drags and nothing is drawn.
+// The weapon panel joins the HUD with the weapons; until then nothing drags.
 bool HUDManager::IsWeaponPanelProcessingDragging() const {
     return false;
 }
 
-void HUDManager::IndicateDamage() {}
+void HUDManager::PlayCenterRadialProgressBar(float seconds) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->PlayCenterRadialProgressBar(seconds);
+}
 
-void HUDManager::SetCrossHairState(bool) {}
+void HUDManager::ActivatePickupButton(DropedWeapon* item) {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->ActivatePickupButton(item);
+}
+
+void HUDManager::DeactivatePickupButton() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        ctrl->DeactivatePickupButton();
+}
+
+HUD::HUDCrossHairs* HUDManager::CrossHairs() const {
+    HUDController* ctrl = _hudCtrl.Get();
+    return ctrl ? ctrl->_crossHairs.Get() : nullptr;
+}
+
+void HUDManager::IndicateDamage() {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->ShowHitIndicators();
+}
+
+void HUDManager::SetCrossHairState(bool state) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetState(state);
+}
+
+void HUDManager::SetCrosshairType(WeaponType type) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetType(type);
+}
+
+void HUDManager::SetCrosshairRectSize(float size) {
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetRectSize(size);
+}
+
+void HUDManager::SetCrosshairColor(const glm::vec4& color, bool tween) {
+    CurrentCrosshairColor = color;
+    if (HUD::HUDCrossHairs* crossHairs = CrossHairs())
+        crossHairs->SetColor(color, tween);
+}
 
 void HUDManager::SetZoomOverlayState(bool state, WeaponType type) {
     if (HUDController* ctrl = _hudCtrl.Get())
@@ -272,11 +319,6 @@ void HUDManager::SetKillStreak(const std::string& term, bool gold) {
 void HUDManager::DisableRadialBar() {
     if (HUDController* ctrl = _hudCtrl.Get())
         ctrl->DisableRadialProgressBar();
-}
-
-void HUDManager::PlayRadialBar(float seconds) {
-    if (HUDController* ctrl = _hudCtrl.Get())
-        ctrl->PlayRadialProgressBar(seconds);
 }
 
 void HUDManager::SetGrenadeCount(int32_t count) {

@@ -24,6 +24,8 @@
 #include "game/ui/popup_info.h"
 #include "game/ui/window_type.h"
 
+class DropedWeapon;
+
 namespace engine {
 class GameObject;
 class Transform;
@@ -36,6 +38,9 @@ class UIWidget;
 namespace GameUI {
 
 class HUDController;
+namespace HUD {
+class HUDCrossHairs;
+}
 
 class IHUDManager {
 public:
@@ -79,6 +84,8 @@ public:
     void Fill() override;
     void ReinitForNewSpawnIfNeed() override;
     void ResetHUD() override;
+    // The score bar's tint and mark of the local player's side.
+    void UpdateTeamHighlightColor();
     void HideAllExceptMenuBtn();
     void RestoreAllStatesExceptMenuBtn();
     bool IsAllObjectsExceptMenuBtnHidden() const { return _isAllObjectsExceptMenuBtnHidden; }
@@ -99,6 +106,12 @@ public:
     bool IsWeaponPanelProcessingDragging() const;
     void IndicateDamage() override;
     void SetCrossHairState(bool state) override;
+    // What the firing code sets for the current weapon: its view, its
+    // spread and the colour of its firing state.
+    void SetCrosshairType(WeaponType type);
+    void SetCrosshairRectSize(float size);
+    void SetCrosshairColor(const glm::vec4& color, bool tween);
+    const glm::vec4& CrosshairColor() const { return CurrentCrosshairColor; }
     void SetZoomOverlayState(bool state, WeaponType type) override;
     void SetOverlayType(WeaponType type);
     // Only while the room enables the blood overlay.
@@ -113,13 +126,7 @@ public:
     float GetLeftJoystickScreenRadius() const;
     void SetKillStreak(const std::string& term, bool gold);
     void DisableRadialBar();
-    // What the firing controller asks of the crosshair; the crosshair panel
-    // draws the colour and size.
-    void SetCrosshairColor(const glm::vec4& colour) { CurrentCrosshairColor = colour; }
-    const glm::vec4& CrosshairColor() const { return CurrentCrosshairColor; }
-    void SetCrosshairRectSize(float size) { _crosshairRectSize = size; }
-    float CrosshairRectSize() const { return _crosshairRectSize; }
-    void PlayRadialBar(float seconds);
+    void PlayCenterRadialProgressBar(float seconds);
     void SetGrenadeCount(int32_t count);
     void SetGreanadeButtonState(bool state);
     void SetGrenadeCooldownProgress(float factor);
@@ -141,6 +148,8 @@ public:
     void ChangePointState(const std::string& sign, bool state);
     void SetPointTeam(const std::string& sign, int32_t team);
     void SetPointProgress(int32_t team, const std::string& sign, float progress);
+    void ActivatePickupButton(DropedWeapon* item);
+    void DeactivatePickupButton();
 
     // [SECTION] Centre message.
     void ShowCenterMessage(CenterMessageType type, std::function<bool()> condition,
@@ -156,6 +165,7 @@ public:
 private:
     // The controller while its object is active in the scene.
     HUDController* ActiveController() const;
+    HUD::HUDCrossHairs* CrossHairs() const;
     engine::GameObject* Instantiate(engine::GameObject* prefab) const;
     void SetPanelAnchors(engine::GameObject* go) const;
     void Snapshot();
@@ -169,7 +179,6 @@ private:
     engine::Ref<engine::ui::UIWidget> _safeAreaWidget;
     bool _isInited = false;
     glm::vec4 CurrentCrosshairColor{1.0f};
-    float _crosshairRectSize = 0;
     bool _isAllObjectsExceptMenuBtnHidden = false;
     std::vector<std::pair<engine::Ref<engine::GameObject>, bool>> _trs;
     bool _snapshotTaken = false;
