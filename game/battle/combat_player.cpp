@@ -258,6 +258,7 @@ void CombatPlayer::Init(int32_t actorNr, const rt::Table& actorData, engine::Aud
     _authID = Required<int32_t>(actorData, 241);
     _registeredItems.clear();
     const rt::Table& info = actorData.At(K(96)).As<rt::Table>();
+    _actorInfo = info;
     if (const rt::Value* stunning = info.Find(K(116)))
         _humanStunning = stunning->TryNumber<int32_t>().value_or(0);
     Level = Required<int32_t>(info, 76);

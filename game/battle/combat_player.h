@@ -184,6 +184,9 @@ public:
     const std::map<int32_t, engine::realtime::Table>& WearInfo() const { return _wearInfo; }
     // The weapons of the actor data, by slot: each a weapon table.
     const engine::realtime::Table& WeaponsInfo() const { return _weaponsInfo; }
+    // The actor's battle parameters (key 96 of the actor data): the soldier's
+    // control settings are read from them.
+    const engine::realtime::Table& ActorInfo() const { return _actorInfo; }
     struct WeaponInfo {
         int32_t id = -1;
         std::string systemName;
@@ -245,6 +248,7 @@ private:
     bool _shieldRunning = false;
     std::map<int32_t, engine::realtime::Table> _wearInfo;
     engine::realtime::Table _weaponsInfo;
+    engine::realtime::Table _actorInfo;
     std::optional<std::map<int32_t, BattleTaunt>> _taunts;
     std::optional<std::map<uint8_t, engine::realtime::Table>> _enhancers;
     engine::Ref<PlayerRemote> _playerRemote;

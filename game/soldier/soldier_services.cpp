@@ -1,12 +1,14 @@
 #include "game/soldier/soldier_services.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/maps/map_data.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/tweens.h"
+#include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
 #include "game/soldier/animation/soldier_body.h"
@@ -19,6 +21,7 @@
 #include "game/soldier/cameras/tps_camera.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/input_manager.h"
+#include "game/soldier/control/soldier_control_settings.h"
 #include "game/soldier/control/soldier_controller.h"
 
 namespace {
@@ -75,6 +78,17 @@ void SoldierServices::Install() {
     };
     KXPlayerManager::LocalPlayerSetUpSlot() = [](KXPlayerManager& roster) {
         SpecatorCameraController::Create(roster);
+        // The local player's control settings, from his battle parameters.
+        CombatPlayer* local = roster.LocalPlayer();
+        SoldierController* controller = local ? local->GetComponent<SoldierController>() : nullptr;
+        if (!controller)
+            return;
+        try {
+            controller->Setup(SoldierControlSettings(local->ActorInfo()));
+        } catch (const std::exception& e) {
+            engine::Log::Error("[SoldierServices] the local player's control settings: {0}",
+                               e.what());
+        }
     };
     ClothHooks::Install();
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,9 +203,10 @@ private:
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), parameters}};
         roster->SetGameState(rt::Table{
             {K(97), kMe}, {K(98), std::move(me)}, {K(77), false}, {K(95), int64_t{1000}}});
-        // What the battle session hands the controller when it makes the
-        // local player.
-        Controller()->Setup(SoldierControlSettings(parameters));
+        // The program's set-up hands the controller the player's settings
+        // when the roster makes the local player.
+        if (!Controller()->soldierControlSettings)
+            throw std::runtime_error("the local player's control settings were not handed over");
         // The soldier starts before the server's spawn comes.
         runtime.Step(kFrame);
     }
