@@ -11,6 +11,8 @@
 #include "engine/core/transform.h"
 #include "engine/resources/resources.h"
 #include "game/battle/combat_player.h"
+#include "game/soldier/animation/actor_animator.h"
+#include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_type_helper.h"
 
 namespace rt = engine::realtime;
@@ -130,16 +132,25 @@ void WeaponController::PlaceModel(CombatWeapon& weapon, engine::Transform& conta
     }
 }
 
+namespace {
+
+// The second "_"-separated field of a system name ("SG_Winchester1887" →
+// "Winchester1887"); empty without one.
+std::string_view SecondField(std::string_view name) {
+    const size_t first = name.find('_');
+    if (first == std::string_view::npos)
+        return {};
+    const size_t second = name.find('_', first + 1);
+    return name.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+}
+
+}  // namespace
+
 engine::Transform* WeaponController::GetWeaponTransform(const CombatWeapon* weapon) {
     if (!weapon)
         return nullptr;
-    const std::string_view name = weapon->SystemName();
-    const size_t first = name.find('_');
-    if (first == std::string_view::npos)
-        return nullptr;
-    const size_t second = name.find('_', first + 1);
-    const std::string_view field = name.substr(
-        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    const std::string_view field = SecondField(weapon->SystemName());
     engine::Transform* container = Container(weapon->Type());
     if (!container || field.empty())
         return nullptr;
@@ -336,10 +347,19 @@ void WeaponController::ChangeWeapon(int32_t slot, WeaponType) {
 }
 
 void WeaponController::PlayReload() {
-    // The remote soldier's reload shows through its animator, which follows
-    // the weapon's reload state.
-    if (_currentWeapon && _currentWeapon->CanReload())
-        _currentWeapon->Reload();
+    // Another player's reload: his body plays the weapon's reload clip, the
+    // presentation registry's reload clip of the type as the fallback. His
+    // ammunition is the server's, so the weapon itself is left as it is.
+    if (!_currentWeapon)
+        return;
+    ActorAnimator* body = ActorAnimator::Of(*gameObject());
+    if (!body)
+        return;
+    const std::string& systemName = _currentWeapon->SystemName();
+    const std::string_view weaponName = SecondField(systemName);
+    const std::string* fallback = WeaponsDataWrapper::Instance().GetAnimationName(
+        _currentWeapon->Type(), systemName, WeaponsData::AnimationNameTypes::Reload);
+    body->ReloadWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
 }
 
 void WeaponController::LaunchGrenade() {
@@ -390,10 +410,8 @@ void WeaponController::Enhance(WeaponType type, std::optional<int32_t> damage,
     };
     if (damage)
         apply(EnhancerMode::Damage, *damage >= 1);
-    if (rapidity) {
-        weapon->SetShotTime(std::max(0, weapon->ShotTime() + *rapidity));
+    if (rapidity)
         apply(EnhancerMode::Rapidity, *rapidity < 0);
-    }
 }
 
 void WeaponController::PickupWeapon(std::shared_ptr<CombatWeapon> weapon) {

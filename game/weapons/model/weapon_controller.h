@@ -76,6 +76,8 @@ public:
     // `slot` counts from 1; `weapon` is the server's weapon table.
     void PickupWeapon(int32_t slot, const engine::realtime::Table& weapon) override;
     void AddAmmoToReserve(int32_t weaponType, int32_t amount, bool allWeapons) override;
+    // The enhancer modes of the weapon of that type; the firing controller
+    // also changes the shot time.
     void Enhance(WeaponType type, std::optional<int32_t> damage,
                  std::optional<int32_t> rapidity) override;
     // The current weapon when of that type, else the first slot's of it.

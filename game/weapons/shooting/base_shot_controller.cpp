@@ -736,3 +736,10 @@ void BaseShotController::AddRapidity(int32_t weaponType, int32_t amount) {
         if (w && w->GetType() == weaponType)
             w->SetShotTime(std::max(kMinShotTime, w->ShotTime() + amount));
 }
+
+void BaseShotController::Enhance(WeaponType type, std::optional<int32_t> damage,
+                                 std::optional<int32_t> rapidity) {
+    if (rapidity)
+        AddRapidity(static_cast<int32_t>(type), *rapidity);
+    WeaponController::Enhance(type, damage, rapidity);
+}

@@ -131,6 +131,9 @@ public:
     void OnShot(WeaponType type);
     // An enhancer adds ticks to the shot interval of the weapon of a type.
     void AddRapidity(int32_t weaponType, int32_t amount);
+    // An enhancer's rapidity changes the shot time first, then the modes.
+    void Enhance(WeaponType type, std::optional<int32_t> damage,
+                 std::optional<int32_t> rapidity) override;
 
     // [SECTION] The local player's camera.
     engine::Camera* LocalCamera() const;

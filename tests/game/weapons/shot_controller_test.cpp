@@ -359,6 +359,33 @@ TEST(Rapidity, AnEnhancerNeverTakesTheShotIntervalBelowItsFloor) {
     EXPECT_EQ(gun->ShotTime(), BaseShotController::kMinShotTime);
 }
 
+// The roster's enhancer event: the shot time through the same floor, and
+// each mode set or cleared — a clear of a mode not set leaves it clear.
+TEST(Rapidity, AnEnhancerSetsAndClearsItsModesAndShortensTheShotTime) {
+    ShootingScene::Room room;
+    room.weapons = {Stats(91, WeaponType::MACHINE_GUN, "MG_Rifle")};
+    ShootingScene scene(room);
+    ASSERT_TRUE(scene.SpawnMe(kAt, 0));
+    ShotController* firing = scene.Firing();
+    ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
+    CombatWeapon* gun = firing->CurrentWeapon();
+    const int32_t interval = gun->ShotTime();
+    SoldierWeapons& weapons = *firing;
+
+    weapons.Enhance(WeaponType::MACHINE_GUN, 0, 100'000);
+    EXPECT_EQ(gun->EnhacerModes(), 0);
+    EXPECT_EQ(gun->ShotTime(), interval + 100'000);
+    weapons.Enhance(WeaponType::MACHINE_GUN, 1, -100'000'000);
+    EXPECT_EQ(gun->EnhacerModes(), static_cast<int32_t>(EnhancerMode::Damage) |
+                                       static_cast<int32_t>(EnhancerMode::Rapidity));
+    EXPECT_EQ(gun->ShotTime(), BaseShotController::kMinShotTime);
+    weapons.Enhance(WeaponType::MACHINE_GUN, 0, std::nullopt);
+    EXPECT_EQ(gun->EnhacerModes(), static_cast<int32_t>(EnhancerMode::Rapidity));
+    // Another type's enhancer leaves this weapon alone.
+    weapons.Enhance(WeaponType::HAND_GUN, 1, -5);
+    EXPECT_EQ(gun->EnhacerModes(), static_cast<int32_t>(EnhancerMode::Rapidity));
+}
+
 TEST(Ammunition, APickUpAddsItsShareOfEachReserveInWholeCartridges) {
     ShootingScene::Room room;
     room.weapons = {Stats(95, WeaponType::MACHINE_GUN, "MG_Rifle", 10, 20, 4, 30)};
