@@ -49,6 +49,9 @@ public:
     void FixedUpdate() override;
     void Restore() override;
 
+    // The network time of the last check that ran.
+    int64_t LastScanTime() const { return lastScanTime; }
+
 protected:
     // Keeps the shot and its times, the owner and the control flag.
     void Keep(const Shot& launch, BaseCombatPlayer* owner, bool isControl);

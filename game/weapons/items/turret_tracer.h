@@ -38,6 +38,8 @@ public:
     void Destroy() override;
 
     int64_t FireTime() const { return fireTime; }
+    // The game time before which it holds its next shot; 0 before the first.
+    double CanFireTime() const { return canFireTime; }
 
     float shotTime = 250;
 

@@ -302,32 +302,37 @@ TEST_F(ItemsBattleTest, OurTeslaTurretStrikesTheOtherPlayerFromTwoSecondsOnAtIts
     ASSERT_NE(turret, nullptr);
     ASSERT_TRUE(Until([&] { return ShotsFromUs() == 1; }));
 
-    // Each strike as the other player hears it, with the network time then.
-    std::vector<int64_t> heardAt;
-    std::vector<double> heardOnGameClock;
+    // Each strike as the turret fires it (its pace is the sender's: delivery
+    // may bunch two strikes up), and as the other player hears it.
+    std::vector<int64_t> firedAt;
+    std::vector<double> firedOnGameClock;
     std::vector<int32_t> damage;
     size_t seen = ShotsFromUs();
+    double paced = turret->CanFireTime();
     ASSERT_TRUE(Until([&] {
+        if (turret->CanFireTime() != paced) {
+            paced = turret->CanFireTime();
+            firedAt.push_back(turret->LastScanTime());
+            firedOnGameClock.push_back(paced);
+        }
         if (ShotsFromUs() > seen) {
             seen = ShotsFromUs();
             const std::optional<Shot> strike = Shot::FromHashtable(*LastShotFromUs());
             if (strike && strike->LaunchMode() == LaunchModes::TURRET_SHOT && strike->GetTarget()) {
-                heardAt.push_back(TimeManager::Instance()->NetworkTime());
-                heardOnGameClock.push_back(engine::Time::time());
                 damage.push_back(strike->GetTarget()->HealthDamage +
                                  strike->GetTarget()->EnergyDamage);
                 EXPECT_EQ(strike->GetTarget()->TargetID, them->playerID);
                 EXPECT_EQ(strike->TimeStamp(), turret->TimeStamp());
             }
         }
-        return heardAt.size() == 3;
+        return damage.size() == 3 && firedAt.size() >= 3;
     }));
     // Never before two seconds after its placing, then at its pace: 250 ms
     // of game time, tried at most every 100 ms of network time.
-    EXPECT_GE(heardAt.front(), turret->FireTime());
-    for (size_t i = 1; i < heardAt.size(); ++i) {
-        EXPECT_GE(heardAt[i] - heardAt[i - 1], 100) << i;
-        EXPECT_GE(heardOnGameClock[i] - heardOnGameClock[i - 1], 0.2) << i;
+    EXPECT_GE(firedAt.front(), turret->FireTime());
+    for (size_t i = 1; i < firedAt.size(); ++i) {
+        EXPECT_GE(firedAt[i] - firedAt[i - 1], 100) << i;
+        EXPECT_GE(firedOnGameClock[i] - firedOnGameClock[i - 1], 0.25 - 1e-9) << i;
     }
     for (int32_t d : damage)
         EXPECT_GT(d, 0);
