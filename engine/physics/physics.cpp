@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_sweep.h"
 
 namespace engine {
 
@@ -88,6 +90,148 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 normal{0, 0, 0};
 };
 
+// A sphere's sweep through the broadphase: boxes, spheres and capsules get
+// their closed-form first contact, anything else (meshes, bodies' compound
+// shapes, a start touching the shape) Bullet's convex cast; objects whose
+// grown bounds the ray enters beyond the nearest hit so far are skipped.
+struct SphereSweep {
+    SphereSweep(const btVector3& from, const btVector3& dir, float reach, float radius,
+                SweepCallback& result)
+        : from(from),
+          dir(dir),
+          reach(reach),
+          radius(radius),
+          sphere(radius),
+          start(btQuaternion::getIdentity(), from),
+          end(btQuaternion::getIdentity(), from + dir * reach),
+          result(result) {
+        // An axis the ray runs along gets a huge inverse: its slab is then
+        // all or nothing, as it should be.
+        for (int i = 0; i < 3; ++i)
+            inverse[i] = std::abs(dir[i]) > 1e-12f ? 1.0f / dir[i] : 1e30f;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) {
+        if (result.m_closestHitFraction == 0)
+            return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(object->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (!Closed(object, shape, pose))
+            btCollisionWorld::objectQuerySingle(&sphere, start, end, object, shape, pose, result,
+                                                0);
+        return true;
+    }
+
+    // Where the ray enters the bounds grown by the radius, if it does
+    // before the nearest hit so far; negative when it does not.
+    float Enter(const btVector3& lo, const btVector3& hi, float limit) const {
+        float enter = 0, leave = limit;
+        for (int i = 0; i < 3; ++i) {
+            const float a = (lo[i] - radius - from[i]) * inverse[i];
+            const float b = (hi[i] + radius - from[i]) * inverse[i];
+            enter = std::max(enter, std::min(a, b));
+            leave = std::min(leave, std::max(a, b));
+        }
+        return enter <= leave ? enter : -1;
+    }
+
+    // One of the broadphase's trees, nearer child first, skipping what lies
+    // beyond the nearest hit found so far (Bullet's own walk cannot, and a
+    // long hit scan would visit everything along its line).
+    void Walk(const btDbvtNode* root) {
+        if (!root)
+            return;
+        std::vector<std::pair<const btDbvtNode*, float>>& stack = Stack();
+        stack.clear();
+        const float all = result.m_closestHitFraction * reach;
+        const float first = Enter(root->volume.Mins(), root->volume.Maxs(), all);
+        if (first >= 0)
+            stack.emplace_back(root, first);
+        while (!stack.empty()) {
+            const auto [node, entered] = stack.back();
+            stack.pop_back();
+            const float limit = result.m_closestHitFraction * reach;
+            if (limit <= 0)
+                return;
+            if (entered > limit)
+                continue;
+            if (node->isleaf()) {
+                process(static_cast<const btBroadphaseProxy*>(node->data));
+                continue;
+            }
+            const btDbvtNode* a = node->childs[0];
+            const btDbvtNode* b = node->childs[1];
+            float ea = Enter(a->volume.Mins(), a->volume.Maxs(), limit);
+            float eb = Enter(b->volume.Mins(), b->volume.Maxs(), limit);
+            if (ea < 0 || (eb >= 0 && eb < ea)) {
+                std::swap(a, b);
+                std::swap(ea, eb);
+            }
+            // The nearer is popped first.
+            if (eb >= 0)
+                stack.emplace_back(b, eb);
+            if (ea >= 0)
+                stack.emplace_back(a, ea);
+        }
+    }
+    static std::vector<std::pair<const btDbvtNode*, float>>& Stack() {
+        thread_local std::vector<std::pair<const btDbvtNode*, float>> stack;
+        return stack;
+    }
+
+    // False when the shape is not one of the closed forms' or the sphere
+    // starts touching it (Bullet decides those).
+    bool Closed(const btCollisionObject* object, const btCollisionShape* shape,
+                const btTransform& pose) {
+        const btTransform inverse = pose.inverse();
+        const glm::vec3 o = ToGlm(inverse * from);
+        const glm::vec3 d = ToGlm(pose.getBasis().transpose() * dir);
+        const float limit = result.m_closestHitFraction * reach;
+        sweep::Result r;
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                r = sweep::SphereVsBox(
+                    o, d, limit, radius,
+                    ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()));
+                break;
+            case SPHERE_SHAPE_PROXYTYPE:
+                r = sweep::SphereVsSphere(o, d, limit, radius,
+                                          static_cast<const btSphereShape*>(shape)->getRadius());
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+                if (capsule->getUpAxis() != 1)
+                    return false;
+                r = sweep::SphereVsCapsule(o, d, limit, radius, capsule->getHalfHeight(),
+                                           capsule->getRadius());
+                break;
+            }
+            default:
+                return false;
+        }
+        if (r.outcome == sweep::Outcome::Overlap)
+            return false;
+        if (r.outcome == sweep::Outcome::Hit && r.contact.distance < limit) {
+            const btVector3 normal = pose.getBasis() * ToBt(r.contact.normal);
+            const btVector3 point = pose * ToBt(r.contact.point);
+            btCollisionWorld::LocalConvexResult hit(object, nullptr, normal, point,
+                                                    r.contact.distance / reach);
+            result.addSingleResult(hit, true);
+        }
+        return true;
+    }
+
+    btVector3 from, dir;
+    float inverse[3];
+    float reach, radius;
+    btSphereShape sphere;
+    btTransform start, end;
+    SweepCallback& result;
+};
+
 bool Direction(const glm::vec3& direction, btVector3* out) {
     const float len = glm::length(direction);
     if (!(len > 1e-6f) || !std::isfinite(len))
@@ -147,11 +291,10 @@ bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3&
         return false;
     const btVector3 from = ToBt(origin);
     const float reach = w.Reach(from, maxDistance) + (std::isfinite(maxDistance) ? 0 : radius);
-    btSphereShape sphere(radius);
     SweepCallback cb(layerMask, HitTriggers(triggers));
-    const btTransform start(btQuaternion::getIdentity(), from);
-    const btTransform end(btQuaternion::getIdentity(), from + dir * reach);
-    w.world.convexSweepTest(&sphere, start, end, cb, 0);
+    SphereSweep sweep(from, dir, reach, radius, cb);
+    sweep.Walk(w.broadphase.m_sets[1].m_root);
+    sweep.Walk(w.broadphase.m_sets[0].m_root);
     if (!cb.collider)
         return false;
     if (hit) {
