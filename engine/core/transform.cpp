@@ -60,7 +60,7 @@ Transform::Transform(GameObject* owner) {
 
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
-    ++changes_;
+    Touch();
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -69,13 +69,31 @@ glm::vec3 Transform::localEulerAngles() const {
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     localRotation_ = QuaternionFromEuler(degrees);
-    ++changes_;
+    Touch();
+}
+
+const Transform::WorldValues& Transform::World() const {
+    const uint64_t chain = worldStamp();
+    if (worldAt_ == chain)
+        return world_;
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) *
+                            glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1), localScale_);
+    if (parent_) {
+        const WorldValues& up = parent_->World();
+        world_.matrix = up.matrix * local;
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = up.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldAt_ = chain;
+    return world_;
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    return World().matrix;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
@@ -88,16 +106,16 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    ++changes_;
+    Touch();
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    return parent_ ? parent_->World().rotation * localRotation_ : localRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    ++changes_;
+    Touch();
 }
 
 glm::vec3 Transform::eulerAngles() const {
@@ -109,7 +127,7 @@ void Transform::SetEulerAngles(const glm::vec3& degrees) {
 }
 
 glm::vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    return parent_ ? parent_->World().scale * localScale_ : localScale_;
 }
 
 // [SECTION] Conversions.
@@ -179,7 +197,7 @@ void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
 
 void Transform::AttachChild(Transform* child, size_t index) {
     child->parent_ = this;
-    ++changes_;
+    child->Touch();
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<ptrdiff_t>(index), child);
 }
@@ -189,7 +207,7 @@ void Transform::DetachChild(Transform* child) {
     if (it != children_.end())
         children_.erase(it);
     child->parent_ = nullptr;
-    ++changes_;
+    child->Touch();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -219,6 +237,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ =
             glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
                       ps.z != 0 ? worldScale.z / ps.z : 0);
+        Touch();
     }
     World::Get().RefreshActive(gameObject());
 }

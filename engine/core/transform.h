@@ -28,7 +28,7 @@ public:
     // memory they just wrote piecewise would stall on store forwarding.
     void SetLocalPosition(glm::vec3 p) {
         localPosition_ = p;
-        ++changes_;
+        Touch();
     }
     const glm::quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q);
@@ -37,7 +37,7 @@ public:
     const glm::vec3& localScale() const { return localScale_; }
     void SetLocalScale(glm::vec3 s) {
         localScale_ = s;
-        ++changes_;
+        Touch();
     }
 
     // [SECTION] World values.
@@ -98,6 +98,14 @@ public:
     // Counts every change of any transform (placement or parent), so that
     // followers such as physics can tell cheaply whether anything moved.
     static uint64_t changeCount() { return changes_; }
+    // The newest change of this transform or one above it: while it stays
+    // the same, so do the world values.
+    uint64_t worldStamp() const {
+        uint64_t chain = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_)
+            chain = chain > t->stamp_ ? chain : t->stamp_;
+        return chain;
+    }
 
 private:
     friend class GameObject;
@@ -105,11 +113,27 @@ private:
     void AttachChild(Transform* child, size_t index);
     void DetachChild(Transform* child);
 
+    // The world values are kept until this transform or one above it
+    // changes: each change stamps its transform with the change count, and
+    // the kept values are good while no stamp along the chain is newer than
+    // theirs. Reading them is then a walk up the parents, not a product of
+    // matrices all the way up.
+    struct WorldValues {
+        glm::mat4 matrix{1};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1};
+    };
+    void Touch() { stamp_ = ++changes_; }
+    const WorldValues& World() const;
+
     glm::vec3 localPosition_{0};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint64_t stamp_ = ++changes_;
+    mutable uint64_t worldAt_ = 0;  // the chain's newest stamp when kept
+    mutable WorldValues world_;
     inline static uint64_t changes_ = 0;
 };
 

@@ -426,10 +426,15 @@ void PhysicsWorld::Sync() {
         ColliderState& s = *c->state_;
         if (!s.object || !s.object->getBroadphaseHandle())
             continue;
+        // Most colliders (a map's) never move: their stamps say so at once.
+        const uint64_t stamp = c->transform()->worldStamp();
+        if (stamp == s.seen)
+            continue;
         if (!(Abs(c->transform()->lossyScale()) - s.scale).fuzzyZero()) {
             structureDirty = true;
             continue;
         }
+        s.seen = stamp;
         const btTransform pose = WorldPose(*c->transform());
         if (SamePose(pose, s.pose))
             continue;
@@ -442,6 +447,10 @@ void PhysicsWorld::Sync() {
         BodyState& b = *r->state_;
         if (!b.inWorld)
             continue;
+        const uint64_t stamp = r->transform()->worldStamp();
+        if (stamp == b.seen)
+            continue;
+        b.seen = stamp;
         const btTransform pose = WorldPose(*r->transform());
         if (SamePose(pose, r->isKinematic() ? b.body->getWorldTransform() : b.written))
             continue;
@@ -480,6 +489,7 @@ void PhysicsWorld::Step(float dt) {
         r->transform()->SetPosition(ToGlm(pose.getOrigin()));
         r->transform()->SetRotation(ToGlm(pose.getRotation()));
         b.written = pose;
+        b.seen = r->transform()->worldStamp();
     }
     UpdateBounds();
 }

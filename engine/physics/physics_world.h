@@ -48,7 +48,8 @@ struct ColliderState {
     Rigidbody* body = nullptr;                  // compound member of this body
     btTransform local;                          // in the body's frame, when a member
     btVector3 scale{1, 1, 1};
-    btTransform pose;  // last world pose applied
+    btTransform pose;   // last world pose applied
+    uint64_t seen = 0;  // the transform's world stamp when last looked at
     bool shapeDirty = true;
 };
 
@@ -58,6 +59,7 @@ struct BodyState {
     std::unique_ptr<btRigidBody> body;
     std::vector<Collider*> members;
     btTransform written;  // the pose the simulation last wrote to the transform
+    uint64_t seen = 0;    // the transform's world stamp when last looked at
     bool inWorld = false;
 };
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <utility>
+
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -123,6 +129,77 @@ TEST_F(TransformTest, LookAtAndRotate) {
     cube->transform()->Rotate({0, 1, 0}, 90);
     cube->transform()->Rotate({0, 1, 0}, 90);
     ExpectNear(cube->transform()->forward(), {0, 0, -1});
+}
+
+}  // namespace
+
+namespace {
+
+// The product of the local matrices up the chain, computed afresh.
+glm::mat4 Afresh(const engine::Transform* t) {
+    glm::mat4 m(1);
+    for (; t; t = t->parent()) {
+        const glm::mat4 local = glm::translate(glm::mat4(1), t->localPosition()) *
+                                glm::mat4_cast(t->localRotation()) *
+                                glm::scale(glm::mat4(1), t->localScale());
+        m = local * m;
+    }
+    return m;
+}
+
+TEST_F(TransformTest, WorldValuesFollowEveryChangeAboveThem) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    GameObject* c = GameObject::Create("C");
+    GameObject* other = GameObject::Create("Other");
+    b->transform()->SetParent(a->transform(), false);
+    c->transform()->SetParent(b->transform(), false);
+    c->transform()->SetLocalPosition({1, 2, 3});
+    engine::Transform* leaf = c->transform();
+    // Each step changes something above the leaf after its world values
+    // were read, so kept values that missed the change would show.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"root moves",
+         [&] {
+             a->transform()->SetPosition({5, 0, 0});
+         }},
+        {"root turns",
+         [&] {
+             a->transform()->SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"middle scales",
+         [&] {
+             b->transform()->SetLocalScale({2, 1, 3});
+         }},
+        {"middle turns in the world", [&] { b->transform()->SetRotation(glm::quat(1, 0, 0, 0)); }},
+        {"leaf moves under a new parent",
+         [&] { c->transform()->SetParent(other->transform(), false); }},
+        {"new parent moves",
+         [&] {
+             other->transform()->SetLocalPosition({0, -4, 0});
+         }},
+        {"back, keeping the world values",
+         [&] { c->transform()->SetParent(b->transform(), true); }},
+        {"middle leaves the root", [&] { b->transform()->SetParent(nullptr, false); }},
+        {"root rotates",
+         [&] {
+             a->transform()->Rotate({0, 1, 0}, 30);
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        (void)leaf->position();
+        (void)leaf->rotation();
+        (void)leaf->lossyScale();
+        const glm::vec3 worldBefore = leaf->position();
+        change();
+        const glm::mat4 expected = Afresh(leaf);
+        ExpectNear(leaf->position(), glm::vec3(expected[3]), what);
+        ExpectNear(leaf->TransformPoint({1, 0, 0}), glm::vec3(expected * glm::vec4(1, 0, 0, 1)),
+                   what);
+        ExpectNear(leaf->forward(), glm::normalize(glm::vec3(expected[2])), what);
+        if (std::string_view(what) == "back, keeping the world values")
+            ExpectNear(leaf->position(), worldBefore, what);
+    }
 }
 
 }  // namespace
