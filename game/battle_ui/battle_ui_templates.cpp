@@ -28,6 +28,7 @@
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_extra_panels.h"
 #include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/message_panel.h"
@@ -348,6 +349,7 @@ GameObject* BuildHud(GameObject* parent) {
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
+    HUD::BuildItemPlaceButtons(root);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");

@@ -2,7 +2,8 @@
 // player hosts, chooses a side in the team popup, presses the battle button,
 // is spawned by the server, is shot dead by the host and comes back through
 // the death popup's battle button. Only the server's events and the
-// player's taps move the flow.
+// player's taps move the flow; the HUD's item buttons place mines and
+// turrets the host hears of.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
@@ -29,13 +34,16 @@
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
+#include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/fx/fx_services.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
 #include "game/profile/local_user.h"
+#include "game/weapons/weapons_services.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -356,6 +364,80 @@ TEST_F(BattleRoundTripTest, ARoundEndsOnTheResultsPopupWithThePlayersGains) {
     EXPECT_EQ(blueRows[0]->_deathsLabel->text(), "1");
     EXPECT_EQ(redRows[0]->PlayerID(), kHost);
     EXPECT_EQ(redRows[0]->_killsLabel->text(), "1");
+}
+
+TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) {
+    WeaponsServices::Install();
+    HostTeamRoom();
+    JoinAsPlayer();
+    FxServices::CreateEffectManager();
+    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
+    ASSERT_TRUE(TapBattleButton());
+    CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
+    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
+
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    engine::Transform* mineBtn = hud->Find("MineBtn/PlaceBtn");
+    engine::Transform* turretBtn = hud->Find("TurretBtn/PlaceBtn");
+    ASSERT_NE(mineBtn, nullptr);
+    ASSERT_NE(turretBtn, nullptr);
+    auto* mines =
+        hud->Find("MineBtn")->gameObject()->GetComponent<GameUI::HUD::HUDItemPlaceButton>();
+    ASSERT_NE(mines, nullptr);
+    auto left = [&] { return mines->_countLabel->text(); };
+    ASSERT_TRUE(Until([&] { return left() == "4"; }));
+
+    // The launches the host heard from us, by kind.
+    auto heard = [&](WeaponType type) {
+        std::vector<Shot> shots;
+        for (const auto& e : host->events)
+            if (e.code == 97)
+                if (const int32_t* actor = e.parameters.GetIf<int32_t>(uint8_t{254});
+                    actor && *actor == me->playerID)
+                    if (const rt::Table* data = e.parameters.GetIf<rt::Table>(uint8_t{245}))
+                        if (std::optional<Shot> shot = Shot::FromHashtable(*data);
+                            shot && shot->LaunchMode() == LaunchModes::LAUNCH &&
+                            shot->GetWeaponType() == type)
+                            shots.push_back(*shot);
+        return shots;
+    };
+    const size_t refusals = local.Battles().Refusals().size();
+    const glm::vec3 feet = me->transform()->position();
+    const glm::vec3 expected =
+        GameUI::HUD::HUDItemPlaceButton::PlacePoint(feet, me->transform()->forward());
+    ASSERT_EQ(player.Tap(mineBtn->gameObject()), mineBtn->gameObject());
+    ASSERT_TRUE(Until([&] { return heard(WeaponType::MINE_TOUCH).size() == 1; }));
+    const Shot mine = heard(WeaponType::MINE_TOUCH)[0];
+    EXPECT_LT(glm::distance(mine.Origin(), expected), 0.01f);
+    EXPECT_NEAR(glm::distance(mine.Origin(), feet), GameUI::HUD::HUDItemPlaceButton::kPlaceDistance,
+                0.01f);
+    EXPECT_GT(mine.LandingTimeStamp(), mine.TimeStamp());
+    // Our own copy is ours to watch, filed under its stamp.
+    ASSERT_EQ(me->RegisteredItems().size(), 1u);
+    EXPECT_EQ(me->RegisteredItems().begin()->second.type, WeaponType::MINE_TOUCH);
+    ASSERT_TRUE(Until([&] { return left() == "3"; }));
+
+    ASSERT_EQ(player.Tap(turretBtn->gameObject()), turretBtn->gameObject());
+    ASSERT_TRUE(Until([&] { return heard(WeaponType::TURRET_TESLA).size() == 1; }));
+    // Two more mines fill what the server keeps; the button then refuses.
+    for (size_t n = 2; n <= 3; ++n) {
+        ASSERT_EQ(player.Tap(mineBtn->gameObject()), mineBtn->gameObject());
+        ASSERT_TRUE(Until([&] { return heard(WeaponType::MINE_TOUCH).size() == n; }));
+    }
+    ASSERT_TRUE(Until([&] {
+        return left() == "0" && !mineBtn->GetComponent<engine::ui::UIButton>()->isEnabled();
+    }));
+    // Neither a tap on the disabled button nor a click that slips through
+    // places a fifth: our copies are filed the moment they are placed.
+    player.Tap(mineBtn->gameObject());
+    mines->OnPlaceBtnClick();
+    EXPECT_EQ(me->RegisteredItems().size(), 4u);
+    // The server relayed all four, so it refused none of them.
+    for (size_t n = refusals; n < local.Battles().Refusals().size(); ++n)
+        ADD_FAILURE() << "refused: " << local.Battles().Refusals()[n].why;
 }
 
 }  // namespace
