@@ -31,6 +31,7 @@
 #include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/kill_feed.h"
+#include "game/battle_ui/killer_panel.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/battle_ui/progress_widgets.h"
 #include "game/battle_ui/score_tables.h"
@@ -179,6 +180,7 @@ GameObject* BuildRespawnPopup() {
     GameObject* killer = Child(root, "KillerPanel", {0.0f, 200.0f, 0.0f});
     Sprite(killer, "Back", kCentre, 700, 200, "PanelBack");
     popup->_killerNameLabel = Label(killer, "KillerName", {0.0f, 50.0f, 0.0f}, 600, 36);
+    BuildKillerPanel(killer)->_killerNameLabel = popup->_killerNameLabel.Get();
     popup->_killerPanel = killer;
     killer->SetActive(false);
     return root;
