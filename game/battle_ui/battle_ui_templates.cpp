@@ -19,6 +19,7 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "game/battle_ui/battle_chat_view.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_popups.h"
 #include "game/battle_ui/game_hud.h"
@@ -352,6 +353,7 @@ GameObject* BuildHud(GameObject* parent) {
     ctrl->_zombieFireBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
     HUD::BuildItemPlaceButtons(root);
+    HUD::BuildBattleChatViews(root);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");

@@ -15,13 +15,16 @@
 
 #include <glm/geometric.hpp>
 
+#include "backend/battle/room_modes.h"
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
@@ -29,6 +32,7 @@
 #include "game/battle/player_manager.h"
 #include "game/battle/shot.h"
 #include "game/battle/zombie_mode_config.h"
+#include "game/battle_ui/battle_chat_view.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/battle_ui_services.h"
@@ -438,6 +442,76 @@ TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) 
     // The server relayed all four, so it refused none of them.
     for (size_t n = refusals; n < local.Battles().Refusals().size(); ++n)
         ADD_FAILURE() << "refused: " << local.Battles().Refusals()[n].why;
+}
+
+TEST_F(BattleRoundTripTest, ChatLinesTravelBothWaysThroughTheHudsChat) {
+    HostTeamRoom();
+    JoinAsPlayer();
+    BattleChat::RemoveAll();
+    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
+    ASSERT_TRUE(TapBattleButton());
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster->LocalPlayer();
+    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
+
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    auto* chat = hud->Find("BattleChat")->gameObject()->GetComponent<GameUI::HUD::BattleChatView>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_FALSE(chat->_lines.empty());
+    // The bottom line is the newest.
+    auto newest = [&]() -> engine::ui::UILabel* {
+        engine::ui::UILabel* last = chat->_lines.back().Get();
+        return last && last->gameObject()->activeSelf() ? last : nullptr;
+    };
+    auto shows = [&](const std::string& text) {
+        engine::ui::UILabel* line = newest();
+        return line && line->text() == text;
+    };
+
+    // The host's line shows here with his name.
+    host->Raise(155, rt::Value(rt::Table{{uint8_t{77}, "hello all"}}));
+    const std::string hostName = roster->GetPlayerByAuthID(kHost)->Name();
+    ASSERT_TRUE(Until([&] { return shows(hostName + ": hello all"); }));
+    EXPECT_EQ(newest()->color(), chat->_skin.publicColor);
+
+    // Ours, written in the chat's field, reaches the host and comes back.
+    engine::Transform* chatBtn = hud->Find("ChatBtn");
+    ASSERT_NE(chatBtn, nullptr);
+    ASSERT_EQ(player.Tap(chatBtn->gameObject()), chatBtn->gameObject());
+    engine::ui::UIInput* field = chat->_input.Get();
+    ASSERT_TRUE(field->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(BattleChat::IsWrite());
+    field->SetValue("gg <b>all</b>");
+    field->Submit();
+    EXPECT_FALSE(field->gameObject()->activeSelf());
+    EXPECT_FALSE(BattleChat::IsWrite());
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* line = host->LastData(155);
+        const std::string* text = line ? line->GetIf<std::string>(uint8_t{77}) : nullptr;
+        return text && *text == "gg <b>all</b>";
+    }));
+    ASSERT_TRUE(Until([&] { return shows(me->Name() + ": gg <b>all</b>"); }));
+    const int64_t sentAt = server.clock.MonotonicNanos();
+
+    // A team line, once the server takes another, comes back in the team's
+    // colour.
+    ASSERT_TRUE(Until([&] {
+        return server.clock.MonotonicNanos() - sentAt > backend::battle::kChatEveryMs * 1'000'000;
+    }));
+    engine::Transform* teamBtn = hud->Find("TeamChatBtn");
+    ASSERT_NE(teamBtn, nullptr);
+    ASSERT_EQ(player.Tap(teamBtn->gameObject()), teamBtn->gameObject());
+    EXPECT_TRUE(BattleChat::IsTeam());
+    field->SetValue("push left");
+    field->Submit();
+    ASSERT_TRUE(Until([&] { return shows(me->Name() + ": push left"); }));
+    EXPECT_EQ(BattleChat::Messages().back().type, BattleChat::MessageType::TEAM);
+    EXPECT_EQ(newest()->color(), chat->_skin.teamColor);
+    for (const auto& r : local.Battles().Refusals())
+        ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
 }
 
 }  // namespace
