@@ -146,13 +146,12 @@ void BattleInfoView::OnCloned(const engine::CloneMap& map) {
         RemapRef(line, map);
 }
 
-void BuildBattleChatViews(engine::GameObject* root) {
+BattleChatView* BuildBattleChatView(engine::GameObject* parent, const glm::vec3& at,
+                                    int32_t lines) {
     using namespace TemplateWidgets;
-    constexpr int32_t kChatLines = 6;
-    constexpr int32_t kInfoLines = 3;
-    engine::GameObject* chatObj = Child(root, "BattleChat", {-560.0f, 260.0f, 0.0f});
+    engine::GameObject* chatObj = Child(parent, "BattleChat", at);
     auto* chat = chatObj->AddComponent<BattleChatView>();
-    for (int32_t i = 0; i < kChatLines; ++i) {
+    for (int32_t i = 0; i < lines; ++i) {
         engine::ui::UILabel* line =
             Label(chatObj, "Line", {0.0f, -28.0f * static_cast<float>(i), 0.0f}, 520, 22);
         // What players write is shown as written, never read as markup.
@@ -160,10 +159,6 @@ void BuildBattleChatViews(engine::GameObject* root) {
         line->gameObject()->SetActive(false);
         chat->_lines.emplace_back(line);
     }
-    Button(root, "ChatBtn", {-660.0f, 400.0f, 0.0f}, 100, 100, "BtnChat", chat,
-           &BattleChatView::OnChatBtnClick);
-    Button(root, "TeamChatBtn", {-550.0f, 400.0f, 0.0f}, 100, 100, "BtnTeamChat", chat,
-           &BattleChatView::OnTeamChatBtnClick);
     engine::ui::UISprite* field =
         Sprite(chatObj, "Input", {0.0f, 60.0f, 0.0f}, 520, 60, "InputBack");
     field->SetDepth(1);
@@ -173,14 +168,23 @@ void BuildBattleChatViews(engine::GameObject* root) {
     engine::ui::UILabel* text = Label(fieldObj, "Text", glm::vec3(0.0f), 500, 24);
     text->SetSupportEncoding(false);
     input->label = text;
-    input->characterLimit = 120;
+    input->characterLimit = BattleChatView::kLineLimit;
     input->onSubmit.emplace_back(chat, &BattleChatView::OnSubmit);
     chat->_input = input;
     fieldObj->SetActive(false);
+    return chat;
+}
 
+void BuildBattleChatViews(engine::GameObject* root) {
+    using namespace TemplateWidgets;
+    BattleChatView* chat = BuildBattleChatView(root, {-560.0f, 260.0f, 0.0f}, 6);
+    Button(root, "ChatBtn", {-660.0f, 400.0f, 0.0f}, 100, 100, "BtnChat", chat,
+           &BattleChatView::OnChatBtnClick);
+    Button(root, "TeamChatBtn", {-550.0f, 400.0f, 0.0f}, 100, 100, "BtnTeamChat", chat,
+           &BattleChatView::OnTeamChatBtnClick);
     engine::GameObject* infoObj = Child(root, "BattleInfo", {-560.0f, 60.0f, 0.0f});
     auto* info = infoObj->AddComponent<BattleInfoView>();
-    for (int32_t i = 0; i < kInfoLines; ++i) {
+    for (int32_t i = 0; i < 3; ++i) {
         engine::ui::UILabel* line =
             Label(infoObj, "Line", {0.0f, -28.0f * static_cast<float>(i), 0.0f}, 520, 22);
         line->gameObject()->SetActive(false);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/object.h"
@@ -39,6 +40,9 @@ struct BattleChatSkin {
 class BattleChatView final : public BaseHUDObject {
 public:
     static constexpr int64_t kClearEveryFrames = 60;
+    // The longest line the field takes, in UTF-16 units (the battle server
+    // refuses lines over 200 bytes).
+    static constexpr int32_t kLineLimit = 120;
 
     BattleChatView() = default;
     BattleChatView(const BattleChatView&) = default;
@@ -83,7 +87,10 @@ private:
     uint64_t _shownRevision = ~uint64_t{0};
 };
 
-// The chat and info views in the HUD template, under `root`.
+// A chat view of `lines` lines with its (hidden) field, under `parent`.
+BattleChatView* BuildBattleChatView(engine::GameObject* parent, const glm::vec3& at, int32_t lines);
+// The chat and info views in the HUD template, with the chat's buttons for
+// everybody and for the own team, under `root`.
 void BuildBattleChatViews(engine::GameObject* root);
 
 }  // namespace GameUI::HUD

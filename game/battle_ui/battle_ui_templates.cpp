@@ -225,6 +225,10 @@ GameObject* BuildBattleResultsPopup() {
     Button(root, "MenuBtn", {740.0f, 400.0f, 0.0f}, 100, 100, "BtnMenu", popup,
            &BattleResultsPopup::OnMenuBtnClicked);
     BuildBattleResultsTabs(root, popup);
+    // The players talk on over the round's results.
+    HUD::BattleChatView* chat = HUD::BuildBattleChatView(root, {-500.0f, -260.0f, 0.0f}, 3);
+    Button(root, "ChatBtn", {-740.0f, -380.0f, 0.0f}, 100, 100, "BtnChat", chat,
+           &HUD::BattleChatView::OnChatBtnClick);
     return root;
 }
 

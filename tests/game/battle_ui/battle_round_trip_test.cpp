@@ -368,6 +368,24 @@ TEST_F(BattleRoundTripTest, ARoundEndsOnTheResultsPopupWithThePlayersGains) {
     EXPECT_EQ(blueRows[0]->_deathsLabel->text(), "1");
     EXPECT_EQ(redRows[0]->PlayerID(), kHost);
     EXPECT_EQ(redRows[0]->_killsLabel->text(), "1");
+
+    // The popup's chat button: a line over the results reaches the host.
+    engine::Transform* chatBtn = results->transform()->Find("ChatBtn");
+    ASSERT_NE(chatBtn, nullptr);
+    ASSERT_EQ(player.Tap(chatBtn->gameObject()), chatBtn->gameObject());
+    auto* chat = results->transform()
+                     ->Find("BattleChat")
+                     ->gameObject()
+                     ->GetComponent<GameUI::HUD::BattleChatView>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(chat->_input->gameObject()->activeInHierarchy());
+    chat->_input->SetValue("gg");
+    chat->_input->Submit();
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* line = host->LastData(155);
+        const std::string* text = line ? line->GetIf<std::string>(uint8_t{77}) : nullptr;
+        return text && *text == "gg";
+    }));
 }
 
 TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) {
