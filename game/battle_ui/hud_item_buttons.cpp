@@ -1,6 +1,7 @@
 #include "game/battle_ui/hud_item_buttons.h"
 
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -15,6 +16,7 @@
 #include "game/ui/ref_remap.h"
 #include "game/ui/template_widgets.h"
 #include "game/weapons/items/item_launcher.h"
+#include "game/weapons/items/mine_tracer.h"
 
 namespace GameUI::HUD {
 namespace {
@@ -93,6 +95,52 @@ void HUDItemPlaceButton::OnCloned(const engine::CloneMap& map) {
     RemapRef(_countLabel, map);
 }
 
+namespace {
+
+bool IsDetonated(WeaponType type) {
+    return type == WeaponType::MINE_REMOTE || type == WeaponType::MINE_ELECTRIC_REMOTE;
+}
+
+// The player's remote mines that a detonation blows: armed ones only.
+std::vector<engine::Ref<MineRemoteTracer>> ArmedMines(const CombatPlayer& player) {
+    std::vector<engine::Ref<MineRemoteTracer>> mines;
+    for (const auto& [stamp, item] : player.RegisteredItems()) {
+        engine::GameObject* object = item.object.Get();
+        if (!object || !IsDetonated(item.type))
+            continue;
+        if (auto* mine = object->GetComponent<MineRemoteTracer>(); mine && mine->Active())
+            mines.emplace_back(mine);
+    }
+    return mines;
+}
+
+}  // namespace
+
+int32_t HUDDetonateButton::ArmedRemoteMines(const CombatPlayer& player) {
+    return static_cast<int32_t>(ArmedMines(player).size());
+}
+
+void HUDDetonateButton::OnDetonateBtnClick() {
+    CombatPlayer* local = PlacingPlayer();
+    if (!local)
+        return;
+    // Each blow unregisters its mine: the list is taken first.
+    for (const auto& mine : ArmedMines(*local))
+        if (MineRemoteTracer* m = mine.Get())
+            m->BlowRemoteMine();
+}
+
+void HUDDetonateButton::Update() {
+    CombatPlayer* local = PlacingPlayer();
+    const bool enabled = local && ArmedRemoteMines(*local) > 0;
+    if (engine::ui::UIButton* button = _button.Get(); button && button->isEnabled() != enabled)
+        button->SetIsEnabled(enabled);
+}
+
+void HUDDetonateButton::OnCloned(const engine::CloneMap& map) {
+    RemapRef(_button, map);
+}
+
 void BuildItemPlaceButtons(engine::GameObject* root) {
     using namespace TemplateWidgets;
     struct Kind {
@@ -101,7 +149,8 @@ void BuildItemPlaceButtons(engine::GameObject* root) {
         WeaponType type;
     };
     const Kind kinds[] = {{"MineBtn", {420.0f, -230.0f, 0.0f}, WeaponType::MINE_TOUCH},
-                          {"TurretBtn", {420.0f, -370.0f, 0.0f}, WeaponType::TURRET_TESLA}};
+                          {"TurretBtn", {420.0f, -370.0f, 0.0f}, WeaponType::TURRET_TESLA},
+                          {"RemoteMineBtn", {280.0f, -230.0f, 0.0f}, WeaponType::MINE_REMOTE}};
     for (const Kind& kind : kinds) {
         engine::GameObject* go = Child(root, kind.name, kind.at);
         auto* place = go->AddComponent<HUDItemPlaceButton>();
@@ -110,6 +159,10 @@ void BuildItemPlaceButtons(engine::GameObject* root) {
                                 &HUDItemPlaceButton::OnPlaceBtnClick);
         place->_countLabel = Label(go, "Count", {40.0f, -40.0f, 0.0f}, 60, 28);
     }
+    engine::GameObject* go = Child(root, "DetonateBtn", {280.0f, -370.0f, 0.0f});
+    auto* detonate = go->AddComponent<HUDDetonateButton>();
+    detonate->_button = Button(go, "PlaceBtn", glm::vec3(0.0f), 120, 120, "DetonateBtn", detonate,
+                               &HUDDetonateButton::OnDetonateBtnClick);
 }
 
 }  // namespace GameUI::HUD

@@ -3,7 +3,8 @@
 // button places one kind a step in front of the soldier, facing where he
 // looks, and shows how many more the battle server will take (it keeps at
 // most four placed items per player). A dead soldier, a zombie, or a full
-// count leaves the button disabled.
+// count leaves the button disabled. A further button detonates his armed
+// remote mines.
 
 #include <cstdint>
 
@@ -57,6 +58,25 @@ protected:
 
 private:
     int32_t _shownLeft = -1;
+};
+
+// Detonates the local soldier's armed remote mines; enabled while he has
+// one.
+class HUDDetonateButton final : public BaseHUDObject {
+public:
+    HUDDetonateButton() = default;
+    HUDDetonateButton(const HUDDetonateButton&) = default;
+
+    engine::Ref<engine::ui::UIButton> _button;
+
+    // Bound to the button.
+    void OnDetonateBtnClick();
+    // How many of the player's remote mines are armed.
+    static int32_t ArmedRemoteMines(const CombatPlayer& player);
+
+protected:
+    void Update() override;
+    void OnCloned(const engine::CloneMap& map) override;
 };
 
 // The buttons in the HUD template, under `root`.

@@ -2,8 +2,9 @@
 // player hosts, chooses a side in the team popup, presses the battle button,
 // is spawned by the server, is shot dead by the host and comes back through
 // the death popup's battle button. Only the server's events and the
-// player's taps move the flow; the HUD's item buttons place mines and
-// turrets the host hears of.
+// player's taps move the flow. The HUD's item buttons place mines and
+// turrets the host hears of and detonate remote mines; its chat and the
+// results popup's carry lines both ways.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,30 @@ protected:
             }))
             return false;
         return player.Tap(button) == button;
+    }
+
+    // The shots of that kind and mode the host heard from a player.
+    std::vector<Shot> HeardFrom(int32_t actor, WeaponType type, LaunchModes mode) const {
+        std::vector<Shot> shots;
+        for (const auto& e : host->events)
+            if (e.code == 97)
+                if (const int32_t* from = e.parameters.GetIf<int32_t>(uint8_t{254});
+                    from && *from == actor)
+                    if (const rt::Table* data = e.parameters.GetIf<rt::Table>(uint8_t{245}))
+                        if (std::optional<Shot> shot = Shot::FromHashtable(*data);
+                            shot && shot->LaunchMode() == mode && shot->GetWeaponType() == type)
+                            shots.push_back(*shot);
+        return shots;
+    }
+    // In the host's blue-against-red room, spawned.
+    CombatPlayer* SpawnedInBlue() {
+        EXPECT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+        GameUI::PopupInfo* choice = Popup(PopupType::SwitchTeamPopup);
+        engine::Transform* blue = choice ? choice->transform()->Find("BtnBlue") : nullptr;
+        if (!blue || player.Tap(blue->gameObject()) != blue->gameObject() || !TapBattleButton())
+            return nullptr;
+        CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
+        return Until([&] { return !me->IsDead(); }) ? me : nullptr;
     }
 
     // The host's first weapon, from the room's snapshot.
@@ -393,13 +418,8 @@ TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) 
     HostTeamRoom();
     JoinAsPlayer();
     FxServices::CreateEffectManager();
-    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
-    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
-    ASSERT_NE(blue, nullptr);
-    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
-    ASSERT_TRUE(TapBattleButton());
-    CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
-    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
 
     engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
     engine::Transform* mineBtn = hud->Find("MineBtn/PlaceBtn");
@@ -412,19 +432,8 @@ TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) 
     auto left = [&] { return mines->_countLabel->text(); };
     ASSERT_TRUE(Until([&] { return left() == "4"; }));
 
-    // The launches the host heard from us, by kind.
     auto heard = [&](WeaponType type) {
-        std::vector<Shot> shots;
-        for (const auto& e : host->events)
-            if (e.code == 97)
-                if (const int32_t* actor = e.parameters.GetIf<int32_t>(uint8_t{254});
-                    actor && *actor == me->playerID)
-                    if (const rt::Table* data = e.parameters.GetIf<rt::Table>(uint8_t{245}))
-                        if (std::optional<Shot> shot = Shot::FromHashtable(*data);
-                            shot && shot->LaunchMode() == LaunchModes::LAUNCH &&
-                            shot->GetWeaponType() == type)
-                            shots.push_back(*shot);
-        return shots;
+        return HeardFrom(me->playerID, type, LaunchModes::LAUNCH);
     };
     const size_t refusals = local.Battles().Refusals().size();
     const glm::vec3 feet = me->transform()->position();
@@ -466,14 +475,9 @@ TEST_F(BattleRoundTripTest, ChatLinesTravelBothWaysThroughTheHudsChat) {
     HostTeamRoom();
     JoinAsPlayer();
     BattleChat::RemoveAll();
-    ASSERT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
-    engine::Transform* blue = Popup(PopupType::SwitchTeamPopup)->transform()->Find("BtnBlue");
-    ASSERT_NE(blue, nullptr);
-    ASSERT_EQ(player.Tap(blue->gameObject()), blue->gameObject());
-    ASSERT_TRUE(TapBattleButton());
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
     KXPlayerManager* roster = PlayerManager::Instance();
-    CombatPlayer* me = roster->LocalPlayer();
-    ASSERT_TRUE(Until([&] { return !me->IsDead(); }));
 
     engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
     auto* chat = hud->Find("BattleChat")->gameObject()->GetComponent<GameUI::HUD::BattleChatView>();
@@ -530,6 +534,48 @@ TEST_F(BattleRoundTripTest, ChatLinesTravelBothWaysThroughTheHudsChat) {
     EXPECT_EQ(newest()->color(), chat->_skin.teamColor);
     for (const auto& r : local.Battles().Refusals())
         ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+}
+
+TEST_F(BattleRoundTripTest, ARemoteMineFromTheHudBlowsWhenItsOwnerDetonatesIt) {
+    WeaponsServices::Install();
+    HostTeamRoom();
+    JoinAsPlayer();
+    FxServices::CreateEffectManager();
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    engine::Transform* place = hud->Find("RemoteMineBtn/PlaceBtn");
+    engine::Transform* detonate = hud->Find("DetonateBtn/PlaceBtn");
+    ASSERT_NE(place, nullptr);
+    ASSERT_NE(detonate, nullptr);
+    auto* button = detonate->GetComponent<engine::ui::UIButton>();
+    auto* detonator =
+        hud->Find("DetonateBtn")->gameObject()->GetComponent<GameUI::HUD::HUDDetonateButton>();
+    ASSERT_TRUE(Until([&] { return !button->isEnabled(); }));
+
+    ASSERT_EQ(player.Tap(place->gameObject()), place->gameObject());
+    ASSERT_EQ(me->RegisteredItems().size(), 1u);
+    // Not armed yet: a detonation now blows nothing.
+    detonator->OnDetonateBtnClick();
+    EXPECT_EQ(me->RegisteredItems().size(), 1u);
+    ASSERT_TRUE(Until([&] {
+        return HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::LAUNCH).size() == 1;
+    }));
+    const Shot placed =
+        HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::LAUNCH).front();
+
+    // Armed, the button offers the detonation; the blast goes out under the
+    // mine's stamp and the mine is gone.
+    ASSERT_TRUE(Until([&] { return button->isEnabled(); }));
+    ASSERT_EQ(player.Tap(detonate->gameObject()), detonate->gameObject());
+    EXPECT_TRUE(me->RegisteredItems().empty());
+    ASSERT_TRUE(Until([&] {
+        return HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::SHOT).size() == 1;
+    }));
+    const Shot blast = HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::SHOT).front();
+    EXPECT_EQ(blast.TimeStamp(), placed.TimeStamp());
+    EXPECT_LT(glm::distance(blast.Origin(), placed.Origin()), 0.01f);
+    ASSERT_TRUE(Until([&] { return !button->isEnabled(); }));
 }
 
 }  // namespace
