@@ -109,6 +109,7 @@ void BattleChat::Append(ChatMessage message) {
     std::lock_guard lock(messagesLocker);
     Prune(messages, msg_aliveTime, kMaxMessages);
     messages.push_back(std::move(message));
+    ++revision;
 }
 
 void BattleChat::OnMessage(const rt::Table& data, bool fromServer) {
@@ -222,20 +223,28 @@ void BattleChat::ClearOld() {
     BattleChat* chat = Instance();
     std::lock_guard lock(chat->messagesLocker);
     const double now = engine::Time::time();
-    std::erase_if(chat->messages,
-                  [&](const ChatMessage& line) { return now - line.time >= msg_aliveTime; });
+    if (std::erase_if(chat->messages,
+                      [&](const ChatMessage& line) { return now - line.time >= msg_aliveTime; }))
+        ++chat->revision;
 }
 
 void BattleChat::RemoveAll() {
     BattleChat* chat = Instance();
     std::lock_guard lock(chat->messagesLocker);
     chat->messages.clear();
+    ++chat->revision;
 }
 
 std::vector<BattleChat::ChatMessage> BattleChat::Messages() {
     BattleChat* chat = Instance();
     std::lock_guard lock(chat->messagesLocker);
     return chat->messages;
+}
+
+uint64_t BattleChat::Revision() {
+    BattleChat* chat = Instance();
+    std::lock_guard lock(chat->messagesLocker);
+    return chat->revision;
 }
 
 // [SECTION] info line
@@ -251,6 +260,7 @@ void BattleInfo::Append(std::string text) {
     std::lock_guard lock(messageLock);
     Prune(messages, msg_aliveTime, kMaxMessages);
     messages.push_back(BattleMessage{std::move(text), engine::Time::time()});
+    ++revision;
 }
 
 void BattleInfo::AddMessage(const rt::Table& data) {
@@ -292,11 +302,17 @@ void BattleInfo::ClearOld() {
     BattleInfo* info = Instance();
     std::lock_guard lock(info->messageLock);
     const double now = engine::Time::time();
-    std::erase_if(info->messages,
-                  [&](const BattleMessage& line) { return now - line.time >= msg_aliveTime; });
+    if (std::erase_if(info->messages,
+                      [&](const BattleMessage& line) { return now - line.time >= msg_aliveTime; }))
+        ++info->revision;
 }
 
 std::vector<BattleMessage> BattleInfo::Messages() {
     std::lock_guard lock(messageLock);
     return messages;
+}
+
+uint64_t BattleInfo::Revision() {
+    std::lock_guard lock(messageLock);
+    return revision;
 }

@@ -77,9 +77,11 @@ public:
 
     static void ClearOld();
     static void RemoveAll();
-    static void Draw() {}
     // The lines now held, oldest first.
     static std::vector<ChatMessage> Messages();
+    // Changes whenever a line comes or goes: a view reads the lines again
+    // only then.
+    static uint64_t Revision();
 
 private:
     void Append(ChatMessage message);
@@ -90,6 +92,7 @@ private:
     bool isWrite = false;
     std::vector<ChatMessage> messages;
     std::mutex messagesLocker;
+    uint64_t revision = 0;
 };
 
 // One line of the info line: its text and the engine time it was made.
@@ -113,10 +116,13 @@ public:
     static void ClearOld();
     // The lines now held, oldest first.
     std::vector<BattleMessage> Messages();
+    // Changes whenever a line comes or goes.
+    uint64_t Revision();
 
 private:
     void Append(std::string text);
 
     std::mutex messageLock;
     std::vector<BattleMessage> messages;
+    uint64_t revision = 0;
 };

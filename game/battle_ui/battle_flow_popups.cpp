@@ -14,6 +14,7 @@
 #include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
+#include "game/battle_ui/killer_panel.h"
 #include "game/battle_ui/score_tables.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/map_mode.h"
@@ -148,7 +149,8 @@ void RespawnPopup::FillAsKillerPanel(const FragPtr& frag) {
         return;
     }
     _deathFrag = frag;
-    if (!score->GetScore(frag->KillerID()))
+    const ScorePlayer* killer = score->GetScore(frag->KillerID());
+    if (!killer)
         ExceptionAnalytic::Instance()->AddException(
             "KXM-949 Killer with id " + std::to_string(frag->KillerID()) + " not found");
     if (!_killerPanel) {
@@ -157,6 +159,16 @@ void RespawnPopup::FillAsKillerPanel(const FragPtr& frag) {
     }
     if (engine::ui::UILabel* name = _killerNameLabel.Get())
         name->SetText(frag->KillerShowedName());
+    if (!frag->HasWeapon()) {
+        ExceptionAnalytic::Instance()->AddException("deathfrag weapon is NULL (weapon id - " +
+                                                    std::to_string(frag->WeaponID()) + ")");
+    } else if (auto* panel = _killerPanel->GetComponent<RespawnPopupKillerPanel>()) {
+        // The frag brings the killer's level, not his experience: the ring
+        // stays hidden rather than showing our own share.
+        panel->Fill(frag->WeaponID(), frag->GetWeaponType(), frag->KillerShowedName(),
+                    killer ? killer->Point() : 0, frag->KillerHealth(), frag->KillerEnergy(), 0, 0,
+                    frag->KillerLvl());
+    }
     SetActive(_killerPanel.Get(), true);
 }
 

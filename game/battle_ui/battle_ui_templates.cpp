@@ -19,6 +19,7 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "game/battle_ui/battle_chat_view.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_popups.h"
 #include "game/battle_ui/game_hud.h"
@@ -28,8 +29,10 @@
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_extra_panels.h"
 #include "game/battle_ui/hud_impact.h"
+#include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/kill_feed.h"
+#include "game/battle_ui/killer_panel.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/battle_ui/progress_widgets.h"
 #include "game/battle_ui/score_tables.h"
@@ -178,6 +181,7 @@ GameObject* BuildRespawnPopup() {
     GameObject* killer = Child(root, "KillerPanel", {0.0f, 200.0f, 0.0f});
     Sprite(killer, "Back", kCentre, 700, 200, "PanelBack");
     popup->_killerNameLabel = Label(killer, "KillerName", {0.0f, 50.0f, 0.0f}, 600, 36);
+    BuildKillerPanel(killer)->_killerNameLabel = popup->_killerNameLabel.Get();
     popup->_killerPanel = killer;
     killer->SetActive(false);
     return root;
@@ -221,6 +225,10 @@ GameObject* BuildBattleResultsPopup() {
     Button(root, "MenuBtn", {740.0f, 400.0f, 0.0f}, 100, 100, "BtnMenu", popup,
            &BattleResultsPopup::OnMenuBtnClicked);
     BuildBattleResultsTabs(root, popup);
+    // The players talk on over the round's results.
+    HUD::BattleChatView* chat = HUD::BuildBattleChatView(root, {-500.0f, -260.0f, 0.0f}, 3);
+    Button(root, "ChatBtn", {-740.0f, -380.0f, 0.0f}, 100, 100, "BtnChat", chat,
+           &HUD::BattleChatView::OnChatBtnClick);
     return root;
 }
 
@@ -348,6 +356,8 @@ GameObject* BuildHud(GameObject* parent) {
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
+    HUD::BuildItemPlaceButtons(root);
+    HUD::BuildBattleChatViews(root);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");

@@ -120,6 +120,19 @@ void TabScoreDMPopupListItem::Init(ScoreRowAction addToFriend, ScoreRowAction in
     _onReportBtnClicked = std::move(report);
 }
 
+std::string TabScoreDMPopupListItem::NameText(const ScorePlayer& row) {
+    if (!LocalUser::GetPermission().Admin())
+        return row.UserName();
+    return row.UserName() + " : " + std::to_string(row.Ping());
+}
+
+void TabScoreDMPopupListItem::UpdatePing() {
+    const std::shared_ptr<ScorePlayer> row = Row();
+    engine::ui::UILabel* label = _nameLabel.Get();
+    if (row && label)
+        label->SetText(NameText(*row));
+}
+
 void TabScoreDMPopupListItem::Fill(const std::shared_ptr<ScorePlayer>& scorePlayer) {
     if (!scorePlayer)
         return;
@@ -141,7 +154,7 @@ void TabScoreDMPopupListItem::Fill(const std::shared_ptr<ScorePlayer>& scorePlay
     if (engine::ui::UILabel* l = _posLabel.Get())
         l->SetText(std::to_string(scorePlayer->Position()));
     if (engine::ui::UILabel* l = _nameLabel.Get())
-        l->SetText(scorePlayer->UserName());
+        l->SetText(NameText(*scorePlayer));
     if (engine::ui::UILabel* l = _cupsLabel.Get())
         l->SetText(std::to_string(scorePlayer->Cups()));
     if (engine::ui::UILabel* l = _killsLabel.Get())

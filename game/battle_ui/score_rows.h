@@ -88,6 +88,11 @@ public:
     void Init(ScoreRowAction addToFriend, ScoreRowAction inviteToClan, ScoreRowAction report);
     void Fill(const std::shared_ptr<ScorePlayer>& scorePlayer);
     void OnInfoBtnClicked();
+    // Writes the name again, with the row's ping as it is now.
+    void UpdatePing();
+    // The row's name as shown: staff with the admin right see each player's
+    // ping after his name ("name : ping").
+    static std::string NameText(const ScorePlayer& row);
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;

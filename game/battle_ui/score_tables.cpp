@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
@@ -70,6 +71,7 @@ void TabScoreDMPopup::Start() {
     _teamScoreFiller = std::make_shared<UITeamScoreFiller>(&UITeamScoreFiller::AddToFriend,
                                                            ScoreRowAction{}, ScoreRowAction{});
     Init();
+    _nextPingTime = engine::Time::realtimeSinceStartup() + kPingPeriod;
     KXPlayerManager* roster = PlayerManager::Instance();
     MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
     if (!room)
@@ -91,6 +93,22 @@ void TabScoreDMPopup::Start() {
 void TabScoreDMPopup::Init() {
     _teamScoreFiller->FillPlayersList(_items, _playersListGrid.Get(), ScoreTeam::TeamColor::None);
     UpdateExpView();
+}
+
+void TabScoreDMPopup::Update() {
+    if (!LocalUser::GetPermission().Admin())
+        return;
+    const double now = engine::Time::realtimeSinceStartup();
+    if (now < _nextPingTime)
+        return;
+    _nextPingTime = now + kPingPeriod;
+    UpdateUsersPings();
+}
+
+void TabScoreDMPopup::UpdateUsersPings() {
+    for (const auto& row : _items)
+        if (TabScoreDMPopupListItem* item = row.Get())
+            item->UpdatePing();
 }
 
 void TabScoreDMPopup::UpdateExpView() {
@@ -159,6 +177,13 @@ void TabScoreTDMPopup::Init() {
         p->SetParameterValue("score", std::to_string(TeamPoints(ScoreTeam::TeamColor::Red)));
     if (auto* p = _blueTeamScore.Get())
         p->SetParameterValue("score", std::to_string(TeamPoints(ScoreTeam::TeamColor::Blue)));
+}
+
+void TabScoreTDMPopup::UpdateUsersPings() {
+    TabScoreDMPopup::UpdateUsersPings();
+    for (const auto& row : _redTeamItems)
+        if (TabScoreDMPopupListItem* item = row.Get())
+            item->UpdatePing();
 }
 
 void TabScoreTDMPopup::GameScore_OnAddUser(int32_t, ScorePlayer* row) {

@@ -32,6 +32,9 @@ public:
     engine::Ref<engine::ui::UILocalizeParams> _gameModeLabel, _mapNameLabel, _playerCountLabel,
         _roomIdLabel;
 
+    // How often an admin's table writes the players' pings again, s.
+    static constexpr double kPingPeriod = 3.0;
+
     const UITeamScoreFiller::Items& Items() const { return _items; }
     // The kind of table the room's mode shows.
     static PopupType KindFor(MapMode::MODE mode);
@@ -43,8 +46,12 @@ protected:
     void OnDestroy() override;
     void OnCloned(const engine::CloneMap& map) override;
     void OnBlockingAreaClicked(engine::GameObject*) override;
+    void Update() override;
 
     virtual void Init();
+    // Every row's name with its ping now; only for staff with the admin
+    // right.
+    virtual void UpdateUsersPings();
     virtual void GameScore_OnAddUser(int32_t userId, ScorePlayer* row);
     virtual void GameScore_OnRemoveUser(int32_t userId, ScorePlayer* row);
     virtual void GameScore_OnUserGameScoreUpdated(ScorePlayer* row);
@@ -55,6 +62,7 @@ protected:
 
 private:
     Fresh<engine::Subscriptions> _scoreSubs;
+    double _nextPingTime = 0;
 };
 
 class TabScoreTDMPopup : public TabScoreDMPopup {
@@ -75,6 +83,7 @@ protected:
     void GameScore_OnAddUser(int32_t userId, ScorePlayer* row) override;
     void GameScore_OnRemoveUser(int32_t userId, ScorePlayer* row) override;
     void GameScore_OnUserGameScoreUpdated(ScorePlayer* row) override;
+    void UpdateUsersPings() override;
 
 private:
     UITeamScoreFiller::Items _redTeamItems;

@@ -2,7 +2,9 @@
 // player hosts, chooses a side in the team popup, presses the battle button,
 // is spawned by the server, is shot dead by the host and comes back through
 // the death popup's battle button. Only the server's events and the
-// player's taps move the flow.
+// player's taps move the flow. The HUD's item buttons place mines and
+// turrets the host hears of and detonate remote mines; its chat and the
+// results popup's carry lines both ways.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +12,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <glm/geometric.hpp>
+
+#include "backend/battle/room_modes.h"
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
@@ -24,18 +33,22 @@
 #include "game/battle/player_manager.h"
 #include "game/battle/shot.h"
 #include "game/battle/zombie_mode_config.h"
+#include "game/battle_ui/battle_chat_view.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_results_panels.h"
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
+#include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/fx/fx_services.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
 #include "game/profile/local_user.h"
+#include "game/weapons/weapons_services.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -156,6 +169,30 @@ protected:
             }))
             return false;
         return player.Tap(button) == button;
+    }
+
+    // The shots of that kind and mode the host heard from a player.
+    std::vector<Shot> HeardFrom(int32_t actor, WeaponType type, LaunchModes mode) const {
+        std::vector<Shot> shots;
+        for (const auto& e : host->events)
+            if (e.code == 97)
+                if (const int32_t* from = e.parameters.GetIf<int32_t>(uint8_t{254});
+                    from && *from == actor)
+                    if (const rt::Table* data = e.parameters.GetIf<rt::Table>(uint8_t{245}))
+                        if (std::optional<Shot> shot = Shot::FromHashtable(*data);
+                            shot && shot->LaunchMode() == mode && shot->GetWeaponType() == type)
+                            shots.push_back(*shot);
+        return shots;
+    }
+    // In the host's blue-against-red room, spawned.
+    CombatPlayer* SpawnedInBlue() {
+        EXPECT_TRUE(Until([&] { return Popup(PopupType::SwitchTeamPopup) != nullptr; }));
+        GameUI::PopupInfo* choice = Popup(PopupType::SwitchTeamPopup);
+        engine::Transform* blue = choice ? choice->transform()->Find("BtnBlue") : nullptr;
+        if (!blue || player.Tap(blue->gameObject()) != blue->gameObject() || !TapBattleButton())
+            return nullptr;
+        CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
+        return Until([&] { return !me->IsDead(); }) ? me : nullptr;
     }
 
     // The host's first weapon, from the room's snapshot.
@@ -356,6 +393,189 @@ TEST_F(BattleRoundTripTest, ARoundEndsOnTheResultsPopupWithThePlayersGains) {
     EXPECT_EQ(blueRows[0]->_deathsLabel->text(), "1");
     EXPECT_EQ(redRows[0]->PlayerID(), kHost);
     EXPECT_EQ(redRows[0]->_killsLabel->text(), "1");
+
+    // The popup's chat button: a line over the results reaches the host.
+    engine::Transform* chatBtn = results->transform()->Find("ChatBtn");
+    ASSERT_NE(chatBtn, nullptr);
+    ASSERT_EQ(player.Tap(chatBtn->gameObject()), chatBtn->gameObject());
+    auto* chat = results->transform()
+                     ->Find("BattleChat")
+                     ->gameObject()
+                     ->GetComponent<GameUI::HUD::BattleChatView>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(chat->_input->gameObject()->activeInHierarchy());
+    chat->_input->SetValue("gg");
+    chat->_input->Submit();
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* line = host->LastData(155);
+        const std::string* text = line ? line->GetIf<std::string>(uint8_t{77}) : nullptr;
+        return text && *text == "gg";
+    }));
+}
+
+TEST_F(BattleRoundTripTest, MinesAndTurretsPlacedFromTheHudReachTheOtherPlayer) {
+    WeaponsServices::Install();
+    HostTeamRoom();
+    JoinAsPlayer();
+    FxServices::CreateEffectManager();
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
+
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    engine::Transform* mineBtn = hud->Find("MineBtn/PlaceBtn");
+    engine::Transform* turretBtn = hud->Find("TurretBtn/PlaceBtn");
+    ASSERT_NE(mineBtn, nullptr);
+    ASSERT_NE(turretBtn, nullptr);
+    auto* mines =
+        hud->Find("MineBtn")->gameObject()->GetComponent<GameUI::HUD::HUDItemPlaceButton>();
+    ASSERT_NE(mines, nullptr);
+    auto left = [&] { return mines->_countLabel->text(); };
+    ASSERT_TRUE(Until([&] { return left() == "4"; }));
+
+    auto heard = [&](WeaponType type) {
+        return HeardFrom(me->playerID, type, LaunchModes::LAUNCH);
+    };
+    const size_t refusals = local.Battles().Refusals().size();
+    const glm::vec3 feet = me->transform()->position();
+    const glm::vec3 expected =
+        GameUI::HUD::HUDItemPlaceButton::PlacePoint(feet, me->transform()->forward());
+    ASSERT_EQ(player.Tap(mineBtn->gameObject()), mineBtn->gameObject());
+    ASSERT_TRUE(Until([&] { return heard(WeaponType::MINE_TOUCH).size() == 1; }));
+    const Shot mine = heard(WeaponType::MINE_TOUCH)[0];
+    EXPECT_LT(glm::distance(mine.Origin(), expected), 0.01f);
+    EXPECT_NEAR(glm::distance(mine.Origin(), feet), GameUI::HUD::HUDItemPlaceButton::kPlaceDistance,
+                0.01f);
+    EXPECT_GT(mine.LandingTimeStamp(), mine.TimeStamp());
+    // Our own copy is ours to watch, filed under its stamp.
+    ASSERT_EQ(me->RegisteredItems().size(), 1u);
+    EXPECT_EQ(me->RegisteredItems().begin()->second.type, WeaponType::MINE_TOUCH);
+    ASSERT_TRUE(Until([&] { return left() == "3"; }));
+
+    ASSERT_EQ(player.Tap(turretBtn->gameObject()), turretBtn->gameObject());
+    ASSERT_TRUE(Until([&] { return heard(WeaponType::TURRET_TESLA).size() == 1; }));
+    // Two more mines fill what the server keeps; the button then refuses.
+    for (size_t n = 2; n <= 3; ++n) {
+        ASSERT_EQ(player.Tap(mineBtn->gameObject()), mineBtn->gameObject());
+        ASSERT_TRUE(Until([&] { return heard(WeaponType::MINE_TOUCH).size() == n; }));
+    }
+    ASSERT_TRUE(Until([&] {
+        return left() == "0" && !mineBtn->GetComponent<engine::ui::UIButton>()->isEnabled();
+    }));
+    // Neither a tap on the disabled button nor a click that slips through
+    // places a fifth: our copies are filed the moment they are placed.
+    player.Tap(mineBtn->gameObject());
+    mines->OnPlaceBtnClick();
+    EXPECT_EQ(me->RegisteredItems().size(), 4u);
+    // The server relayed all four, so it refused none of them.
+    for (size_t n = refusals; n < local.Battles().Refusals().size(); ++n)
+        ADD_FAILURE() << "refused: " << local.Battles().Refusals()[n].why;
+}
+
+TEST_F(BattleRoundTripTest, ChatLinesTravelBothWaysThroughTheHudsChat) {
+    HostTeamRoom();
+    JoinAsPlayer();
+    BattleChat::RemoveAll();
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
+    KXPlayerManager* roster = PlayerManager::Instance();
+
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    auto* chat = hud->Find("BattleChat")->gameObject()->GetComponent<GameUI::HUD::BattleChatView>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_FALSE(chat->_lines.empty());
+    // The bottom line is the newest.
+    auto newest = [&]() -> engine::ui::UILabel* {
+        engine::ui::UILabel* last = chat->_lines.back().Get();
+        return last && last->gameObject()->activeSelf() ? last : nullptr;
+    };
+    auto shows = [&](const std::string& text) {
+        engine::ui::UILabel* line = newest();
+        return line && line->text() == text;
+    };
+
+    // The host's line shows here with his name.
+    host->Raise(155, rt::Value(rt::Table{{uint8_t{77}, "hello all"}}));
+    const std::string hostName = roster->GetPlayerByAuthID(kHost)->Name();
+    ASSERT_TRUE(Until([&] { return shows(hostName + ": hello all"); }));
+    EXPECT_EQ(newest()->color(), chat->_skin.publicColor);
+
+    // Ours, written in the chat's field, reaches the host and comes back.
+    engine::Transform* chatBtn = hud->Find("ChatBtn");
+    ASSERT_NE(chatBtn, nullptr);
+    ASSERT_EQ(player.Tap(chatBtn->gameObject()), chatBtn->gameObject());
+    engine::ui::UIInput* field = chat->_input.Get();
+    ASSERT_TRUE(field->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(BattleChat::IsWrite());
+    field->SetValue("gg <b>all</b>");
+    field->Submit();
+    EXPECT_FALSE(field->gameObject()->activeSelf());
+    EXPECT_FALSE(BattleChat::IsWrite());
+    ASSERT_TRUE(Until([&] {
+        const rt::Table* line = host->LastData(155);
+        const std::string* text = line ? line->GetIf<std::string>(uint8_t{77}) : nullptr;
+        return text && *text == "gg <b>all</b>";
+    }));
+    ASSERT_TRUE(Until([&] { return shows(me->Name() + ": gg <b>all</b>"); }));
+    const int64_t sentAt = server.clock.MonotonicNanos();
+
+    // A team line, once the server takes another, comes back in the team's
+    // colour.
+    ASSERT_TRUE(Until([&] {
+        return server.clock.MonotonicNanos() - sentAt > backend::battle::kChatEveryMs * 1'000'000;
+    }));
+    engine::Transform* teamBtn = hud->Find("TeamChatBtn");
+    ASSERT_NE(teamBtn, nullptr);
+    ASSERT_EQ(player.Tap(teamBtn->gameObject()), teamBtn->gameObject());
+    EXPECT_TRUE(BattleChat::IsTeam());
+    field->SetValue("push left");
+    field->Submit();
+    ASSERT_TRUE(Until([&] { return shows(me->Name() + ": push left"); }));
+    EXPECT_EQ(BattleChat::Messages().back().type, BattleChat::MessageType::TEAM);
+    EXPECT_EQ(newest()->color(), chat->_skin.teamColor);
+    for (const auto& r : local.Battles().Refusals())
+        ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+}
+
+TEST_F(BattleRoundTripTest, ARemoteMineFromTheHudBlowsWhenItsOwnerDetonatesIt) {
+    WeaponsServices::Install();
+    HostTeamRoom();
+    JoinAsPlayer();
+    FxServices::CreateEffectManager();
+    CombatPlayer* me = SpawnedInBlue();
+    ASSERT_NE(me, nullptr);
+    engine::Transform* hud = GameUI::GameUIManager::Instance()->HUD()->HudObject()->transform();
+    engine::Transform* place = hud->Find("RemoteMineBtn/PlaceBtn");
+    engine::Transform* detonate = hud->Find("DetonateBtn/PlaceBtn");
+    ASSERT_NE(place, nullptr);
+    ASSERT_NE(detonate, nullptr);
+    auto* button = detonate->GetComponent<engine::ui::UIButton>();
+    auto* detonator =
+        hud->Find("DetonateBtn")->gameObject()->GetComponent<GameUI::HUD::HUDDetonateButton>();
+    ASSERT_TRUE(Until([&] { return !button->isEnabled(); }));
+
+    ASSERT_EQ(player.Tap(place->gameObject()), place->gameObject());
+    ASSERT_EQ(me->RegisteredItems().size(), 1u);
+    // Not armed yet: a detonation now blows nothing.
+    detonator->OnDetonateBtnClick();
+    EXPECT_EQ(me->RegisteredItems().size(), 1u);
+    ASSERT_TRUE(Until([&] {
+        return HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::LAUNCH).size() == 1;
+    }));
+    const Shot placed =
+        HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::LAUNCH).front();
+
+    // Armed, the button offers the detonation; the blast goes out under the
+    // mine's stamp and the mine is gone.
+    ASSERT_TRUE(Until([&] { return button->isEnabled(); }));
+    ASSERT_EQ(player.Tap(detonate->gameObject()), detonate->gameObject());
+    EXPECT_TRUE(me->RegisteredItems().empty());
+    ASSERT_TRUE(Until([&] {
+        return HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::SHOT).size() == 1;
+    }));
+    const Shot blast = HeardFrom(me->playerID, WeaponType::MINE_REMOTE, LaunchModes::SHOT).front();
+    EXPECT_EQ(blast.TimeStamp(), placed.TimeStamp());
+    EXPECT_LT(glm::distance(blast.Origin(), placed.Origin()), 0.01f);
+    ASSERT_TRUE(Until([&] { return !button->isEnabled(); }));
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "game/battle/game_score.h"
 #include "game/battle_ui/score_tables.h"
+#include "game/profile/local_user.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
 
 namespace {
@@ -100,6 +104,58 @@ TEST_F(ScoreTablesTest, TheTeamTableShowsBothSidesAndTheirPoints) {
     score->RemoveUser(504);
     EXPECT_EQ(Names(table->GetItemsListByColor(ScoreTeam::TeamColor::Blue)), "me");
     EXPECT_EQ(Names(table->GetItemsListByColor(ScoreTeam::TeamColor::Red)), "two");
+}
+
+TEST_F(ScoreTablesTest, AnAdminSeesEachPingAfterTheNameRefreshedEveryThreeSeconds) {
+    EnterRoom(2);
+    GameStateArrived();
+    ASSERT_TRUE(Until([&] { return IsShown(PopupType::SwitchTeamPopup); }));
+    GameScore* score = roster->GameScore();
+    score->AddUser(test::kMyUser, "me", 1, false, 2, {}, 0, "");
+    // The server's pings, less the 20 ms the score takes off.
+    score->GetScore(test::kMyUser)->SetPing(40);
+    score->GetScore(502)->SetPing(100);
+    auto open = [&] {
+        EXPECT_NE(TapIn(PopupType::SwitchTeamPopup, "ScoreBtn"), nullptr);
+        auto* table = Shown<TabScoreTDMPopup>(PopupType::TabScoreTDMPopup);
+        runtime.RunFrames(1);
+        return table;
+    };
+    auto red = [](TabScoreTDMPopup* table) {
+        return table->GetItemsListByColor(ScoreTeam::TeamColor::Red);
+    };
+
+    // Other players see names only, however long the table stays.
+    TabScoreTDMPopup* table = open();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Names(table->GetItemsListByColor(ScoreTeam::TeamColor::Blue)), "me");
+    EXPECT_EQ(Names(red(table)), "two");
+    score->GetScore(502)->SetPing(110);
+    runtime.RunFor(2 * TabScoreDMPopup::kPingPeriod);
+    EXPECT_EQ(Names(red(table)), "two");
+    ASSERT_NE(player.Tap(table->_blockingAreaObj.Get()), nullptr);
+
+    // Staff see the ping at once, in both lists.
+    const nlohmann::json admin = {{"a", 1}};
+    LocalUser::MutablePermission().Update(&admin);
+    table = open();
+    ASSERT_NE(table, nullptr);
+    const double opened = engine::Time::realtimeSinceStartup();
+    EXPECT_EQ(Names(table->GetItemsListByColor(ScoreTeam::TeamColor::Blue)), "me : 20");
+    EXPECT_EQ(Names(red(table)), "two : 90");
+    // A new ping shows at the next refresh, three seconds on, and again
+    // three seconds after that.
+    double last = opened;
+    for (int32_t ping : {140, 200}) {
+        score->GetScore(502)->SetPing(ping + 20);
+        const std::string want = "two : " + std::to_string(ping);
+        ASSERT_TRUE(Until([&] { return Names(red(table)) == want; }));
+        const double now = engine::Time::realtimeSinceStartup();
+        EXPECT_GE(now - last, TabScoreDMPopup::kPingPeriod - 1.0 / 60.0) << ping;
+        EXPECT_LT(now - last, TabScoreDMPopup::kPingPeriod + 0.5) << ping;
+        last = now;
+    }
+    LocalUser::MutablePermission().SetDefault();
 }
 
 }  // namespace
