@@ -29,6 +29,7 @@
 #include "game/battle_ui/hud_extra_panels.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/hud_weapon_panel.h"
 #include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/battle_ui/progress_widgets.h"
@@ -394,6 +395,7 @@ GameObject* BuildHud(GameObject* parent) {
     health->_healtValue = Label(bars, "Health", {-60.0f, 0.0f, 0.0f}, 120, 36);
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
+    BuildWeaponPanel(root, ctrl);
     BuildHudRewardAndModePanels(root, ctrl);
     BuildScores(root, ctrl);
     root->SetActive(false);
