@@ -27,6 +27,7 @@
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_extra_panels.h"
+#include "game/battle_ui/hud_hit_feedback.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/hud_weapon_panel.h"
@@ -396,6 +397,7 @@ GameObject* BuildHud(GameObject* parent) {
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
     BuildWeaponPanel(root, ctrl);
+    BuildHitFeedback(root, ctrl);
     BuildHudRewardAndModePanels(root, ctrl);
     BuildScores(root, ctrl);
     root->SetActive(false);

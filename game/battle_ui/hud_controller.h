@@ -35,6 +35,7 @@ class HUDKillReward;
 class HUDKillStreak;
 class HUDRadarPanel;
 class HUDWeaponPanel;
+class HUDHitsPointers;
 }  // namespace HUD
 
 class HUDController final : public HUD::BaseHUDObject {
@@ -66,6 +67,7 @@ public:
     engine::Ref<HUD::HUDFlagCapturePanel> _flagPanel;
     engine::Ref<HUD::HUDControllPointPanel> _controlPointPanel;
     engine::Ref<HUD::HUDWeaponPanel> _weaponPanel;
+    engine::Ref<HUD::HUDHitsPointers> _hitsPointers;
 
     // [SECTION] Setting up and redrawing.
     // Once the local player is ready.
@@ -125,6 +127,9 @@ public:
     bool IsWeaponPanelProcessing() const;
     // Not during a taunt or a grenade throw.
     void OnZoomBtnClick();
+    // An arrow from the local soldier towards the enemy who hit him.
+    void ShowHitPointer(engine::Transform* me, engine::Transform* enemy, int32_t enemyID);
+    void HideAllHitPointers();
 
     // [SECTION] Options.
     // Auto-shooting shows or hides the fire button.

@@ -7,6 +7,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_hit_feedback.h"
 #include "game/battle_ui/hud_weapon_panel.h"
 #include "game/foundation/options_manager.h"
 #include "game/ui/ref_remap.h"
@@ -21,8 +22,18 @@ void HUDController::InitWeaponControls() {
     }
     KXPlayerManager* roster = PlayerManager::Instance();
     if (CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr)
-        *_weaponEvents +=
-            local->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { RefillWeapons(); });
+        *_weaponEvents += local->OnSpawnPlayer.Subscribe([this](CombatPlayer*) {
+            RefillWeapons();
+            HideAllHitPointers();
+        });
+    if (roster)
+        *_weaponEvents += roster->OnHitPointer.Subscribe([this](int32_t actor) {
+            KXPlayerManager* current = PlayerManager::Instance();
+            CombatPlayer* local = current ? current->LocalPlayer() : nullptr;
+            CombatPlayer* shooter = current ? current->Player(actor) : nullptr;
+            if (local && shooter)
+                ShowHitPointer(local->transform(), shooter->transform(), actor);
+        });
     if (engine::GameObject* fire = _fireBtnObj.Get())
         *_weaponEvents += engine::ui::UIEventListener::Get(fire)->onPress.Subscribe(
             [](engine::GameObject*, bool pressed) {
@@ -68,8 +79,20 @@ bool HUDController::IsWeaponPanelProcessing() const {
     return panel && panel->IsProcessing();
 }
 
+void HUDController::ShowHitPointer(engine::Transform* me, engine::Transform* enemy,
+                                   int32_t enemyID) {
+    if (HUD::HUDHitsPointers* pointers = _hitsPointers.Get())
+        pointers->Show(me, enemy, enemyID);
+}
+
+void HUDController::HideAllHitPointers() {
+    if (HUD::HUDHitsPointers* pointers = _hitsPointers.Get())
+        pointers->HideAll();
+}
+
 void HUDController::RemapWeaponControls(const engine::CloneMap& map) {
     RemapRef(_weaponPanel, map);
+    RemapRef(_hitsPointers, map);
 }
 
 }  // namespace GameUI

@@ -7,11 +7,16 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/tweens.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_cross_hairs.h"
+#include "game/battle_ui/hud_hit_feedback.h"
+#include "game/battle_ui/hud_nameplates.h"
 #include "game/battle_ui/hud_weapon_panel.h"
 #include "game/ui/template_widgets.h"
 
@@ -84,6 +89,34 @@ void BuildWeaponPanel(GameObject* hud, HUDController* ctrl) {
     engine::ui::UITools::AddWidgetCollider(panel->_zoomBtnObj.Get(), true);
     panel->_zoomBtnObj->SetActive(false);
     ctrl->_weaponPanel = panel;
+}
+
+void BuildHitFeedback(GameObject* hud, HUDController* ctrl) {
+    if (HUD::HUDCrossHairs* crossHairs = ctrl->_crossHairs.Get()) {
+        engine::ui::UISprite* marker =
+            Sprite(crossHairs->gameObject(), "KillIndicator", kCentre, 64, 64, "KillMarker");
+        auto* indicator = marker->gameObject()->AddComponent<HUD::HUDCrosshairKillIndicator>();
+        auto* scale = marker->gameObject()->AddComponent<engine::ui::TweenScale>();
+        scale->SetEnabled(false);
+        auto* alpha = marker->gameObject()->AddComponent<engine::ui::TweenAlpha>();
+        alpha->SetEnabled(false);
+        alpha->from = alpha->to = 0.0f;
+        indicator->_tweenScale = scale;
+        indicator->_tweenAlpha = alpha;
+        marker->SetAlpha(0.0f);
+        if (GameObject* scope = crossHairs->_mgZoomObj.Get())
+            scope->AddComponent<HUD::AimOverlayScaler>();
+    }
+    GameObject* panel = Child(hud, "HitsPointers", kCentre);
+    auto* pointers = panel->AddComponent<HUD::HUDHitsPointers>();
+    GameObject* arrow = Child(panel, "EnemyHitPointer", kCentre);
+    auto* pointer = arrow->AddComponent<TargetPointer>();
+    GameObject* tip = Child(arrow, "Pointer", {0.0f, 2.0f, 0.0f});
+    Sprite(tip, "Arrow", kCentre, 1, 1, "HitPointer");
+    pointer->pointer = tip->transform();
+    arrow->SetActive(false);
+    pointers->_enemyHitPointerTemplate = arrow;
+    ctrl->_hitsPointers = pointers;
 }
 
 }  // namespace GameUI
