@@ -349,6 +349,9 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(root, "ZombieFireBtn", {780.0f, -300.0f, 0.0f}, 180, 180, "ZombieFire")
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
+    // The zombie's buttons show only in the zombie's states.
+    ctrl->_zombieJumpBtnObj->SetActive(false);
+    ctrl->_zombieGrenadeBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
@@ -522,6 +525,10 @@ GameObject* BuildGameUIManager() {
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
     return root;
+}
+
+GameObject* BuildHudTemplate(GameObject* parent) {
+    return BuildHud(parent);
 }
 
 void RegisterBattleUiTemplates() {
