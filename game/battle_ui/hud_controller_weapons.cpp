@@ -65,8 +65,13 @@ void HUDController::ReinitWeaponPanel() {
     ShotController* shots = ShotController::Instance();
     if (!shots || !shots->CurrentWeapon())
         return;
-    if (HUD::HUDWeaponPanel* panel = _weaponPanel.Get())
-        panel->ReinitForNewSpawn();
+    if (HUD::HUDWeaponPanel* panel = _weaponPanel.Get()) {
+        // The firing controller may have come after the HUD's set-up.
+        if (!panel->Inited())
+            panel->Init();
+        else
+            panel->ReinitForNewSpawn();
+    }
 }
 
 void HUDController::OnWeaponSchemeChanged() {

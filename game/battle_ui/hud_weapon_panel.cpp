@@ -303,6 +303,7 @@ void HUDWeaponPanel::Init() {
     ShotController* shots = ShotController::Instance();
     if (!shots)
         return;
+    _inited = true;
     CombatWeapon* first = shots->GetDefaultWeapon();
     FollowWeapon(first);
     _shotEvents->Clear();

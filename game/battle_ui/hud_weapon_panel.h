@@ -211,7 +211,9 @@ public:
     engine::Ref<engine::ui::UIButton> _shotgunJumpBtn;
 
     // [SECTION] What the HUD controller calls.
+    // Needs the firing controller; without one it waits for a later call.
     void Init();
+    bool Inited() const { return _inited; }
     void ReinitForNewSpawn();
     void ChangeSwitchScheme(::WeaponSwitchScheme scheme);
     void SetScheme(::WeaponSwitchScheme scheme) { ChangeSwitchScheme(scheme); }
@@ -247,6 +249,7 @@ private:
     engine::Ref<WeaponSwitchSchemeBase> _currentScheme;
     int32_t _curWeaponID = 0;
     int32_t weaponIndex = 0;
+    bool _inited = false;
     Fresh<engine::Subscriptions> _shotEvents;
     Fresh<engine::Subscriptions> _weaponEvents;
     Fresh<engine::Subscriptions> _schemeEvents;
