@@ -125,6 +125,8 @@ public:
     engine::Event<> OnEnergyUpdate;
     engine::Event<CombatPlayer*> OnKillPlayer;
     engine::Event<CombatPlayer*> OnSpawnPlayer;
+    // The player started or stopped dominating the local player.
+    engine::Event<CombatPlayer*> OnDominatorChanged;
 
     // [SECTION] Identity and state.
     const std::string& Name() const { return _name; }
@@ -198,7 +200,10 @@ public:
     std::string GetTauntsInfo() const;
     bool HasTaunts() const { return _taunts.has_value(); }
     bool IsDominator() const { return _isDominator; }
-    void SetIsDominator(bool dominator) { _isDominator = dominator; }
+    void SetIsDominator(bool dominator) {
+        _isDominator = dominator;
+        OnDominatorChanged(this);
+    }
     // The domination icon: lit while dominating, unless the enhancer that
     // hides it is active.
     bool DominationIconShown() const;

@@ -806,7 +806,9 @@ CombatPlayer* KXPlayerManager::ProcessAnimationEvent(int32_t actor, const rt::Ta
         Datameter::AnimationSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
     }
     if (data.Contains(kTauntID)) {
-        // Taunts play through the player's weapons.
+        // A taunt is heard: the radar shows the player a while. Taunts play
+        // through the player's weapons.
+        OnRemoteNoise(player);
         return player;
     }
     const rt::Value* stamp = data.Find(kTimeStamp);

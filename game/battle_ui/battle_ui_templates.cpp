@@ -28,9 +28,11 @@
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_extra_panels.h"
+#include "game/battle_ui/hud_hit_feedback.h"
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/hud_weapon_panel.h"
 #include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/killer_panel.h"
 #include "game/battle_ui/message_panel.h"
@@ -355,6 +357,9 @@ GameObject* BuildHud(GameObject* parent) {
         Sprite(root, "ZombieFireBtn", {780.0f, -300.0f, 0.0f}, 180, 180, "ZombieFire")
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
+    // The zombie's buttons show only in the zombie's states.
+    ctrl->_zombieJumpBtnObj->SetActive(false);
+    ctrl->_zombieGrenadeBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
     HUD::BuildItemPlaceButtons(root);
     HUD::BuildBattleChatViews(root);
@@ -404,6 +409,8 @@ GameObject* BuildHud(GameObject* parent) {
     health->_healtValue = Label(bars, "Health", {-60.0f, 0.0f, 0.0f}, 120, 36);
     health->_armorValue = Label(bars, "Armor", {80.0f, 0.0f, 0.0f}, 120, 36);
     ctrl->_healthBars = health;
+    BuildWeaponPanel(root, ctrl);
+    BuildHitFeedback(root, ctrl);
     BuildHudRewardAndModePanels(root, ctrl);
     BuildScores(root, ctrl);
     root->SetActive(false);
@@ -528,6 +535,10 @@ GameObject* BuildGameUIManager() {
     manager->_centerMessagePanelPrefab = BuildCenterMessage(templates);
     templates->SetActive(false);
     return root;
+}
+
+GameObject* BuildHudTemplate(GameObject* parent) {
+    return BuildHud(parent);
 }
 
 void RegisterBattleUiTemplates() {

@@ -33,5 +33,7 @@ engine::GameObject* BuildInGameUIRoot();
 // The battle-state machine and the UI root on one object; inactive.
 engine::GameObject* BuildGameUIManager();
 void RegisterBattleUiTemplates();
+// The battle HUD's template under `parent`, inactive.
+engine::GameObject* BuildHudTemplate(engine::GameObject* parent);
 
 }  // namespace GameUI

@@ -45,6 +45,7 @@ void HUDController::Init() {
     SetActive(_crouchBtnObj.Get(), Configuration::IsCrouchingAllowed());
     SetActive(_jumpBtnObj.Get(), Configuration::IsJumpingAllowed());
     SetActive(_radarPanel.Get(), Configuration::EnableRadar());
+    InitWeaponControls();
     if (HUD::HUDOverlay* overlay = _overlay.Get())
         overlay->Init();
     if (HUD::HUDLeftJoystick* joystick = _leftjoystick.Get())
@@ -116,6 +117,8 @@ void HUDController::DeactivatePickupButton() {
 void HUDController::OnOptionChanged(int32_t option) {
     if (option == static_cast<int32_t>(OptionsManager::OptionFieldType::AutoShooting))
         UpdateFireButtonState();
+    else if (option == static_cast<int32_t>(OptionsManager::OptionFieldType::SwitchWeaponScheme))
+        OnWeaponSchemeChanged();
 }
 
 void HUDController::UpdateFireButtonState() {
@@ -135,6 +138,7 @@ void HUDController::Fill() {
 }
 
 void HUDController::ReinitForNewSpawnIfNeed() {
+    ReinitWeaponPanel();
     if (HUD::HUDHealthBars* bars = _healthBars.Get()) {
         bars->UpdateArmor();
         bars->UpdateHealth();
@@ -152,6 +156,7 @@ void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
     _panelEvents->Clear();
     _dropEvents->Clear();
+    _weaponEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -268,6 +273,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);
     RemapPanels(map);
+    RemapWeaponControls(map);
 }
 
 }  // namespace GameUI

@@ -34,6 +34,8 @@ namespace HUD {
 class HUDKillReward;
 class HUDKillStreak;
 class HUDRadarPanel;
+class HUDWeaponPanel;
+class HUDHitsPointers;
 }  // namespace HUD
 
 class HUDController final : public HUD::BaseHUDObject {
@@ -64,6 +66,8 @@ public:
     engine::Ref<HUD::HUDRadarPanel> _radar;
     engine::Ref<HUD::HUDFlagCapturePanel> _flagPanel;
     engine::Ref<HUD::HUDControllPointPanel> _controlPointPanel;
+    engine::Ref<HUD::HUDWeaponPanel> _weaponPanel;
+    engine::Ref<HUD::HUDHitsPointers> _hitsPointers;
 
     // [SECTION] Setting up and redrawing.
     // Once the local player is ready.
@@ -113,6 +117,20 @@ public:
     void SetFlagPanelShown(bool shown);
     void SetPointPanelShown(bool shown);
 
+    // [SECTION] Weapons.
+    // The weapon panel shows the weapons as the spawn restored them.
+    void RefillWeapons();
+    // With a firing controller that holds a weapon.
+    void ReinitWeaponPanel();
+    void OnWeaponSchemeChanged();
+    // A gesture on the weapon panel is under way.
+    bool IsWeaponPanelProcessing() const;
+    // Not during a taunt or a grenade throw.
+    void OnZoomBtnClick();
+    // An arrow from the local soldier towards the enemy who hit him.
+    void ShowHitPointer(engine::Transform* me, engine::Transform* enemy, int32_t enemyID);
+    void HideAllHitPointers();
+
     // [SECTION] Options.
     // Auto-shooting shows or hides the fire button.
     void OnOptionChanged(int32_t option);
@@ -137,6 +155,9 @@ private:
     // The player's stored placement of the controls, or the default one.
     void RestoreLayout();
     void RemapPanels(const engine::CloneMap& map);
+    // The weapon panel and the fire, jump and aim buttons.
+    void InitWeaponControls();
+    void RemapWeaponControls(const engine::CloneMap& map);
     bool RadarOn() const;
     // The dropped weapons in reach offer themselves on the pick-up button.
     void FollowDropedItems(DropedItemManager& drops);
@@ -146,6 +167,7 @@ private:
     Fresh<engine::Subscriptions> _localPlayerEvents;
     Fresh<engine::Subscriptions> _panelEvents;
     Fresh<engine::Subscriptions> _dropEvents;
+    Fresh<engine::Subscriptions> _weaponEvents;
 };
 
 }  // namespace GameUI

@@ -135,7 +135,7 @@ void BuildControlPointPanel(GameObject* hud, HUDController* ctrl) {
 void MakeDraggable(GameObject* hud) {
     using GameHUDConstructor::DraggableItemWithWidgetBounds;
     for (const char* name : {"FireBtn", "JumpBtn", "CrouchBtn", "GrenadeBtn", "LeftJoystick",
-                             "LeftSideAnchor", "HealthBars", "RadarPanel"})
+                             "LeftSideAnchor", "HealthBars", "RadarPanel", "WeaponPanel"})
         if (engine::Transform* t = hud->transform()->Find(name))
             t->gameObject()->AddComponent<DraggableItemWithWidgetBounds>();
     const std::pair<const char*, const char*> followers[] = {{"ZombieFireBtn", "FireBtn"},

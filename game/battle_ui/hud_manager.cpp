@@ -213,9 +213,9 @@ bool HUDManager::IsCrouchBtnPressed() const {
     return ctrl && ctrl->IsCrouchBtnPressed();
 }
 
-// The weapon panel joins the HUD with the weapons; until then nothing drags.
 bool HUDManager::IsWeaponPanelProcessingDragging() const {
-    return false;
+    HUDController* ctrl = _hudCtrl.Get();
+    return ctrl && ctrl->IsWeaponPanelProcessing();
 }
 
 void HUDManager::PlayCenterRadialProgressBar(float seconds) {

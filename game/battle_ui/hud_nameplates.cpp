@@ -48,6 +48,8 @@ EnemyInfo* EnemyInfo::AttachTo(CombatPlayer& player) {
     info->_playerEvents->Clear();
     *info->_playerEvents += player.OnSpawnPlayer.Subscribe(engine::Bind(info, &EnemyInfo::Fill));
     *info->_playerEvents += player.OnKillPlayer.Subscribe(engine::Bind(info, &EnemyInfo::OnKilled));
+    *info->_playerEvents += player.OnDominatorChanged.Subscribe(
+        [info](CombatPlayer* p) { info->SetDomination(p && p->DominationIconShown()); });
     if (!player.IsDead())
         info->Fill(&player);
     else
@@ -61,10 +63,12 @@ void EnemyInfo::Fill(CombatPlayer* player) {
     SetName(player->Name());
     SetTeam(player->Team());
     Show();
+    SetDomination(player->DominationIconShown());
 }
 
 void EnemyInfo::OnKilled(CombatPlayer*) {
     Hide();
+    SetDomination(false);
 }
 
 void EnemyInfo::Awake() {

@@ -6,6 +6,7 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "game/battle_ui/hud_layout_editor.h"
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -33,6 +34,7 @@ void BuildMenuScene() {
     GameUI::SettingsWindow* settings = GameUI::BuildSettingsWindow(root);
     GameUI::ModesWindow* modes = GameUI::BuildModesWindow(root);
     GameUI::BattleSettingsWindow* battleSettings = GameUI::BuildBattleSettingsWindow(root);
+    auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -54,6 +56,7 @@ void BuildMenuScene() {
     wm->AddWindow(settings);
     wm->AddWindow(modes);
     wm->AddWindow(battleSettings);
+    wm->AddWindow(hudEditor);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -267,6 +267,19 @@ TEST_F(RadarTest, ALivingPlayerIsTrackedButShowsOnlyWhileMakingNoise) {
     EXPECT_EQ(Radar()->Targets().size(), 1u);
 }
 
+TEST_F(RadarTest, ATauntIsNoiseButAnAnimationKeyIsNot) {
+    InPlay(2, true);
+    ASSERT_TRUE(Until([&] { return Radar()->IsContainTarget(Other()); }));
+    engine::Transform* point = Radar()->PointOf(Other());
+    roster->OnBattleEvent(ZarvoEventCode::AnimationEvent, kOther,
+                          rt::Table{{uint8_t{58}, int64_t{1000}}, {uint8_t{59}, uint8_t{3}}});
+    EXPECT_FALSE(point->gameObject()->activeSelf());
+    roster->OnBattleEvent(ZarvoEventCode::AnimationEvent, kOther,
+                          rt::Table{{uint8_t{55}, int32_t{2}}});
+    EXPECT_TRUE(point->gameObject()->activeSelf());
+    EXPECT_NEAR(GameUI::HUD::RadarConfiguration::Remaining(Other()), 4.5f, 0.1f);
+}
+
 TEST_F(RadarTest, PointsTurnWithThePlayerAndStickToTheBorder) {
     InPlay(2, true);
     GameUI::HUD::HUDRadarPanel* radar = Radar();
@@ -316,6 +329,47 @@ TEST_F(RadarTest, AnOffRadarTakesNoTargets) {
 }
 
 // [SECTION] Nameplates and pointers
+
+TEST_F(HudPanelsTest, TheDominationIconFollowsTheKillsBetweenUs) {
+    InPlay();
+    CombatPlayer* other = roster->Player(kOther);
+    GameUI::EnemyInfo* plate = other->gameObject()->GetComponentInChildren<GameUI::EnemyInfo>();
+    ASSERT_NE(plate, nullptr);
+    ASSERT_NE(plate->dominationIcon.Get(), nullptr);
+    engine::GameObject* icon = plate->dominationIcon->gameObject();
+    EXPECT_FALSE(icon->activeSelf());
+    auto killMe = [&](rt::ByteArray kinds) {
+        roster->OnBattleEvent(ZarvoEventCode::KillPlayer, kOther,
+                              rt::Table{{PK::TargetID, test::kMe},
+                                        {PK::WeaponType, uint8_t{1}},
+                                        {PK::TargetTypeDescriptor, uint8_t{0}},
+                                        {PK::KillAssist, int32_t{-1}},
+                                        {PK::KillType, std::move(kinds)}});
+    };
+    // A plain kill of mine dominates nobody; his dominating kill lights it.
+    killMe({0});
+    EXPECT_FALSE(icon->activeSelf());
+    SpawnMe(1);
+    killMe({0, 5});
+    ASSERT_TRUE(other->IsDominator());
+    EXPECT_TRUE(icon->activeSelf());
+    EXPECT_TRUE(plate->dominationIcon->enabled());
+    // His death darkens it, his spawn lights it again while he dominates.
+    SpawnMe(1);
+    KillOther({0});
+    EXPECT_FALSE(icon->activeSelf());
+    roster->OnBattleEvent(ZarvoEventCode::SpawnRequest, kOther,
+                          rt::Table{{uint8_t{239}, int16_t{1}},
+                                    {uint8_t{237}, At(5)},
+                                    {uint8_t{100}, int32_t{100}},
+                                    {uint8_t{99}, int32_t{50}}});
+    ASSERT_FALSE(other->IsDead());
+    EXPECT_TRUE(icon->activeSelf());
+    // My revenge ends it.
+    KillOther({0, 4});
+    ASSERT_FALSE(other->IsDominator());
+    EXPECT_FALSE(icon->activeSelf());
+}
 
 TEST_F(HudPanelsTest, ANameIsReadableForTeamMatesWhileAliveAndForAllWhileDead) {
     InPlay();
