@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -20,6 +22,7 @@
 #include "game/fx/fx_hooks.h"
 #include "game/fx/fx_services.h"
 #include "game/net/realtime/zarvo_codes.h"
+#include "game/weapons/model/weapon_controller.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "tests/game/weapons/shooting_scene.h"
@@ -159,6 +162,43 @@ TEST_F(BattleEffectsTest, ALossOfHealthShakesTheEyesAndASpecialShotStartsTheStri
     EXPECT_FALSE(moves->ZombieStrikeRunning()) << "another player's special shot";
     scene.roster->OnBattleEvent(ZarvoEventCode::SpecialShot, kMe, rt::Table{});
     EXPECT_TRUE(moves->ZombieStrikeRunning());
+}
+
+TEST_F(BattleEffectsTest, AnotherPlayersShotFlashesAndTracesFromHisWeaponsGunPoint) {
+    Effect("MachineGun", [](engine::GameObject* o) { o->AddComponent<Tracer>(); });
+    Effect("MachineGunSpark", [](engine::GameObject*) {});
+    CombatPlayer* gunner = scene.AddSoldier(
+        3, 2, {40, 0, 20}, {test::Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")});
+    ASSERT_NE(gunner, nullptr);
+    auto* weapons = gunner->GetComponent<WeaponController>();
+    ASSERT_NE(weapons, nullptr);
+    // His rifle's model in his hands, as a body model would hold it.
+    ASSERT_NE(weapons->GetWeaponByType(WeaponType::MACHINE_GUN), nullptr);
+    engine::GameObject* model = engine::GameObject::Create("MG_Rifle", gunner->transform());
+    model->transform()->SetLocalPosition({0, 5, 0});
+    engine::GameObject::Create("Target", model->transform())->transform()->SetLocalPosition({0, 0, 2});
+    weapons->GetWeaponByType(WeaponType::MACHINE_GUN)->SetWeaponView(model);
+    const std::optional<EffectWeapon> rifle = weapons->EffectWeaponOf(WeaponType::MACHINE_GUN);
+    ASSERT_TRUE(rifle && rifle->HasView && rifle->TargetTransform) << "the model's gun point";
+    const glm::vec3 muzzle = rifle->TargetTransform->position();
+
+    // He hits the wall at (40, 1, 60).
+    Shot shot({40, 1, 60}, {0, 0, 1}, static_cast<uint8_t>(WeaponType::MACHINE_GUN));
+    scene.roster->OnBattleEvent(ZarvoEventCode::Shot, 3, shot.ToHashtable());
+    std::vector<Tracer*> tracers = engine::FindObjectsOfType<Tracer>();
+    ASSERT_EQ(tracers.size(), 1u);
+    EXPECT_LT(glm::distance(tracers[0]->transform()->position(), muzzle), 0.5f);
+    bool sparkAtTheWall = false;
+    for (auto* c : engine::FindObjectsOfType<WeaponsEffectsPool::BasePoolObject>())
+        if (c->gameObject()->name().rfind("MachineGunSpark", 0) == 0)
+            sparkAtTheWall =
+                glm::distance(c->transform()->position(), glm::vec3(40, 1, 60)) < 0.01f;
+    EXPECT_TRUE(sparkAtTheWall);
+
+    // The server's echo of our own shot shows nothing more: the firing
+    // controller showed it when it fired.
+    scene.roster->OnBattleEvent(ZarvoEventCode::Shot, kMe, shot.ToHashtable());
+    EXPECT_EQ(engine::FindObjectsOfType<Tracer>().size(), 1u);
 }
 
 TEST_F(BattleEffectsTest, KilledByAnotherPlayerTheViewTurnsToTheKillersCamera) {

@@ -177,9 +177,15 @@ public:
     }
 
     // Another player joined and spawned at a point.
-    CombatPlayer* AddSoldier(int32_t actor, int16_t team, const glm::vec3& at) {
+    // With weapons, the server's weapon tables by slot.
+    CombatPlayer* AddSoldier(int32_t actor, int16_t team, const glm::vec3& at,
+                             const std::vector<server::WeaponStats>& weapons = {}) {
         using rooms::K;
         rt::Table info{{K(76), int32_t{7}}, {K(36), false}};
+        if (!weapons.empty()) {
+            info.Set(K(94), Slots(weapons));
+            info.Set(K(117), rt::Table{});
+        }
         roster->OnBattleEvent(ZarvoEventCode::PlayerDataReady, actor,
                               rt::Table{{K(242), "p" + std::to_string(actor)},
                                         {K(241), int32_t{600 + actor}},
