@@ -37,7 +37,9 @@ public:
     // Where the camera is now, with the screen's aspect (16:9 without a
     // screen).
     CameraView View() const;
-    glm::vec3 WorldToViewportPoint(const glm::vec3& p) const { return View().WorldToViewportPoint(p); }
+    glm::vec3 WorldToViewportPoint(const glm::vec3& p) const {
+        return View().WorldToViewportPoint(p);
+    }
     glm::vec3 ViewportPointToDirection(glm::vec2 point) const {
         return View().ViewportPointToDirection(point);
     }

@@ -25,8 +25,8 @@
 #include "game/matchmaking/network_dev.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_network_manager.h"
-#include "game/shop/inventory_chests.h"
 #include "game/profile/local_user.h"
+#include "game/shop/inventory_chests.h"
 
 namespace rt = engine::realtime;
 using Torva::Network::Netlink::BattleListener;

@@ -331,8 +331,8 @@ void KXPlayerManager::PlayerImpact(int32_t actor, const rt::Table& data) {
         OnLocalHealthChanged();
         OnShotMe();
     }
-    const auto impact = static_cast<ImpactType>(
-        Optional<uint8_t>(data, static_cast<uint8_t>(PK::ImpactType), 0));
+    const auto impact =
+        static_cast<ImpactType>(Optional<uint8_t>(data, static_cast<uint8_t>(PK::ImpactType), 0));
     if (health + energy > 0 || impact == ImpactType::Stunning)
         PlayImpact(impact, *target, 2);
     if (health + energy != 0 && source == _localPlayer.Get())

@@ -52,14 +52,13 @@ bool IsLauncher(WeaponType w) {
 
 }  // namespace
 
-void KXPlayerManager::PlayShotEffect(const Shot& shot, CombatPlayer& shooter,
-                                     ShotEffectType kind) {
+void KXPlayerManager::PlayShotEffect(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind) {
     EffectManager* fx = EffectManager::Instance();
     if (!fx)
         return;
     CombatPlayer* local = _localPlayer.Get();
-    const bool own = kind == ShotEffectType::ME_BEFORE_SERVER ||
-                     kind == ShotEffectType::ME_AFTER_SERVER;
+    const bool own =
+        kind == ShotEffectType::ME_BEFORE_SERVER || kind == ShotEffectType::ME_AFTER_SERVER;
     const WeaponType type = shot.GetWeaponType();
     const LaunchModes mode = shot.LaunchMode();
     SoldierWeapons* weapons = WeaponsOf(shooter);
@@ -72,9 +71,9 @@ void KXPlayerManager::PlayShotEffect(const Shot& shot, CombatPlayer& shooter,
         case WeaponType::ONE_HANDED_COLD_ARMS:
         case WeaponType::TWO_HANDED_COLD_ARMS:
             if (&shooter != local && mode == LaunchModes::LAUNCH && weapons)
-                weapons->PlaySwing(shooter.IsZombie()                            ? "Zombie"
+                weapons->PlaySwing(shooter.IsZombie()                         ? "Zombie"
                                    : type == WeaponType::ONE_HANDED_COLD_ARMS ? "Bat"
-                                                                                : "Katana");
+                                                                              : "Katana");
             fx->BatEffect(s, &player, w);
             return;
         case WeaponType::HAND_GUN:

@@ -22,12 +22,12 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/foundation/impact_type.h"
+#include "game/foundation/zombie_type.h"
 #include "game/fx/decals_and_tracers.h"
 #include "game/fx/effect_shot.h"
 #include "game/fx/effects_pool.h"
 #include "game/fx/sound_manager.h"
-#include "game/foundation/impact_type.h"
-#include "game/foundation/zombie_type.h"
 
 class Flame;
 class Flamer;

@@ -13,7 +13,8 @@ engine::Transform* GetWeaponTransformByName(engine::Transform* playerTransform,
                                             std::string_view weaponName) {
     if (!playerTransform)
         return nullptr;
-    for (WeaponLook* look : playerTransform->gameObject()->GetComponentsInChildren<WeaponLook>(true))
+    for (WeaponLook* look :
+         playerTransform->gameObject()->GetComponentsInChildren<WeaponLook>(true))
         if (look->gameObject()->name() == weaponName)
             return look->transform();
     return nullptr;

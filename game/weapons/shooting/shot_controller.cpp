@@ -96,8 +96,10 @@ void ShotController::Start() {
     _echoSub = roster->OnLocalShotCounted.Subscribe([this](WeaponType type) { OnShot(type); });
     // Hits and blasts push the local soldier; the pooled copies of his
     // soldier stay where they are.
-    _shotForceSub = roster->OnShotForce.Subscribe(
-        [this](const glm::vec3& from, WeaponType type, bool inAir) { PushOnHit(from, type, inAir); });
+    _shotForceSub =
+        roster->OnShotForce.Subscribe([this](const glm::vec3& from, WeaponType type, bool inAir) {
+            PushOnHit(from, type, inAir);
+        });
     _explosionSub = roster->OnExplosionPush.Subscribe([this](const glm::vec3& at, float power) {
         if (CharacterMotor* motor = LocalMotor())
             motor->SetExplosionForce(at, power);
@@ -117,8 +119,8 @@ void ShotController::PushOnHit(const glm::vec3& from, WeaponType type, bool inAi
     if (!motor)
         return;
     const CombatPlayer* local = GetComponent<CombatPlayer>();
-    const rt::Table* table = local->ActorInfo().GetIf<rt::Table>(
-        static_cast<uint8_t>(ZarvoGameKeys::ShotForce));
+    const rt::Table* table =
+        local->ActorInfo().GetIf<rt::Table>(static_cast<uint8_t>(ZarvoGameKeys::ShotForce));
     ShotForceSettings settings(table);
     motor->SetExplosionForce(from, settings.GetShotForce(type, inAir));
 }

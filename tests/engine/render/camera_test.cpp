@@ -17,8 +17,8 @@ protected:
 };
 
 void Near(const glm::vec3& a, const glm::vec3& b, const char* what) {
-    EXPECT_LT(glm::distance(a, b), 1e-4f) << what << ": (" << a.x << ", " << a.y << ", " << a.z
-                                          << ")";
+    EXPECT_LT(glm::distance(a, b), 1e-4f)
+        << what << ": (" << a.x << ", " << a.y << ", " << a.z << ")";
 }
 
 TEST_F(CameraTest, ViewportAndScreenRaysFollowTheCamerasPlaceTurnAndTheScreensAspect) {

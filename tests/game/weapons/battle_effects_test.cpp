@@ -22,9 +22,9 @@
 #include "game/fx/fx_hooks.h"
 #include "game/fx/fx_services.h"
 #include "game/net/realtime/zarvo_codes.h"
-#include "game/weapons/model/weapon_controller.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
+#include "game/weapons/model/weapon_controller.h"
 #include "tests/game/weapons/shooting_scene.h"
 
 namespace {
@@ -55,9 +55,9 @@ int ActiveCopies(const std::string& name) {
 // A room whose machine-gun hits push the local player with a force of 40.
 test::ShootingScene::Room PushingRoom() {
     test::ShootingScene::Room room;
-    room.shotForces = rt::Table{
-        {K(94), rt::Table{{K(static_cast<uint8_t>(WeaponType::MACHINE_GUN)), 40.0f}}},
-        {K(92), 0.5f}};
+    room.shotForces =
+        rt::Table{{K(94), rt::Table{{K(static_cast<uint8_t>(WeaponType::MACHINE_GUN)), 40.0f}}},
+                  {K(92), 0.5f}};
     return room;
 }
 
@@ -65,12 +65,10 @@ class BattleEffectsTest : public ::testing::Test {
 protected:
     BattleEffectsTest() : scene(PushingRoom()) {
         Effect("HealthHit", [](engine::GameObject* o) {
-            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
-                10;
+            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay = 10;
         });
         Effect("DamageInfo", [](engine::GameObject* o) {
-            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
-                10;
+            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay = 10;
             o->AddComponent<DamageInfo>();
             engine::GameObject* text = engine::GameObject::Create("Text", o->transform());
             text->AddComponent<engine::TextMesh>();
@@ -93,10 +91,11 @@ protected:
     rt::Table ShotAt(int32_t target, int16_t health) {
         Shot shot({20, 1, 20}, {0, 0, -1}, static_cast<uint8_t>(WeaponType::MACHINE_GUN));
         rt::Table t = shot.ToHashtable();
-        t.Set(PK::Targets, rt::ObjectArray{rt::Value(rt::Table{{PK::TargetID, target},
-                                                               {PK::TargetTypeDescriptor, uint8_t{1}},
-                                                               {PK::HealthDamage, health},
-                                                               {PK::EnergyDamage, int16_t{0}}})});
+        t.Set(PK::Targets,
+              rt::ObjectArray{rt::Value(rt::Table{{PK::TargetID, target},
+                                                  {PK::TargetTypeDescriptor, uint8_t{1}},
+                                                  {PK::HealthDamage, health},
+                                                  {PK::EnergyDamage, int16_t{0}}})});
         return t;
     }
     void Kill(int32_t killer, int32_t victim) {
@@ -167,8 +166,8 @@ TEST_F(BattleEffectsTest, ALossOfHealthShakesTheEyesAndASpecialShotStartsTheStri
 TEST_F(BattleEffectsTest, AnotherPlayersShotFlashesAndTracesFromHisWeaponsGunPoint) {
     Effect("MachineGun", [](engine::GameObject* o) { o->AddComponent<Tracer>(); });
     Effect("MachineGunSpark", [](engine::GameObject*) {});
-    CombatPlayer* gunner = scene.AddSoldier(
-        3, 2, {40, 0, 20}, {test::Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")});
+    CombatPlayer* gunner =
+        scene.AddSoldier(3, 2, {40, 0, 20}, {test::Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")});
     ASSERT_NE(gunner, nullptr);
     auto* weapons = gunner->GetComponent<WeaponController>();
     ASSERT_NE(weapons, nullptr);
@@ -176,7 +175,9 @@ TEST_F(BattleEffectsTest, AnotherPlayersShotFlashesAndTracesFromHisWeaponsGunPoi
     ASSERT_NE(weapons->GetWeaponByType(WeaponType::MACHINE_GUN), nullptr);
     engine::GameObject* model = engine::GameObject::Create("MG_Rifle", gunner->transform());
     model->transform()->SetLocalPosition({0, 5, 0});
-    engine::GameObject::Create("Target", model->transform())->transform()->SetLocalPosition({0, 0, 2});
+    engine::GameObject::Create("Target", model->transform())
+        ->transform()
+        ->SetLocalPosition({0, 0, 2});
     weapons->GetWeaponByType(WeaponType::MACHINE_GUN)->SetWeaponView(model);
     const std::optional<EffectWeapon> rifle = weapons->EffectWeaponOf(WeaponType::MACHINE_GUN);
     ASSERT_TRUE(rifle && rifle->HasView && rifle->TargetTransform) << "the model's gun point";
@@ -219,7 +220,8 @@ TEST_F(BattleEffectsTest, KilledByAnotherPlayerTheViewTurnsToTheKillersCamera) {
 }
 
 TEST_F(BattleEffectsTest, TimeOverEndsOnTheOverviewCameraWithoutTheDeathView) {
-    engine::GameObject* area = engine::GameObject::Create(std::string(KXPlayerManager::kAreaCamera));
+    engine::GameObject* area =
+        engine::GameObject::Create(std::string(KXPlayerManager::kAreaCamera));
     area->SetActive(false);
     scene.roster->SetAreaCamera(area);
     scene.roster->OnBattleEvent(ZarvoEventCode::TimeOver, 0,
