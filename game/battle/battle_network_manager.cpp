@@ -24,7 +24,9 @@
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/network_dev.h"
 #include "game/net/realtime/connection_manager.h"
+#include "game/net/realtime/gm_network_manager.h"
 #include "game/profile/local_user.h"
+#include "game/shop/inventory_chests.h"
 
 namespace rt = engine::realtime;
 using Torva::Network::Netlink::BattleListener;
@@ -385,6 +387,12 @@ void BattleNetworkManager::OnGetGameState(const rt::Table& gameState) {
     }
     if (!roster->RoomSettings()->GamePause)
         InitSpawn();
+    // The battle UI starts the first-entry sequence on this event (its
+    // OnIncomingEvent); the game-logic server hears whether a chest won now
+    // would find a free slot.
+    if (GMNetworkManager* gm = ConnectionManager::GMNetworkManager())
+        gm->SendChange(GameLogicChangeType::ChestEmptySlots,
+                       rt::Value(InventoryChests::GetFirstEmptySlotForChest() != -1));
 }
 
 void BattleNetworkManager::InitSpawn() {

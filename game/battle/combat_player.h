@@ -24,13 +24,12 @@
 #include "engine/core/object.h"
 #include "engine/realtime/value.h"
 #include "game/foundation/weapon_type.h"
+#include "game/foundation/zombie_type.h"
 #include "game/profile/kx_item.h"
 
 class NetworkTransformReceiver;
 class NetworkTransformSender;
 class PlayerRemote;
-
-enum class ZombieType : uint8_t { Human = 0, Regular = 1, Boss = 2 };
 
 enum class EnhancerType : uint8_t { DisableDominationIcon = 4 };
 

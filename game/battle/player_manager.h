@@ -25,6 +25,7 @@
 #include "game/battle/game_score.h"
 #include "game/battle/network_transform.h"
 #include "game/battle/shot.h"
+#include "game/foundation/impact_type.h"
 #include "game/net/realtime/zarvo_codes.h"
 #include "game/profile/additional_values.h"
 
@@ -33,6 +34,8 @@ class MyRoomSetting;
 class INetworkModeController;
 class GatesManager;
 class SoldierWeapons;
+class EffectManager;
+struct EffectPlayer;
 
 namespace engine {
 class GameObject;
@@ -114,6 +117,12 @@ public:
     engine::Event<CombatPlayer*> OnRemoteNoise;
     // The local player died; true at the end of a round.
     engine::Event<bool> OnKillMe;
+    // The local player's first-person camera shakes by a rotation (a hit).
+    engine::Event<const glm::vec3&> OnCameraShake;
+    // The local player's special shot: his camera makes the strike move.
+    engine::Event<> OnLocalSpecialShot;
+    // An explosion pushes the local soldier away from a point with a power.
+    engine::Event<const glm::vec3&, float> OnExplosionPush;
 
     // The battle HUD's state machine; filled by the battle UI.
     static std::function<void(HudCall)>& HudSlot();
@@ -261,6 +270,15 @@ public:
 
 private:
     void ItemShot(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind);
+    // [SECTION] What the effects show (player_manager_effects.cpp).
+    void PlayShotEffect(const Shot& shot, CombatPlayer& shooter, ShotEffectType kind);
+    void PlayHitEffect(const Shot& shot, CombatPlayer& target);
+    void PlayImpact(ImpactType impact, CombatPlayer& target, float seconds);
+    void PlayPlayerEffect(void (EffectManager::*effect)(const EffectPlayer*), CombatPlayer* player);
+    void PlayBlood(CombatPlayer& player);
+    // A floating number for the local player's hit, and the HUD told.
+    void ShotDamage(int32_t damage, engine::Transform* target, bool crit, PlayerHitZone zone);
+    void ShakeOnHit(const glm::vec3& rotation);
     void AnnounceReward(ZarvoRewardType reward);
     void MarkRow(CombatPlayer& player, bool dead, std::string_view where);
     void UpdateRowTeam(CombatPlayer& player, int16_t team, bool local);
@@ -276,6 +294,9 @@ private:
     engine::GameObject* LocalTpsCamera();
     void FindAreaCamera();
     void FollowCamera(CombatPlayer* player);
+    // The local player's death view: his third-person camera, and 2 s later
+    // the killer's own.
+    void DeathCamera(CombatPlayer* killer);
     engine::Task DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera);
 
     std::map<int32_t, engine::Ref<CombatPlayer>> _players;

@@ -57,6 +57,27 @@ void KXPlayerManager::FreeCameraAsTPSCamera() {
     camera->SetActive(true);
 }
 
+void KXPlayerManager::DeathCamera(CombatPlayer* killer) {
+    CombatPlayer* local = _localPlayer.Get();
+    if (engine::GameObject* current = _freeCamera.Get())
+        current->SetActive(false);
+    FreeCameraAsTPSCamera();
+    engine::GameObject* own = _freeCamera.Get();
+    if (engine::GameObject* eyes = local ? local->Camera() : nullptr; own && eyes)
+        own->transform()->SetRotation(eyes->transform()->rotation());
+    if (!killer || killer == local)
+        return;
+    engine::GameObject* theirs = TpsCameraOf(killer);
+    if (theirs) {
+        theirs->transform()->SetLocalPosition({0, 0, -10});
+        theirs->transform()->SetLocalEulerAngles({0, 0, 0});
+    }
+    _previousCameraPlayer = killer;
+    if (own)
+        own->transform()->LookAt(killer->transform()->position());
+    DelayedCameraSwitch(theirs);
+}
+
 void KXPlayerManager::FollowCamera(CombatPlayer* player) {
     if (!player)
         return;

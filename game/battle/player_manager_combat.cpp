@@ -26,6 +26,7 @@
 #include "game/battle/player_remote.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/fx/battle_event_sounds.h"
+#include "game/fx/effect_manager.h"
 #include "game/fx/sound_manager.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/profile/local_user.h"
@@ -159,7 +160,7 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
                 engine::GameObject* object = item->second.object.Get();
                 target.TargetTransform = object ? object->transform() : nullptr;
                 if (shooterIsLocal && damage != 0)
-                    OnShotDamage(damage, target.TargetTransform.Get(), shot.Crit(), target.HitZone);
+                    ShotDamage(damage, target.TargetTransform.Get(), shot.Crit(), target.HitZone);
                 continue;
             }
             if (target.TargetType != ShotTargetType::PLAYER)
@@ -198,8 +199,9 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
                 }
             }
             if (damage > 0) {
+                PlayHitEffect(shot, *victim);
                 if (shooterIsLocal)
-                    OnShotDamage(damage, victim->transform(), shot.Crit(), target.HitZone);
+                    ShotDamage(damage, victim->transform(), shot.Crit(), target.HitZone);
                 if (victim == local)
                     local->Hit(engine::Time::localNowTicks());
             }
@@ -213,8 +215,10 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
     if (!shooterIsLocal) {
         OnRemoteNoise(shooter);
         ShotEffect(shot, ShotEffectType::ENEMY_AFTER_SERVER);
+        PlayShotEffect(shot, *shooter, ShotEffectType::ENEMY_AFTER_SERVER);
         return;
     }
+    PlayShotEffect(shot, *shooter, ShotEffectType::ME_AFTER_SERVER);
     if (ShotEffect(shot, ShotEffectType::ME_AFTER_SERVER)) {
         OnLocalShotCounted(weapon);
         if (_gameScore)
@@ -292,6 +296,7 @@ bool KXPlayerManager::ShotForce(const Shot& shot, CombatPlayer& victim, CombatPl
         return false;
     PlayerRemote* remote = victim.playerRemote();
     OnShotForce(shooter.transform()->position(), weapon, remote && remote->InAir);
+    ShakeOnHit({-1, 0, 0});
     return true;
 }
 
@@ -304,6 +309,9 @@ void KXPlayerManager::PlayerSpecialShot(int32_t actor, const rt::Table&) {
                                                              : ShotEffectType::ENEMY_AFTER_SERVER;
     if (kind == ShotEffectType::ENEMY_AFTER_SERVER)
         OnRemoteNoise(player);
+    else
+        OnLocalSpecialShot();
+    PlayImpact(ImpactType::Poison, *player, 4);
     engine::Log::Info("Spectial SHOT Effect: {0}", static_cast<int>(kind));
 }
 
@@ -323,8 +331,12 @@ void KXPlayerManager::PlayerImpact(int32_t actor, const rt::Table& data) {
         OnLocalHealthChanged();
         OnShotMe();
     }
+    const auto impact =
+        static_cast<ImpactType>(Optional<uint8_t>(data, static_cast<uint8_t>(PK::ImpactType), 0));
+    if (health + energy > 0 || impact == ImpactType::Stunning)
+        PlayImpact(impact, *target, 2);
     if (health + energy != 0 && source == _localPlayer.Get())
-        OnShotDamage(health + energy, target->transform(), false, PlayerHitZone::BASE);
+        ShotDamage(health + energy, target->transform(), false, PlayerHitZone::BASE);
 }
 
 void KXPlayerManager::UpdatePlayerEnergy(int32_t actor, const rt::Table& data) {
@@ -340,8 +352,10 @@ void KXPlayerManager::UpdatePlayerEnergy(int32_t actor, const rt::Table& data) {
         energy = e->ToNumber<int32_t>();
     if (const rt::Value* h = data.Find(uint8_t{100})) {
         health = h->ToNumber<int32_t>();
-        if (health + energy < before)
+        if (health + energy < before) {
+            ShakeOnHit({0, 0, -5});
             LocalHit();
+        }
     }
     local->SetHealth(health);
     local->SetEnergy(energy);
@@ -354,6 +368,7 @@ void KXPlayerManager::SpawnPlayerItem(int32_t actor, const rt::Table& shotData) 
     if (!shot || !player || player == _localPlayer.Get())
         return;
     ShotEffect(*shot, ShotEffectType::ENEMY_SET_GAME_STATE);
+    PlayShotEffect(*shot, *player, ShotEffectType::ENEMY_SET_GAME_STATE);
     if (IsItemShot(*shot))
         ItemShot(*shot, *player, ShotEffectType::ENEMY_SET_GAME_STATE);
 }
@@ -402,6 +417,7 @@ KillStreakType KXPlayerManager::KillStreak(FragKill::FragType fragType, PlayerHi
     if (!_hasKills && !(_gameScore && _gameScore->HasKills())) {
         _hasKills = true;
         OnKillStreak(KillStreakType::FirstBlood, false);
+        PlayPlayerEffect(&EffectManager::FirstBloodEffect, _localPlayer.Get());
     } else if (term != KillStreakType::None) {
         OnKillStreak(term, static_cast<int32_t>(term) > 5);
     }
@@ -486,6 +502,10 @@ void KXPlayerManager::KillPlayer(int32_t actor, const rt::Table* data) {
     if (weapon != WeaponType::NONE) {
         if (killer == local) {
             KillStreak(fragType, zone);
+            if (zone == PlayerHitZone::ENGINE)
+                PlayPlayerEffect(&EffectManager::NutShotEffect, local);
+            else if (zone == PlayerHitZone::CABIN)
+                PlayPlayerEffect(&EffectManager::HeadShotEffect, local);
             _lastKill = NetworkNow();
             _lastKillZone = zone;
         }
@@ -543,7 +563,9 @@ void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3& 
     if (endOfGame) {
         player->SetIsDominator(false);
         player->DestroyItems();
+        return;
     }
+    PlayBlood(*player);
 }
 
 void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::vec3& impulse) {
@@ -553,6 +575,7 @@ void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::ve
     if (PlayerRemote* remote = local->playerRemote())
         if (engine::GameObject* camera = remote->TPSCamera.Get())
             camera->SetActive(false);
+    DeathCamera(killer);
     if (_gameScore) {
         if (ScorePlayer* row = _gameScore->GetScore(local->AuthID()))
             row->SetIsDead(true);
@@ -692,6 +715,10 @@ void KXPlayerManager::TimeOver(const rt::Table* data) {
     for (int32_t actor : others)
         KillEnemy(actor, true, glm::vec3(0));
     KillMe(true, nullptr, glm::vec3(0));
+    if (engine::GameObject* tps = LocalTpsCamera())
+        tps->SetActive(false);
+    PlayPlayerEffect(&EffectManager::EndGameEffect, local);
+    UseAreaCamera();
 
     const rt::Table* rewardData = data->GetIf<rt::Table>(PK::RewardData);
     for (const auto& [actor, player] : _players) {
@@ -736,8 +763,10 @@ void KXPlayerManager::NewGame(const rt::Table& data) {
         _gameScore->localUserStartData = UserStartRoundData{
             LocalUser::Level(), LocalUser::Exp(), LocalUser::MinExp(), LocalUser::MaxExp()};
     }
-    if (ZombieMode())
+    if (ZombieMode()) {
         Hud(HudCall::Play);
+        PlayPlayerEffect(&EffectManager::StartGameEffect, _localPlayer.Get());
+    }
     _hasKills = false;
     if (KickManager* kick = KickManager::Instance())
         kick->ResetVote();

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/realtime/value.h"
+#include "game/foundation/launch_modes.h"
 #include "game/foundation/weapon_type.h"
+#include "game/fx/effect_manager.h"
 
 class SoldierWeapons {
 public:
@@ -41,4 +44,11 @@ public:
     // the change of the shot time (a shorter one turns the rapidity mode on).
     virtual void Enhance(WeaponType type, std::optional<int32_t> damage,
                          std::optional<int32_t> rapidity) = 0;
+    // What the effects show of a shot with the soldier's weapon of a type:
+    // its name, view, gun points and shot sounds; none without that weapon.
+    virtual std::optional<EffectWeapon> EffectWeaponOf(WeaponType) const { return std::nullopt; }
+    // The gatling's spin clip of a launch mode (spin-up, stop); empty for none.
+    virtual std::string SpinClip(LaunchModes) const { return {}; }
+    // The soldier's body plays a melee swing ("Bat", "Katana", "Zombie").
+    virtual void PlaySwing(std::string_view) {}
 };

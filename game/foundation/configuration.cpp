@@ -295,7 +295,7 @@ CONFIGURATION_GET(float, AimOverlayReturnSpeed, aimOverlayReturnSpeed_)
 CONFIGURATION_GET(float, AimOverlayRecoilSpeed, aimOverlayRecoilSpeed_)
 CONFIGURATION_GET(float, FaderInDuration, faderInDuration_)
 CONFIGURATION_GET(float, FaderOutDuration, faderOutDuration_)
-CONFIGURATION_GET(bool, ShakeCameraOnShotMe, shakeCameraOnShotMe_)
+CONFIGURATION_GET_SET(bool, ShakeCameraOnShotMe, shakeCameraOnShotMe_)
 CONFIGURATION_GET(bool, ShakeCameraOnShot, shakeCameraOnShot_)
 CONFIGURATION_GET(CameraOrbitMode, MouseMode, mouseMode_)
 

@@ -216,6 +216,7 @@ public:
     static float FaderInDuration();   // seconds
     static float FaderOutDuration();  // seconds
     static bool ShakeCameraOnShotMe();
+    static void SetShakeCameraOnShotMe(bool value);
     static bool ShakeCameraOnShot();
     static CameraOrbitMode MouseMode();
 

@@ -374,7 +374,8 @@ void EffectManager::MachineGunEffect(const EffectShot& shot, const EffectPlayer*
             return;
         PlaySoundByWeaponType(shot.Type, player, weapon);
         ShowBulletImpact(shot);
-        SetMuzzleAndTraceEffects(weapon->TargetTransform, nullptr, shot, weapon, player->Object);
+        SetMuzzleAndTraceEffects(weapon->TargetTransform, weapon->SecondTarget, shot, weapon,
+                                 player->Object);
     });
 }
 

@@ -22,6 +22,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/foundation/impact_type.h"
+#include "game/foundation/zombie_type.h"
 #include "game/fx/decals_and_tracers.h"
 #include "game/fx/effect_shot.h"
 #include "game/fx/effects_pool.h"
@@ -29,19 +31,6 @@
 
 class Flame;
 class Flamer;
-
-enum class ImpactType : int32_t {
-    None = 0,
-    Fire = 1,
-    Blood = 2,
-    Poison = 3,
-    Electro = 4,
-    Frost = 5,
-    Biohazard = 6,
-    Stunning = 7
-};
-
-enum class ZombieType : int32_t { Human = 0, Regular = 1, Boss = 2 };
 
 // One timed clip of the weapon presentation data.
 struct SoundStep {
@@ -73,6 +62,7 @@ struct EffectWeapon {
     std::string SystemName;
     bool HasView = false;
     engine::Transform* TargetTransform = nullptr;  // the view's muzzle node
+    engine::Transform* SecondTarget = nullptr;     // a two-barrel weapon's right gun point
     std::string ShotShaft;  // muzzle-flash template of the type's shot effects
     std::vector<SoundStep> ShotSteps;
     int64_t ShotTime = 0;  // the shot interval in 100 ns ticks

@@ -13,18 +13,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "game/foundation/impact_type.h"
 #include "game/foundation/weapon_type.h"
 
-enum class ImpactType : int32_t {
-    None = 0,
-    Fire = 1,
-    Blood = 2,
-    Poison = 3,
-    Electro = 4,
-    Frost = 5,
-    Biohazard = 6,
-    Stunning = 7,
-};
 std::string_view ImpactTypeName(ImpactType type);
 
 namespace KXItemData {

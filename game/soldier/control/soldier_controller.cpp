@@ -106,6 +106,21 @@ void SoldierController::OnStart() {
         if (!p->IsDead())
             OnPlayerSpawned();
     }
+    // The roster's hits shake the local player's eyes, and his special shot
+    // makes the camera's strike move; pooled copies of his soldier sit still.
+    if (KXPlayerManager* roster = PlayerManager::Instance()) {
+        shake_ = roster->OnCameraShake.Subscribe([this](const glm::vec3& rotation) {
+            if (!IsLocalPlayersOwn())
+                return;
+            if (SoldierCamera* look = soldierCamera.Get())
+                if (::FPSCamera* eyes = look->FPSCameraComp())
+                    eyes->Shake(rotation);
+        });
+        specialShot_ = roster->OnLocalSpecialShot.Subscribe([this] {
+            if (SoldierCamera* look = soldierCamera.Get(); look && IsLocalPlayersOwn())
+                look->MakeSpecialShot();
+        });
+    }
     started_ = true;
 }
 
@@ -181,6 +196,11 @@ void SoldierController::OnPlayerSpawned() {
     }
     if (SoldierCamera* look = soldierCamera.Get())
         look->ResetRotation(transform()->eulerAngles().y, 0);
+}
+
+bool SoldierController::IsLocalPlayersOwn() const {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    return roster && player && roster->LocalPlayer() == player.Get();
 }
 
 void SoldierController::OnPlayerKilled() {

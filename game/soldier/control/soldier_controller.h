@@ -122,6 +122,7 @@ private:
     [[noreturn]] static void Fail(std::string_view message);
     void OnPlayerSpawned();
     void OnPlayerKilled();
+    bool IsLocalPlayersOwn() const;
     void ResetMovementState();
     PlayerLocal* Local();
     static int64_t NetworkNow();
@@ -132,4 +133,6 @@ private:
     bool started_ = false;
     OwnSubscription spawned_;
     OwnSubscription killed_;
+    OwnSubscription shake_;
+    OwnSubscription specialShot_;
 };

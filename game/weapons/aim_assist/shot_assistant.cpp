@@ -4,10 +4,11 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/render/camera.h"
+
 namespace {
 
 constexpr float kRadToDeg = 57.29577951308232f;
-constexpr float kDegToRad = 0.017453292519943295f;
 
 float To360(float degrees) {
     float d = std::fmod(degrees, 360.0f);
@@ -23,20 +24,12 @@ AssistCamera AssistCamera::Of(const engine::Transform& camera, float fieldOfView
 }
 
 glm::vec3 AssistCamera::WorldToViewportPoint(const glm::vec3& p) const {
-    const glm::vec3 local = glm::inverse(rotation) * (p - position);
-    const float halfHeight = std::tan(fieldOfView * kDegToRad / 2);
-    if (local.z == 0)
-        return {0.5f, 0.5f, 0};
-    const float x = local.x / (local.z * halfHeight * aspect);
-    const float y = local.y / (local.z * halfHeight);
-    return {(x + 1) / 2, (y + 1) / 2, local.z};
+    return engine::CameraView{position, rotation, fieldOfView, aspect}.WorldToViewportPoint(p);
 }
 
 glm::vec3 AssistCamera::ViewportPointToDirection(glm::vec2 point) const {
-    const float halfHeight = std::tan(fieldOfView * kDegToRad / 2);
-    const glm::vec3 local{(point.x * 2 - 1) * halfHeight * aspect, (point.y * 2 - 1) * halfHeight,
-                          1};
-    return glm::normalize(rotation * local);
+    return engine::CameraView{position, rotation, fieldOfView, aspect}.ViewportPointToDirection(
+        point);
 }
 
 namespace aim_assist {

@@ -13,6 +13,7 @@
 #include "game/battle/combat_player.h"
 #include "game/soldier/animation/actor_animator.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/model/weapon_gun_points.h"
 #include "game/weapons/model/weapon_type_helper.h"
 
 namespace rt = engine::realtime;
@@ -360,6 +361,45 @@ void WeaponController::PlayReload() {
     const std::string* fallback = WeaponsDataWrapper::Instance().GetAnimationName(
         _currentWeapon->Type(), systemName, WeaponsData::AnimationNameTypes::Reload);
     body->ReloadWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
+}
+
+std::optional<EffectWeapon> WeaponController::EffectWeaponOf(WeaponType type) const {
+    const std::shared_ptr<CombatWeapon> weapon = GetWeaponByType(type);
+    if (!weapon)
+        return std::nullopt;
+    EffectWeapon e;
+    e.SystemName = weapon->SystemName();
+    e.ShotTime = weapon->ShotTime();
+    e.Distance = weapon->Radius();
+    const WeaponsDataWrapper& data = WeaponsDataWrapper::Instance();
+    if (const auto* fx = data.GetShotEffects(type, e.SystemName))
+        e.ShotShaft = fx->shotShaft;
+    if (const auto* steps = data.GetManyStepsShot(type, e.SystemName))
+        for (const auto& step : steps->steps)
+            e.ShotSteps.push_back({step.clip, step.delay});
+    if (engine::GameObject* view = weapon->WeaponView()) {
+        e.HasView = true;
+        engine::Transform* model = view->transform();
+        e.TargetTransform = model->Find("Target");
+        if (!e.TargetTransform)
+            WeaponGunPoints::WorkOnMgun(gameObject(), SecondField(e.SystemName), model,
+                                        e.TargetTransform, e.SecondTarget);
+    }
+    return e;
+}
+
+std::string WeaponController::SpinClip(LaunchModes mode) const {
+    const std::shared_ptr<CombatWeapon> gatling = GetWeaponByType(WeaponType::GATLING_GUN);
+    if (!gatling)
+        return {};
+    const std::string* clip = WeaponsDataWrapper::Instance().GetSpinEffectSound(
+        mode, WeaponType::GATLING_GUN, gatling->SystemName());
+    return clip ? *clip : std::string();
+}
+
+void WeaponController::PlaySwing(std::string_view swing) {
+    if (ActorAnimator* body = ActorAnimator::Of(*gameObject()))
+        body->ShotWeaponAnimation(swing);
 }
 
 void WeaponController::LaunchGrenade() {

@@ -72,6 +72,9 @@ public:
     // Counts come with the local player's reloads only: nothing here.
     void TakeReload(int32_t, int32_t, int32_t) override {}
     void PlayReload() override;
+    std::optional<EffectWeapon> EffectWeaponOf(WeaponType type) const override;
+    void PlaySwing(std::string_view swing) override;
+    std::string SpinClip(LaunchModes mode) const override;
     void LaunchGrenade() override;
     // `slot` counts from 1; `weapon` is the server's weapon table.
     void PickupWeapon(int32_t slot, const engine::realtime::Table& weapon) override;

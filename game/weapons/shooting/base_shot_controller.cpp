@@ -176,14 +176,8 @@ std::optional<ShotCamera> BaseShotController::LocalShotCamera() const {
     engine::Camera* camera = LocalCamera();
     if (!camera)
         return std::nullopt;
-    ShotCamera c;
-    c.position = camera->transform()->position();
-    c.rotation = camera->transform()->rotation();
-    c.fieldOfView = camera->fieldOfView;
-    const int32_t h = engine::Screen::height();
-    if (h > 0)
-        c.aspect = static_cast<float>(engine::Screen::width()) / static_cast<float>(h);
-    return c;
+    const engine::CameraView view = camera->View();
+    return ShotCamera{view.position, view.rotation, view.fieldOfView, view.aspect};
 }
 
 std::optional<engine::Ray> BaseShotController::LocalViewportRay(float x, float y) const {

@@ -19,7 +19,10 @@
 #include "game/weapons/model/weapon_type_helper.h"
 #include "game/weapons/shooting/shot_calculator.h"
 #include "game/weapons/shooting/shot_effects.h"
+#include "game/weapons/shooting/shot_force_settings.h"
 #include "game/weapons/shooting/weapon_spread.h"
+
+namespace rt = engine::realtime;
 
 namespace {
 
@@ -87,8 +90,39 @@ void ShotController::OnDestroy() {
 void ShotController::Start() {
     FillShotSpreadDictionary();
     // The server's echo of our own shots is what spends the cartridges.
-    if (KXPlayerManager* roster = PlayerManager::Instance())
-        _echoSub = roster->OnLocalShotCounted.Subscribe([this](WeaponType type) { OnShot(type); });
+    KXPlayerManager* roster = PlayerManager::Instance();
+    if (!roster)
+        return;
+    _echoSub = roster->OnLocalShotCounted.Subscribe([this](WeaponType type) { OnShot(type); });
+    // Hits and blasts push the local soldier; the pooled copies of his
+    // soldier stay where they are.
+    _shotForceSub =
+        roster->OnShotForce.Subscribe([this](const glm::vec3& from, WeaponType type, bool inAir) {
+            PushOnHit(from, type, inAir);
+        });
+    _explosionSub = roster->OnExplosionPush.Subscribe([this](const glm::vec3& at, float power) {
+        if (CharacterMotor* motor = LocalMotor())
+            motor->SetExplosionForce(at, power);
+    });
+}
+
+CharacterMotor* ShotController::LocalMotor() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* local = roster ? roster->LocalPlayer() : nullptr;
+    if (!local || local->gameObject() != gameObject())
+        return nullptr;
+    return GetComponent<CharacterMotor>();
+}
+
+void ShotController::PushOnHit(const glm::vec3& from, WeaponType type, bool inAir) {
+    CharacterMotor* motor = LocalMotor();
+    if (!motor)
+        return;
+    const CombatPlayer* local = GetComponent<CombatPlayer>();
+    const rt::Table* table =
+        local->ActorInfo().GetIf<rt::Table>(static_cast<uint8_t>(ZarvoGameKeys::ShotForce));
+    ShotForceSettings settings(table);
+    motor->SetExplosionForce(from, settings.GetShotForce(type, inAir));
 }
 
 // [SECTION] ammunition and texts

@@ -18,6 +18,8 @@
 
 class BattleNetworkManager;
 
+class CharacterMotor;
+
 class ShotController : public BaseShotController {
 public:
     static constexpr std::string_view kShakeAsset = "Weapons/DataAssets/WeaponsDataAsset";
@@ -72,6 +74,10 @@ protected:
     void OnWeaponReload(WeaponType type) override;
 
 private:
+    // The local soldier's motor; none on a pooled copy of his soldier.
+    CharacterMotor* LocalMotor();
+    void PushOnHit(const glm::vec3& from, WeaponType type, bool inAir);
+
     void Send(const Shot& shot);
     void SendGatling(LaunchModes mode);
     void ReloadEmptyInHand(CombatWeapon& weapon);
@@ -80,4 +86,6 @@ private:
     std::map<WeaponType, std::optional<CameraShakeParameters>> _shotSpreadDatas;
     bool _shakeFilled = false;
     engine::Subscription _echoSub;
+    engine::Subscription _shotForceSub;
+    engine::Subscription _explosionSub;
 };

@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/statics.h"
+#include "engine/render/camera.h"
 #include "game/soldier/weapon_views/weapons_data.h"
 
 namespace rt = engine::realtime;
@@ -150,10 +151,9 @@ const std::shared_ptr<WeaponSpread>& WeaponSpread::DefaultSniperSpread() {
 }
 
 engine::Ray ShotCamera::ViewportPointToRay(glm::vec2 point) const {
-    const float halfHeight = std::tan(fieldOfView * kDegToRad / 2);
-    const glm::vec3 local{(point.x * 2 - 1) * halfHeight * aspect, (point.y * 2 - 1) * halfHeight,
-                          1};
-    return {position, glm::normalize(rotation * local)};
+    return {position,
+            engine::CameraView{position, rotation, fieldOfView, aspect}.ViewportPointToDirection(
+                point)};
 }
 
 float WeaponSpreadCalculator::CalculateSpreadAngleByPreset(bool isMoving, bool isCrouch,

@@ -27,6 +27,7 @@
 #include "game/foundation/service_hooks.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
+#include "game/net/realtime/game_logic_codes.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -190,6 +191,20 @@ protected:
 TEST_F(ModesBattleTest, WeTakeTheOtherFlagInARoundOfFlagCaptureAgainstBotsThatReachesItsEnd) {
     KXPlayerManager* roster = IntoRoundOf(4, "OilPlant_02");
     ASSERT_NE(roster, nullptr);
+    // After the game state the game-logic server hears that a chest won in
+    // this battle finds a free slot (the player owns none).
+    const uint8_t kChestEmptySlots = static_cast<uint8_t>(GameLogicChangeType::ChestEmptySlots);
+    ASSERT_TRUE(Until([&] {
+        for (const auto& [kind, data] : Reports())
+            if (kind == kChestEmptySlots)
+                return true;
+        return false;
+    }));
+    for (const auto& [kind, data] : Reports()) {
+        if (kind == kChestEmptySlots) {
+            EXPECT_TRUE(data.As<bool>());
+        }
+    }
     auto* mode = dynamic_cast<FlagCaptureMode*>(roster->GameMode());
     ASSERT_NE(mode, nullptr);
     CombatPlayer* me = roster->LocalPlayer();

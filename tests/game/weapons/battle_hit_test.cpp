@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
+#include "engine/render/renderer.h"
+#include "engine/render/text_mesh.h"
 #include "engine/maps/map_data.h"
 #include "engine/physics/map_colliders.h"
 #include "engine/resources/resources.h"
@@ -21,6 +25,10 @@
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/foundation/service_hooks.h"
+#include "game/fx/damage_info.h"
+#include "game/fx/effects_pool.h"
+#include "game/fx/fx_hooks.h"
+#include "game/fx/fx_services.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
 #include "game/soldier/cameras/soldier_camera.h"
@@ -212,14 +220,30 @@ TEST_F(BattleHitTest, AHeldTriggerOnAnotherPlayerBringsBackTheServersDamage) {
             sent.push_back(*s);
     });
     int32_t hurt = 0;
+    int32_t firstHurt = 0;
     PlayerHitZone zone = PlayerHitZone::BASE;
     auto damage = roster->OnShotDamage.Subscribe(
         [&](int32_t amount, engine::Transform* at, bool, PlayerHitZone z) {
             if (at == other->transform()) {
+                if (hurt == 0)
+                    firstHurt = amount;
                 hurt += amount;
                 zone = z;
             }
         });
+    // The battle scene's effects, with the floating number's template.
+    engine::Resources::RegisterPrefab("WeaponEffects/DamageInfo", [] {
+        engine::GameObject* o = engine::GameObject::Create("DamageInfo");
+        o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay = 60;
+        o->AddComponent<DamageInfo>();
+        engine::GameObject* text = engine::GameObject::Create("Text", o->transform());
+        text->AddComponent<engine::TextMesh>();
+        text->AddComponent<engine::MeshRenderer>()->SetMaterial(
+            std::make_shared<engine::Material>());
+        return o;
+    });
+    FxHooks::invertBillboard = [](engine::GameObject*) {};
+    FxServices::CreateEffectManager();
     const int32_t loaded = firing->CurrentWeapon()->LoadedAmmo();
     // The server keeps the weapon's pace by its own clock: a shot that
     // arrives too soon after the last is refused, and the next one counts.
@@ -242,6 +266,14 @@ TEST_F(BattleHitTest, AHeldTriggerOnAnotherPlayerBringsBackTheServersDamage) {
     ASSERT_TRUE(sent.front().HasPlayerTargets());
     EXPECT_EQ(sent.front().GetTarget()->TargetID, other->playerID);
     EXPECT_EQ(zone, PlayerHitZone::CABIN);
+    // The server's damage floats over him as a number.
+    std::vector<std::string> numbers;
+    for (DamageInfo* n : engine::FindObjectsOfType<DamageInfo>())
+        if (n->gameObject()->activeInHierarchy() && n->textMesh())
+            numbers.push_back(n->textMesh()->text());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), "-" + std::to_string(firstHurt)),
+              numbers.end())
+        << numbers.size() << " numbers";
     // The echo spent the cartridge.
     if (WeaponTypeHelper::HoldsAmmunition(type)) {
         EXPECT_TRUE(Until([&] { return firing->CurrentWeapon()->LoadedAmmo() < loaded; }));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -110,6 +111,8 @@ public:
         MapMode::MODE mode = MapMode::MODE::DEATHMATCH;
         bool friendlyFire = false;
         std::vector<server::WeaponStats> weapons = {Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")};
+        // The local player's shot forces (battle parameter 118), when set.
+        std::optional<rt::Table> shotForces;
     };
 
     ShootingScene() : ShootingScene(Room{}) {}
@@ -143,6 +146,8 @@ public:
         const SoldierControlSettings movement(info);
         info.Set(K(94), Slots(room.weapons));
         info.Set(K(117), rt::Table{});
+        if (room.shotForces)
+            info.Set(K(118), *room.shotForces);
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), info}};
         roster->SetGameState(rt::Table{
             {K(97), kMe}, {K(98), std::move(me)}, {K(77), false}, {K(95), int64_t{1000}}});
@@ -172,9 +177,15 @@ public:
     }
 
     // Another player joined and spawned at a point.
-    CombatPlayer* AddSoldier(int32_t actor, int16_t team, const glm::vec3& at) {
+    // With weapons, the server's weapon tables by slot.
+    CombatPlayer* AddSoldier(int32_t actor, int16_t team, const glm::vec3& at,
+                             const std::vector<server::WeaponStats>& weapons = {}) {
         using rooms::K;
         rt::Table info{{K(76), int32_t{7}}, {K(36), false}};
+        if (!weapons.empty()) {
+            info.Set(K(94), Slots(weapons));
+            info.Set(K(117), rt::Table{});
+        }
         roster->OnBattleEvent(ZarvoEventCode::PlayerDataReady, actor,
                               rt::Table{{K(242), "p" + std::to_string(actor)},
                                         {K(241), int32_t{600 + actor}},
