@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kInnerColumns = kViewColumns - 2;
 constexpr int kInnerRows = kViewRows - 3;  // two borders and the legend
-constexpr const char* kLegend = "@ you  R red  B blue  P player  x dead  # wall  = gate  . shot";
+constexpr const char* kLegend = "@ you R red B blue P any x dead # wall = gate + top . shot";
 // A shot heard stays on the view this long.
 constexpr auto kShotShown = std::chrono::milliseconds(1500);
 // How far a shot that hit nobody is drawn.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "engine/core/frame_hooks.h"
 #include "engine/core/runtime.h"
 #include "engine/maps/map_data.h"
+#include "tests/support/battle_road.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {
@@ -82,7 +84,8 @@ TEST(BattleViewFrameTest, DrawsWallsShotsAndPlayersByTeamInAFixedFrame) {
         EXPECT_EQ(line.size(), static_cast<size_t>(kViewColumns)) << line;
     EXPECT_EQ(frame.find('\x1b'), std::string::npos);
     EXPECT_EQ(lines.front().rfind("+- Harbour  red 3 : blue 5 -", 0), 0u) << lines.front();
-    EXPECT_NE(lines.back().find("@ you"), std::string::npos);
+    EXPECT_EQ(lines.back().rfind("@ you", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(". shot"), std::string::npos) << lines.back();  // not cut
 
     struct Cell {
         int column, row;
@@ -179,10 +182,17 @@ TEST(BattleViewMapTest, FootprintsAreTheMapsSolidsOnTheGroundWithTheirTransforms
 struct Pty {
     int master = -1;
     std::FILE* terminal = nullptr;
-    Pty() {
+    // A terminal of that many rows; 0 leaves its size unknown.
+    explicit Pty(unsigned short rows = 0) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             return;
+        if (rows) {
+            struct winsize size {};
+            size.ws_row = rows;
+            size.ws_col = 100;
+            ::ioctl(master, TIOCSWINSZ, &size);
+        }
         const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         if (slave >= 0)
             terminal = ::fdopen(slave, "w");
@@ -235,6 +245,40 @@ TEST(BattleViewTerminalTest, OnlyATerminalGetsTheViewAndOutsideABattleNothingIsD
     std::fclose(pipe);
     ::close(pipeEnds[0]);
     std::fclose(file);
+}
+
+TEST(BattleViewTerminalTest, InAQuickBattleTheTerminalShowsTheMapThePlayersAndTheLocalPlayer) {
+    test::BattleRoad::Options options;
+    options.players = 6;
+    test::BattleRoad road(options);
+    ASSERT_TRUE(road.Started()) << road.Error();
+    Pty pty(40);
+    ASSERT_NE(pty.terminal, nullptr);
+    client::BattleView view(pty.terminal);
+    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
+    std::string shown = pty.Drain();
+    EXPECT_EQ(view.Frames(), 0);
+    EXPECT_EQ(shown, "");
+    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    // The next frame the view draws has the local player alive in it.
+    const int64_t before = view.Frames();
+    ASSERT_TRUE(road.Until(
+        [&] {
+            shown += pty.Drain();
+            return view.Frames() > before;
+        },
+        std::chrono::seconds(30)));
+    shown += pty.Drain();
+    const size_t last = shown.rfind("+- OilPlant_02  alive ");
+    ASSERT_NE(last, std::string::npos) << shown;
+    const std::string frame = shown.substr(last);
+    EXPECT_NE(frame.find("/6  red "), std::string::npos) << frame;
+    EXPECT_NE(frame.find('@'), std::string::npos) << frame;
+    EXPECT_NE(frame.find('#'), std::string::npos) << frame;  // the map's walls
+    EXPECT_NE(frame.find("@ you"), std::string::npos) << frame;
+    // Drawn in place: the terminal's top rows are the view's, the rest scrolls.
+    EXPECT_NE(shown.find("\x1b[25;40r"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[1;1H"), std::string::npos) << shown;
 }
 
 }  // namespace
