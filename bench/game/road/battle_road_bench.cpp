@@ -162,7 +162,7 @@ void WholeBattle(benchmark::State& state) {
         state.counters["hwm_MB"] = static_cast<double>(test::ProcessStatusKb("VmHWM:")) / 1024.0;
     }
 }
-BENCHMARK(WholeBattle)->Arg(20)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(WholeBattle)->Arg(10)->Arg(20)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();
