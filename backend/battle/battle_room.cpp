@@ -286,6 +286,16 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
                {game::kGrenades, std::move(grenades)},
                {game::kLevel, a.profile.level},
                {game::kPremium, a.profile.premium}};
+    const ActorMovement& m = a.profile.movement;
+    info.Set(game::kSpeed, m.speed);
+    info.Set(game::kRunSpeed, m.runSpeed);
+    info.Set(game::kCrouchSpeed, m.crouchSpeed);
+    info.Set(game::kJump, m.jump);
+    info.Set(game::kStrafeCoefficient, m.strafeCoefficient);
+    info.Set(game::kStunning, m.stunningMs);
+    info.Set(game::kAcceleration, m.acceleration);
+    info.Set(game::kDecceration, m.decceleration);
+    info.Set(game::kAirAccelerationCoefficient, m.airAccelerationCoefficient);
     if (a.profile.guest)
         info.Set(game::kIsGuest, true);
     if (ZombieMode())

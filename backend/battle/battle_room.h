@@ -63,6 +63,21 @@ struct RoomHost {
 };
 
 // Who a player is, read from the store when the player joins.
+// How a player's soldier moves; every client reads it from the actor's info
+// (its control loop has nothing to run on without it). Speeds in units per
+// second, the walk as fast as the bots go on foot.
+struct ActorMovement {
+    float speed = 5.0f;
+    float runSpeed = 8.0f;
+    float crouchSpeed = 2.5f;
+    float jump = 2.0f;
+    float strafeCoefficient = 1.0f;
+    int32_t stunningMs = 500;
+    float acceleration = 360.0f;
+    float decceleration = 100.0f;
+    float airAccelerationCoefficient = 0.1f;
+};
+
 struct ActorProfile {
     uint32_t userId = 0;
     std::string name;
@@ -73,6 +88,7 @@ struct ActorProfile {
     std::optional<WeaponStats> grenade;
     int32_t grenades = 0;
     std::vector<int32_t> taunts;  // taunt ids the player may use
+    ActorMovement movement;
 };
 
 // Points of each reward kind; sent to the clients with the room's game
