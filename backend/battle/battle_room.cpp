@@ -282,10 +282,21 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
         g.Set(uint8_t{91}, a.profile.grenades);
         grenades.Set(int32_t{0}, std::move(g));
     }
+    // Every player moves alike on foot, walking at a bot's pace; without
+    // these a client's soldier cannot move at all.
     Table info{{game::kWeapons, std::move(weapons)},
                {game::kGrenades, std::move(grenades)},
                {game::kLevel, a.profile.level},
-               {game::kPremium, a.profile.premium}};
+               {game::kPremium, a.profile.premium},
+               {game::kSpeed, 5.0f},
+               {game::kRunSpeed, 7.5f},
+               {game::kCrouchSpeed, 2.5f},
+               {game::kStrafeCoefficient, 0.8f},
+               {game::kJump, 1.2f},
+               {game::kStunning, int32_t{300}},
+               {game::kAcceleration, 360.0f},
+               {game::kDecceration, 100.0f},
+               {game::kAirAccelerationCoefficient, 0.1f}};
     if (a.profile.guest)
         info.Set(game::kIsGuest, true);
     if (ZombieMode())
