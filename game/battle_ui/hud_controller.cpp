@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/ui_event_listener.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
@@ -21,6 +22,7 @@
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/windows_manager.h"
+#include "game/weapons/shooting/shot_controller.h"
 
 namespace GameUI {
 namespace {
@@ -86,7 +88,23 @@ void HUDController::Init() {
                     scores->UpdateTeamScore(static_cast<int32_t>(team), points);
             });
     UpdateFireButtonState();
+    FollowHeldButtons();
     InitPanels();
+}
+
+void HUDController::FollowHeldButtons() {
+    _buttonEvents->Clear();
+    if (engine::GameObject* fire = _fireBtnObj.Get())
+        *_buttonEvents += engine::ui::UIEventListener::Get(fire)->onPress.Subscribe(
+            [this](engine::GameObject*, bool pressed) { OnFireBtnPressed(pressed); });
+    if (engine::GameObject* jump = _jumpBtnObj.Get())
+        *_buttonEvents += engine::ui::UIEventListener::Get(jump)->onPress.Subscribe(
+            [this](engine::GameObject*, bool pressed) { OnJumpBtnPressed(pressed); });
+}
+
+void HUDController::OnFireBtnPressed(bool pressed) {
+    if (ShotController* firing = ShotController::Instance())
+        firing->SetIsShooting(pressed);
 }
 
 void HUDController::FollowDropedItems(DropedItemManager& drops) {
@@ -152,6 +170,7 @@ void HUDController::OnDestroy() {
     _localPlayerEvents->Clear();
     _panelEvents->Clear();
     _dropEvents->Clear();
+    _buttonEvents->Clear();
 }
 
 void HUDController::ResetView() {

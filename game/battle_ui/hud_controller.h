@@ -123,6 +123,8 @@ public:
     // [SECTION] Button handlers, bound in the template.
     void OnCrouchBtnClick();
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
+    // Holds the firing controller's trigger while pressed.
+    void OnFireBtnPressed(bool pressed);
     void OnMenuBtnClick();
     void OnScoreBtnClick();
 
@@ -138,6 +140,8 @@ private:
     void RestoreLayout();
     void RemapPanels(const engine::CloneMap& map);
     bool RadarOn() const;
+    // The fire and jump buttons act while held.
+    void FollowHeldButtons();
     // The dropped weapons in reach offer themselves on the pick-up button.
     void FollowDropedItems(DropedItemManager& drops);
 
@@ -146,6 +150,7 @@ private:
     Fresh<engine::Subscriptions> _localPlayerEvents;
     Fresh<engine::Subscriptions> _panelEvents;
     Fresh<engine::Subscriptions> _dropEvents;
+    Fresh<engine::Subscriptions> _buttonEvents;
 };
 
 }  // namespace GameUI

@@ -27,6 +27,7 @@
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/foundation/options_manager.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
@@ -44,7 +45,9 @@ constexpr uint32_t kPlayer = 611;
 constexpr int32_t kHost = 89;
 constexpr const char* kRoom = "Amber Fox Kilo";
 
-class AutopilotTest : public test::GameLogicTest {
+// With automatic fire on the crosshair fires once an enemy is under it;
+// with it off the fire button shows and only a press on it fires.
+class AutopilotTest : public test::GameLogicTest, public ::testing::WithParamInterface<bool> {
 protected:
     AutopilotTest() : GameLogicTest(WithBots{}) {}
 
@@ -167,7 +170,8 @@ protected:
     KXPlayerManager* roster = nullptr;
 };
 
-TEST_F(AutopilotTest, ItWalksShootsWithinTheServersRulesAndHurtsABot) {
+TEST_P(AutopilotTest, ItWalksShootsWithinTheServersRulesAndHurtsABot) {
+    OptionsManager::SetEnableAutoshot(GetParam());
     std::FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
     client::ClientConsole console(sink, false);
@@ -198,5 +202,10 @@ TEST_F(AutopilotTest, ItWalksShootsWithinTheServersRulesAndHurtsABot) {
             ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
     std::fclose(sink);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fire, AutopilotTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Automatic" : "ByTheFireButton";
+                         });
 
 }  // namespace
