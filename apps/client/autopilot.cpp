@@ -75,8 +75,11 @@ void Autopilot::Poll() {
         playing_ = false;
         return;
     }
-    if (!playing_)
+    // Said once a battle, not at every spawn.
+    if (GameHUD* hud = GameHUD::Instance(); hud != announcedFor_) {
         console_.Summary("autopilot: in play; moving, aiming and firing on the player's behalf");
+        announcedFor_ = hud;
+    }
     playing_ = true;
     ++counts_.played;
     if (glm::length(intent.stick) > 0.05f)

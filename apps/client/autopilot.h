@@ -78,6 +78,7 @@ private:
     Finger fire_{9};
     Finger jump_{6};
     bool playing_ = false;
+    const void* announcedFor_ = nullptr;
     Counts counts_;
     // Roaming: the turn under way, and where the soldier stood at the last
     // check of his headway.

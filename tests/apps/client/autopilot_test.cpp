@@ -200,6 +200,15 @@ TEST_P(AutopilotTest, ItWalksShootsWithinTheServersRulesAndHurtsABot) {
     for (const auto& r : local.Battles().Refusals())
         if (r.userId == kPlayer && r.why != "respawn delay")
             ADD_FAILURE() << "refused " << int(r.code) << ": " << r.why;
+    // The person watching is told once that the autopilot plays.
+    std::rewind(sink);
+    std::string said;
+    for (int c = std::fgetc(sink); c != EOF; c = std::fgetc(sink))
+        said.push_back(static_cast<char>(c));
+    const std::string line = "autopilot: in play";
+    const size_t first = said.find(line);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
     std::fclose(sink);
 }
 
