@@ -151,6 +151,16 @@ inline constexpr uint8_t kClanArmId = 5;
 inline constexpr uint8_t kPremium = 36;
 inline constexpr uint8_t kWears = 30;
 inline constexpr uint8_t kIsGuest = 4;
+// A player's movement on foot (floats; the stun in milliseconds).
+inline constexpr uint8_t kStrafeCoefficient = 1;
+inline constexpr uint8_t kRunSpeed = 2;
+inline constexpr uint8_t kCrouchSpeed = 3;
+inline constexpr uint8_t kJump = 92;
+inline constexpr uint8_t kSpeed = 95;
+inline constexpr uint8_t kStunning = 116;
+inline constexpr uint8_t kAcceleration = 119;
+inline constexpr uint8_t kDecceration = 120;
+inline constexpr uint8_t kAirAccelerationCoefficient = 121;
 inline constexpr uint8_t kTaunts = 106;
 inline constexpr uint8_t kScoreKill = 69;
 inline constexpr uint8_t kScoreDeath = 68;
@@ -169,16 +179,6 @@ inline constexpr uint8_t kItemType = 73;
 inline constexpr uint8_t kItemSubType = 72;
 inline constexpr uint8_t kItemTransform = 71;
 inline constexpr uint8_t kItemValue = 70;
-// The soldier's movement figures (current format: floats, crouch speed present).
-inline constexpr uint8_t kStrafeCoefficient = 1;
-inline constexpr uint8_t kRunSpeed = 2;
-inline constexpr uint8_t kCrouchSpeed = 3;
-inline constexpr uint8_t kJump = 92;
-inline constexpr uint8_t kSpeed = 95;
-inline constexpr uint8_t kStunning = 116;
-inline constexpr uint8_t kAcceleration = 119;
-inline constexpr uint8_t kDecceration = 120;
-inline constexpr uint8_t kAirAccelerationCoefficient = 121;
 }  // namespace game
 
 // Transform and shot tables.

@@ -154,7 +154,7 @@ int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table propert
     a.properties.Remove(key::kAuthKey);
     a.loadout = a.profile.weapons;
     a.lastActiveMs = Now();
-    a.lastShotMs.assign(a.profile.weapons.size() + 1, INT64_MIN / 2);
+    a.nextShotDueMs.assign(a.profile.weapons.size() + 1, kNoShotYet);
     for (const WeaponStats& w : a.profile.weapons) {
         a.loaded.push_back(std::min(w.magazine, w.totalAmmo));
         a.reserve.push_back(w.totalAmmo - a.loaded.back());
@@ -282,6 +282,8 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
         g.Set(uint8_t{91}, a.profile.grenades);
         grenades.Set(int32_t{0}, std::move(g));
     }
+    // Every player moves alike on foot, walking at a bot's pace; without
+    // these a client's soldier cannot move at all.
     Table info{{game::kWeapons, std::move(weapons)},
                {game::kGrenades, std::move(grenades)},
                {game::kLevel, a.profile.level},
@@ -524,7 +526,7 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
     a.damageBy.clear();
     a.projectiles.clear();
     a.profile.weapons = a.loadout;
-    a.lastShotMs.assign(a.profile.weapons.size() + 1, INT64_MIN / 2);
+    a.nextShotDueMs.assign(a.profile.weapons.size() + 1, kNoShotYet);
     for (size_t i = 0; i < a.profile.weapons.size(); ++i) {
         const WeaponStats& w = a.profile.weapons[i];
         a.loaded[i] = std::min(w.magazine, w.totalAmmo);
@@ -730,8 +732,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             return;
         }
         if (in->weaponType != weapon::kGrenade) {
-            const int64_t gap = now - a.lastShotMs[slot];
-            if (gap < static_cast<int64_t>(weapon->intervalMs * kRateTolerance) ||
+            if (BeforeItsPace(a.nextShotDueMs[slot], now, weapon->intervalMs) ||
                 now < a.readyAfterMs) {
                 Refuse(a, ev::kShot, "faster than the weapon fires");
                 return;
@@ -773,7 +774,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         if (in->weaponType == weapon::kGrenade) {
             Launch(a, *weapon);
         } else {
-            a.lastShotMs[slot] = now;
+            a.nextShotDueMs[slot] = NextDue(a.nextShotDueMs[slot], now, weapon->intervalMs);
             if (!weapon->Melee())
                 --a.loaded[slot];
             if (in->launchMode == kLaunchLaunch && weapon->Explosive())

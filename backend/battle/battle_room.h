@@ -173,7 +173,7 @@ private:
         glm::vec3 position{0};
         float pitch = 0, yaw = 0;
         size_t slot = 0;
-        std::vector<int64_t> lastShotMs;
+        std::vector<int64_t> nextShotDueMs;  // per slot (the grenade last)
         std::vector<int32_t> loaded, reserve;
         std::vector<WeaponStats> loadout;     // the weapons a spawn hands back
         std::vector<Projectile> projectiles;  // launched, not yet blown

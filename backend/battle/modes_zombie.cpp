@@ -91,7 +91,7 @@ void BattleRoom::ZombieTick() {
 bool BattleRoom::ZombieAttack(Actor& a, const ShotIn& shot) {
     const ZombieKind& kind = zombie_.Of(a.zombieKind);
     const int64_t now = Now();
-    if (now - a.lastShotMs[0] < static_cast<int64_t>(kind.rapidityMs * kRateTolerance)) {
+    if (BeforeItsPace(a.nextShotDueMs[0], now, kind.rapidityMs)) {
         Refuse(a, ev::kShot, "faster than the zombie strikes");
         return false;
     }
@@ -113,7 +113,7 @@ bool BattleRoom::ZombieAttack(Actor& a, const ShotIn& shot) {
         }
         victims[i] = v;
     }
-    a.lastShotMs[0] = now;
+    a.nextShotDueMs[0] = NextDue(a.nextShotDueMs[0], now, kind.rapidityMs);
     std::vector<TargetDamage> damage(shot.targets.size());
     std::vector<Actor*> infected;
     for (size_t i = 0; i < victims.size(); ++i) {

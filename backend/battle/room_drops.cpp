@@ -111,7 +111,7 @@ void BattleRoom::OnPickWeapon(Actor& a, const Table& data) {
     a.profile.weapons[index] = taken.weapon;
     a.loaded[index] = std::min(taken.weapon.magazine, taken.weapon.totalAmmo);
     a.reserve[index] = taken.weapon.totalAmmo - a.loaded[index];
-    a.lastShotMs[index] = INT64_MIN / 2;
+    a.nextShotDueMs[index] = kNoShotYet;
     Table pick = WeaponTable(taken.weapon, slot);
     pick.Set(modekey::kDropId, taken.id);
     SendAll(Event(ev::kPlayerPickWeapon, a.number, Value(std::move(pick))), true);

@@ -270,4 +270,13 @@ int32_t SlotOfType(uint8_t type) {
     return type == weapon::kHandGun ? 2 : 1;
 }
 
+bool BeforeItsPace(int64_t dueMs, int64_t nowMs, int64_t intervalMs) {
+    const auto early = static_cast<int64_t>(static_cast<float>(intervalMs) * kPaceJitter);
+    return nowMs < dueMs - early;
+}
+
+int64_t NextDue(int64_t dueMs, int64_t nowMs, int64_t intervalMs) {
+    return std::max(dueMs, nowMs) + std::max<int64_t>(intervalMs, 0);
+}
+
 }  // namespace backend::battle

@@ -110,8 +110,24 @@ int32_t DamageAt(const WeaponStats& stats, float distance, float roll);
 float ZoneFactor(uint8_t zone);
 // Slack allowed over a weapon's long range for movement between transforms.
 inline constexpr float kRangeSlack = 3.0f;
-// A shot counts as too fast when it comes sooner than this share of the interval.
+// A reload or change counts as too quick when the next shot comes sooner
+// than this share of its time.
 inline constexpr float kRateTolerance = 0.75f;
+
+// A weapon's fire pace as the server can judge it: shots are timed on the
+// shooter's clock and reach the server after trips of varying length, so
+// one may arrive early after a late one. Each shot is due one interval
+// after the one before it was due (or after its own arrival when that came
+// late) and may arrive up to kPaceJitter of an interval before it is due.
+// Over any run of shots the weapon thus fires no faster than its interval,
+// and two shots never come closer than the rest of the interval.
+inline constexpr float kPaceJitter = 0.5f;
+// When the next shot is due; any time before the first.
+inline constexpr int64_t kNoShotYet = INT64_MIN / 2;
+// True when a shot arriving at `nowMs` comes too early.
+bool BeforeItsPace(int64_t dueMs, int64_t nowMs, int64_t intervalMs);
+// When the shot after an accepted one arriving at `nowMs` is due.
+int64_t NextDue(int64_t dueMs, int64_t nowMs, int64_t intervalMs);
 
 // The shop's weapons and grenades by id.
 class WeaponCatalogue {

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/ui_event_listener.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/battle/combat_player.h"
@@ -21,6 +22,7 @@
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 #include "game/ui/windows_manager.h"
+#include "game/weapons/shooting/shot_controller.h"
 
 namespace GameUI {
 namespace {
@@ -88,6 +90,11 @@ void HUDController::Init() {
             });
     UpdateFireButtonState();
     InitPanels();
+}
+
+void HUDController::OnFireBtnPressed(bool pressed) {
+    if (ShotController* firing = ShotController::Instance())
+        firing->SetIsShooting(pressed);
 }
 
 void HUDController::FollowDropedItems(DropedItemManager& drops) {

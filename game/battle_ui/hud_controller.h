@@ -141,6 +141,8 @@ public:
     // [SECTION] Button handlers, bound in the template.
     void OnCrouchBtnClick();
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
+    // Holds the firing controller's trigger while pressed.
+    void OnFireBtnPressed(bool pressed);
     void OnMenuBtnClick();
     void OnScoreBtnClick();
 

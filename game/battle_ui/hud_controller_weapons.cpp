@@ -36,10 +36,7 @@ void HUDController::InitWeaponControls() {
         });
     if (engine::GameObject* fire = _fireBtnObj.Get())
         *_weaponEvents += engine::ui::UIEventListener::Get(fire)->onPress.Subscribe(
-            [](engine::GameObject*, bool pressed) {
-                if (ShotController* shots = ShotController::Instance())
-                    shots->SetIsShooting(pressed);
-            });
+            [this](engine::GameObject*, bool pressed) { OnFireBtnPressed(pressed); });
     if (engine::GameObject* jump = _jumpBtnObj.Get())
         *_weaponEvents += engine::ui::UIEventListener::Get(jump)->onPress.Subscribe(
             [this](engine::GameObject*, bool pressed) { OnJumpBtnPressed(pressed); });

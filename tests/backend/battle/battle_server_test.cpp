@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -422,6 +423,64 @@ TEST_F(BattleRoomTest, RefusedShotsChangeNothingAndReachNobody) {
     ASSERT_TRUE(RunUntil([&] { return b->Count(97) == echoes + 1; }));
     RunFor(0.01);
     EXPECT_EQ(b->Count(97), echoes + 1);
+}
+
+// Shots are timed on the shooter's clock and reach the server after trips
+// of varying length: held fire at the weapon's pace is taken however its
+// shots bunch on the way, and fire faster than the pace is refused however
+// evenly its shots come.
+TEST_F(BattleRoomTest, HeldFireIsJudgedByItsPaceNotByTheGapsItsTripsLeave) {
+    InTheOpen();
+    const Table* own = a->LastData(84)->GetIf<Table>(uint8_t{98});
+    ASSERT_NE(own, nullptr);
+    const Table* held =
+        own->GetIf<Table>(uint8_t{96})->GetIf<Table>(uint8_t{94})->GetIf<Table>(int32_t{0});
+    ASSERT_NE(held, nullptr);
+    const uint8_t type = static_cast<uint8_t>(held->At(uint8_t{98}).ToNumber<int32_t>());
+    const int64_t interval = held->At(uint8_t{94}).ToNumber<int32_t>();
+    ASSERT_EQ(type, 4);
+    ASSERT_GT(interval, 20);
+    struct Case {
+        const char* name;
+        std::vector<double> arrivals;  // in intervals from the first shot
+        size_t refused;
+    };
+    const Case cases[] = {
+        {"at the pace, every other shot held back 0.4 of an interval",
+         {0, 1.4, 2, 3.4, 4, 5.4, 6, 7.4},
+         0},
+        {"at the pace, one shot held back almost half an interval", {0, 1, 2, 3.45, 4, 5}, 0},
+        {"a fifth faster than the pace, evenly",
+         {0, 0.8, 1.6, 2.4, 3.2, 4.0, 4.8, 5.6, 6.4, 7.2, 8.0, 8.8},
+         3},
+    };
+    const auto nowMs = [&] { return clock.MonotonicNanos() / 1'000'000; };
+    for (const Case& k : cases) {
+        // A full magazine and the weapon at rest.
+        a->Raise(96, Value(Table{{uint8_t{89}, type}}));
+        RunFor(4.0);
+        const auto before = local.Battles().Refusals().size();
+        const int64_t start = nowMs();
+        for (double at : k.arrivals) {
+            const int64_t due = start + static_cast<int64_t>(at * static_cast<double>(interval));
+            while (nowMs() < due)
+                Step(std::min<int64_t>(due - nowMs(), 1) * 1'000'000);
+            // Judged at its arrival: heard by the other player or refused.
+            const size_t judged = b->Count(97) + local.Battles().Refusals().size();
+            a->Raise(97, Value(Shot(type, 2)));
+            for (int i = 0; i < 100 && b->Count(97) + local.Battles().Refusals().size() == judged;
+                 ++i)
+                Step(0);
+            ASSERT_EQ(b->Count(97) + local.Battles().Refusals().size(), judged + 1) << k.name;
+        }
+        RunFor(0.2);
+        std::vector<std::string> why;
+        for (size_t i = before; i < local.Battles().Refusals().size(); ++i)
+            why.push_back(local.Battles().Refusals()[i].why);
+        EXPECT_EQ(why.size(), k.refused) << k.name;
+        for (const std::string& w : why)
+            EXPECT_EQ(w, "faster than the weapon fires") << k.name;
+    }
 }
 
 TEST_F(BattleRoomTest, TheSessionKeyAClientHidesInItsTablesReachesNobody) {

@@ -1,0 +1,276 @@
+#include "apps/client/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "apps/client/client_console.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/maps/map_data.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_test_driver.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
+#include "game/battle_ui/game_hud.h"
+#include "game/battle_ui/game_ui_manager.h"
+#include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/hud_radar.h"
+#include "game/foundation/static_and_const_items.h"
+#include "game/weapons/weapons_services.h"
+
+namespace client {
+namespace {
+
+// Where on a body the autopilot aims: a little above the middle.
+constexpr float kAimHeight = WeaponsServices::kBodyHeight * 0.6f;
+// Closer than this it stops walking at an enemy and sidesteps instead.
+constexpr float kCloseIn = 30.0f;
+// Walls and ground only: bodies, items and the map's invisible edges do not
+// hide anybody.
+constexpr int32_t kSightMask =
+    ~((1 << engine::maps::layer::kIgnoreRaycast) | (1 << engine::maps::layer::kLocalPlayer) |
+      (1 << engine::maps::layer::kCharacter) | (1 << engine::maps::layer::kHitBox) |
+      (1 << engine::maps::layer::kClip) | (1 << engine::maps::layer::kItem));
+// Pixels of look drag per pixel the enemy stands off the crosshair, across
+// and up; the look turns half as much up as across for a drag.
+constexpr glm::vec2 kAimGain{0.06f, 0.12f};
+constexpr float kMaxDrag = 60.0f;
+// Less than this much headway in a second is no headway.
+constexpr float kHeadway = 2.0f;
+
+glm::vec2 ScreenSize() {
+    return {static_cast<float>(engine::Screen::width()),
+            static_cast<float>(engine::Screen::height())};
+}
+
+bool Shown(const engine::GameObject* go) {
+    return go && go->activeInHierarchy();
+}
+
+}  // namespace
+
+Autopilot::Autopilot(ClientConsole& console, uint32_t seed) : console_(console), random_(seed) {
+    hook_ = engine::FrameHooks::Add(engine::FramePhase::PollIO, [this] { Poll(); });
+}
+
+Autopilot::~Autopilot() {
+    engine::FrameHooks::Remove(hook_);
+}
+
+void Autopilot::Poll() {
+    Intent intent;
+    if (!Intend(intent)) {
+        if (playing_)
+            LiftAll();
+        playing_ = false;
+        return;
+    }
+    // Said once a battle, not at every spawn.
+    if (GameHUD* hud = GameHUD::Instance(); hud != announcedFor_) {
+        console_.Summary("autopilot: in play; moving, aiming and firing on the player's behalf");
+        announcedFor_ = hud;
+    }
+    playing_ = true;
+    ++counts_.played;
+    if (glm::length(intent.stick) > 0.05f)
+        ++counts_.moving;
+    Apply(intent);
+}
+
+bool Autopilot::Intend(Intent& intent) {
+    GameUI::GameUIManager* root = GameUI::GameUIManager::Instance();
+    GameHUD* hud = GameHUD::Instance();
+    if (!root || !hud || hud->PlayerState() != GameHUD::GameState::Play ||
+        root->IsControllsBlocked())
+        return false;
+    GameUI::HUDManager* shown = root->HUD();
+    GameUI::HUDController* ctrl = shown ? shown->Controller() : nullptr;
+    if (!ctrl || !Shown(shown->HudObject()) || !ctrl->_leftjoystick)
+        return false;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster ? roster->LocalPlayer() : nullptr;
+    engine::GameObject* eyes = me && !me->IsDead() ? me->Camera() : nullptr;
+    auto* camera = eyes ? eyes->GetComponent<engine::Camera>() : nullptr;
+    if (!camera)
+        return false;
+
+    // The enemies on screen, through the camera's projection, that no wall hides.
+    const glm::vec2 screen = ScreenSize();
+    const glm::vec3 eye = camera->transform()->position();
+    const glm::quat toCamera = glm::inverse(camera->transform()->rotation());
+    const float halfHeight = std::tan(glm::radians(camera->fieldOfView) / 2);
+    const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
+    float nearest = 0;
+    std::optional<glm::vec2> target;
+    for (const auto& [actor, ref] : roster->Players()) {
+        CombatPlayer* p = ref.Get();
+        if (!p || p == me || p->IsDead() || (me->Team() != 0 && p->Team() == me->Team()))
+            continue;
+        const glm::vec3 chest = p->transform()->position() + glm::vec3(0, kAimHeight, 0);
+        const glm::vec3 local = toCamera * (chest - eye);
+        if (local.z < 1.0f)
+            continue;
+        const glm::vec2 viewport{local.x / (local.z * halfHeight * aspect),
+                                 local.y / (local.z * halfHeight)};
+        if (std::abs(viewport.x) > 1 || std::abs(viewport.y) > 1)
+            continue;
+        engine::RaycastHit hit;
+        if (engine::Physics::Linecast(eye, chest, &hit, kSightMask))
+            continue;
+        const float distance = glm::length(chest - eye);
+        if (!target || distance < nearest) {
+            nearest = distance;
+            target = (viewport + 1.0f) * 0.5f * screen;
+        }
+    }
+
+    if (target) {
+        ++counts_.sighted;
+        const glm::vec2 off = *target - screen * 0.5f;
+        intent.look = glm::clamp(off * kAimGain, -kMaxDrag, kMaxDrag);
+        const auto* crosshair = ctrl->_crossHairs.Get();
+        const bool red = crosshair && crosshair->CurrentColor() ==
+                                          StaticAndConstItems::ReadyToFireCrosshairColor;
+        const bool onTarget = red || glm::length(off) < 0.02f * screen.y;
+        if (onTarget)
+            ++counts_.onTarget;
+        intent.fire = onTarget;
+        if (nearest > kCloseIn)
+            intent.stick = {0, std::abs(off.x) < screen.x / 6 ? 1.0f : 0.4f};
+        else
+            intent.stick = {std::sin(static_cast<float>(engine::Time::time()) * 1.7f) * 0.7f, 0};
+        return true;
+    }
+
+    // A point on the radar: turn towards it and walk.
+    if (Shown(ctrl->_radarPanel.Get()) && ctrl->_radar) {
+        const engine::Transform* heard = nullptr;
+        for (const GameUI::HUD::RadarPoint& point : ctrl->_radar->Targets()) {
+            const engine::Transform* dot = point.radarPoint();
+            if (dot && Shown(dot->gameObject()) &&
+                (!heard || glm::length(dot->localPosition()) < glm::length(heard->localPosition())))
+                heard = dot;
+        }
+        if (heard) {
+            const glm::vec3 p = heard->localPosition();
+            const float degrees = glm::degrees(std::atan2(p.x, p.y));
+            intent.look = {std::clamp(degrees * 0.3f, -40.0f, 40.0f), 0};
+            intent.stick = {0, std::abs(degrees) < 45 ? 1.3f : 0.3f};
+            return true;
+        }
+    }
+    Roam(intent, me->transform()->position());
+    // Eyes back to the horizon while roaming.
+    intent.look.y = std::clamp(-camera->transform()->forward().y * 100.0f, -20.0f, 20.0f);
+    return true;
+}
+
+void Autopilot::Roam(Intent& intent, const glm::vec3& at) {
+    intent.stick = {0, 1.3f};
+    const double now = engine::Time::time();
+    if (now >= nextHeadwayCheck_) {
+        stuck_ = glm::distance(at, lastCheckedAt_) < kHeadway;
+        std::uniform_real_distribution<float> turn(-1.0f, 1.0f);
+        if (stuck_) {
+            // A wall ahead: turn well aside and hop.
+            const float t = turn(random_);
+            turnLeft_ = (t < 0 ? -1.0f : 1.0f) * (400.0f + 400.0f * std::abs(t));
+        } else if (std::uniform_real_distribution<float>(0, 1)(random_) < 0.2f) {
+            turnLeft_ = 300.0f * turn(random_);
+        }
+        lastCheckedAt_ = at;
+        nextHeadwayCheck_ = now + 1.0;
+    }
+    intent.jump = stuck_;
+    const float step = std::clamp(turnLeft_, -25.0f, 25.0f);
+    intent.look.x = step;
+    turnLeft_ -= step;
+}
+
+void Autopilot::Apply(const Intent& intent) {
+    GameUI::HUDController* ctrl = GameUI::GameUIManager::Instance()->HUD()->Controller();
+    const glm::vec2 screen = ScreenSize();
+
+    // The movement joystick: pressed at its centre, then held off it.
+    GameUI::HUD::HUDLeftJoystick* stick = ctrl->_leftjoystick.Get();
+    const glm::vec2 centre = stick->GetScreenPos();
+    const float radius = std::sqrt(stick->GetScreenRadius());
+    if (glm::length(intent.stick) < 0.05f || radius <= 0) {
+        Lift(stick_);
+    } else if (!stick_.down) {
+        Press(stick_, centre, true);
+    } else {
+        const glm::vec2 to = centre + intent.stick * radius * 0.95f;
+        if (to != stick_.at)
+            MoveTo(stick_, to);
+    }
+
+    // The look: a drag on the right half, taken up again from its home
+    // when it nears the edge.
+    const glm::vec2 home{0.72f * screen.x, 0.55f * screen.y};
+    if (glm::length(intent.look) >= 0.5f) {
+        const glm::vec2 to = look_.at + intent.look;
+        if (!look_.down)
+            Press(look_, home);
+        else if (to.x < 0.55f * screen.x || to.x > 0.97f * screen.x || to.y < 0.1f * screen.y ||
+                 to.y > 0.9f * screen.y)
+            Lift(look_);
+        else
+            MoveTo(look_, to);
+    }
+
+    Hold(fire_, ctrl->_fireBtnObj.Get(), intent.fire);
+    Hold(jump_, ctrl->_jumpBtnObj.Get(), intent.jump);
+}
+
+void Autopilot::Hold(Finger& f, engine::GameObject* button, bool held) {
+    held = held && Shown(button);
+    if (held && !f.down) {
+        Press(f, engine::ui::UITestDriver().ScreenPoint(button), true);
+    } else if (!held && f.down) {
+        Lift(f);
+    }
+}
+
+void Autopilot::LiftAll() {
+    for (Finger* f : {&stick_, &look_, &fire_, &jump_})
+        Lift(*f);
+    turnLeft_ = 0;
+}
+
+void Autopilot::Press(Finger& f, glm::vec2 at, bool ui) {
+    engine::Input::InjectTouch(f.id, engine::TouchPhase::Began, at);
+    if (ui)
+        engine::ui::UICamera::Press(at, f.id);
+    f.down = true;
+    f.ui = ui;
+    f.at = at;
+}
+
+void Autopilot::MoveTo(Finger& f, glm::vec2 at) {
+    engine::Input::InjectTouch(f.id, engine::TouchPhase::Moved, at);
+    if (f.ui)
+        engine::ui::UICamera::Move(at, f.id);
+    f.at = at;
+}
+
+void Autopilot::Lift(Finger& f) {
+    if (!f.down)
+        return;
+    engine::Input::InjectTouch(f.id, engine::TouchPhase::Ended, f.at);
+    if (f.ui)
+        engine::ui::UICamera::Release(f.at, f.id);
+    f.down = false;
+}
+
+}  // namespace client
