@@ -29,6 +29,7 @@
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/datameter.h"
 #include "game/battle/droped_item_manager.h"
+#include "game/battle/soldier_weapons.h"
 #include "game/battle/game_mode.h"
 #include "game/battle/gates.h"
 #include "game/battle/kick_manager.h"
@@ -805,8 +806,14 @@ CombatPlayer* KXPlayerManager::ProcessAnimationEvent(int32_t actor, const rt::Ta
         ++Datameter::AnimationCounter;
         Datameter::AnimationSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
     }
-    if (data.Contains(kTauntID)) {
-        // Taunts play through the player's weapons.
+    if (const rt::Value* taunt = data.Find(kTauntID)) {
+        // Taunts play through the player's weapons; the radar hears them.
+        OnRemoteNoise(player);
+        if (player->IsDead())
+            return player;
+        const int32_t* id = taunt->If<int32_t>();
+        if (SoldierWeapons* weapons = id ? WeaponsOf(*player) : nullptr)
+            weapons->LaunchTaunt(*id);
         return player;
     }
     const rt::Value* stamp = data.Find(kTimeStamp);

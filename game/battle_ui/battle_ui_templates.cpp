@@ -25,6 +25,7 @@
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/game_windows_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_taunt.h"
 #include "game/battle_ui/hud_cross_hairs.h"
 #include "game/battle_ui/hud_extra_panels.h"
 #include "game/battle_ui/hud_impact.h"
@@ -331,6 +332,9 @@ GameObject* BuildHud(GameObject* parent) {
     GameObject* grenade =
         Sprite(root, "GrenadeBtn", {600.0f, -200.0f, 0.0f}, 120, 120, "GrenadeBtn")->gameObject();
     ctrl->_grenadeBtnObj = grenade;
+    engine::ui::UITools::AddWidgetCollider(grenade, true);
+    grenade->AddComponent<engine::ui::UIButton>()->onClick.emplace_back(
+        ctrl, &HUDController::OnGrenadeBtnClick);
     ctrl->granadeCountLabel = Label(grenade, "Count", {40.0f, -40.0f, 0.0f}, 60, 28);
     ctrl->granadeCooldownSprite = Sprite(grenade, "Cooldown", kCentre, 120, 120, "CooldownFill");
     ctrl->_grenadeInactiveState =
@@ -348,6 +352,7 @@ GameObject* BuildHud(GameObject* parent) {
             ->gameObject();
     ctrl->_zombieFireBtnObj->SetActive(false);
     BuildActionButtons(root, ctrl);
+    BuildTauntButton(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");

@@ -29,11 +29,14 @@ namespace engine {
 class Transform;
 }
 
+class ShotController;
+
 namespace GameUI {
 namespace HUD {
 class HUDKillReward;
 class HUDKillStreak;
 class HUDRadarPanel;
+class HUDTaunt;
 }  // namespace HUD
 
 class HUDController final : public HUD::BaseHUDObject {
@@ -64,6 +67,7 @@ public:
     engine::Ref<HUD::HUDRadarPanel> _radar;
     engine::Ref<HUD::HUDFlagCapturePanel> _flagPanel;
     engine::Ref<HUD::HUDControllPointPanel> _controlPointPanel;
+    engine::Ref<HUD::HUDTaunt> _taunt;
 
     // [SECTION] Setting up and redrawing.
     // Once the local player is ready.
@@ -125,6 +129,9 @@ public:
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
     void OnMenuBtnClick();
     void OnScoreBtnClick();
+    void OnTauntBtnClick();
+    // Only while the firing controller allows a throw.
+    void OnGrenadeBtnClick();
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
@@ -140,12 +147,17 @@ private:
     bool RadarOn() const;
     // The dropped weapons in reach offer themselves on the pick-up button.
     void FollowDropedItems(DropedItemManager& drops);
+    // The taunt button and the firing controller's taunt progress.
+    void InitTaunt();
+    void FollowShotController(ShotController* shots);
 
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
     Fresh<engine::Subscriptions> _localPlayerEvents;
     Fresh<engine::Subscriptions> _panelEvents;
     Fresh<engine::Subscriptions> _dropEvents;
+    Fresh<engine::Subscriptions> _shotEvents;
+    Fresh<engine::Subscriptions> _shotControllerEvents;
 };
 
 }  // namespace GameUI

@@ -80,6 +80,7 @@ public:
     }
     void PlayReload() override { r_.calls.push_back("reload"); }
     void LaunchGrenade() override { r_.calls.push_back("grenade"); }
+    void LaunchTaunt(int32_t id) override { r_.calls.push_back("taunt " + std::to_string(id)); }
     void PickupWeapon(int32_t slot, const rt::Table&) override {
         r_.calls.push_back("pick " + std::to_string(slot));
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -69,6 +70,16 @@ struct CrosshairPanel final : FiringHud {
     }
     void SetCrosshairRectSize(float size) override { sizes.push_back(size); }
     void PlayCenterRadialProgressBar(float seconds) override { bars.push_back(seconds); }
+    std::vector<WeaponType> crosshairTypes;
+    int32_t weaponPanelShown = 0;
+    std::vector<int32_t> grenadeCounts;
+    std::optional<bool> grenadeButton;
+    std::vector<float> grenadeCooldown;
+    void SetCrosshairType(WeaponType type) override { crosshairTypes.push_back(type); }
+    void ShowWeapon() override { ++weaponPanelShown; }
+    void SetGrenadeCount(int32_t count) override { grenadeCounts.push_back(count); }
+    void SetGreanadeButtonState(bool state) override { grenadeButton = state; }
+    void SetGrenadeCooldownProgress(float factor) override { grenadeCooldown.push_back(factor); }
 };
 
 // A weapon of the server's tables: medium range `distance`, long range
