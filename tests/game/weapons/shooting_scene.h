@@ -121,6 +121,11 @@ public:
         MapMode::MODE mode = MapMode::MODE::DEATHMATCH;
         bool friendlyFire = false;
         std::vector<server::WeaponStats> weapons = {Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")};
+        std::optional<server::WeaponStats> grenade;
+        int32_t grenades = 0;
+        // Taunt slots: the taunt id of each and one cooldown in ms.
+        std::vector<int16_t> taunts;
+        int32_t tauntCooldownMs = 10000;
     };
 
     ShootingScene() : ShootingScene(Room{}) {}
@@ -153,7 +158,24 @@ public:
                        {K(119), 360.0f},    {K(120), 100.0f}, {K(121), 0.1f}};
         const SoldierControlSettings movement(info);
         info.Set(K(94), Slots(room.weapons));
-        info.Set(K(117), rt::Table{});
+        rt::Table grenades;
+        if (room.grenade) {
+            rt::Table g = server::WeaponTable(*room.grenade, 4);
+            g.Set(K(92), room.grenades);
+            g.Set(K(91), room.grenades);
+            grenades.Set(int32_t{0}, std::move(g));
+        }
+        info.Set(K(117), std::move(grenades));
+        if (!room.taunts.empty()) {
+            rt::Table slots;
+            for (size_t i = 0; i < room.taunts.size(); ++i)
+                slots.Set(static_cast<int32_t>(i),
+                          rt::Table{{K(99), room.taunts[i]},
+                                    {K(97), int16_t{20}},
+                                    {K(98), uint8_t{1}},
+                                    {K(96), room.tauntCooldownMs}});
+            info.Set(K(106), std::move(slots));
+        }
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), info}};
         roster->SetGameState(rt::Table{
             {K(97), kMe}, {K(98), std::move(me)}, {K(77), false}, {K(95), int64_t{1000}}});
