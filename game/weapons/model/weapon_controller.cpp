@@ -365,7 +365,8 @@ void WeaponController::PlayReload() {
         _currentWeapon->Type(), systemName, WeaponsData::AnimationNameTypes::Reload);
     body->ReloadWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
     if (const CombatPlayer* player = GetComponent<CombatPlayer>()) {
-        ShotEffectsPlayer me{gameObject(), player->Audio(), player->Team(), player->IsDead(), false};
+        ShotEffectsPlayer me{gameObject(), player->Audio(), player->Team(), player->IsDead(),
+                             false};
         shot_effects::Reload(me, *_currentWeapon, 0);
     }
 }
@@ -441,7 +442,8 @@ float WeaponController::TauntLength(int32_t tauntID) {
 
 engine::GameObject* WeaponController::ShowHealthEffect(float seconds) {
     PoolWrapper* pool = PoolWrapper::Instance();
-    engine::GameObject* fx = pool ? pool->GetObjectInstance(GroupKey::MapItems, kHealthEffect) : nullptr;
+    engine::GameObject* fx =
+        pool ? pool->GetObjectInstance(GroupKey::MapItems, kHealthEffect) : nullptr;
     if (!fx)
         return nullptr;
     fx->transform()->SetParent(transform(), false);

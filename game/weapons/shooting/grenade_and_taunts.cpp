@@ -9,9 +9,9 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/clock.h"
-#include "engine/core/runtime.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
@@ -140,10 +140,10 @@ engine::Task BaseShotController::GetGrenade() {
             throw std::runtime_error(
                 "KXM-856 You try to get grenade but you weapon array is null!!! GameState:" +
                 (state ? std::to_string(*state) : std::string("none")));
-        throw std::runtime_error(fmt::format(
-            "You try change weapon before throw grenade but weapon array is empty or "
-            "index({0}) is more than weapon array size({1})",
-            in, WeaponNum));
+        throw std::runtime_error(
+            fmt::format("You try change weapon before throw grenade but weapon array is empty or "
+                        "index({0}) is more than weapon array size({1})",
+                        in, WeaponNum));
     }
     co_await Change(_currentWeapon, grenade, false);
 }
@@ -164,16 +164,15 @@ engine::Task BaseShotController::ReturnWeapon(engine::Ref<CombatPlayer> initiato
     if (!p || p->IsDead() || p->IsZombie() || !CurrentWeapon())
         co_return;
     if (slotIndex > WeaponNum)
-        throw std::runtime_error(fmt::format(
-            "You try return weapon after throw grenade but weapon array is empty or "
-            "index({0}) is more than weapon array size({1})",
-            slotIndex, WeaponNum));
+        throw std::runtime_error(
+            fmt::format("You try return weapon after throw grenade but weapon array is empty or "
+                        "index({0}) is more than weapon array size({1})",
+                        slotIndex, WeaponNum));
     co_await Change(grenade, _currentWeapon, false);
 }
 
 engine::Task BaseShotController::Change(std::shared_ptr<CombatWeapon> previous,
-                                        std::shared_ptr<CombatWeapon> next,
-                                        bool setCurrentWeapon) {
+                                        std::shared_ptr<CombatWeapon> next, bool setCurrentWeapon) {
     BaseCombatPlayer* me = LocalPlayer();
     if (!shot_effects::StopSound(me ? me->Audio() : nullptr))
         engine::Log::Error("KXM-877 1.32 at Change  SoundManager.Instance is null");

@@ -408,8 +408,7 @@ engine::Task ShotController::OnTaunt(int32_t tauntIndex, int32_t tauntID) {
     if (body)
         body->TauntAnimation("Taunt" + std::to_string(tauntID));
     StartTask(FinishTaunt(tauntID));
-    shot_effects::TauntSound(body ? body->SpeakerAudio() : nullptr, tauntID,
-                             cp && cp->IsZombie());
+    shot_effects::TauntSound(body ? body->SpeakerAudio() : nullptr, tauntID, cp && cp->IsZombie());
     if (BattleNetworkManager* hub = BattleNetworkManager::Instance())
         hub->SendTaunt(tauntIndex, tauntID);
 }

@@ -144,7 +144,7 @@ void Reload(const ShotEffectsPlayer& player, const CombatWeapon& weapon, int32_t
     ThreeStepsReload three;
     const ThreeStepsReload* threeSteps = nullptr;
     if (const auto* t = data.GetThreeStepsReloadSounds(weapon.Type(), name)) {
-        three = {t->startClip, t->ammoClip,      t->endClip,
+        three = {t->startClip,      t->ammoClip,      t->endClip,
                  t->firstAmmoDelay, t->nextAmmoDelay, t->endDelay};
         threeSteps = &three;
     }

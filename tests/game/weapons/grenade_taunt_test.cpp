@@ -62,9 +62,8 @@ TEST_F(GrenadeTauntTest, AThrowKeepsTheWeaponInHandSendsTheGrenadeAndCoolsTheBut
     EXPECT_EQ(scene.crosshair.grenadeCounts.back(), 2);
     // The firing road stops for the whole throw.
     std::vector<const Shot*> shots;
-    engine::Subscription sub = firing->OnShotEvent.Subscribe([&](const Shot* s) {
-        shots.push_back(s);
-    });
+    engine::Subscription sub =
+        firing->OnShotEvent.Subscribe([&](const Shot* s) { shots.push_back(s); });
 
     const double start = Now();
     firing->LaunchGrenade();
@@ -157,7 +156,7 @@ TEST_F(GrenadeTauntTest, ATauntStartedAgainBeforeItsCooldownIsNotReady) {
 
 TEST(TauntLengthTest, EachTauntEndsAfterItsOwnLength) {
     const std::vector<std::pair<int32_t, float>> cases = {
-        {-1, 1.5f}, {0, 1.5f}, {1, 1.5f}, {2, 2.8f}, {5, 2.8f}, {6, 5.6f},
+        {-1, 1.5f}, {0, 1.5f}, {1, 1.5f}, {2, 2.8f},  {5, 2.8f}, {6, 5.6f},
         {7, 3.5f},  {8, 8.5f}, {9, 3.5f}, {10, 5.6f}, {12, 5.6f}};
     for (const auto& [id, seconds] : cases)
         EXPECT_EQ(WeaponController::TauntLength(id), seconds) << "taunt " << id;

@@ -169,11 +169,10 @@ public:
         if (!room.taunts.empty()) {
             rt::Table slots;
             for (size_t i = 0; i < room.taunts.size(); ++i)
-                slots.Set(static_cast<int32_t>(i),
-                          rt::Table{{K(99), room.taunts[i]},
-                                    {K(97), int16_t{20}},
-                                    {K(98), uint8_t{1}},
-                                    {K(96), room.tauntCooldownMs}});
+                slots.Set(static_cast<int32_t>(i), rt::Table{{K(99), room.taunts[i]},
+                                                             {K(97), int16_t{20}},
+                                                             {K(98), uint8_t{1}},
+                                                             {K(96), room.tauntCooldownMs}});
             info.Set(K(106), std::move(slots));
         }
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), info}};
