@@ -270,6 +270,27 @@ void BattleRoom::Refuse(const Actor& a, uint8_t code, const std::string& why) {
 
 // [SECTION] tables
 
+namespace {
+
+// The player's taunt slots as the client reads them (id, heal, kind
+// healing, cooldown in ms: the room's own); the default taunt fills the
+// first slot when he equipped none.
+Table TauntSlots(const std::vector<int32_t>& own) {
+    std::vector<int32_t> ids(own.begin(), own.end());
+    if (ids.empty())
+        ids.push_back(1);
+    Table slots;
+    for (size_t i = 0; i < ids.size() && i < 3; ++i)
+        slots.Set(static_cast<int32_t>(i),
+                  Table{{uint8_t{99}, static_cast<int16_t>(ids[i])},
+                        {uint8_t{97}, int16_t{20}},
+                        {uint8_t{98}, uint8_t{1}},
+                        {uint8_t{96}, static_cast<int32_t>(kTauntCooldownMs)}});
+    return slots;
+}
+
+}  // namespace
+
 Table BattleRoom::ActorTable(const Actor& a, bool own) const {
     Table weapons;
     for (size_t i = 0; i < a.profile.weapons.size(); ++i)
@@ -302,8 +323,10 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
         info.Set(game::kIsGuest, true);
     if (ZombieMode())
         info.Set(game::kZombieType, a.zombieKind);
-    if (own)
+    if (own) {
         info.Set(game::kGameLogicInit, true);
+        info.Set(game::kTaunts, TauntSlots(a.profile.taunts));
+    }
     return Table{{key::kAuthName, a.profile.name},
                  {key::kAuthId, static_cast<int32_t>(a.profile.userId)},
                  {key::kTeam, a.team},

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the weapons' readers. Decoded as a bare value, a
-// table goes to the weapon, enhancer, spread and shot-force readers; as
-// text, to the presentation data assets and the dropped-weapon
-// configuration; as a launch record, to the items: a record the launcher
-// takes flies a grenade, a rocket and a bomb to finite places at every step
-// and ends each once its time is over. Besides the sanitizers' checks: an
-// accepted weapon keeps
-// its counters at or above 0 and within its total, its slot within 0..2 (3
-// for the grenade), and its timings at their floors; an accepted spread and
-// force table write back to what was read.
+// table goes to the weapon, enhancer, spread, shot-force and aim-assist
+// settings readers; as text, to the presentation data assets and the
+// dropped-weapon configuration; as a launch record, to the items: a record
+// the launcher takes flies a grenade, a rocket and a bomb to finite places
+// at every step and ends each once its time is over. Besides the
+// sanitizers' checks: an accepted weapon keeps its counters at or above 0
+// and within its total, its slot within 0..2 (3 for the grenade), and its
+// timings at their floors; an accepted spread and force table write back to
+// what was read; accepted aim-assist settings are finite.
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "game/battle/shot.h"
 #include "game/soldier/weapon_views/weapon_transform_configuration.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/aim_assist/auto_aim_configuration.h"
 #include "game/weapons/items/item_launcher.h"
 #include "game/weapons/items/projectile_tracers.h"
 #include "game/weapons/model/combat_enhancer.h"
@@ -53,8 +54,28 @@ void ReadWeapon(const rt::Table& table) {
     }
 }
 
+// An accepted aim-assist setting is finite, and the assist's speed rules
+// built from it give a speed for any angle and distance.
+void ReadAssistSetting(const rt::Table& table) {
+    try {
+        const ShotAssistSetting s = ShotAssistSetting::FromHashtable(table);
+        for (float v : {s.LowAngle, s.MinAngle, s.MaxAngle, s.MinPower, s.MaxPower, s.MinDistance,
+                        s.ZoomPower})
+            FUZZ_CHECK(std::isfinite(v));
+        AutoAimConfiguration<int> c(s.MinAngle, s.MaxAngle, s.LowAngle, s.MinPower, s.MaxPower,
+                                    s.ZoomPower, s.MinDistance, nullptr);
+        for (float d : {0.0f, 1.0f, 1000.0f})
+            for (float a : {0.0f, 5.0f, 90.0f, 180.0f}) {
+                c.OverralCorrection(d, a);
+                c.CorrectSpeedByDistance(d);
+            }
+    } catch (const std::invalid_argument&) {
+    }
+}
+
 void ReadTables(const rt::Table& table) {
     ReadWeapon(table);
+    ReadAssistSetting(table);
     try {
         CombatEnhancer e(0, table);
         FUZZ_CHECK(e.Count() >= 0 && e.ReloadTime() >= 100);

@@ -398,7 +398,9 @@ void BattleNetworkManager::OnGetGameState(const rt::Table& gameState) {
 void BattleNetworkManager::InitSpawn() {
     engine::Log::Info("Init Spawn!");
     // Quiet inside the battle; on again when its scene goes or the game
-    // restarts.
+    // restarts (a fresh start of the process included).
+    static const engine::StaticReset loud{"BattleNetworkManager.log",
+                                          [] { engine::Log::SetEnabled(true); }};
     engine::Log::SetEnabled(false);
     KXPlayerManager* roster = PlayerManager::Instance();
     if (!roster || !roster->RoomSettings())

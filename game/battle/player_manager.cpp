@@ -35,6 +35,7 @@
 #include "game/battle/lagometer.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_remote.h"
+#include "game/battle/soldier_weapons.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/pool_wrapper.h"
@@ -805,10 +806,14 @@ CombatPlayer* KXPlayerManager::ProcessAnimationEvent(int32_t actor, const rt::Ta
         ++Datameter::AnimationCounter;
         Datameter::AnimationSizeCounter += static_cast<float>(rt::EncodedSize(rt::Value(data)));
     }
-    if (data.Contains(kTauntID)) {
-        // A taunt is heard: the radar shows the player a while. Taunts play
-        // through the player's weapons.
+    if (const rt::Value* taunt = data.Find(kTauntID)) {
+        // Taunts play through the player's weapons; the radar hears them.
         OnRemoteNoise(player);
+        if (player->IsDead())
+            return player;
+        const int32_t* id = taunt->If<int32_t>();
+        if (SoldierWeapons* weapons = id ? WeaponsOf(*player) : nullptr)
+            weapons->LaunchTaunt(*id);
         return player;
     }
     const rt::Value* stamp = data.Find(kTimeStamp);

@@ -34,6 +34,8 @@ public:
     virtual void PlayReload() = 0;
     // A remote soldier throws a grenade.
     virtual void LaunchGrenade() = 0;
+    // A remote soldier plays a taunt: its clip, prop, sound and effect.
+    virtual void LaunchTaunt(int32_t tauntID) = 0;
     // The weapon picked up from the ground goes into the slot; the table is
     // the weapon's data as the server sent it.
     virtual void PickupWeapon(int32_t slot, const engine::realtime::Table& weapon) = 0;

@@ -53,6 +53,26 @@ public:
         if (HUDManager* hud = Hud())
             hud->PlayCenterRadialProgressBar(seconds);
     }
+    void SetCrosshairType(WeaponType type) override {
+        if (HUDManager* hud = Hud())
+            hud->SetCrosshairType(type);
+    }
+    void ShowWeapon() override {
+        if (GameHUD* hud = GameHUD::Instance())
+            hud->ShowWeapon();
+    }
+    void SetGrenadeCount(int32_t count) override {
+        if (HUDManager* hud = Hud())
+            hud->SetGrenadeCount(count);
+    }
+    void SetGreanadeButtonState(bool state) override {
+        if (HUDManager* hud = Hud())
+            hud->SetGreanadeButtonState(state);
+    }
+    void SetGrenadeCooldownProgress(float factor) override {
+        if (HUDManager* hud = Hud())
+            hud->SetGrenadeCooldownProgress(factor);
+    }
 };
 
 class BattleSoldierHud final : public SoldierHud {

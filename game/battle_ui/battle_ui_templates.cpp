@@ -32,6 +32,7 @@
 #include "game/battle_ui/hud_impact.h"
 #include "game/battle_ui/hud_item_buttons.h"
 #include "game/battle_ui/hud_left_joystick.h"
+#include "game/battle_ui/hud_taunt.h"
 #include "game/battle_ui/hud_weapon_panel.h"
 #include "game/battle_ui/kill_feed.h"
 #include "game/battle_ui/killer_panel.h"
@@ -341,6 +342,9 @@ GameObject* BuildHud(GameObject* parent) {
     GameObject* grenade =
         Sprite(root, "GrenadeBtn", {600.0f, -200.0f, 0.0f}, 120, 120, "GrenadeBtn")->gameObject();
     ctrl->_grenadeBtnObj = grenade;
+    engine::ui::UITools::AddWidgetCollider(grenade, true);
+    grenade->AddComponent<engine::ui::UIButton>()->onClick.emplace_back(
+        ctrl, &HUDController::OnGrenadeBtnClick);
     ctrl->granadeCountLabel = Label(grenade, "Count", {40.0f, -40.0f, 0.0f}, 60, 28);
     ctrl->granadeCooldownSprite = Sprite(grenade, "Cooldown", kCentre, 120, 120, "CooldownFill");
     ctrl->_grenadeInactiveState =
@@ -363,6 +367,7 @@ GameObject* BuildHud(GameObject* parent) {
     BuildActionButtons(root, ctrl);
     HUD::BuildItemPlaceButtons(root);
     HUD::BuildBattleChatViews(root);
+    BuildTauntButton(root, ctrl);
     ctrl->_zombiePanel = Child(root, "ZombiePanel", kCentre);
     ctrl->_radarPanel = Child(root, "RadarPanel", {-800.0f, 200.0f, 0.0f});
     engine::ui::UISprite* radial = Sprite(root, "CenterRadialBar", kCentre, 160, 160, "RadialFill");

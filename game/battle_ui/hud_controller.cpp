@@ -1,6 +1,7 @@
 #include "game/battle_ui/hud_controller.h"
 
 #include <algorithm>
+#include "game/battle_ui/hud_taunt.h"
 #include "game/battle_ui/progress_widgets.h"
 
 #include <string>
@@ -90,6 +91,7 @@ void HUDController::Init() {
             });
     UpdateFireButtonState();
     InitPanels();
+    InitTaunt();
 }
 
 void HUDController::OnFireBtnPressed(bool pressed) {
@@ -164,6 +166,8 @@ void HUDController::OnDestroy() {
     _panelEvents->Clear();
     _dropEvents->Clear();
     _weaponEvents->Clear();
+    _shotEvents->Clear();
+    _shotControllerEvents->Clear();
 }
 
 void HUDController::ResetView() {
@@ -276,6 +280,7 @@ void HUDController::OnCloned(const engine::CloneMap& map) {
     RemapRef(_healthBars, map);
     RemapRef(_scores, map);
     RemapRef(_pickupPanel, map);
+    RemapRef(_taunt, map);
     RemapRef(granadeCountLabel, map);
     RemapRef(granadeCooldownSprite, map);
     RemapRef(zombieSpecialCooldownSprite, map);

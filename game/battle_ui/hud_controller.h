@@ -29,6 +29,8 @@ namespace engine {
 class Transform;
 }
 
+class ShotController;
+
 namespace GameUI {
 namespace HUD {
 class HUDKillReward;
@@ -36,6 +38,7 @@ class HUDKillStreak;
 class HUDRadarPanel;
 class HUDWeaponPanel;
 class HUDHitsPointers;
+class HUDTaunt;
 }  // namespace HUD
 
 class HUDController final : public HUD::BaseHUDObject {
@@ -68,6 +71,7 @@ public:
     engine::Ref<HUD::HUDControllPointPanel> _controlPointPanel;
     engine::Ref<HUD::HUDWeaponPanel> _weaponPanel;
     engine::Ref<HUD::HUDHitsPointers> _hitsPointers;
+    engine::Ref<HUD::HUDTaunt> _taunt;
 
     // [SECTION] Setting up and redrawing.
     // Once the local player is ready.
@@ -145,6 +149,9 @@ public:
     void OnFireBtnPressed(bool pressed);
     void OnMenuBtnClick();
     void OnScoreBtnClick();
+    void OnTauntBtnClick();
+    // Only while the firing controller allows a throw.
+    void OnGrenadeBtnClick();
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
@@ -163,6 +170,9 @@ private:
     bool RadarOn() const;
     // The dropped weapons in reach offer themselves on the pick-up button.
     void FollowDropedItems(DropedItemManager& drops);
+    // The taunt button and the firing controller's taunt progress.
+    void InitTaunt();
+    void FollowShotController(ShotController* shots);
 
     bool _isCrouchBtnPressed = false;
     bool _inited = false;
@@ -170,6 +180,8 @@ private:
     Fresh<engine::Subscriptions> _panelEvents;
     Fresh<engine::Subscriptions> _dropEvents;
     Fresh<engine::Subscriptions> _weaponEvents;
+    Fresh<engine::Subscriptions> _shotEvents;
+    Fresh<engine::Subscriptions> _shotControllerEvents;
 };
 
 }  // namespace GameUI

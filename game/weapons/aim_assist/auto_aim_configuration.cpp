@@ -1,5 +1,6 @@
 #include "game/weapons/aim_assist/auto_aim_configuration.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,10 @@ float Read(const engine::realtime::Table& t, ZarvoShotAssistKeys key) {
     if (!f)
         throw std::invalid_argument("shot assist setting " + std::to_string(static_cast<int>(key)) +
                                     " is not a float");
+    // A value that is not a number would carry into the view's rotation.
+    if (!std::isfinite(*f))
+        throw std::invalid_argument("shot assist setting " + std::to_string(static_cast<int>(key)) +
+                                    " is not finite");
     return *f;
 }
 

@@ -32,7 +32,7 @@ struct ShotAssistSetting {
     float MinDistance = 0;
     float ZoomPower = 0;
 
-    // Every key must be there as a 32-bit float; otherwise
+    // Every key must be there as a finite 32-bit float; otherwise
     // std::invalid_argument and no setting at all.
     static ShotAssistSetting FromHashtable(const engine::realtime::Table& gameParameters);
 };

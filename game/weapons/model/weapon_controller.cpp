@@ -11,10 +11,14 @@
 #include "engine/core/transform.h"
 #include "engine/resources/resources.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/player_manager.h"
+#include "game/foundation/pool_wrapper.h"
 #include "game/soldier/animation/actor_animator.h"
+#include "game/soldier/appearance/player_customisator.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_gun_points.h"
 #include "game/weapons/model/weapon_type_helper.h"
+#include "game/weapons/shooting/shot_effects.h"
 
 namespace rt = engine::realtime;
 
@@ -361,6 +365,11 @@ void WeaponController::PlayReload() {
     const std::string* fallback = WeaponsDataWrapper::Instance().GetAnimationName(
         _currentWeapon->Type(), systemName, WeaponsData::AnimationNameTypes::Reload);
     body->ReloadWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
+    if (const CombatPlayer* player = GetComponent<CombatPlayer>()) {
+        ShotEffectsPlayer me{gameObject(), player->Audio(), player->Team(), player->IsDead(),
+                             false};
+        shot_effects::Reload(me, *_currentWeapon, 0);
+    }
 }
 
 std::optional<EffectWeapon> WeaponController::EffectWeaponOf(WeaponType type) const {
@@ -403,7 +412,127 @@ void WeaponController::PlaySwing(std::string_view swing) {
 }
 
 void WeaponController::LaunchGrenade() {
-    engine::Log::Info("[WeaponController] {0} throws a grenade", gameObject()->name());
+    StartTask(UseGrenade(GetComponent<CombatPlayer>(), nullptr));
+}
+
+// [SECTION] grenade throw
+
+engine::Task WeaponController::UseGrenade(engine::Ref<CombatPlayer> initiator,
+                                          std::function<void()> onThrow) {
+    throwSlotIndex = _currentWeapon ? _currentWeapon->Index() : 0;
+    isThrowingGrenade = true;
+    // A step that raises ends the throw; the flag must not stay up.
+    struct Lower {
+        bool& flag;
+        ~Lower() { flag = false; }
+    } lower{isThrowingGrenade};
+    co_await GetGrenade();
+    co_await ThrowGrenade(std::move(onThrow));
+    co_await ReturnWeapon(initiator, throwSlotIndex);
+}
+
+engine::Task WeaponController::Change(std::shared_ptr<CombatWeapon> previous,
+                                      std::shared_ptr<CombatWeapon> next, bool) {
+    co_await engine::NextFrame();
+    if (previous)
+        previous->SetWeaponViewActive(false);
+    if (next)
+        next->SetWeaponViewActive(true);
+}
+
+engine::Task WeaponController::GetGrenade() {
+    if (_currentWeapon && _currentWeapon->Index() >= 0 && _currentWeapon->Index() < WeaponNum)
+        co_await Change(_currentWeapon, grenade, false);
+}
+
+engine::Task WeaponController::ThrowGrenade(std::function<void()> onThrow) {
+    if (onThrow)
+        onThrow();
+    if (ActorAnimator* body = gameObject()->GetComponentInChildren<ActorAnimator>(true))
+        body->ShotWeaponAnimation("Grenade");
+    co_await engine::Seconds(1.5);
+}
+
+engine::Task WeaponController::ReturnWeapon(engine::Ref<CombatPlayer> initiator, int32_t) {
+    // A dead or zombie thrower keeps his weapons hidden.
+    if (CombatPlayer* p = initiator.Get(); p && (p->IsZombie() || p->IsDead())) {
+        HideAllWeapons();
+        co_return;
+    }
+    co_await Change(grenade, _currentWeapon, false);
+}
+
+// [SECTION] taunts
+
+float WeaponController::TauntLength(int32_t tauntID) {
+    if (tauntID < 2)
+        return 1.5f;
+    if (tauntID <= 5)
+        return 2.8f;
+    switch (tauntID) {
+        case 7:
+        case 9:
+            return 3.5f;
+        case 8:
+            return 8.5f;
+        default:
+            return 5.6f;
+    }
+}
+
+engine::GameObject* WeaponController::ShowHealthEffect(float seconds) {
+    PoolWrapper* pool = PoolWrapper::Instance();
+    engine::GameObject* fx =
+        pool ? pool->GetObjectInstance(GroupKey::MapItems, kHealthEffect) : nullptr;
+    if (!fx)
+        return nullptr;
+    fx->transform()->SetParent(transform(), false);
+    fx->transform()->SetLocalPosition({0.0f, 5.55f, 0.0f});
+    fx->SetActive(true);
+    // Back to the pool, not destroyed: the next taunt takes it again.
+    auto back = [](engine::Ref<engine::GameObject> object, float wait) -> engine::Task {
+        co_await engine::Seconds(wait);
+        if (engine::GameObject* o = object.Get())
+            if (PoolWrapper* p = PoolWrapper::Instance())
+                p->AddObjectToPool(GroupKey::MapItems, o);
+    };
+    StartTask(back(fx, seconds));
+    return fx;
+}
+
+void WeaponController::LaunchTaunt(int32_t tauntID) {
+    CombatPlayer* player = GetComponent<CombatPlayer>();
+    if (!player)
+        return;
+    LaunchTaunt(*player, tauntID);
+    ActorAnimator* body = ActorAnimator::Of(*gameObject());
+    shot_effects::TauntSound(body ? body->SpeakerAudio() : nullptr, tauntID, player->IsZombie());
+}
+
+void WeaponController::LaunchTaunt(CombatPlayer& player, int32_t tauntID) {
+    ShowHealthEffect(4.5f);
+    if (ActorAnimator* body = ActorAnimator::Of(*gameObject()))
+        body->TauntAnimation("Taunt" + std::to_string(tauntID));
+    if (auto* cloth = GetComponent<PlayerCustomisator>())
+        cloth->InitTaunt(true, tauntID);
+    taunt = true;
+    if (!player.IsZombie())
+        HideCurrentWeapon();
+    StartTask(FinishTaunt(&player, tauntID));
+}
+
+engine::Task WeaponController::FinishTaunt(engine::Ref<CombatPlayer> player, int32_t tauntID) {
+    co_await engine::Seconds(TauntLength(tauntID));
+    if (auto* cloth = GetComponent<PlayerCustomisator>())
+        cloth->InitTaunt(false, tauntID);
+    CombatPlayer* p = player.Get();
+    if (p && !p->IsDead() && PlayerManager::Instance()) {
+        if (ActorAnimator* body = ActorAnimator::Of(*gameObject()))
+            body->FinishTauntAnimation();
+        if (!p->IsZombie())
+            ShowCurrentWeapon();
+    }
+    taunt = false;
 }
 
 void WeaponController::PickupWeapon(int32_t slot, const rt::Table& weapon) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/task.h"
 #include "engine/realtime/value.h"
 #include "game/battle/soldier_weapons.h"
 #include "game/foundation/pool_wrapper.h"
@@ -75,7 +77,9 @@ public:
     std::optional<EffectWeapon> EffectWeaponOf(WeaponType type) const override;
     void PlaySwing(std::string_view swing) override;
     std::string SpinClip(LaunchModes mode) const override;
+    // Another player's throw: the grenade-use sequence with him as initiator.
     void LaunchGrenade() override;
+    void LaunchTaunt(int32_t tauntID) override;
     // `slot` counts from 1; `weapon` is the server's weapon table.
     void PickupWeapon(int32_t slot, const engine::realtime::Table& weapon) override;
     void AddAmmoToReserve(int32_t weaponType, int32_t amount, bool allWeapons) override;
@@ -116,6 +120,22 @@ public:
     void CleanWeapon(CombatWeapon* oldWeapon, const CombatWeapon* source);
     void RefreshGrenadeCount();
 
+    // [SECTION] Grenade throw and taunts.
+    // Shows the grenade in place of the weapon in hand, throws it and gives
+    // the weapon back; IsThrowingGrenade holds from the first step to the
+    // last. The initiator may be none.
+    engine::Task UseGrenade(engine::Ref<CombatPlayer> initiator, std::function<void()> onThrow);
+    // A player's taunt on this soldier: clip, prop, weapon hidden, the
+    // health effect; FinishTaunt ends it after the taunt's length.
+    void LaunchTaunt(CombatPlayer& player, int32_t tauntID);
+    bool IsTaunting() const { return taunt; }
+    // Seconds a taunt lasts, by its id.
+    static float TauntLength(int32_t tauntID);
+    // The pooled effect over a soldier's head while he taunts; back to its
+    // pool after `seconds`. Null when the pool has none.
+    static constexpr std::string_view kHealthEffect = "FX_Health";
+    engine::GameObject* ShowHealthEffect(float seconds);
+
     // [SECTION] Finding weapons.
     // KAMIKADZE: a new attack weapon on each call, not kept.
     std::shared_ptr<CombatWeapon> GetWeaponByType(WeaponType type) const;
@@ -153,6 +173,15 @@ public:
 protected:
     virtual void OnAwake() {}
     engine::Task ChangeZombieWeapon(std::shared_ptr<CombatWeapon> claws);
+    // The steps of a grenade throw, and the show/hide change they use.
+    virtual engine::Task Change(std::shared_ptr<CombatWeapon> previous,
+                                std::shared_ptr<CombatWeapon> next, bool setCurrentWeapon);
+    virtual engine::Task GetGrenade();
+    virtual engine::Task ThrowGrenade(std::function<void()> onThrow);
+    virtual engine::Task ReturnWeapon(engine::Ref<CombatPlayer> initiator, int32_t slotIndex);
+    engine::Task FinishTaunt(engine::Ref<CombatPlayer> player, int32_t tauntID);
+    // The index in hand when the throw began.
+    int32_t throwSlotIndex = 0;
     void PlaceModel(CombatWeapon& weapon, engine::Transform& container, std::string_view path,
                     bool useOld);
 

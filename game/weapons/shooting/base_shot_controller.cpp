@@ -620,18 +620,18 @@ Shot BaseShotController::GrenadeWeaponCalculateShot() {
                                  std::string(grenadeSourceInstance
                                                  ? grenadeSourceInstance->SystemName()
                                                  : std::string("null")));
+    // Without a grenade model (or its muzzle) the grenade leaves from the
+    // eyes, as other weapons' shots do.
     engine::GameObject* view = g->WeaponView();
-    if (!view)
-        throw std::runtime_error(
-            "[BaseShotController] KXM-1017 GrenadeWeaponCalculateShot() GrenadeView == null "
-            "grenade:" +
+    engine::Transform* muzzle = view ? view->transform()->Find("Target") : nullptr;
+    if (!muzzle) {
+        engine::Log::Warning(
+            "[BaseShotController] KXM-1017 GrenadeWeaponCalculateShot() no grenade muzzle, "
+            "grenade:{0}",
             g->SystemName());
-    engine::Transform* muzzle = view->transform()->Find("Target");
-    if (!muzzle)
-        throw std::runtime_error(
-            "[BaseShotController] KXM-1017 GrenadeWeaponCalculateShot() "
-            "GrenadeView.TargetTransform == null view:" +
-            view->name() + " grenade:" + g->SystemName());
+        SoldierController* look = LocalSoldierController();
+        muzzle = look && look->FPSCamera ? look->FPSCamera->transform() : transform();
+    }
     std::optional<engine::Ray> ray = LocalViewportRay(0.5f, 0.5f);
     if (!ray)
         throw std::runtime_error("[BaseShotController] KXM-1017 no local camera");

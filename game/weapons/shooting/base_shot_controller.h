@@ -41,6 +41,12 @@ public:
     virtual void SetCrosshairColor(const glm::vec4& colour, bool tween) = 0;
     virtual void SetCrosshairRectSize(float size) = 0;
     virtual void PlayCenterRadialProgressBar(float seconds) = 0;
+    virtual void SetCrosshairType(WeaponType type) = 0;
+    // The weapon panel shows for a while.
+    virtual void ShowWeapon() = 0;
+    virtual void SetGrenadeCount(int32_t count) = 0;
+    virtual void SetGreanadeButtonState(bool state) = 0;
+    virtual void SetGrenadeCooldownProgress(float factor) = 0;
 };
 
 class BaseShotController : public WeaponHandling, public SoldierFiring {
@@ -61,6 +67,8 @@ public:
     BaseShotController(const BaseShotController& other);
 
     engine::Event<const Shot*> OnShotEvent;  // after every shot; null without a record
+    // The current taunt's cooldown, 0 to 1, about once a second.
+    engine::Event<float> OnTauntProgessEvent;
 
     // [SECTION] The trigger and zoom.
     // False also ends the burst.
@@ -75,6 +83,30 @@ public:
     CrossHairMode CurrentCrossHairMode() const { return _currentCrossHairMode; }
     bool DelayedShotArmed() const { return sniperDelayerShotOn; }
     bool IsTauntPlaying() const { return isTauntPlaying; }
+
+    // [SECTION] Grenade throw and taunts.
+    // The HUD's grenade button, while IsCanThrowGrenade.
+    void LaunchGrenade() override;
+    bool IsCanThrowGrenade() const { return isCanThrowGrenade; }
+    engine::Task CooldownGrenade(float seconds);
+    // Taunt slot 0 with the health effect over the head when it starts.
+    void LaunchTaunt();
+    void LaunchTaunt(int32_t tauntIndex) override { TryLaunchTaunt(tauntIndex); }
+    // False, with a log, when the taunt cannot start now.
+    bool TryLaunchTaunt(int32_t tauntIndex);
+    engine::Task StartTaunt(int32_t tauntIndex, int32_t tauntID);
+    engine::Task FinishTaunt(int32_t tauntID);
+    // The taunt slot whose cooldown is still shown; none once it is over.
+    std::optional<int32_t> CurrentTaunt() const { return currentTaunt; }
+    // Raises the taunt progress at most once a TauntProgressInterval.
+    bool UpdateTaunt(int64_t now);
+
+    // [SECTION] Slot set-up.
+    WeaponType InitWeapon(int32_t index, std::shared_ptr<CombatWeapon> newWeapon,
+                          bool forceLoad) override;
+    WeaponType InitGrenade(std::shared_ptr<CombatWeapon> newGrenade, bool isFirstPerson) override;
+    void InitWeaponVisualization() override;
+    void SetCrossHair();
 
     // [SECTION] What the soldier reads.
     bool HasCurrentWeapon() const override { return CurrentWeapon() != nullptr; }
@@ -122,7 +154,8 @@ public:
     std::optional<Shot> FlamerWeaponCalculateShot(const WeaponShotData& data);
     std::optional<Shot> GrenadelauncherWeaponCalculateShot(const WeaponShotData& data);
     std::optional<Shot> BomblauncherWeaponCalculateShot(const WeaponShotData& data);
-    // Throws std::runtime_error without a grenade, its view or its muzzle.
+    // Throws std::runtime_error without a grenade or a camera; without its
+    // model the grenade leaves from the eyes.
     Shot GrenadeWeaponCalculateShot();
     // The bomb launcher keeps at most three own bombs lying: the oldest of
     // more than two blows before the next leaves.
@@ -160,8 +193,24 @@ protected:
     virtual void OnWeaponLoad(WeaponType type) = 0;
     virtual void OnWeaponStop(WeaponType type) = 0;
     virtual void OnWeaponReload(WeaponType type) override = 0;
-    // The taunt and grenade roads; false when no taunt plays.
-    virtual bool UpdateTaunt(int64_t /*now*/) { return isTauntPlaying; }
+    // The battle's part of a taunt: cameras, clip, sound and the request;
+    // and its end after `seconds`.
+    virtual engine::Task OnTaunt(int32_t tauntIndex, int32_t tauntID) = 0;
+    virtual engine::Task OnEndTaunt(int32_t tauntID, float seconds) = 0;
+    // The thrown grenade's shot record goes to the battle.
+    virtual void SendGrenadeShot(const Shot& shot) = 0;
+
+    void OnWeaponChosen() override;
+    void OnWeaponRaised(CombatWeapon& weapon) override;
+    void OnReloadShown(CombatWeapon& weapon, int32_t count) override;
+    engine::Task Change(std::shared_ptr<CombatWeapon> previous, std::shared_ptr<CombatWeapon> next,
+                        bool setCurrentWeapon) override;
+    engine::Task GetGrenade() override;
+    engine::Task ThrowGrenade(std::function<void()> onThrow) override;
+    engine::Task ReturnWeapon(engine::Ref<CombatPlayer> initiator, int32_t slotIndex) override;
+    void SetRunAllowed(const CombatWeapon& weapon);
+
+    std::optional<int32_t> currentTaunt;
 
     int32_t targetID = -1;
     int64_t lastTauntProgress = 0;

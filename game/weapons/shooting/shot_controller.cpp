@@ -11,6 +11,11 @@
 #include "game/battle/player_manager.h"
 #include "game/foundation/configuration.h"
 #include "game/fx/sound_manager.h"
+#include "game/matchmaking/map_mode.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/soldier/animation/actor_animator.h"
+#include "game/soldier/appearance/player_customisator.h"
+#include "game/soldier/cameras/tps_camera.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/soldier_controller.h"
 #include "game/soldier/weapon_views/weapons_data.h"
@@ -396,4 +401,71 @@ void ShotController::OnWeaponLoad(WeaponType type) {
 void ShotController::OnWeaponStop(WeaponType type) {
     if (type == WeaponType::GATLING_GUN)
         SendGatling(LaunchModes::BLOW);
+}
+
+// [SECTION] taunts
+
+namespace {
+
+bool ZombieRoom() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    return room && room->GameMode() == MapMode::MODE::ZOMBIE;
+}
+
+TPSCamera* ThirdPerson(SoldierController* look) {
+    engine::GameObject* camera = look ? look->TPSCamera.Get() : nullptr;
+    return camera ? camera->GetComponent<TPSCamera>() : nullptr;
+}
+
+}  // namespace
+
+engine::Task ShotController::OnTaunt(int32_t tauntIndex, int32_t tauntID) {
+    auto& overlay = FPSCamera::ZoomOverlaySlot();
+    if (overlay)
+        overlay(false, CurrentWeaponType());
+    auto* cp = dynamic_cast<CombatPlayer*>(LocalPlayer());
+    SoldierController* look = LocalSoldierController();
+    if (cp)
+        cp->InitWear(true, !ZombieRoom());
+    if (CurrentWeapon())
+        ResetReloadClip(*CurrentWeapon());
+    if (TPSCamera* third = ThirdPerson(look))
+        third->SetOverLook(false);
+    if (KXPlayerManager* roster = PlayerManager::Instance(); roster && look)
+        roster->CameraSwitch(look->FPSCamera.Get(), look->TPSCamera.Get());
+    if (auto* cloth = GetComponent<PlayerCustomisator>())
+        cloth->InitTaunt(true, tauntID);
+    co_await engine::Seconds(0.1);
+
+    ActorAnimator* body = ActorAnimator::Of(*gameObject());
+    if (body)
+        body->TauntAnimation("Taunt" + std::to_string(tauntID));
+    StartTask(FinishTaunt(tauntID));
+    shot_effects::TauntSound(body ? body->SpeakerAudio() : nullptr, tauntID, cp && cp->IsZombie());
+    if (BattleNetworkManager* hub = BattleNetworkManager::Instance())
+        hub->SendTaunt(tauntIndex, tauntID);
+}
+
+engine::Task ShotController::OnEndTaunt(int32_t tauntID, float seconds) {
+    engine::Ref<CombatPlayer> cp = dynamic_cast<CombatPlayer*>(LocalPlayer());
+    co_await engine::Seconds(seconds);
+    SoldierController* look = LocalSoldierController();
+    CombatPlayer* me = cp.Get();
+    if (me && !me->IsDead())
+        if (KXPlayerManager* roster = PlayerManager::Instance(); roster && look)
+            roster->CameraSwitch(look->TPSCamera.Get(), look->FPSCamera.Get());
+    if (ActorAnimator* body = ActorAnimator::Of(*gameObject()))
+        body->FinishTauntAnimation();
+    if (TPSCamera* third = ThirdPerson(look))
+        third->SetOverLook(true);
+    if (me)
+        me->InitWear(false, !ZombieRoom());
+    if (auto* cloth = GetComponent<PlayerCustomisator>())
+        cloth->InitTaunt(false, tauntID);
+    if (CurrentWeapon())
+        ResetReloadClip(*CurrentWeapon());
+    if (me && me->IsZombie())
+        InitZombieWeapon(true);
+    isTauntPlaying = false;
 }

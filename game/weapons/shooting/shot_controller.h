@@ -72,6 +72,9 @@ protected:
     void OnWeaponLoad(WeaponType type) override;
     void OnWeaponStop(WeaponType type) override;
     void OnWeaponReload(WeaponType type) override;
+    engine::Task OnTaunt(int32_t tauntIndex, int32_t tauntID) override;
+    engine::Task OnEndTaunt(int32_t tauntID, float seconds) override;
+    void SendGrenadeShot(const Shot& shot) override { Send(shot); }
 
 private:
     // The local soldier's motor; none on a pooled copy of his soldier.

@@ -1,8 +1,13 @@
 #include "game/weapons/shooting/shot_effects.h"
 
+#include <string>
+#include <vector>
+
 #include "game/fx/effect_manager.h"
 #include "game/fx/effect_shot.h"
+#include "game/fx/sound_manager.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/ui/ui_sounds.h"
 #include "game/weapons/model/combat_weapon.h"
 
 namespace shot_effects {
@@ -32,7 +37,7 @@ EffectPlayer Of(const ShotEffectsPlayer& p) {
     e.Audio = p.audio;
     e.Team = p.team;
     e.IsDead = p.dead;
-    e.IsLocal = true;
+    e.IsLocal = p.local;
     return e;
 }
 
@@ -121,6 +126,57 @@ void WeaponBlock(const ShotEffectsPlayer& player, WeaponType type) {
         const EffectPlayer p = Of(player);
         fx->WeaponBlockEffect(&p, type);
     }
+}
+
+void Reload(const ShotEffectsPlayer& player, const CombatWeapon& weapon, int32_t rounds) {
+    EffectManager* fx = EffectManager::Instance();
+    if (!fx)
+        return;
+    const WeaponsDataWrapper& data = WeaponsDataWrapper::Instance();
+    const std::string& name = weapon.SystemName();
+    std::vector<SoundStep> many;
+    const std::vector<SoundStep>* manySteps = nullptr;
+    if (const auto* steps = data.GetManyStepsReload(weapon.Type(), name)) {
+        for (const auto& step : steps->steps)
+            many.push_back({step.clip, step.delay});
+        manySteps = &many;
+    }
+    ThreeStepsReload three;
+    const ThreeStepsReload* threeSteps = nullptr;
+    if (const auto* t = data.GetThreeStepsReloadSounds(weapon.Type(), name)) {
+        three = {t->startClip,      t->ammoClip,      t->endClip,
+                 t->firstAmmoDelay, t->nextAmmoDelay, t->endDelay};
+        threeSteps = &three;
+    }
+    const std::string* spinDown = data.GetSpinEffectSound(LaunchModes::BLOW, weapon.Type(), name);
+    const EffectPlayer p = Of(player);
+    fx->ReloadEffect(weapon.Type(), &p, name, rounds, manySteps, threeSteps,
+                     spinDown ? std::string_view(*spinDown) : std::string_view());
+}
+
+void EquipSound(engine::AudioSource* audio) {
+    SoundManager* sound = SoundManager::Instance();
+    if (sound && audio)
+        sound->Play(audio, UISounds::GetSoundByType(UIEventTypes::BtnEquip), AudioPlayMode::Play);
+}
+
+bool StopSound(engine::AudioSource* audio) {
+    SoundManager* sound = SoundManager::Instance();
+    if (!sound)
+        return false;
+    if (audio)
+        sound->StopCurrentSound(audio, false);
+    return true;
+}
+
+void TauntSound(engine::AudioSource* speaker, int32_t tauntID, bool zombie) {
+    EffectManager* fx = EffectManager::Instance();
+    if (!fx || !speaker)
+        return;
+    if (zombie)
+        fx->PlayerSoundEffect(speaker, "ZombieSound_3");
+    else
+        fx->TauntEffect(speaker, tauntID);
 }
 
 }  // namespace shot_effects

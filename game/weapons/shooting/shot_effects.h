@@ -22,6 +22,7 @@ struct ShotEffectsPlayer {
     engine::AudioSource* audio = nullptr;
     int32_t team = 0;
     bool dead = false;
+    bool local = true;
 };
 
 namespace shot_effects {
@@ -42,5 +43,15 @@ void Grenade(const Shot& shot, const ShotEffectsPlayer& player, const CombatWeap
              engine::Transform* muzzle);
 void GatlingGun(LaunchModes mode, const ShotEffectsPlayer& player, std::string_view spinClip);
 void WeaponBlock(const ShotEffectsPlayer& player, WeaponType type);
+// The reload sounds of the weapon for `rounds` loaded (0 for another
+// player's reload), from its presentation data.
+void Reload(const ShotEffectsPlayer& player, const CombatWeapon& weapon, int32_t rounds);
+// The equip button's UI sound on the soldier's audio source.
+void EquipSound(engine::AudioSource* audio);
+// Stops what the source plays, keeping its clip; false without a sound
+// manager.
+bool StopSound(engine::AudioSource* audio);
+// A taunt's voice on the speaker; a zombie growls instead.
+void TauntSound(engine::AudioSource* speaker, int32_t tauntID, bool zombie);
 
 }  // namespace shot_effects

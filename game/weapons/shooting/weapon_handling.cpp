@@ -9,6 +9,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/soldier/animation/weapon_animator.h"
+#include "game/soldier/weapon_views/weapon_view_controller.h"
 
 // [SECTION] choosing a slot
 
@@ -120,9 +121,12 @@ void WeaponHandling::ChangeWeaponVisualization(std::shared_ptr<CombatWeapon> wea
     };
     _onRaise = [this, weapon] {
         SetCurrentWeapon(weapon);
+        OnWeaponRaised(*weapon);
         weapon->SetWeaponViewActive(true);
         if (weapon->LoadedAmmo() <= 0 && weapon->AmmoReserve() > 0)
             ReloadCurrentWeapon();
+        else
+            ResetReloadClip(*weapon);
     };
     // The arms lower the weapon and raise the new one; their two states end
     // the change (OnWeaponDown, OnWeaponUp).
@@ -181,7 +185,22 @@ bool WeaponHandling::Reload(CombatWeapon& weapon) {
 
 void WeaponHandling::WeaponReloadVisualization(CombatWeapon& weapon) {
     // The counts change only with the server's answer.
-    weapon.Reload();
+    const int32_t count = weapon.Reload();
+    if (WeaponAnimator* arms = WeaponAnimator::Of(*gameObject()))
+        arms->ReloadWeaponAnimation(ViewOf(weapon), weapon.ComplexReload(), count,
+                                    weapon.ReloadTime(), weapon.MaxLoadedAmmo());
+    OnReloadShown(weapon, count);
+}
+
+WeaponViewController* WeaponHandling::ViewOf(const CombatWeapon& weapon) {
+    engine::GameObject* view = weapon.WeaponView();
+    return view ? view->GetComponent<WeaponViewController>() : nullptr;
+}
+
+void WeaponHandling::ResetReloadClip(const CombatWeapon& weapon) {
+    if (WeaponAnimator* arms = WeaponAnimator::Of(*gameObject()))
+        if (WeaponViewController* view = ViewOf(weapon))
+            arms->ResetReloadWeaponAnimation(view);
 }
 
 // [SECTION] requests

@@ -14,6 +14,8 @@
 #include "game/soldier/animation/weapon_change_events.h"
 #include "game/weapons/model/weapon_controller.h"
 
+class WeaponViewController;
+
 class WeaponHandling : public WeaponController {
 public:
     WeaponHandling() = default;
@@ -79,6 +81,12 @@ protected:
     }
     // The player's equip sound and the HUD's weapon panel.
     virtual void OnWeaponChosen() {}
+    // The raise made the weapon current: crosshair and run permission.
+    virtual void OnWeaponRaised(CombatWeapon&) {}
+    // A reload began locally with `count` rounds to load: its sounds.
+    virtual void OnReloadShown(CombatWeapon&, int32_t /*count*/) {}
+    static WeaponViewController* ViewOf(const CombatWeapon& weapon);
+    void ResetReloadClip(const CombatWeapon& weapon);
 
     int32_t previousWeapon = 1;
     bool shot = false;

@@ -80,6 +80,7 @@ public:
     }
     void PlayReload() override { r_.calls.push_back("reload"); }
     void LaunchGrenade() override { r_.calls.push_back("grenade"); }
+    void LaunchTaunt(int32_t id) override { r_.calls.push_back("taunt " + std::to_string(id)); }
     void PickupWeapon(int32_t slot, const rt::Table&) override {
         r_.calls.push_back("pick " + std::to_string(slot));
     }
@@ -314,6 +315,21 @@ TEST_F(MapItemsTest, WeaponChangesAndReloadsReachTheWeaponsThatMayTakeThem) {
     Event(ZarvoEventCode::LaunchGrenade, 2, {});
     EXPECT_EQ(records[2].calls, std::vector<std::string>{"grenade"});
     EXPECT_TRUE(records[kMe].calls.empty());
+
+    // Another player's taunt plays on his soldier and the radar hears it;
+    // ours is never echoed back, a taunt id of another type is dropped.
+    records[2] = {};
+    std::vector<CombatPlayer*> noises;
+    engine::Subscription noise =
+        roster->OnRemoteNoise.Subscribe([&](CombatPlayer* p) { noises.push_back(p); });
+    const rt::Table taunt{{uint8_t{45}, int32_t{0}}, {uint8_t{55}, int32_t{8}}};
+    Event(ZarvoEventCode::AnimationEvent, kMe, taunt);
+    Event(ZarvoEventCode::AnimationEvent, 2, taunt);
+    Event(ZarvoEventCode::AnimationEvent, 2, {{uint8_t{55}, "8"}});
+    EXPECT_EQ(records[2].calls, std::vector<std::string>{"taunt 8"});
+    EXPECT_TRUE(records[kMe].calls.empty());
+    ASSERT_EQ(noises.size(), 2u);
+    EXPECT_EQ(noises[0], roster->Player(2));
 }
 
 TEST_F(MapItemsTest, ADropIsTracedWithinTheIntervalPickedUpAndRemoved) {

@@ -10,6 +10,7 @@
 #include "game/battle_ui/hud_action_buttons.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/hud_taunt.h"
 #include "game/foundation/configuration.h"
 #include "tests/game/battle_ui/battle_ui_fixture.h"
 
@@ -111,6 +112,36 @@ TEST_F(ActionButtonsTest, ZombieButtonsRefillOverTheirTimeoutsDisabled) {
     EXPECT_FALSE(jump->IsCooldown);
     // A ready jump button clears the jump flag.
     EXPECT_FALSE(root->HUD()->IsJumpBtnPressed());
+}
+
+}  // namespace
+
+namespace {
+
+// The taunt button: shown only with a taunt in the first slot; it fills
+// over the cooldown and is enabled again only once the taunt is ready.
+TEST_F(ActionButtonsTest, TheTauntButtonShowsOnlyWithATauntAndWaitsForItsCooldown) {
+    SpawnIntoHud();
+    GameUI::HUD::HUDTaunt* taunt = Ctrl()->_taunt.Get();
+    ASSERT_NE(taunt, nullptr);
+    EXPECT_EQ(taunt->gameObject()->name(), "TauntBtn");
+    // The local player of this room has no taunts.
+    EXPECT_FALSE(taunt->gameObject()->activeSelf());
+
+    engine::ui::UIButton* button = taunt->_tauntBtn.Get();
+    engine::GameObject* inactive = taunt->_inactiveStateObj.Get();
+    ASSERT_TRUE(button && inactive && taunt->_tauntBtnSprite);
+    struct Step {
+        float progress;
+        bool inactiveShown;
+    } steps[] = {{0.0f, true}, {0.5f, true}, {0.985f, true}, {0.995f, false}, {1.0f, false}};
+    for (const Step& s : steps) {
+        taunt->UpdateTauntBtnState(s.progress >= 1.0f);
+        taunt->UpdateTauntProgress(s.progress);
+        EXPECT_EQ(taunt->_tauntBtnSprite->fillAmount(), s.progress);
+        EXPECT_EQ(inactive->activeSelf(), s.inactiveShown) << s.progress;
+        EXPECT_EQ(button->isEnabled(), s.progress >= 1.0f) << s.progress;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +45,12 @@ TEST(ShotAssistSettingTest, ReadsEveryKeyIntoItsMemberAndRefusesAnIncompleteTabl
         rt::Table wrong = Settings();
         wrong.Set(key, 10.0);  // a double is not a 32-bit float
         EXPECT_THROW(ShotAssistSetting::FromHashtable(wrong), std::invalid_argument) << +key;
+        for (float bad :
+             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            rt::Table odd = Settings();
+            odd.Set(key, bad);
+            EXPECT_THROW(ShotAssistSetting::FromHashtable(odd), std::invalid_argument) << +key;
+        }
     }
 }
 

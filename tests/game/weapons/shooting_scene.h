@@ -70,6 +70,16 @@ struct CrosshairPanel final : FiringHud {
     }
     void SetCrosshairRectSize(float size) override { sizes.push_back(size); }
     void PlayCenterRadialProgressBar(float seconds) override { bars.push_back(seconds); }
+    std::vector<WeaponType> crosshairTypes;
+    int32_t weaponPanelShown = 0;
+    std::vector<int32_t> grenadeCounts;
+    std::optional<bool> grenadeButton;
+    std::vector<float> grenadeCooldown;
+    void SetCrosshairType(WeaponType type) override { crosshairTypes.push_back(type); }
+    void ShowWeapon() override { ++weaponPanelShown; }
+    void SetGrenadeCount(int32_t count) override { grenadeCounts.push_back(count); }
+    void SetGreanadeButtonState(bool state) override { grenadeButton = state; }
+    void SetGrenadeCooldownProgress(float factor) override { grenadeCooldown.push_back(factor); }
 };
 
 // A weapon of the server's tables: medium range `distance`, long range
@@ -113,6 +123,11 @@ public:
         std::vector<server::WeaponStats> weapons = {Stats(11, WeaponType::MACHINE_GUN, "MG_Rifle")};
         // The local player's shot forces (battle parameter 118), when set.
         std::optional<rt::Table> shotForces;
+        std::optional<server::WeaponStats> grenade;
+        int32_t grenades = 0;
+        // Taunt slots: the taunt id of each and one cooldown in ms.
+        std::vector<int16_t> taunts;
+        int32_t tauntCooldownMs = 10000;
     };
 
     ShootingScene() : ShootingScene(Room{}) {}
@@ -145,7 +160,23 @@ public:
                        {K(119), 360.0f},    {K(120), 100.0f}, {K(121), 0.1f}};
         const SoldierControlSettings movement(info);
         info.Set(K(94), Slots(room.weapons));
-        info.Set(K(117), rt::Table{});
+        rt::Table grenades;
+        if (room.grenade) {
+            rt::Table g = server::WeaponTable(*room.grenade, 4);
+            g.Set(K(92), room.grenades);
+            g.Set(K(91), room.grenades);
+            grenades.Set(int32_t{0}, std::move(g));
+        }
+        info.Set(K(117), std::move(grenades));
+        if (!room.taunts.empty()) {
+            rt::Table slots;
+            for (size_t i = 0; i < room.taunts.size(); ++i)
+                slots.Set(static_cast<int32_t>(i), rt::Table{{K(99), room.taunts[i]},
+                                                             {K(97), int16_t{20}},
+                                                             {K(98), uint8_t{1}},
+                                                             {K(96), room.tauntCooldownMs}});
+            info.Set(K(106), std::move(slots));
+        }
         if (room.shotForces)
             info.Set(K(118), *room.shotForces);
         rt::Table me{{K(242), std::string("me")}, {K(241), int32_t{501}}, {K(96), info}};
