@@ -634,7 +634,8 @@ std::vector<BattleServers::RoomView> BattleServers::Rooms() const {
     for (const auto& [index, s] : servers_)
         for (const auto& [name, room] : s.rooms)
             views.push_back({index, room->Settings(), room->Users(), room->Paused(),
-                             room->StartTimeMs(), room->Round()});
+                             room->StartTimeMs(), room->Round(), room->Actors(),
+                             room->TeamPoints()});
     return views;
 }
 
