@@ -545,12 +545,6 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     }
     if (!a.alive)
         return;
-    // Moves travel unreliably and may overtake each other.
-    if (in->timeStamp) {
-        if (a.moveStamp && *in->timeStamp < *a.moveStamp)
-            return;
-        a.moveStamp = in->timeStamp;
-    }
     if (glm::distance(a.position, in->position) > 0.01f)
         Active(a);
     a.position = in->position;

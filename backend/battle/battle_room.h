@@ -156,9 +156,6 @@ private:
         int32_t energy = 0;
         glm::vec3 position{0};
         float pitch = 0, yaw = 0;
-        // The stamp of the newest move taken: one that arrives after a later
-        // one is stale and dropped.
-        std::optional<int64_t> moveStamp;
         size_t slot = 0;
         std::vector<int64_t> lastShotMs;
         std::vector<int32_t> loaded, reserve;

@@ -424,41 +424,6 @@ TEST_F(BattleRoomTest, RefusedShotsChangeNothingAndReachNobody) {
     EXPECT_EQ(b->Count(97), echoes + 1);
 }
 
-TEST_F(BattleRoomTest, AMoveThatArrivesAfterALaterOneIsDropped) {
-    InTheOpen();
-    const auto stamped = [](float x, int64_t stamp) {
-        Table move = Move(x, 0.5f, 20);
-        move.Set(uint8_t{8}, stamp);
-        return move;
-    };
-    const auto serverX = [&] {
-        for (const auto& room : local.Battles().Rooms())
-            for (const auto& actor : room.actors)
-                if (actor.userId == 7)
-                    return actor.position.x;
-        return -1000.0f;
-    };
-    const size_t seen = b->Count(99);
-    // The later move overtook the earlier one on the way; a third one marks
-    // when the server has handled both.
-    a->Raise(99, Value(stamped(-4, 200)), false);
-    a->Raise(99, Value(stamped(-8, 100)), false);
-    a->Raise(99, Value(stamped(-3, 200)), false);
-    ASSERT_TRUE(RunUntil([&] {
-        const Table* last = b->LastData(99);
-        const float* x = last ? last->GetIf<float>(uint8_t{1}) : nullptr;
-        return x && *x == -3.0f;
-    }));
-    EXPECT_EQ(b->Count(99), seen + 2) << "the stale move reached the other player";
-    EXPECT_EQ(serverX(), -3.0f);
-    // A stale one alone leaves the server's position where it was.
-    a->Raise(99, Value(stamped(-9, 150)), false);
-    a->Raise(99, Value(stamped(-2, 300)), false);
-    ASSERT_TRUE(RunUntil([&] { return b->Count(99) == seen + 3; }));
-    EXPECT_EQ(*b->LastData(99)->GetIf<float>(uint8_t{1}), -2.0f);
-    EXPECT_EQ(serverX(), -2.0f);
-}
-
 TEST_F(BattleRoomTest, TheSessionKeyAClientHidesInItsTablesReachesNobody) {
     InTheOpen();
     Table sneaky = Move(1, 0.5f, 2);
