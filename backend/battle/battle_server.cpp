@@ -111,12 +111,14 @@ void BattleServers::Attach(size_t server, rt::TransportKind kind, rt::Host* host
     std::erase_if(connections_, [&](const auto& c) {
         return std::get<0>(c.first) == server && std::get<1>(c.first) == kind;
     });
-    // A server that stops serving drops its rooms.
+    // A server that stops serving drops its rooms and no longer reports its
+    // load.
     if (s.hosts.empty()) {
         if (seated_)
             for (auto& [name, room] : s.rooms)
                 seated_->RoomGone(*room);
         s.rooms.clear();
+        s.address.clear();
     }
 }
 
@@ -632,7 +634,8 @@ std::vector<BattleServers::RoomView> BattleServers::Rooms() const {
     for (const auto& [index, s] : servers_)
         for (const auto& [name, room] : s.rooms)
             views.push_back({index, room->Settings(), room->Users(), room->Paused(),
-                             room->StartTimeMs(), room->Round()});
+                             room->StartTimeMs(), room->Round(), room->Actors(),
+                             room->TeamPoints()});
     return views;
 }
 

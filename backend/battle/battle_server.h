@@ -105,6 +105,9 @@ public:
         bool paused = false;
         int64_t startTimeMs = 0;
         int32_t round = 0;
+        // The scores as the room keeps them.
+        std::vector<BattleRoom::ActorView> actors;
+        std::pair<int32_t, int32_t> teamPoints;
     };
     std::vector<RoomView> Rooms() const;
     std::vector<Refusal> Refusals() const;

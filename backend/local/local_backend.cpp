@@ -96,6 +96,8 @@ struct LocalBackend::Impl {
         std::string address;
     };
     std::vector<Served> served;
+    // Guards `served` against a server stopped while the service thread runs.
+    mutable std::mutex servedMutex;
 
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -135,17 +137,19 @@ struct LocalBackend::Impl {
         return items;
     }
 
+    void Detach(const Served& s) {
+        if (s.role == ServerRole::GameLogic)
+            gameLogic.Attach(s.index, s.kind, nullptr);
+        if (s.role == ServerRole::Clan)
+            clan.Attach(s.kind, nullptr);
+        if (s.role == ServerRole::Master)
+            master.Attach(s.kind, nullptr);
+        if (s.role == ServerRole::Battle && battles)
+            battles->Attach(s.index, s.kind, nullptr);
+    }
     void DetachGameLogic() {
-        for (const Served& s : served) {
-            if (s.role == ServerRole::GameLogic)
-                gameLogic.Attach(s.index, s.kind, nullptr);
-            if (s.role == ServerRole::Clan)
-                clan.Attach(s.kind, nullptr);
-            if (s.role == ServerRole::Master)
-                master.Attach(s.kind, nullptr);
-            if (s.role == ServerRole::Battle && battles)
-                battles->Attach(s.index, s.kind, nullptr);
-        }
+        for (const Served& s : served)
+            Detach(s);
     }
 
     void Tick() {
@@ -155,8 +159,11 @@ struct LocalBackend::Impl {
 
     void ServiceLoop() {
         while (!stopping.load(std::memory_order_relaxed)) {
-            for (Served& s : served)
-                s.host->Service();
+            {
+                std::lock_guard lock(servedMutex);
+                for (Served& s : served)
+                    s.host->Service();
+            }
             Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -348,9 +355,31 @@ void LocalBackend::Service() {
     Impl& m = *impl_;
     if (!m.running || m.thread.joinable())
         return;
-    for (Impl::Served& s : m.served)
-        s.host->Service();
+    {
+        std::lock_guard lock(m.servedMutex);
+        for (Impl::Served& s : m.served)
+            s.host->Service();
+    }
     m.Tick();
+}
+
+bool LocalBackend::StopServer(ServerRole role, size_t index) {
+    Impl& m = *impl_;
+    if (!m.running)
+        return false;
+    std::lock_guard lock(m.servedMutex);
+    bool found = false;
+    std::erase_if(m.served, [&](Impl::Served& s) {
+        if (s.role != role || s.index != index)
+            return false;
+        m.Detach(s);
+        s.host->Close();
+        found = true;
+        return true;
+    });
+    if (found)
+        engine::Log::Info("[LocalBackend] {} server {} stopped", ServerRoleName(role), index);
+    return found;
 }
 WebServer& LocalBackend::Web() {
     return impl_->web;
@@ -390,6 +419,7 @@ const std::filesystem::path& LocalBackend::DataFolder() const {
 }
 
 std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
+    std::lock_guard lock(impl_->servedMutex);
     std::vector<RealtimeEndpoint> out;
     for (const auto& s : impl_->served)
         out.push_back({s.role, s.kind, s.address, s.index});
@@ -397,6 +427,7 @@ std::vector<RealtimeEndpoint> LocalBackend::Endpoints() const {
 }
 
 Host* LocalBackend::RealtimeHost(ServerRole role, TransportKind kind, size_t index) {
+    std::lock_guard lock(impl_->servedMutex);
     for (auto& s : impl_->served)
         if (s.role == role && s.kind == kind && s.index == index)
             return s.host.get();

@@ -84,6 +84,11 @@ public:
     bool Running() const;
     // Services every realtime host once; nothing while the service thread runs.
     void Service();
+    // Stops one server of a role on every transport, as when its process
+    // dies: its hosts close, its rooms and sessions are gone and its load is
+    // no longer reported; the other servers run on. The sign-in lists still
+    // name it. False when no such server is running.
+    bool StopServer(ServerRole role, size_t index);
 
     WebServer& Web();
     // The web API's routes, seed data and test controls.

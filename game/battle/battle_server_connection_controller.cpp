@@ -199,6 +199,8 @@ ServerListenerState BattleServerConnectionController::Connect(const ServerPtr& s
     const std::string address =
         Torva::Network::Netlink::HostAddress(server->Host(), std::to_string(server->UdpPort));
     if (_listener->Connect(address)) {
+        // A new connection: no earlier leave may hide its loss.
+        _isManagedDisconnection = false;
         _serverConfig = server;
         SetListenerState(ServerListenerState::Connecting);
     } else if (PeerState() == rt::PeerState::Disconnected) {
@@ -211,6 +213,15 @@ ServerListenerState BattleServerConnectionController::Connect(const ServerPtr& s
 void BattleServerConnectionController::Disconnect() {
     if (!_listener)
         return;
+    // A peer that is already down sends no word of its end: waiting for one
+    // would leave the session Disconnecting, and the flag would hide the
+    // loss of the next connection.
+    if (PeerState() == rt::PeerState::Disconnected) {
+        _isManagedDisconnection = false;
+        _listener->Disconnect();
+        SetListenerState(ServerListenerState::Disconnected);
+        return;
+    }
     _isManagedDisconnection = true;
     SetListenerState(ServerListenerState::Disconnecting);
     _listener->Disconnect();
@@ -235,11 +246,16 @@ void BattleServerConnectionController::OnConnected() {
 }
 
 void BattleServerConnectionController::OnDisconnected(ZarvoEventCode code) {
+    // The peer reports an end's cause and then the end itself; the second
+    // word of one end is no new loss to show.
+    const bool failed = _listenerState == ServerListenerState::ServerConnectionError;
+    const bool ended = failed || _listenerState == ServerListenerState::Disconnected;
     if (code == ZarvoEventCode::ServerConnectionError) {
-        ConnectionManager::AddError(Code::SERVER_CONNECTION_ERROR);
+        if (!failed)
+            ConnectionManager::AddError(Code::SERVER_CONNECTION_ERROR);
         SetListenerState(ServerListenerState::ServerConnectionError);
     } else if (code == ZarvoEventCode::Disconnected) {
-        if (!_isManagedDisconnection)
+        if (!_isManagedDisconnection && !ended)
             ConnectionManager::AddError(Code::SERVER_DISCONNECTED);
         _isManagedDisconnection = false;
         SetListenerState(ServerListenerState::Disconnected);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,71 @@ TEST_F(LocalBackendTest, RealtimeServersOnRealSocketsPresentTheirOwnEd25519Key) 
         ASSERT_FALSE(statuses.empty());
         EXPECT_EQ(statuses.front(), engine::realtime::StatusCode::SecurityExceptionOnConnect);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalBackendTest, OneStoppedBattleServerEndsItsPlayersAndLeavesTheOthersServing) {
+    using engine::realtime::PeerState;
+    using engine::realtime::StatusCode;
+    ASSERT_TRUE(StartBackend());
+    const auto battleAddress = [&](size_t index) {
+        for (const auto& e : local.Endpoints())
+            if (e.role == backend::ServerRole::Battle && e.index == index &&
+                e.transport == TransportKind::Udp)
+                return e.address;
+        return std::string();
+    };
+    ASSERT_EQ(local.Battles().Loads().size(), 3u);
+    StatusListener listener;
+    engine::realtime::PeerSettings settings;
+    settings.clock = &clock;
+    settings.transport = network;
+    engine::realtime::Peer peer(listener, TransportKind::Udp, settings);
+    const auto serviceUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            peer.Service();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    local.Web().Sessions().Open(7, "key-7");
+    const engine::realtime::Table session{{uint8_t{241}, int32_t{7}}, {uint8_t{240}, "key-7"}};
+    const std::string address = battleAddress(1);
+    ASSERT_TRUE(peer.Connect(address, "ZarvoApplication", session));
+    ASSERT_TRUE(serviceUntil([&] { return peer.State() == PeerState::Connected; }));
+
+    ASSERT_TRUE(local.StopServer(backend::ServerRole::Battle, 1));
+    EXPECT_FALSE(local.StopServer(backend::ServerRole::Battle, 1));
+    EXPECT_TRUE(battleAddress(1).empty());
+    EXPECT_FALSE(battleAddress(0).empty());
+    EXPECT_FALSE(battleAddress(2).empty());
+    EXPECT_EQ(local.RealtimeHost(backend::ServerRole::Battle, TransportKind::Udp, 1), nullptr);
+    // Its load is no longer reported; the others' still is.
+    const auto loads = local.Battles().Loads();
+    EXPECT_EQ(loads.size(), 2u);
+    for (const auto& load : loads)
+        EXPECT_NE(load.address, address);
+
+    // Its player hears the end; nobody answers at its address any more, and
+    // the next server still admits.
+    ASSERT_TRUE(serviceUntil([&] { return peer.State() == PeerState::Disconnected; }));
+    EXPECT_EQ(listener.statuses,
+              (std::vector<int32_t>{StatusCode::Connect, StatusCode::DisconnectByServer,
+                                    StatusCode::Disconnect}));
+    listener.statuses.clear();
+    ASSERT_TRUE(peer.Connect(address, "ZarvoApplication", session));
+    ASSERT_TRUE(serviceUntil([&] { return !listener.statuses.empty(); }));
+    EXPECT_EQ(listener.statuses.front(), StatusCode::ExceptionOnConnect);
+    ASSERT_TRUE(serviceUntil([&] { return peer.State() == PeerState::Disconnected; }));
+    listener.statuses.clear();
+    ASSERT_TRUE(peer.Connect(battleAddress(2), "ZarvoApplication", session));
+    ASSERT_TRUE(serviceUntil([&] { return !listener.statuses.empty(); }));
+    EXPECT_EQ(listener.statuses.front(), StatusCode::Connect);
+    peer.Disconnect();
 }
 
 }  // namespace

@@ -293,6 +293,44 @@ TEST_F(BattleConnectionTest, LeavingByThePlayerLeavesTheRoomAndQueuesNothing) {
     EXPECT_EQ(Errors(), std::vector<std::string>{test::ErrorTerm(Code::SERVER_DISCONNECTED)});
 }
 
+TEST_F(BattleConnectionTest, ABattleServerThatDiesIsToldOnceAndItsLeaveHidesNoLaterLoss) {
+    HostRoom("Dusk Owl Gamma", 8);
+    ASSERT_TRUE(InLobby());
+    ASSERT_TRUE(battle->JoinRoom(Room("Dusk Owl Gamma", RoomMode::Join), false));
+    ASSERT_TRUE(Until([&] { return battle->ListenerState() == State::JoinedToGame; }));
+
+    // The server goes; the peer tells of the cause and then of the end.
+    const std::shared_ptr<ServerConfig> dead = Server(0);
+    ASSERT_TRUE(local.StopServer(backend::ServerRole::Battle, 0));
+    ASSERT_TRUE(Until([&] {
+        return battle->ListenerState() == State::Disconnected &&
+               battle->PeerState() == rt::PeerState::Disconnected;
+    }));
+    EXPECT_EQ(Errors(), std::vector<std::string>{test::ErrorTerm(Code::SERVER_DISCONNECTED)});
+    // The popup's confirmation leaves a room whose peer is already down.
+    battle->LeaveRoom();
+    EXPECT_FALSE(battle->IsUserNowInBattle());
+    EXPECT_EQ(battle->ListenerState(), State::Disconnected);
+
+    // The next server's unexpected end is told again.
+    battle->Connect(Server(1));
+    ASSERT_TRUE(Until([&] { return battle->ListenerState() == State::JoinedToLobby; }));
+    battle->BattleListener()->Peer->Disconnect();
+    ASSERT_TRUE(Until([&] { return battle->ListenerState() == State::Disconnected; }));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{test::ErrorTerm(Code::SERVER_DISCONNECTED),
+                                                  test::ErrorTerm(Code::SERVER_DISCONNECTED)}));
+
+    // A dead server's address fails as a connection error, told once.
+    ASSERT_EQ(battle->Connect(dead), State::Connecting);
+    ASSERT_TRUE(Until([&] {
+        return battle->ListenerState() == State::Disconnected &&
+               battle->PeerState() == rt::PeerState::Disconnected;
+    }));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{test::ErrorTerm(Code::SERVER_DISCONNECTED),
+                                                  test::ErrorTerm(Code::SERVER_DISCONNECTED),
+                                                  test::ErrorTerm(Code::SERVER_CONNECTION_ERROR)}));
+}
+
 TEST_F(BattleConnectionTest, ChecksBeforeJoiningAndDisposeEndsDisconnected) {
     // Not in the lobby yet.
     EXPECT_EQ(battle->IsJoiningValid(Room("X", RoomMode::Join).get(), false),
