@@ -14,10 +14,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
-#include "engine/render/renderer.h"
-#include "engine/render/text_mesh.h"
 #include "engine/maps/map_data.h"
 #include "engine/physics/map_colliders.h"
+#include "engine/render/renderer.h"
+#include "engine/render/text_mesh.h"
 #include "engine/resources/resources.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
