@@ -103,8 +103,6 @@ std::optional<MapMode::MODE> ParseMode(std::string text) {
 
 BattleRoad::BattleRoad(ClientConsole& console, BattleRoadOptions options)
     : console_(console), options_(std::move(options)) {
-    if (options_.battles <= 0)
-        phase_ = Phase::Done;
     hook_ = engine::FrameHooks::Add(engine::FramePhase::PollIO, [this] { Poll(); });
 }
 
@@ -124,7 +122,16 @@ bool BattleRoad::TapOnce(engine::GameObject* go) {
         return false;
     lastTapped_ = go;
     lastTapAt_ = Now();
-    return player_.Tap(go) == go;
+    engine::GameObject* reached = player_.Tap(go);
+    if (reached == go)
+        return true;
+    // Something covers the button: said once per button.
+    if (go != missed_) {
+        missed_ = go;
+        console_.Road("road: a tap on \"" + go->name() + "\" reached " +
+                      (reached ? "\"" + reached->name() + "\"" : std::string("nothing")));
+    }
+    return false;
 }
 
 BattleRoad::Wallet BattleRoad::Current() {
@@ -170,8 +177,8 @@ void BattleRoad::Poll() {
             ++played_;
             console_.Road("profile after battle " + std::to_string(played_) + ": " +
                           WalletText(Current()));
-            phase_ = played_ >= options_.battles ? Phase::Done : Phase::Menu;
-            if (phase_ == Phase::Done)
+            phase_ = Phase::Menu;
+            if (played_ >= options_.battles)
                 console_.Summary("road: " + std::to_string(played_) + " battle(s) played");
             break;
         case Phase::Done:
@@ -213,6 +220,15 @@ bool BattleRoad::MenuIdle() {
 void BattleRoad::InMenu() {
     if (!MenuIdle())
         return;
+    if (!profileTold_) {
+        profileTold_ = true;
+        console_.Road("profile: user " + std::to_string(LocalUser::UserID()) + ", " +
+                      WalletText(Current()));
+    }
+    if (played_ >= options_.battles) {
+        phase_ = Phase::Done;
+        return;
+    }
     auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
     if (!home)
         return;

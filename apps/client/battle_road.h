@@ -82,8 +82,10 @@ private:
     std::string failure_;
     const engine::GameObject* lastTapped_ = nullptr;
     double lastTapAt_ = -1e9;
+    const engine::GameObject* missed_ = nullptr;
     // The battle on the way.
     Wallet before_;
+    bool profileTold_ = false;
     bool joinedTold_ = false;
     bool resultsTold_ = false;
     double nextScoreAt_ = 0;
