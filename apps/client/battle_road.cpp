@@ -339,7 +339,13 @@ void BattleRoad::InBattle() {
     WatchScore();
     if (phase_ != Phase::Battle)
         return;
-    // The popups of the battle, in their natural choice.
+    // The popups of the battle, in their natural choice. An error's OK
+    // leaves the room where the error means so.
+    if (GameUI::PopupInfo* error = Popup(PopupType::GameErrorPopup);
+        error && error->gameObject()->activeInHierarchy()) {
+        TapOnce(ShownBelow(error->transform(), "BtnOk"));
+        return;
+    }
     if (GameUI::PopupInfo* teams = Popup(PopupType::SwitchTeamPopup);
         teams && teams->gameObject()->activeInHierarchy()) {
         auto* popup = dynamic_cast<GameUI::SwitchTeamPopup*>(teams);
