@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "apps/client/battle_road.h"
 #include "apps/client/client_console.h"
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
@@ -222,6 +223,24 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    "Run game time (and the embedded backend's battles) this many times faster; "
                    "--seconds counts game seconds")
         ->check(CLI::Range(0.1, 100.0));
+    app.add_option("--battles", opt.battles,
+                   "Battles to play from the menu, one after another (default 1; 0: stop at the "
+                   "menu)")
+        ->check(CLI::NonNegativeNumber);
+    const CLI::Validator mode(
+        [](std::string& text) {
+            return ParseMode(text) ? std::string()
+                                   : std::string("unknown mode \"" + text +
+                                                 "\" (deathmatch, team_deathmatch, "
+                                                 "capture_the_flag, control_points, "
+                                                 "tower_defense, escort, zombie)");
+        },
+        "MODE");
+    app.add_option("--mode", opt.mode,
+                   "Quick battle in this mode, chosen in the modes window (default: the home "
+                   "window's battle button)")
+        ->check(mode);
+    app.add_option("--map", opt.map, "Quick battle on this map, chosen in the modes window");
     try {
         app.parse(argc, argv);
         // A negative or not-a-number stop would run no frame and report success.
@@ -360,6 +379,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             });
     PlayerErrorReporter errors(console);
     TermsAgreement terms(console);
+    BattleRoadOptions roadOptions;
+    roadOptions.battles = opt.battles;
+    roadOptions.mode = opt.mode.empty() ? MapMode::MODE::NONE : *ParseMode(opt.mode);
+    roadOptions.map = opt.map;
+    BattleRoad road(console, roadOptions);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
@@ -389,6 +413,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             startUpError = true;
             return false;
         }
+        if (!road.Failure().empty())
+            return false;
+        if (opt.untilScene.empty() && road.Finished() &&
+            engine::Scenes::ActiveSceneName() == "Menu")
+            return false;
         return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;
     });
     std::signal(SIGINT, oldInt);
@@ -407,6 +436,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     if (startUpError)
         console.Summary("client: the start-up ended in an error");
     if (!opt.untilScene.empty() && !reached)
+        return 1;
+    if (!road.Failure().empty())
         return 1;
     return 0;
 }

@@ -33,6 +33,12 @@ struct ClientOptions {
     // Game time (frames, battles, the embedded backend's battle clock) runs
     // this many times faster than real time; --seconds counts game seconds.
     double speed = 1.0;
+    // The road of battles: how many to play from the menu (each back to the
+    // menu), and the quick battle's mode and map ("" leaves them to the
+    // home window's battle button).
+    int battles = 1;
+    std::string mode;
+    std::string map;
 };
 
 // Where the client's web and realtime calls go.
@@ -58,8 +64,9 @@ void InstallClient(const ClientOptions& options, const BackendTarget& target);
 std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode);
 
 // Runs the client; returns the process exit status: 0 when it ran to its
-// stop (or reached --until-scene), 1 when the stop scene was never reached,
-// 2 for a set-up error.
+// stop (its battles played and back in the menu, --seconds, or
+// --until-scene reached), 1 when the stop scene was never reached or the
+// road could not go on, 2 for a set-up error.
 int RunClient(const ClientOptions& options, std::FILE* out);
 
 }  // namespace client

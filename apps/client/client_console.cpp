@@ -29,6 +29,15 @@ void ClientConsole::SceneChanged(std::string_view shown) {
     std::fflush(out_);
 }
 
+void ClientConsole::Road(std::string_view shown) {
+    if (quiet_)
+        return;
+    const std::string text = engine::PlainText(shown);
+    EndBar();
+    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(out_);
+}
+
 void ClientConsole::Progress(std::string_view shown, float fraction) {
     if (quiet_)
         return;

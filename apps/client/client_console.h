@@ -1,7 +1,8 @@
 #pragma once
 // What the client prints for a person watching it: scene changes, loading
-// progress (a bar on a terminal, plain lines otherwise), errors shown to the
-// player, and a final summary. Quiet mode keeps only errors and the summary.
+// progress (a bar on a terminal, plain lines otherwise), the battle road's
+// steps, errors shown to the player, and a final summary. Quiet mode keeps only errors and the
+// summary.
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@ public:
     ClientConsole(std::FILE* out, bool quiet);
 
     void SceneChanged(std::string_view scene);
+    // A step of the battle road (servers, room, kills, score, results).
+    void Road(std::string_view text);
     // fraction 0..1; repeated calls with the same whole percent print nothing.
     void Progress(std::string_view label, float fraction);
     void PlayerError(std::string_view title, std::string_view text);

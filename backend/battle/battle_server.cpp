@@ -374,6 +374,9 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
             return;
         }
         name = settings->name;
+        // The room's list entry and clients see the shortened limit.
+        if (settings_.roundMinutes > 0)
+            settings->timeLimit = std::min(settings->timeLimit, settings_.roundMinutes);
         const uint32_t seed =
             settings_.seed * 2654435761u + static_cast<uint32_t>(server) * 40503u + ++s.roomsMade;
         auto made = std::make_unique<BattleRoom>(*settings, settings_.game, std::move(map), seed,

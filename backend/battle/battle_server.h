@@ -56,6 +56,7 @@ struct BattleServerSettings {
     uint32_t seed = 1;                     // room n of a server draws from seed, server, n
     int32_t capacity = 256;                // actors per server
     int32_t intermissionMs = 10000;        // from time over to the next round
+    int16_t roundMinutes = 0;              // the longest round; 0: as each room asks
     GameParameters game;
 };
 

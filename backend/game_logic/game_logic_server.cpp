@@ -42,7 +42,9 @@ constexpr uint8_t kKeySignature = 239;
 constexpr uint8_t kKeyPeerCount = 6;
 constexpr uint8_t kKeyServerData = 7;
 constexpr uint8_t kSaveMainStat = 1;
+constexpr uint8_t kSaveLevel = 2;
 constexpr uint8_t kSaveExp = 3;
+constexpr int32_t kMaxLevel = 1000;
 constexpr uint8_t kSaveMoney = 4;
 constexpr int16_t kInvalidAuth = -2;
 constexpr int16_t kError = -1;
@@ -354,7 +356,7 @@ bool GameLogicServer::SendError(uint32_t userId, uint8_t errorType, const std::s
                      Table{{kKeyErrorType, errorType}, {kKeyErrorMessage, message}});
 }
 
-void GameLogicServer::ApplyGains(uint32_t userId, const Table& save) {
+void GameLogicServer::ApplyGains(uint32_t userId, Table& save) {
     const Table* main = save.GetIf<Table>(kSaveMainStat);
     if (!accounts_ || !main || !accounts_->HasAccount(userId))
         return;
@@ -366,6 +368,19 @@ void GameLogicServer::ApplyGains(uint32_t userId, const Table& save) {
     wallet.exp += gain(kSaveExp);
     wallet.money += gain(kSaveMoney);
     accounts_->SetWallet(userId, wallet);
+    // The levels the experience now reaches; the client adds them to its own.
+    ProfileRecord profile = accounts_->Profile(userId);
+    int32_t levels = 0;
+    while (profile.level + levels < kMaxLevel &&
+           wallet.exp >= LevelStartExp(profile.level + levels + 1))
+        ++levels;
+    if (levels > 0) {
+        profile.level += levels;
+        accounts_->SetProfile(userId, profile);
+    }
+    Table updated = *main;
+    updated.Set(kSaveLevel, static_cast<int16_t>(levels));
+    save.Set(kSaveMainStat, std::move(updated));
 }
 
 std::optional<int64_t> GameLogicServer::SendSave(uint32_t userId, Table save,

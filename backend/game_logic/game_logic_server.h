@@ -129,7 +129,8 @@ private:
                 engine::realtime::Table parameters = {});
     engine::realtime::Table StatsTable() const;
 
-    void ApplyGains(uint32_t userId, const engine::realtime::Table& save);
+    // Adds the gains to the account and the levels they reach to the save.
+    void ApplyGains(uint32_t userId, engine::realtime::Table& save);
     // A weapon, taunt, grenade or booster, or weapon-part report written to
     // the account's equipment, when the account owns what it names.
     void ApplyEquipment(uint32_t userId, uint8_t kind, const engine::realtime::Value& data);

@@ -209,6 +209,8 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     battle::BattleServerSettings battleSettings;
     battleSettings.clock = options.clock;
     battleSettings.seed = options.battleSeed;
+    battleSettings.roundMinutes =
+        options.roundMinutes < 0 ? m.api.BattleRoundMinutes() : options.roundMinutes;
     m.battles =
         std::make_unique<battle::BattleServers>(m.web.Sessions(), &m.api.State(), battleSettings);
     if (!m.battles->Configure(m.api.Catalogue().Get(CatalogueKind::Shop),

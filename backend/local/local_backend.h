@@ -59,6 +59,9 @@ struct LocalBackendOptions {
     // Battle servers in the lists (at least one), and the seed of their rooms.
     size_t battleServers = 3;
     uint32_t battleSeed = 1;
+    // The longest round in minutes: -1 the seed data's ("battles" of
+    // web_api.json), 0 each room's own time limit.
+    int16_t roundMinutes = -1;
     // Bot players fill the rooms humans make (seed data "bots.json"); off
     // for tests that need rooms holding only the players they bring.
     bool bots = true;

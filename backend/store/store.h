@@ -9,6 +9,7 @@
 //   store.Open("/path/state.sqlite", &error);   // or store.Open({}, &error)
 //   store.PutChest(user, {.slot = 1, .chestId = 3});
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,13 @@ struct ProfileRecord {
     int32_t trophies = 0;
     int64_t premiumEnd = 0;  // unix seconds; 0: never had premium
 };
+
+// The experience at which a level starts: each level needs 500 more than
+// the one before.
+inline int32_t LevelStartExp(int32_t level) {
+    const int64_t n = std::max(level, 1) - 1;
+    return static_cast<int32_t>(std::min<int64_t>(250 * n * (n + 1), INT32_MAX));
+}
 
 struct Wallet {
     int64_t money = 0;

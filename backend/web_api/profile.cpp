@@ -16,9 +16,7 @@ void ProfileService::Register(WebServer& server) {
 }
 
 int32_t ProfileService::LevelStartExp(int32_t level) {
-    // A simple rising curve: each level needs 500 more than the one before.
-    const int64_t n = std::max(level, 1) - 1;
-    return static_cast<int32_t>(std::min<int64_t>(250 * n * (n + 1), INT32_MAX));
+    return backend::LevelStartExp(level);
 }
 
 void ProfileService::SetStaffRights(uint32_t userId, Json rights) {

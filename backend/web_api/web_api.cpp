@@ -64,6 +64,14 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
                 rewards.freeGoldPerDay = json::ReadOr(*gold, "perDay", rewards.freeGoldPerDay, g);
             }
         }
+        int16_t roundMinutes = 0;
+        if (const Json* battles = json::ObjectOr(settings, "battles", s)) {
+            const json::Context b = s.Member("battles");
+            roundMinutes = json::ReadOr<int16_t>(*battles, "roundMinutes", roundMinutes, b);
+            // A room's own limit is 1..60 minutes; a cap outside it is no cap.
+            if (roundMinutes < 0 || roundMinutes > 60)
+                b.Member("roundMinutes").Fail("is 0 (no cap) to 60 minutes");
+        }
         std::map<std::string, std::string, std::less<>> byCountry;
         if (const Json* countries = json::ObjectOr(regions, "countries", r)) {
             // Each country stands alone: a bad one is skipped.
@@ -80,6 +88,7 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
         requiredVersion_ = std::move(version);
         ipv6_ = ipv6;
         ipv6Host_ = std::move(ipv6Host);
+        battleRoundMinutes_ = roundMinutes;
         defaultRegion_ = std::move(defaultRegion);
         regionByCountry_ = std::move(byCountry);
         rewards_.SetSettings(rewards);
@@ -132,6 +141,11 @@ void WebApi::SetRequiredVersion(std::string version) {
 std::string WebApi::RequiredVersion() const {
     std::lock_guard lock(mutex_);
     return requiredVersion_;
+}
+
+int16_t WebApi::BattleRoundMinutes() const {
+    std::lock_guard lock(mutex_);
+    return battleRoundMinutes_;
 }
 
 void WebApi::SetDefaultRegion(std::string region) {

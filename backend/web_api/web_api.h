@@ -87,6 +87,9 @@ public:
     // [SECTION] settings tests change
     void SetRequiredVersion(std::string version);
     std::string RequiredVersion() const;
+    // The longest round of the backend's battles, minutes ("battles" of the
+    // seed data); 0 lets each room keep the time limit it asks for.
+    int16_t BattleRoundMinutes() const;
     void SetDefaultRegion(std::string region);
     void SetIPv6(bool ipv6);
     // Unix seconds the sign-in answer reports; 0: the system clock.
@@ -157,6 +160,7 @@ private:
     std::map<std::string, std::string, std::less<>> regionByCountry_;
     bool ipv6_ = false;
     std::string ipv6Host_ = "::1";
+    int16_t battleRoundMinutes_ = 0;
     uint32_t serverTime_ = 0;
     std::vector<ServerItem> servers_;
 };

@@ -6,12 +6,18 @@
 // [SECTION] leaving
 
 #include "game/battle/battle_server_connection_controller.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/game_score.h"
+#include "game/progression/achievement_manager.h"
+#include "game/social/comrades_manager.h"
 
 #include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/battle/battle_network_manager.h"
+#include "game/battle/combat_player.h"
+#include "game/battle/game_score.h"
 #include "game/battle/kick_manager.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/custom_scene_manager.h"
@@ -26,7 +32,9 @@
 #include "game/net/realtime/connection_manager.h"
 #include "game/net/realtime/gm_network_manager.h"
 #include "game/profile/local_user.h"
+#include "game/progression/achievement_manager.h"
 #include "game/social/clan_network_manager.h"
+#include "game/social/comrades_manager.h"
 
 namespace rt = engine::realtime;
 using Code = ErrorInfo::CODE;
@@ -448,6 +456,16 @@ void BattleServerConnectionController::SendCreateRoomOnBattleServer(
 // [SECTION] leaving
 
 void BattleServerConnectionController::LeaveRoomByUser() {
+    // What the battle leaves behind for the menu: the achievements done in
+    // it and the players met.
+    if (KXPlayerManager* roster = PlayerManager::Instance())
+        if (::GameScore* score = roster->GameScore())
+            if (CombatPlayer* local = roster->LocalPlayer())
+                if (ScorePlayer* row = score->GetScore(local->AuthID()))
+                    if (AchievementManager* achievements = AchievementManager::Instance())
+                        achievements->CollectDoneAchievements(row->TakeableAchievements());
+    if (ComradesManager* comrades = ComradesManager::Instance())
+        comrades->LastBattleFriendsManager().Store();
     if (CustomSceneManager* scenes = CustomSceneManager::Instance())
         scenes->LoadScene("UnloadBattleScene", nullptr, true);
     ClearBattleData();

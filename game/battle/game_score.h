@@ -68,6 +68,8 @@ public:
     void SetCups(int32_t cups);
     const std::map<WeaponType, int32_t>& StatsOnWeaponType() const { return _statsOnWeaponType; }
     const std::vector<std::shared_ptr<Achievement>>& Achievements() const { return _achievements; }
+    // Handed over to the achievements' last-battle list when the player leaves.
+    std::vector<std::shared_ptr<Achievement>>& TakeableAchievements() { return _achievements; }
     const std::vector<WeaponType>& WeaponTypes() const { return _weaponTypes; }
 
     void OnShot(bool hasTargets);

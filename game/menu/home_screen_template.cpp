@@ -118,7 +118,8 @@ HomeChestsPanel* BuildChestPanel(engine::GameObject* parent) {
     auto* panel = go->AddComponent<HomeChestsPanel>();
     for (int32_t slot = 1; slot <= 4; ++slot)
         ChestSlot(go, slot);
-    engine::ui::UIButton* chests = W::Button(go, "BtnChests", {560, 0, 0}, 200, 90, "BtnMenu",
+    // Below the slots: beside them it lay under the home window's modes button.
+    engine::ui::UIButton* chests = W::Button(go, "BtnChests", {0, -180, 0}, 200, 90, "BtnMenu",
                                              panel, &HomeChestsPanel::OnChestBtnClicked);
     W::Caption(chests)->SetTerm("Gui/btnChests");
     panel->_progressLabel = W::Label(chests->gameObject(), "Progress", {0, -60, 0}, 160, 24);

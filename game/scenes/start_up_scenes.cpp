@@ -20,6 +20,7 @@
 #include "game/scenes/first_loading_auth_manager.h"
 #include "game/scenes/first_loading_main_manager.h"
 #include "game/scenes/first_loading_perfomance_manager.h"
+#include "game/scenes/map_scenes.h"
 #include "game/scenes/menu_scene.h"
 #include "game/scenes/quality_test_manager.h"
 #include "game/scenes/unload_battle_scene.h"
@@ -182,6 +183,7 @@ void RegisterStartUpScenes(bool keepRegistered) {
             continue;
         engine::Scenes::Register(std::string(name), builder);
     }
+    RegisterMapScenes(keepRegistered);
     BackKeyHandler::Install();
 }
 

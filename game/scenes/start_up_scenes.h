@@ -2,8 +2,9 @@
 // The scenes of the start-up road and the exit scene, registered with the
 // engine by name: "FirstLoadingPerfomance" (the terms panel, the calibration
 // and its controller), "FirstLoadingAuth", "FirstLoadingMain" (where the
-// main loading chain runs), "LoadingBattle", "UnloadBattleScene" and "Menu". Registering also makes
-// the back-key prompts the scene switcher's.
+// main loading chain runs), "LoadingBattle", "UnloadBattleScene", "Menu" and
+// one scene per battle map (map_scenes.h). Registering also makes the
+// back-key prompts the scene switcher's.
 
 namespace game::scenes {
 

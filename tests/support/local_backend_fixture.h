@@ -33,6 +33,9 @@ public:
             options.udp = network;
         if (!options.tcp && !realSockets)
             options.tcp = network;
+        // Rooms keep the time limits tests give them unless a test asks.
+        if (options.roundMinutes < 0)
+            options.roundMinutes = 0;
         std::string error;
         started = local.Start(options, &error);
         EXPECT_TRUE(started) << error;

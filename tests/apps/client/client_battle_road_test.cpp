@@ -1,49 +1,161 @@
-// A quick battle of the program against the local backend's bots: the
-// local soldier's control loop runs on the movement figures the battle
-// server hands every player.
+// The client program plays its battles as a newcomer's run does: from the
+// menu into a quick battle against the embedded backend's bots on the fast
+// clock, to the results and back to the menu, with the save in the store
+// and in the profile the client shows.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
 
-#include "engine/core/log.h"
-#include "game/soldier/control/character_motor.h"
-#include "game/soldier/control/soldier_controller.h"
-#include "tests/support/battle_road.h"
+#include "backend/store/store.h"
+#include "tests/apps/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-TEST(ClientBattleRoadTest, TheLocalSoldierMovesOnTheServersFiguresAndItsFramesDoNotFail) {
-    test::BattleRoad::Options options;
-    options.players = 6;
-    test::BattleRoad road(options);
-    ASSERT_TRUE(road.Started()) << road.Error();
-    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
-    engine::LogCapture log;
-    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
-    CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
-    auto* controller = me->GetComponent<SoldierController>();
-    ASSERT_NE(controller, nullptr);
-    ASSERT_TRUE(controller->soldierControlSettings.has_value());
-    const MotorSettings* motor = controller->soldierControlSettings->Motor();
-    ASSERT_NE(motor, nullptr);
-    EXPECT_FLOAT_EQ(motor->Speed, 5.0f);
-    EXPECT_FLOAT_EQ(motor->RunSpeed, 8.0f);
-    EXPECT_FLOAT_EQ(motor->CrouchSpeed, 2.5f);
-    EXPECT_FLOAT_EQ(motor->GroundAcceleration, 360.0f);
+struct Figures {
+    int64_t level = 0, exp = 0, money = 0;
+};
 
-    // The control loop hands the figures to the motor on its next frames.
-    CharacterMotor* body = controller->Motor();
-    ASSERT_NE(body, nullptr);
-    ASSERT_TRUE(road.Until(
-        [&] {
-            const float v = body->movement.maxForwardSpeed;
-            return v == 5.0f || v == 8.0f || v == 2.5f;
-        },
-        std::chrono::seconds(20)))
-        << body->movement.maxForwardSpeed;
-    EXPECT_FALSE(log.Contains("soldierControlSettings == null"));
-    EXPECT_FALSE(log.Contains("the local player's control settings"));
+class ClientBattleRoadTest : public ::testing::Test {
+protected:
+    std::string Client(const std::string& options) const {
+        return std::string(CLIENT_PROGRAM) + " --settings " + settings.path().string() +
+               " --speed 10 " + options;
+    }
+    std::filesystem::path StoreFile() const {
+        return settings.path() / "local_backend" / "state.sqlite";
+    }
+    // The first start makes the account; the store is then changed as the
+    // test needs while no program holds it.
+    uint32_t FirstStart() {
+        const auto run = test::RunProgram(Client("--battles 0"), 90);
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::smatch m;
+        if (!std::regex_search(run.output, m, std::regex(R"(profile: user (\d+), level)"))) {
+            ADD_FAILURE() << run.output;
+            return 0;
+        }
+        return static_cast<uint32_t>(std::stoul(m[1]));
+    }
+    void SetLevel(uint32_t user, int32_t level, int64_t exp) {
+        backend::Store store;
+        std::string error;
+        ASSERT_TRUE(store.Open(StoreFile(), &error)) << error;
+        backend::ProfileRecord profile = store.Profile(user);
+        profile.level = level;
+        store.SetProfile(user, profile);
+        backend::Wallet wallet = store.GetWallet(user);
+        wallet.exp = exp;
+        store.SetWallet(user, wallet);
+    }
+    Figures Stored(uint32_t user) {
+        backend::Store store;
+        std::string error;
+        EXPECT_TRUE(store.Open(StoreFile(), &error)) << error;
+        return {store.Profile(user).level, store.GetWallet(user).exp, store.GetWallet(user).money};
+    }
+    // The figures a "profile ..." line of the run shows.
+    static std::optional<Figures> Shown(const std::string& output, const std::string& which) {
+        std::smatch m;
+        if (!std::regex_search(
+                output, m,
+                std::regex(which +
+                           R"(: (?:user \d+, )?level (\d+), experience (\d+), money (\d+))")))
+            return std::nullopt;
+        return Figures{std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])};
+    }
+
+    test::TempFolder settings;
+};
+
+TEST_F(ClientBattleRoadTest, AQuickBattleFromTheHomeWindowEndsInTheMenuWithTheSaveApplied) {
+    const uint32_t user = FirstStart();
+    ASSERT_NE(user, 0u);
+    // One experience point short of the next level: any gain levels up.
+    const int64_t start = backend::LevelStartExp(2) - 1;
+    SetLevel(user, 1, start);
+    const Figures before = Stored(user);
+
+    const auto run = test::RunProgram(Client(""), 150);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The road as the terminal shows it, in order.
+    size_t at = 0;
+    for (const char* step : {"road: quick battle from the home window", "scene: LoadingBattle",
+                             "servers: ", "room: joined", "team: chose",
+                             "results:", "gains: experience", "scene: UnloadBattleScene",
+                             "scene: Menu", "profile after battle 1", "road: 1 battle(s) played"}) {
+        const size_t found = run.output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after the earlier steps\n"
+                                            << run.output;
+        at = found;
+    }
+    std::smatch gains;
+    ASSERT_TRUE(std::regex_search(run.output, gains,
+                                  std::regex(R"(gains: experience (\d+), money (\d+))")));
+    const int64_t exp = std::stoll(gains[1]);
+    const int64_t money = std::stoll(gains[2]);
+    ASSERT_GT(exp, 0) << run.output;
+
+    // The store holds the gains and the level they reach; the client's
+    // profile after the battle shows the same.
+    const Figures stored = Stored(user);
+    EXPECT_EQ(stored.exp, before.exp + exp);
+    EXPECT_EQ(stored.money, before.money + money);
+    EXPECT_EQ(stored.level, 2);
+    const auto shown = Shown(run.output, "profile after battle 1");
+    ASSERT_TRUE(shown) << run.output;
+    EXPECT_EQ(shown->level, stored.level);
+    EXPECT_EQ(shown->exp, stored.exp);
+    EXPECT_EQ(shown->money, stored.money);
+}
+
+// The modes a player can choose in the modes window's quick battle whose
+// rounds run to their results with our player standing.
+struct ModeCase {
+    const char* option;
+    const char* shown;  // as the room line names it
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.shown; }
+};
+
+class ClientBattleRoadModeTest : public ClientBattleRoadTest,
+                                 public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ClientBattleRoadModeTest, AQuickBattleInTheChosenModeIsPlayedToItsResults) {
+    const uint32_t user = FirstStart();
+    ASSERT_NE(user, 0u);
+    // Modes open with the player's level.
+    SetLevel(user, 12, backend::LevelStartExp(12));
+    const auto run = test::RunProgram(Client(std::string("--mode ") + GetParam().option), 150);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("road: quick battle from the modes window: ") +
+                              GetParam().shown),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(std::string(", ") + GetParam().shown + " on "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("results:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("road: 1 battle(s) played"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClientBattleRoadModeTest,
+                         ::testing::Values(ModeCase{"team_deathmatch", "TEAM_DEATHMATCH"},
+                                           ModeCase{"deathmatch", "DEATHMATCH"}),
+                         [](const auto& info) { return std::string(info.param.shown); });
+
+TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayingSo) {
+    const auto locked = test::RunProgram(Client("--mode control_points"), 90);
+    EXPECT_EQ(locked.status, 1) << locked.output;
+    EXPECT_NE(locked.output.find("road: the mode CONTROL_POINTS is locked for this player"),
+              std::string::npos)
+        << locked.output;
+    const auto noMap = test::RunProgram(Client("--map Atlantis"), 90);
+    EXPECT_EQ(noMap.status, 1) << noMap.output;
+    EXPECT_NE(noMap.output.find("does not offer the map Atlantis (offered: "), std::string::npos)
+        << noMap.output;
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ protected:
         options.clock = &clock;
         options.battleServers = 2;
         options.bots = false;  // rooms hold only the players the test brings
+        options.roundMinutes = roundMinutes;
         std::string error;
         ASSERT_TRUE(local.Start(options, &error)) << error;
         for (int32_t user : {7, 8, 9}) {
@@ -145,6 +146,8 @@ protected:
         return a ? *a : 0;
     }
 
+    // The rooms' own time limits unless a test takes the seed data's.
+    int16_t roundMinutes = 0;
     engine::ManualClock clock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> net =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock);
@@ -272,6 +275,25 @@ TEST_F(BattleServerTest, RoomsRefuseWithTheProtocolsCodes) {
 
 // Two players in a deathmatch on Harbour, in the open between two rows of
 // containers, or with a container between them.
+class SeedRoundTest : public BattleServerTest {
+protected:
+    void SetUp() override {
+        roundMinutes = -1;
+        BattleServerTest::SetUp();
+    }
+};
+
+TEST_F(SeedRoundTest, ARoomLongerThanTheSeedsRoundIsShortened) {
+    // The checkout's seed data: one-minute rounds.
+    auto& c = InLobby(7);
+    ASSERT_EQ(Enter(c, "Long Haul", CreateTable("Long Haul", 8, {}, 1, 5))->returnCode, 0);
+    const auto rooms = local.Battles().Rooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].settings.timeLimit, 1);
+    // Time over comes after that minute, not the five asked for.
+    EXPECT_TRUE(RunUntil([&] { return local.Battles().Rooms().front().paused; }, 70000));
+}
+
 class BattleRoomTest : public BattleServerTest {
 protected:
     void SetUp() override {

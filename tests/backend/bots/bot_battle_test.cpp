@@ -57,6 +57,7 @@ public:
         options.clock = &clock;
         options.battleServers = 1;
         options.battleSeed = seed;
+        options.roundMinutes = 0;  // the rooms' own time limits
         std::string error;
         started = local.Start(options, &error);
         EXPECT_TRUE(started) << error;

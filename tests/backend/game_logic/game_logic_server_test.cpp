@@ -189,3 +189,52 @@ TEST_F(GameLogicServerTest, ASavesGainsGoIntoTheAccountsWalletBeforeItIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save tells the levels the account's experience now reaches, and the
+// store keeps the new level.
+TEST_F(GameLogicServerTest, ASavesLevelsFollowTheStoredExperience) {
+    struct Case {
+        int32_t level;
+        int64_t exp;
+        int32_t gain;
+        int16_t levels;
+    };
+    const Case cases[] = {
+        {1, 10, 250, 0},                               // short of level 2
+        {1, backend::LevelStartExp(2) - 1, 1, 1},      // exactly reaches it
+        {1, 0, backend::LevelStartExp(3), 2},          // two at once
+        {4, backend::LevelStartExp(4), 0, 0},          // no gain, no level
+        {4, backend::LevelStartExp(5) - 100, 300, 1},  // from a higher level
+    };
+    backend::Store& accounts = local.Api().State();
+    uint32_t user = 20;
+    for (const Case& c : cases) {
+        ++user;
+        SCOPED_TRACE(user);
+        accounts.CreateAccount(user, backend::Wallet{.money = 0, .gems = 0, .exp = c.exp}, {});
+        backend::ProfileRecord profile = accounts.Profile(user);
+        profile.level = c.level;
+        accounts.SetProfile(user, profile);
+        local.Web().Sessions().Open(user, "key-" + std::to_string(user));
+        Client client;
+        auto peer =
+            Connect(client, Credentials(static_cast<int32_t>(user), "key-" + std::to_string(user)));
+        const Table save{{uint8_t{1}, Table{{uint8_t{2}, int32_t{0}}, {uint8_t{3}, c.gain}}}};
+        ASSERT_TRUE(local.GameLogic().SendSave(user, save));
+        EXPECT_EQ(accounts.Profile(user).level, c.level + c.levels);
+        Pump(*peer);
+        ASSERT_EQ(client.events.size(), 1u);
+        const Table* data = client.events[0].parameters.GetIf<Table>(uint8_t{213});
+        ASSERT_NE(data, nullptr);
+        const Table* sent = data->GetIf<Table>(uint8_t{52});
+        ASSERT_NE(sent, nullptr);
+        const Table* main = sent->GetIf<Table>(uint8_t{1});
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->At(uint8_t{2}).ToNumber<int32_t>(), c.levels);
+        peer->Disconnect();
+    }
+}
+
+}  // namespace

@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         SeedCase{"SettingsNotJson", "web_api.json", R"({"version": )",
                  "is not valid JSON (at byte 13)"},
         SeedCase{"SettingsNotAnObject", "web_api.json", "[]", "is a list, not an object"},
+        SeedCase{"RoundMinutesText", "web_api.json", R"({"battles": {"roundMinutes": "one"}})",
+                 "\"battles.roundMinutes\" is a text, not a whole number"},
+        SeedCase{"RoundMinutesOverAnHour", "web_api.json", R"({"battles": {"roundMinutes": 61}})",
+                 "\"battles.roundMinutes\" is 0 (no cap) to 60 minutes"},
+        SeedCase{"RoundMinutesNegative", "web_api.json", R"({"battles": {"roundMinutes": -1}})",
+                 "\"battles.roundMinutes\" is 0 (no cap) to 60 minutes"},
         SeedCase{"DefaultRegion", "regions.json", R"({"default": 7})",
                  "\"default\" is a whole number, not a text"},
         SeedCase{"Countries", "regions.json", R"({"countries": ["DE"]})",
@@ -89,6 +95,18 @@ TEST_F(SeedDataTest, ABadAccountIsSkippedWithAWarningAndTheOthersLoad) {
                             "\"[2].playerId\" is a whole number, not a text",
                             "\"[3]\" is a text, not an object", "\"[4].reguid\" is missing"})
         EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, file + ": " + why)) << why;
+}
+
+TEST_F(SeedDataTest, TheBattlesRoundLengthIsTheSeedsOrNone) {
+    std::string error;
+    ASSERT_TRUE(api.Load(seed.backend(), &error)) << error;
+    EXPECT_EQ(api.BattleRoundMinutes(), 1) << "the checkout's seed keeps a newcomer's round short";
+    seed.Write("web_api.json", R"({"battles": {"roundMinutes": 7}})");
+    ASSERT_TRUE(api.Load(seed.backend(), &error)) << error;
+    EXPECT_EQ(api.BattleRoundMinutes(), 7);
+    seed.Write("web_api.json", R"({"version": "1.0.0"})");
+    ASSERT_TRUE(api.Load(seed.backend(), &error)) << error;
+    EXPECT_EQ(api.BattleRoundMinutes(), 0);
 }
 
 TEST_F(SeedDataTest, ABadCountryIsSkippedWithAWarning) {

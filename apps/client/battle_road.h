@@ -1,0 +1,99 @@
+#pragma once
+// The road of a battle as a player at a headless client walks it: from an
+// idle menu the home window's battle button (or the modes window's quick
+// battle with a chosen mode and map), the loading scene, the map scene,
+// the team choice and every spawn through the respawn popup, the results,
+// the in-battle menu's leave button and the exit scene back to the menu.
+// Only taps move it; what happens on the way is told on the console. Popups
+// in the menu take their natural choice.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/event.h"
+#include "engine/core/frame_hooks.h"
+#include "engine/ui/ui_test_driver.h"
+#include "game/matchmaking/map_mode.h"
+
+namespace engine {
+class GameObject;
+}
+class GameScore;
+
+namespace client {
+
+class ClientConsole;
+
+struct BattleRoadOptions {
+    int32_t battles = 1;  // played in a row; 0 plays none
+    // NONE: the home window's battle button; else the quick battle of the
+    // modes window in that mode.
+    MapMode::MODE mode = MapMode::MODE::NONE;
+    std::string map;  // with the modes window: the map chosen there
+};
+
+// "TEAM_DEATHMATCH", "team-deathmatch", "tdm"...: nullopt for no mode.
+std::optional<MapMode::MODE> ParseMode(std::string text);
+
+class BattleRoad {
+public:
+    BattleRoad(ClientConsole& console, BattleRoadOptions options);
+    ~BattleRoad();
+    BattleRoad(const BattleRoad&) = delete;
+    BattleRoad& operator=(const BattleRoad&) = delete;
+
+    // Every battle played and the menu idle again with the save arrived.
+    bool Finished() const { return phase_ == Phase::Done; }
+    // The road cannot go on (a mode or map not offered); the reason.
+    const std::string& Failure() const { return failure_; }
+    int32_t Played() const { return played_; }
+
+private:
+    enum class Phase { Menu, Modes, Starting, Battle, Leaving, Done };
+    struct Wallet {
+        int32_t level = 0, exp = 0, money = 0, gems = 0;
+        bool operator==(const Wallet&) const = default;
+    };
+
+    void Poll();
+    void InMenu();
+    void InModesWindow();
+    void InBattle();
+    bool MenuIdle();
+    bool DismissMenuPopup();
+    // Taps the object unless it was tapped within the last second of game
+    // time; true when the tap reached it.
+    bool TapOnce(engine::GameObject* go);
+    void Fail(const std::string& why);
+
+    void WatchScore();
+    void ReportScore();
+    void ReportResults();
+    static Wallet Current();
+    std::string WalletText(const Wallet& w) const;
+
+    ClientConsole& console_;
+    BattleRoadOptions options_;
+    engine::ui::UITestDriver player_;
+    engine::FrameHookId hook_ = 0;
+    Phase phase_ = Phase::Menu;
+    int32_t played_ = 0;
+    std::string failure_;
+    const engine::GameObject* lastTapped_ = nullptr;
+    double lastTapAt_ = -1e9;
+    const engine::GameObject* missed_ = nullptr;
+    // The battle on the way.
+    Wallet before_;
+    bool profileTold_ = false;
+    bool joinedTold_ = false;
+    bool resultsTold_ = false;
+    double nextScoreAt_ = 0;
+    double menuSince_ = -1;
+    GameScore* watched_ = nullptr;
+    engine::Subscription frags_;
+    engine::Subscription probes_;
+    std::string lastUnknownPopup_;
+};
+
+}  // namespace client
