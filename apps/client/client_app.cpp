@@ -9,7 +9,9 @@
 #include <optional>
 #include <sstream>
 
+#include "apps/client/autopilot.h"
 #include "apps/client/battle_road.h"
+#include "apps/client/battle_view.h"
 #include "apps/client/client_console.h"
 #include "apps/client/player_error_reporter.h"
 #include "backend/local/local_backend.h"
@@ -384,6 +386,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     roadOptions.mode = opt.mode.empty() ? MapMode::MODE::NONE : *ParseMode(opt.mode);
     roadOptions.map = opt.map;
     BattleRoad road(console, roadOptions);
+    // In battle the player's fingers: it only touches the HUD and reads
+    // what it shows.
+    Autopilot autopilot(console);
+    // A terminal also gets the top-down view of the battle.
+    BattleView view(out);
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
