@@ -172,8 +172,12 @@ void BattleRoad::Poll() {
                 menuSince_ = Now();
             // The save reaches the profile with the menu's next answers; a
             // battle that earned nothing changes nothing, so the wait ends.
-            if (Current() == before_ && Now() - menuSince_ < 15.0)
+            // Gains are waited for however slow the answers are, up to a
+            // bound that only a lost save reaches.
+            if (Current() == before_ && Now() - menuSince_ < (gained_ ? 300.0 : 15.0))
                 break;
+            if (Current() == before_ && gained_)
+                console_.Summary("road: the battle's gains did not reach the profile");
             ++played_;
             console_.Road("profile after battle " + std::to_string(played_) + ": " +
                           WalletText(Current()));
@@ -237,6 +241,7 @@ void BattleRoad::InMenu() {
     if (!button || !TapOnce(button))
         return;
     before_ = Current();
+    gained_ = false;
     console_.Road("profile before battle " + std::to_string(played_ + 1) + ": " +
                   WalletText(before_));
     joinedTold_ = resultsTold_ = false;
@@ -464,6 +469,7 @@ void BattleRoad::ReportResults() {
         }
     }
     const CompleteUserGameEndData gains = watched_->localUserEndData();
+    gained_ = gains.experience > 0 || gains.bank > 0;
     char line[200];
     std::snprintf(line, sizeof line, "gains: experience %.0f, money %.0f%s", gains.experience,
                   gains.bank, gains.isGetChest ? ", a chest" : "");

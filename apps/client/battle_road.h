@@ -85,6 +85,8 @@ private:
     const engine::GameObject* missed_ = nullptr;
     // The battle on the way.
     Wallet before_;
+    // The results showed gains: the save must reach the profile.
+    bool gained_ = false;
     bool profileTold_ = false;
     bool joinedTold_ = false;
     bool resultsTold_ = false;
