@@ -151,6 +151,11 @@ protected:
         t.position = theirs;
         t.timeStamp = TimeManager::Instance()->NetworkTime();
         other->Raise(99, rt::Value(t.ToHashtable(false)), false);
+        // A second step on the same spot: his copy here then stops there.
+        // After one step it would walk on past it at that step's speed,
+        // through the spot between two frames of a busy machine.
+        t.timeStamp += 1;
+        other->Raise(99, rt::Value(t.ToHashtable(false)), false);
         ASSERT_TRUE(Until([&] {
             const rt::EventData* e = other->Last(99);
             const rt::Table* move = e ? e->parameters.GetIf<rt::Table>(uint8_t{245}) : nullptr;
