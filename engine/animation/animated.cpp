@@ -20,7 +20,9 @@ struct State {
 void StepAll();
 
 State& S() {
-    static State s;
+    // Never destroyed: players still in the world when the program exits
+    // leave this list from their destructors after the statics are gone.
+    static State& s = *new State;
     static StaticReset reset("engine.animation.Animated", [] {
         s.list.clear();
         s.hook = 0;  // the frame hooks are reset with everything else
