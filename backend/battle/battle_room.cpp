@@ -695,7 +695,8 @@ void BattleRoom::Place(Actor& a, const glm::vec3& at) {
     a.trailNext = (a.trailNext + 1) % a.trail.size();
 }
 
-size_t BattleRoom::RecentPlaces(const Actor& a, std::array<glm::vec3, kTrailLength + 1>& out) const {
+size_t BattleRoom::RecentPlaces(const Actor& a,
+                                std::array<glm::vec3, kTrailLength + 1>& out) const {
     out[0] = a.position;
     size_t count = 1;
     // Each place holds from its time until the next one's; newest first,
@@ -713,8 +714,7 @@ size_t BattleRoom::RecentPlaces(const Actor& a, std::array<glm::vec3, kTrailLeng
 }
 
 BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& blowAt,
-                                         const Actor& victim, float reach,
-                                         float* distance) const {
+                                         const Actor& victim, float reach, float* distance) const {
     std::array<glm::vec3, kTrailLength + 1> from{}, to{};
     size_t froms = 1;
     from[0] = blowAt;
