@@ -13,6 +13,7 @@ enum class FramePhase : uint8_t {
     InputSample,  // once per frame, before Update
     Animate,      // once per frame, after Update and its tasks
     PollIO,       // once per frame, after Update and its tasks
+    Render,       // once per frame, after LateUpdate: the cameras have drawn
 };
 
 using FrameHookId = uint64_t;

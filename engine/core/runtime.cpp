@@ -138,6 +138,7 @@ void Runtime::Frame() {
 
     // 7, 8.
     world.RunLateUpdates();
+    FrameHooks::Run(FramePhase::Render);
     Tasks::RunEndOfFrame();
 
     // 9. Destroys and scene change.

@@ -42,4 +42,23 @@ bool Material::HasProperty(std::string_view property) const {
            floats_.find(property) != floats_.end();
 }
 
+namespace {
+
+std::map<std::string, std::shared_ptr<const Material>, std::less<>>& Library() {
+    static std::map<std::string, std::shared_ptr<const Material>, std::less<>> library;
+    return library;
+}
+
+}  // namespace
+
+void Materials::Register(std::string path, Material material) {
+    Library()[std::move(path)] = std::make_shared<const Material>(std::move(material));
+}
+
+std::shared_ptr<const Material> Materials::Load(std::string_view path) {
+    auto& library = Library();
+    auto it = library.find(path);
+    return it == library.end() ? nullptr : it->second;
+}
+
 }  // namespace engine

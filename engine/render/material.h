@@ -57,4 +57,13 @@ private:
 
 using MaterialPtr = std::shared_ptr<Material>;
 
+// Materials by resource path, as the app's templates register them.
+class Materials {
+public:
+    // Replaces one registered under the same path.
+    static void Register(std::string path, Material material);
+    // Null for a path nothing registered.
+    static std::shared_ptr<const Material> Load(std::string_view path);
+};
+
 }  // namespace engine

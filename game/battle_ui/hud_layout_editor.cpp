@@ -8,13 +8,21 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/immediate.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/box_collider_2d.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_button_scale.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_event_trigger.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_progress_bar.h"
+#include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_widget.h"
 #include "game/battle_ui/base_hud_object.h"
@@ -73,6 +81,113 @@ void ObjectHighlighter::OnCloned(const engine::CloneMap& map) {
     GameUI::RemapRef(_sprite, map);
 }
 
+// [SECTION] Bounds drawer
+
+namespace {
+
+constexpr const char* kBoundsMaterials[4] = {
+    "Gui/OpenGLMaterials/BoundsDrawerDefault", "Gui/OpenGLMaterials/BoundsDrawerWarn",
+    "Gui/OpenGLMaterials/BoundsDrawerIntersection", "Gui/OpenGLMaterials/BoundsDrawerUninvolved"};
+constexpr glm::vec3 kQuadUV[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+
+std::shared_ptr<const engine::Material> CopyOf(const char* path) {
+    std::shared_ptr<const engine::Material> m = engine::Materials::Load(path);
+    if (!m) {
+        engine::Log::Error("[HUDConstructor] no material {0}", path);
+        return nullptr;
+    }
+    return std::make_shared<const engine::Material>(*m);
+}
+
+engine::Bounds Raised(engine::Bounds b) {
+    b.center.z += 0.002f;
+    return b;
+}
+
+}  // namespace
+
+OpenGLBoundsDrawer::~OpenGLBoundsDrawer() {
+    engine::PostRender::Remove(_drawing);
+}
+
+OpenGLBoundsDrawer* OpenGLBoundsDrawer::Init(
+    engine::GameObject* camera, std::shared_ptr<const engine::Material> defaultMat,
+    std::shared_ptr<const engine::Material> warnMat,
+    std::shared_ptr<const engine::Material> intersectionMat,
+    std::shared_ptr<const engine::Material> uninvolvedMat, GetBounds bounds,
+    GetBoundsList intersections, GetBoundsList uninvolved) {
+    if (!camera)
+        return nullptr;
+    OpenGLBoundsDrawer* d = camera->GetComponent<OpenGLBoundsDrawer>();
+    if (!d)
+        d = camera->AddComponent<OpenGLBoundsDrawer>();
+    d->_defaultMat = std::move(defaultMat);
+    d->_warnMat = std::move(warnMat);
+    d->_intersectionMat = std::move(intersectionMat);
+    d->_uninvolvedMat = std::move(uninvolvedMat);
+    d->_getBoundsHandler = std::move(bounds);
+    d->_getIntersectionsHandler = std::move(intersections);
+    d->_getUninvolvedBounds = std::move(uninvolved);
+    if (d->_drawing == 0)
+        d->_drawing = engine::PostRender::Add(d, [d] { d->Draw(); });
+    d->_isInited = true;
+    return d;
+}
+
+void OpenGLBoundsDrawer::OnDestroy() {
+    engine::PostRender::Remove(_drawing);
+    _drawing = 0;
+}
+
+glm::vec3 OpenGLBoundsDrawer::WorldToViewport(const glm::vec3& world) const {
+    // A scene camera maps by its perspective; a UI camera by its root.
+    if (const auto* camera = gameObject()->GetComponent<engine::Camera>())
+        return camera->WorldToViewportPoint(world);
+    const engine::ui::UIRoot* root = engine::ui::UIRoot::Find(transform());
+    const glm::ivec2 screen = engine::ui::UIRoot::screenSize();
+    if (!root || screen.x <= 0 || screen.y <= 0)
+        return world;
+    const glm::vec2 p = root->WorldToScreen(world);
+    return {p.x / static_cast<float>(screen.x), p.y / static_cast<float>(screen.y), world.z};
+}
+
+void OpenGLBoundsDrawer::Draw() {
+    if (!_isInited)
+        return;
+    engine::GL::PushMatrix();
+    engine::GL::LoadOrtho();
+    bool overlap = false;
+    if (_getIntersectionsHandler && _intersectionMat)
+        for (const engine::Bounds& b : _getIntersectionsHandler()) {
+            DrawBox(b, *_intersectionMat);
+            overlap = true;
+        }
+    const auto& selectedMat = overlap ? _warnMat : _defaultMat;
+    if (_getBoundsHandler && selectedMat)
+        DrawBox(_getBoundsHandler(), *selectedMat);
+    if (_getUninvolvedBounds && _uninvolvedMat)
+        for (const engine::Bounds& b : _getUninvolvedBounds())
+            DrawBox(b, *_uninvolvedMat);
+    engine::GL::PopMatrix();
+}
+
+void OpenGLBoundsDrawer::DrawBox(const engine::Bounds& box,
+                                 const engine::Material& material) const {
+    if (box.size() == glm::vec3(0))
+        return;
+    engine::GL::Begin(engine::GL::Mode::Quads);
+    engine::GL::SetPass(material, 0);
+    const glm::vec3 lo = box.min(), hi = box.max();
+    const glm::vec3 corners[4] = {
+        {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}};
+    for (int i = 0; i < 4; ++i) {
+        engine::GL::Color(glm::vec4(1));
+        engine::GL::TexCoord(kQuadUV[i]);
+        engine::GL::Vertex(WorldToViewport(corners[i]));
+    }
+    engine::GL::End();
+}
+
 // [SECTION] Constructor
 
 HUDConstructor::HUDConstructor(HUDConstructorWindow* window, float maxScaleMultiplayer,
@@ -85,7 +200,8 @@ HUDConstructor::~HUDConstructor() {
     engine::Tasks::Stop(_prepareTask);
 }
 
-void HUDConstructor::Init(engine::GameObject* hudPrefab, engine::Transform* container) {
+void HUDConstructor::Init(engine::GameObject* hudPrefab, engine::Transform* container,
+                          engine::GameObject* camera, engine::ui::UIPanel* mainPanel) {
     if (_isInited) {
         // Moves left unsaved by a cancel do not come back: the stored
         // layout, or the default without one.
@@ -93,8 +209,16 @@ void HUDConstructor::Init(engine::GameObject* hudPrefab, engine::Transform* cont
             RestoreLayout();
         else if (_hudJsonData)
             RestoreDefault();
+        if (OpenGLBoundsDrawer* d = _boundsDrawer.Get())
+            d->StartDrawing();
         return;
     }
+    _camera = camera;
+    _mainPanel = mainPanel;
+    if (_constructorWin)
+        if (auto* own = _constructorWin->GetComponent<engine::ui::UIPanel>())
+            _ownerPanelDepth = own->depth();
+    _hudPanelDepth = _ownerPanelDepth + 1;
     HideSlider();
     if (!hudPrefab)
         return;
@@ -102,6 +226,14 @@ void HUDConstructor::Init(engine::GameObject* hudPrefab, engine::Transform* cont
     copy->transform()->SetParent(container, false);
     _instantiateHUD = copy;
     _hudJsonData = std::make_unique<HUDLayout>(copy);
+    if (auto* panel = copy->GetComponent<engine::ui::UIPanel>()) {
+        panel->sortingLayerName = "Default";
+        panel->SetDepth(_hudPanelDepth);
+        if (engine::ui::UIPanel* main = _mainPanel.Get()) {
+            panel->SetAnchor(main->gameObject());
+            panel->ResetAndUpdateAnchors();
+        }
+    }
     _optionSub = OptionsManager::OnOptionChanged.Subscribe(
         [this](OptionsManager::OptionFieldType type, const std::any&) {
             if (type == OptionsManager::OptionFieldType::SwitchWeaponScheme)
@@ -132,8 +264,15 @@ engine::Task HUDConstructor::Prepare() {
     DestroyAll<engine::ui::UIButton>(copy);
     DestroyAll<engine::ui::UIButtonScale>(copy);
     DestroyAll<engine::ui::UIEventTrigger>(copy);
+    // Moved widgets stay where they are put.
+    for (engine::ui::UIWidget* w : copy->GetComponentsInChildren<engine::ui::UIWidget>(true)) {
+        w->UpdateAnchors();
+        w->SetAnchor(static_cast<engine::GameObject*>(nullptr));
+    }
     copy->SetActive(true);
     co_await engine::NextFrame();
+    for (engine::MeshRenderer* r : copy->GetComponentsInChildren<engine::MeshRenderer>(true))
+        r->SetEnabled(true);
     RestoreLayout();
     _draggableItems.clear();
     for (BaseDraggableItemWithBounds* item :
@@ -142,7 +281,41 @@ engine::Task HUDConstructor::Prepare() {
         item->AddCollider();
         _draggableItems.emplace_back(item);
     }
+    _boundsDrawer = OpenGLBoundsDrawer::Init(
+        _camera.Get(), CopyOf(kBoundsMaterials[0]), CopyOf(kBoundsMaterials[1]),
+        CopyOf(kBoundsMaterials[2]), CopyOf(kBoundsMaterials[3]),
+        [this] { return GetDraggableItemBounds(); }, [this] { return GetIntersectionBounds(); },
+        [this] { return GetUninvolvedBounds(); });
     _ready = true;
+}
+
+engine::Bounds HUDConstructor::GetDraggableItemBounds() const {
+    const BaseDraggableItemWithBounds* item = _selectedItem.Get();
+    return item ? Raised(item->Bounds()) : engine::Bounds{};
+}
+
+std::vector<engine::Bounds> HUDConstructor::GetIntersectionBounds() const {
+    std::vector<engine::Bounds> out;
+    for (const auto& ref : _itemsIntersectionWith)
+        if (const BaseDraggableItemWithBounds* item = ref.Get())
+            out.push_back(Raised(item->Bounds()));
+    return out;
+}
+
+std::vector<engine::Bounds> HUDConstructor::GetUninvolvedBounds() {
+    _uninvolvedItems.clear();
+    for (const auto& ref : _draggableItems) {
+        const BaseDraggableItemWithBounds* item = ref.Get();
+        if (!item || item == _selectedItem.Get() || !item->gameObject()->activeSelf() ||
+            !item->interactable)
+            continue;
+        const bool overlapped =
+            std::any_of(_itemsIntersectionWith.begin(), _itemsIntersectionWith.end(),
+                        [item](const auto& o) { return o.Get() == item; });
+        if (!overlapped)
+            _uninvolvedItems.push_back(item->Bounds());
+    }
+    return _uninvolvedItems;
 }
 
 void HUDConstructor::RestoreLayout() {
@@ -185,12 +358,15 @@ void HUDConstructor::RestoreDefault() {
     Clean();
 }
 
-void HUDConstructor::Clean() {
+void HUDConstructor::Clean(bool resetBoundsDrawer) {
     HideSlider();
     if (ObjectHighlighter* h = _highlighter.Get())
         h->SetSpriteCompState(false);
     _itemsIntersectionWith.clear();
+    _uninvolvedItems.clear();
     _selectedItem = nullptr;
+    if (OpenGLBoundsDrawer* d = _boundsDrawer.Get(); d && resetBoundsDrawer)
+        d->StopDrawing();
 }
 
 void HUDConstructor::HideSlider() {
@@ -316,6 +492,8 @@ HUDConstructorWindow::HUDConstructorWindow(const HUDConstructorWindow& other)
       _highlighter(other._highlighter),
       _scaleSlider(other._scaleSlider),
       _sliderProgressLabel(other._sliderProgressLabel),
+      _camera(other._camera),
+      _mainPanel(other._mainPanel),
       _maxScaleMultiplayer(other._maxScaleMultiplayer) {}
 
 void HUDConstructorWindow::Awake() {
@@ -328,7 +506,10 @@ void HUDConstructorWindow::OnEnable() {
     if (!_constructor)
         _constructor =
             std::make_shared<HUDConstructor>(this, _maxScaleMultiplayer, _highlighter.Get());
-    _constructor->Init(_hudPrefab.Get(), _hudContainer.Get());
+    if (!_camera)
+        if (engine::ui::UICamera* ui = engine::ui::UICamera::currentCamera())
+            _camera = ui->gameObject();
+    _constructor->Init(_hudPrefab.Get(), _hudContainer.Get(), _camera.Get(), _mainPanel.Get());
 }
 
 void HUDConstructorWindow::OnDestroy() {
@@ -399,7 +580,7 @@ void HUDConstructorWindow::UpdateScaleSliderPos() {
 void HUDConstructorWindow::OnSaveBtnClicked() {
     if (_constructor) {
         _constructor->Store();
-        _constructor->Clean();
+        _constructor->Clean(true);
     }
     if (GameUI::WindowsManager* windows = GameUI::WindowsManager::Instance())
         windows->ShowPrevWindow();
@@ -407,7 +588,7 @@ void HUDConstructorWindow::OnSaveBtnClicked() {
 
 void HUDConstructorWindow::OnCancelBtnClicked() {
     if (_constructor)
-        _constructor->Clean();
+        _constructor->Clean(true);
     if (GameUI::WindowsManager* windows = GameUI::WindowsManager::Instance())
         windows->ShowPrevWindow();
 }
@@ -424,6 +605,8 @@ void HUDConstructorWindow::OnCloned(const engine::CloneMap& map) {
     GameUI::RemapRef(_highlighter, map);
     GameUI::RemapRef(_scaleSlider, map);
     GameUI::RemapRef(_sliderProgressLabel, map);
+    GameUI::RemapRef(_camera, map);
+    GameUI::RemapRef(_mainPanel, map);
 }
 
 }  // namespace GameHUDConstructor

@@ -6,6 +6,7 @@
 // would make the control overlap another is refused. Saving writes the
 // stored layout that the battle HUD applies at its next set-up.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,11 @@
 #include "game/foundation/options_manager.h"
 #include "game/ui/window_base.h"
 
+namespace engine {
+class Material;
+}
 namespace engine::ui {
+class UIPanel;
 class UILabel;
 class UIProgressBar;
 class UISprite;
@@ -49,6 +54,46 @@ protected:
     void OnCloned(const engine::CloneMap& map) override;
 };
 
+// Draws the controls' boxes over the camera's view after it renders: the
+// selected one (warning when it overlaps), the ones it overlaps, the rest.
+class OpenGLBoundsDrawer final : public engine::Component {
+public:
+    using GetBounds = std::function<engine::Bounds()>;
+    using GetBoundsList = std::function<std::vector<engine::Bounds>()>;
+
+    OpenGLBoundsDrawer() = default;
+    OpenGLBoundsDrawer(const OpenGLBoundsDrawer&) = default;
+    ~OpenGLBoundsDrawer() override;
+
+    // On the camera's object (the one there, else a new one), drawing.
+    static OpenGLBoundsDrawer* Init(engine::GameObject* camera,
+                                    std::shared_ptr<const engine::Material> defaultMat,
+                                    std::shared_ptr<const engine::Material> warnMat,
+                                    std::shared_ptr<const engine::Material> intersectionMat,
+                                    std::shared_ptr<const engine::Material> uninvolvedMat,
+                                    GetBounds bounds, GetBoundsList intersections,
+                                    GetBoundsList uninvolved);
+    bool IsInited() const { return _isInited; }
+    void SetInited(bool inited) { _isInited = inited; }
+    void StartDrawing() { _isInited = true; }
+    void StopDrawing() { _isInited = false; }
+    // A world point in the camera's viewport, 0 to 1 on both axes.
+    glm::vec3 WorldToViewport(const glm::vec3& world) const;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void Draw();
+    void DrawBox(const engine::Bounds& box, const engine::Material& material) const;
+
+    std::shared_ptr<const engine::Material> _defaultMat, _warnMat, _intersectionMat, _uninvolvedMat;
+    GetBounds _getBoundsHandler;
+    GetBoundsList _getIntersectionsHandler, _getUninvolvedBounds;
+    bool _isInited = false;
+    uint64_t _drawing = 0;
+};
+
 class HUDConstructor final : public IDraggableItemWithBoundsEventsListener {
 public:
     HUDConstructor(HUDConstructorWindow* window, float maxScaleMultiplayer,
@@ -59,11 +104,19 @@ public:
 
     // First time: copies the HUD template under the container and prepares
     // it over the next frame; later: the stored layout back onto the copy.
-    void Init(engine::GameObject* hudPrefab, engine::Transform* container);
+    void Init(engine::GameObject* hudPrefab, engine::Transform* container,
+              engine::GameObject* camera, engine::ui::UIPanel* mainPanel);
     bool Ready() const { return _ready; }
     void Store();
     void RestoreDefault();
-    void Clean();
+    // With `resetBoundsDrawer` the boxes stop being drawn.
+    void Clean(bool resetBoundsDrawer = false);
+    OpenGLBoundsDrawer* BoundsDrawer() const { return _boundsDrawer.Get(); }
+    // The drawer's three callbacks: the selected box, the overlapped ones,
+    // the other interactable controls'.
+    engine::Bounds GetDraggableItemBounds() const;
+    std::vector<engine::Bounds> GetIntersectionBounds() const;
+    std::vector<engine::Bounds> GetUninvolvedBounds();
 
     void OnPress(BaseDraggableItemWithBounds* item, bool isPressed) override;
     void OnDrag(BaseDraggableItemWithBounds* item, glm::vec2 delta) override;
@@ -105,6 +158,12 @@ private:
     engine::Ref<engine::GameObject> _swipeSchemePanelObj, _buttonsSchemePanelObj;
     engine::Task _prepareTask;
     engine::Subscription _optionSub;
+    engine::Ref<engine::GameObject> _camera;
+    engine::Ref<engine::ui::UIPanel> _mainPanel;
+    engine::Ref<OpenGLBoundsDrawer> _boundsDrawer;
+    std::vector<engine::Bounds> _uninvolvedItems;
+    int32_t _ownerPanelDepth = 0;
+    int32_t _hudPanelDepth = 1;
     bool _isInited = false;
     bool _ready = false;
 };
@@ -120,6 +179,10 @@ public:
     engine::Ref<ObjectHighlighter> _highlighter;
     engine::Ref<engine::ui::UIProgressBar> _scaleSlider;
     engine::Ref<engine::ui::UILabel> _sliderProgressLabel;
+    // The camera the boxes are drawn for (the current UI camera when unset)
+    // and the panel the copy is anchored to.
+    engine::Ref<engine::GameObject> _camera;
+    engine::Ref<engine::ui::UIPanel> _mainPanel;
     float _maxScaleMultiplayer = 3.0f;
 
     HUDConstructor* Constructor() const { return _constructor.get(); }

@@ -3,10 +3,14 @@
 // frame, the scale slider with its percent label, and the save, cancel and
 // default buttons.
 
+#include <string>
+
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/material.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_panel.h"
@@ -22,11 +26,39 @@ namespace GameHUDConstructor {
 using engine::GameObject;
 using namespace GameUI::TemplateWidgets;
 
+namespace {
+
+// The boxes' materials: the selected control, it overlapping, the ones it
+// overlaps, the others.
+void RegisterBoundsMaterials() {
+    struct Box {
+        const char* path;
+        glm::vec4 tint;
+    };
+    const Box boxes[] = {
+        {"Gui/OpenGLMaterials/BoundsDrawerDefault", {0.2f, 0.9f, 0.3f, 0.35f}},
+        {"Gui/OpenGLMaterials/BoundsDrawerWarn", {1.0f, 0.75f, 0.1f, 0.45f}},
+        {"Gui/OpenGLMaterials/BoundsDrawerIntersection", {0.95f, 0.2f, 0.15f, 0.45f}},
+        {"Gui/OpenGLMaterials/BoundsDrawerUninvolved", {0.6f, 0.6f, 0.6f, 0.2f}},
+    };
+    for (const Box& b : boxes) {
+        engine::Material m(std::string(b.path).substr(std::string(b.path).rfind('/') + 1),
+                           "Unlit/Transparent Colored");
+        m.SetColor("_Color", b.tint);
+        engine::Materials::Register(b.path, std::move(m));
+    }
+}
+
+}  // namespace
+
 HUDConstructorWindow* BuildHUDConstructorWindow(GameObject* parent) {
     constexpr glm::vec3 kCentre{0.0f};
     GameObject* go = Child(parent, "HUDConstructorWindow", kCentre);
-    go->AddComponent<engine::ui::UIPanel>()->SetDepth(10);
+    auto* panel = go->AddComponent<engine::ui::UIPanel>();
+    panel->SetDepth(10);
     auto* window = go->AddComponent<HUDConstructorWindow>();
+    window->_mainPanel = panel;
+    RegisterBoundsMaterials();
     window->SetType(GameUI::WindowType::HUDLayout);
     window->SetNeedHead(false);
     Sprite(go, "Back", kCentre, 1920, 1080, "HudEditorBack");

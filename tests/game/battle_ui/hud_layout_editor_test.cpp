@@ -11,11 +11,14 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/localization/localization.h"
+#include "engine/render/immediate.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_progress_bar.h"
 #include "engine/ui/ui_test_driver.h"
+#include "engine/ui/ui_tools.h"
 #include "game/battle_ui/base_hud_object.h"
 #include "game/battle_ui/hud_layout.h"
 #include "game/battle_ui/hud_layout_editor.h"
@@ -163,6 +166,74 @@ TEST_F(HudLayoutEditorTest, OnlySaveWritesTheLayoutAndDefaultPutsTheControlsBack
     EXPECT_EQ(At(fire), start);
     EXPECT_EQ(editor->Selected(), nullptr);
     EXPECT_EQ(HUDLayout::GetUserLayoutJSON(), stored);
+}
+
+// The boxes over the view: the selected control's, the ones it overlaps
+// (the selected one then warns), the other interactable controls'; save
+// stops the drawing, and the next opening starts it again.
+TEST_F(HudLayoutEditorTest, TheBoundsDrawerShowsTheSelectionItsOverlapsAndTheOthers) {
+    engine::ui::UITools::AddChild(ui.rootObject, "Camera")->AddComponent<engine::ui::UICamera>();
+    HUDConstructor* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->BoundsDrawer(), nullptr);
+    auto count = [](const std::string& material) {
+        size_t n = 0;
+        for (const engine::GL::Quad& q : engine::GL::Drawn())
+            n += q.material == material;
+        return n;
+    };
+    BaseDraggableItemWithBounds* fire = Control(editor, "FireBtn");
+    BaseDraggableItemWithBounds* jump = Control(editor, "JumpBtn");
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(jump, nullptr);
+    size_t interactable = 0;
+    for (const auto& item : editor->Items())
+        interactable += item && item->gameObject()->activeSelf() && item->interactable;
+    ASSERT_GT(interactable, 2u);
+
+    // Nothing selected: only the others, and no empty box.
+    runtime.Step(0.02);
+    EXPECT_EQ(count("BoundsDrawerDefault"), 0u);
+    EXPECT_EQ(count("BoundsDrawerUninvolved"), interactable);
+
+    ASSERT_EQ(player.Tap(fire->gameObject()), fire->gameObject());
+    runtime.Step(0.02);
+    ASSERT_EQ(count("BoundsDrawerDefault"), 1u);
+    EXPECT_EQ(count("BoundsDrawerUninvolved"), interactable - 1);
+    EXPECT_EQ(engine::GL::MatrixDepth(), 0u);
+    // In the viewport: the fire button sits low on the right.
+    for (const engine::GL::Quad& q : engine::GL::Drawn()) {
+        EXPECT_TRUE(q.ortho);
+        if (q.material != "BoundsDrawerDefault")
+            continue;
+        for (const engine::GL::Corner& c : q.corners) {
+            EXPECT_GT(c.vertex.x, 0.5f);
+            EXPECT_LT(c.vertex.x, 1.0f);
+            EXPECT_GT(c.vertex.y, 0.0f);
+            EXPECT_LT(c.vertex.y, 0.5f);
+            EXPECT_EQ(c.color, glm::vec4(1));
+        }
+        EXPECT_EQ(q.corners[2].uv, glm::vec3(1, 1, 0));
+    }
+
+    // Dragged over the jump button: it overlaps, and the selection warns.
+    fire->transform()->SetLocalPosition(At(jump));
+    fire->UpdateBoundsCache();
+    editor->OnDrag(fire, {0.0f, 0.0f});
+    runtime.Step(0.02);
+    EXPECT_EQ(count("BoundsDrawerDefault"), 0u);
+    EXPECT_EQ(count("BoundsDrawerWarn"), 1u);
+    EXPECT_GE(count("BoundsDrawerIntersection"), 1u);
+    EXPECT_EQ(count("BoundsDrawerUninvolved") + count("BoundsDrawerIntersection"),
+              interactable - 1);
+
+    window->OnSaveBtnClicked();
+    runtime.Step(0.02);
+    EXPECT_TRUE(engine::GL::Drawn().empty());
+    window->gameObject()->SetActive(false);
+    ASSERT_EQ(Open(), editor);
+    runtime.Step(0.02);
+    EXPECT_EQ(count("BoundsDrawerUninvolved"), interactable);
 }
 
 }  // namespace
