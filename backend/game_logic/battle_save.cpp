@@ -122,6 +122,10 @@ void AddBattleStatistics(Json& record, const Table& save) {
         });
 }
 
+std::string StatisticsText(const Json& record) {
+    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Table TakeUsedGrenades(Store& store, uint32_t userId, const Table& used) {
     Table taken;
     for (const auto& entry : used) {

@@ -17,6 +17,10 @@ namespace backend {
 // larger. A negative or non-numeric figure adds nothing.
 void AddBattleStatistics(Json& record, const engine::realtime::Table& save);
 
+// The record as the store keeps it; a name that is no UTF-8 is mended, not
+// a reason to lose the save.
+std::string StatisticsText(const Json& record);
+
 // Takes the used grenades {16-bit id: 16-bit count} out of the account's
 // inventory, never more than it holds; a grenade used up leaves it. The
 // table of what was taken (grenades it does not own are left out).

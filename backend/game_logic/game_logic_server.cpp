@@ -406,7 +406,7 @@ bool GameLogicServer::ApplyBattleSave(uint32_t userId, const std::string& key, T
         const auto body = accounts_->Statistics(userId);
         Json record = body ? Json::parse(*body, nullptr, false) : Json::object();
         AddBattleStatistics(record, save);
-        accounts_->PutStatistics(userId, record.dump());
+        accounts_->PutStatistics(userId, StatisticsText(record));
         if (const Table* used = save.GetIf<Table>(kSaveUsedGrenades)) {
             Table taken = TakeUsedGrenades(*accounts_, userId, *used);
             if (taken.Empty())
