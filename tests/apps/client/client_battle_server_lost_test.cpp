@@ -223,4 +223,47 @@ TEST_F(ClientBattleServerLostTest, ABattleServerDyingDuringTheJoinLeavesNothingA
     EXPECT_TRUE(ShownErrors().empty());
 }
 
+// A battle server that falls silent without a word (nothing reaches it or
+// comes from it any more) is noticed when the connection's time-out runs
+// out: the player is told and the OK goes back to the menu.
+TEST_F(ClientBattleServerLostTest, ASilentBattleServerIsNoticedAndTheOkGoesBackToTheMenu) {
+    ASSERT_TRUE(ToIdleMenu()) << Errors();
+    ASSERT_TRUE(TapBattle());
+    ASSERT_TRUE(IntoBattle()) << "scene " << engine::Scenes::ActiveSceneName() << "\n" << Errors();
+    const std::optional<size_t> silent = PlayingServer();
+    ASSERT_TRUE(silent.has_value());
+    std::vector<std::string> cut;
+    for (const auto& e : server.local.Endpoints())
+        if (e.role == backend::ServerRole::Battle && e.index == *silent)
+            cut.push_back(e.address);
+    ASSERT_FALSE(cut.empty());
+    for (const std::string& address : cut)
+        server.network->SetCut(address, true);
+
+    // However long the time-out takes on a busy machine.
+    ASSERT_TRUE(web.Drive([&] { return !ShownErrors().empty(); }, std::chrono::minutes(3)))
+        << Errors();
+    EXPECT_EQ(ErrorPopups(), 1u);
+    GameUI::GameErrorPopup* popup = ShownError();
+    ASSERT_NE(popup, nullptr);
+    engine::Transform* ok = popup->transform()->Find("BtnOk");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(player.Tap(ok->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([&] {
+        auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+        return engine::Scenes::ActiveSceneName() == "Menu" && windows && windows->ActiveWindow();
+    })) << "scene "
+        << engine::Scenes::ActiveSceneName() << "\n"
+        << Errors();
+    EXPECT_EQ(PlayerManager::Instance(), nullptr);
+    EXPECT_EQ(BattleNetworkManager::Instance(), nullptr);
+    EXPECT_EQ(GameHUD::Instance(), nullptr);
+    BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->CurrentRoom(), nullptr);
+    EXPECT_EQ(battle->ListenerState(), ServerListenerState::Disconnected) << Errors();
+    for (const std::string& address : cut)
+        server.network->SetCut(address, false);
+}
+
 }  // namespace
