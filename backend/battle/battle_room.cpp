@@ -543,7 +543,8 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
         a.health = zombie_.Of(a.zombieKind).health;
         a.energy = 0;
     }
-    a.position = spot.position;
+    a.trail = {};
+    Place(a, spot.position);
     a.pitch = 0;
     a.yaw = spot.yaw;
     a.slot = 0;
@@ -583,7 +584,7 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
         return;
     if (glm::distance(a.position, in->position) > 0.01f)
         Active(a);
-    a.position = in->position;
+    Place(a, in->position);
     a.pitch = in->speed.x;
     a.yaw = in->speed.y;
     // Only the transform's own keys go on, as the server read them.
@@ -690,6 +691,55 @@ void BattleRoom::OnGrenade(Actor& a) {
 
 // [SECTION] shots
 
+void BattleRoom::Place(Actor& a, const glm::vec3& at) {
+    a.position = at;
+    a.trail[a.trailNext] = {Now(), at};
+    a.trailNext = (a.trailNext + 1) % a.trail.size();
+}
+
+size_t BattleRoom::RecentPlaces(const Actor& a,
+                                std::array<glm::vec3, kTrailLength + 1>& out) const {
+    out[0] = a.position;
+    size_t count = 1;
+    // Each place holds from its time until the next one's; newest first,
+    // back to the place that held at the rewind's start.
+    const int64_t since = Now() - kShotRewindMs;
+    const size_t n = a.trail.size();
+    for (size_t k = 1; k < n; ++k) {
+        const Actor::Placed& newer = a.trail[(a.trailNext + n - k) % n];
+        const Actor::Placed& p = a.trail[(a.trailNext + n - k - 1) % n];
+        if (newer.ms <= since || p.ms == Actor::Placed{}.ms)
+            break;
+        out[count++] = p.position;
+    }
+    return count;
+}
+
+BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& blowAt,
+                                         const Actor& victim, float reach, float* distance) const {
+    std::array<glm::vec3, kTrailLength + 1> from{}, to{};
+    size_t froms = 1;
+    from[0] = blowAt;
+    if (shooter)
+        froms = RecentPlaces(*shooter, from);
+    const size_t tos = RecentPlaces(victim, to);
+    const glm::vec3 eyeUp(0, shooter ? kEyeHeight : 0.3f, 0);
+    Strike strike = Strike::OutOfReach;
+    for (size_t i = 0; i < froms; ++i)
+        for (size_t j = 0; j < tos; ++j) {
+            const float d = glm::distance(from[i], to[j]);
+            if (d > reach)
+                continue;
+            if (!ClearSight(from[i] + eyeUp, to[j] + glm::vec3(0, kChestHeight, 0))) {
+                strike = Strike::Hidden;
+                continue;
+            }
+            *distance = d;
+            return Strike::Struck;
+        }
+    return strike;
+}
+
 const WeaponStats* BattleRoom::Held(const Actor& a) const {
     return a.slot < a.profile.weapons.size() ? &a.profile.weapons[a.slot] : nullptr;
 }
@@ -769,8 +819,6 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         }
     }
     // Every player target must be within reach and in sight.
-    const glm::vec3 from =
-        blow ? in->origin + glm::vec3(0, 0.3f, 0) : a.position + glm::vec3(0, kEyeHeight, 0);
     std::vector<Actor*> victims(in->targets.size(), nullptr);
     std::vector<float> distances(in->targets.size(), 0);
     for (size_t i = 0; i < in->targets.size(); ++i) {
@@ -780,15 +828,14 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         Actor* victim = Find(target.targetId);
         if (!victim || !victim->alive || victim->number == a.number)
             continue;
-        const glm::vec3 chest = victim->position + glm::vec3(0, kChestHeight, 0);
-        const float distance = glm::distance(blow ? in->origin : a.position, victim->position);
         const float reach = blow ? static_cast<float>(weapon->radius) + kRangeSlack
                                  : static_cast<float>(weapon->LongRange()) + kRangeSlack;
-        if (distance > reach) {
-            Refuse(a, ev::kShot, "target out of reach");
-            return;
-        }
-        if (!ClearSight(from, chest)) {
+        float distance = 0;
+        const Strike strike = Reachable(blow ? nullptr : &a, in->origin, *victim, reach, &distance);
+        // A shot may well be fired at someone too far off: it flies, and hurts nobody.
+        if (strike == Strike::OutOfReach)
+            continue;
+        if (strike == Strike::Hidden) {
             Refuse(a, ev::kShot, "no line of sight to the target");
             return;
         }

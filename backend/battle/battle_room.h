@@ -21,6 +21,7 @@
 //   the new-game event carries that same time.
 // Not thread-safe: the battle server calls it under its lock.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -105,6 +106,11 @@ inline constexpr int32_t kDominationKills = 3;
 // Eye and chest heights above a soldier's feet for the sight test.
 inline constexpr float kEyeHeight = 1.6f;
 inline constexpr float kChestHeight = 1.0f;
+// A shot is judged against where its target stood up to this long ago as
+// well as now: the shooter aimed at what his screen showed, which trails the
+// server by the trips and the smoothing of the target's moves.
+inline constexpr int64_t kShotRewindMs = 500;
+inline constexpr size_t kTrailLength = 16;
 // Map kits: taken within this reach of a soldier's feet, back after the delay.
 inline constexpr float kPickReach = 1.5f;
 inline constexpr int64_t kKitRespawnMs = 20000;
@@ -172,6 +178,13 @@ private:
         int32_t health = 0;
         int32_t energy = 0;
         glm::vec3 position{0};
+        // The places it stood lately, oldest overwritten first.
+        struct Placed {
+            int64_t ms = INT64_MIN / 2;
+            glm::vec3 position{0};
+        };
+        std::array<Placed, kTrailLength> trail{};
+        size_t trailNext = 0;
         float pitch = 0, yaw = 0;
         size_t slot = 0;
         std::vector<int64_t> nextShotDueMs;  // per slot (the grenade last)
@@ -272,6 +285,17 @@ private:
     // [SECTION] Gates (room_gates.cpp)
     void GatesTick();
     bool ClearSight(const glm::vec3& from, const glm::vec3& to) const;
+    // Moves the actor and keeps the place in its trail.
+    void Place(Actor& a, const glm::vec3& at);
+    // Where the actor stands and the places of its trail within the rewind;
+    // the count filled.
+    size_t RecentPlaces(const Actor& a, std::array<glm::vec3, kTrailLength + 1>& out) const;
+    // Whether a shot by `shooter` (or a blow at `blowAt` when null) with
+    // `reach` can have struck the victim, from and at places within the
+    // rewind: struck (the distance set), only out of sight, or out of reach.
+    enum class Strike { Struck, Hidden, OutOfReach };
+    Strike Reachable(const Actor* shooter, const glm::vec3& blowAt, const Actor& victim,
+                     float reach, float* distance) const;
 
     // [SECTION] Drops and projectiles (room_drops.cpp)
     void InitDrops();

@@ -814,6 +814,48 @@ TEST_F(ModeRoom, ATeamGateOpensForItsOwnTeamAndAClosedLeafStopsShots) {
     EXPECT_TRUE(refused.back().ends_with("no line of sight to the target")) << refused.back();
 }
 
+// The shooter aimed at what his screen showed: a target that stepped behind
+// cover a moment ago can still be struck where it stood, but not once the
+// rewind is past, and never where it did not stand in it.
+TEST_F(ModeRoom, AShotStrikesWhereItsTargetStoodWithinTheRewindOnly) {
+    Open(mode::kTeamDeathmatch, "OilPlant_02", 2);
+    Spawn(1, 1);
+    Spawn(2, 2);
+    ASSERT_EQ(map->gates.size(), 2u);
+    const glm::vec3 leaf = (map->gates[0].min + map->gates[0].max) * 0.5f;
+    const glm::vec3 hidden = glm::vec3(leaf.x, 0.5f, leaf.z - 13);  // behind the closed red gate
+    const glm::vec3 seen = glm::vec3(leaf.x + 6, 0.5f, leaf.z + 9);
+    const glm::vec3 shooter = glm::vec3(leaf.x + 6, 0.5f, leaf.z + 17);
+    auto struck = [&] {
+        const size_t echoes = Of(97).size();
+        Raise(2, 97, Shot(4, {1}));
+        return Of(97).size() > echoes;
+    };
+    MoveTo(2, shooter);
+    MoveTo(1, seen);
+    Advance(2000);
+    ASSERT_EQ(room->OpenGates() & 1u, 0u);
+    ASSERT_TRUE(struck()) << refused.back();
+
+    // Out of sight now: the place it stood until a moment ago counts.
+    MoveTo(1, hidden);
+    Advance(kShotRewindMs - 100);
+    EXPECT_TRUE(struck()) << refused.back();
+    // Past the rewind only where it stands now counts.
+    Advance(200);
+    EXPECT_FALSE(struck());
+    EXPECT_TRUE(refused.back().ends_with("no line of sight to the target")) << refused.back();
+
+    // So with the shooter: he fired from where he stood a moment ago.
+    MoveTo(1, seen);
+    Advance(1000);
+    MoveTo(2, hidden + glm::vec3(1, 0, 0));
+    Advance(kShotRewindMs - 100);
+    EXPECT_TRUE(struck()) << refused.back();
+    Advance(200);
+    EXPECT_FALSE(struck());
+}
+
 TEST_F(ModeRoom, WhoOpensAGateDependsOnTheModeAndGatesOffLeaveThemOpen) {
     struct Case {
         const char* name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/battle/battle_room.h"
 #include "backend/local/local_backend.h"
 #include "engine/realtime/loopback.h"
 #include "tests/support/fresh_engine.h"
@@ -318,6 +319,8 @@ protected:
         Place(*a, -10, 20);
         Place(*b, 10, 20);
     }
+    // Past the rewind a shot is judged only where the players stand now.
+    void Settle() { RunFor(static_cast<double>(backend::battle::kShotRewindMs) / 1000.0 + 0.1); }
     int16_t minutes = 5;
     test::RecordingClient* a = nullptr;
     test::RecordingClient* b = nullptr;
@@ -407,12 +410,7 @@ TEST_F(BattleRoomTest, RefusedShotsChangeNothingAndReachNobody) {
          [&] {
              Place(*a, 0, -10);
              Place(*b, 0, 10);
-         },
-         Shot(4, 2)},
-        {"beyond the weapon's reach",
-         [&] {
-             Place(*a, -140, 20);
-             Place(*b, 140, 20);
+             Settle();
          },
          Shot(4, 2)},
         {"a target number that is text", [&] { InTheOpen(); },
@@ -422,6 +420,13 @@ TEST_F(BattleRoomTest, RefusedShotsChangeNothingAndReachNobody) {
              return t;
          }()},
     };
+    // A shot at someone beyond the weapon's reach flies and hurts nobody.
+    Place(*a, -140, 20);
+    Place(*b, 140, 20);
+    Settle();
+    const size_t heard = b->Count(97);
+    a->Raise(97, Value(Shot(4, 2)));
+    ASSERT_TRUE(RunUntil([&] { return b->Count(97) == heard + 1; }));
     for (const Case& k : cases) {
         k.place();
         const size_t refused = local.Battles().Refusals().size();
