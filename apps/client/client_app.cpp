@@ -14,6 +14,7 @@
 #include "apps/client/battle_view.h"
 #include "apps/client/client_console.h"
 #include "apps/client/player_error_reporter.h"
+#include "apps/client/statistics_report.h"
 #include "backend/local/local_backend.h"
 #include "engine/animation/animation_assets.h"
 #include "engine/core/clock.h"
@@ -386,6 +387,8 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     roadOptions.mode = opt.mode.empty() ? MapMode::MODE::NONE : *ParseMode(opt.mode);
     roadOptions.map = opt.map;
     BattleRoad road(console, roadOptions);
+    // The statistics and grenades the profile shows, before and after battles.
+    StatisticsReport statistics(console);
     // In battle the player's fingers: it only touches the HUD and reads
     // what it shows.
     Autopilot autopilot(console);

@@ -154,6 +154,7 @@ int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table propert
     a.properties.Remove(key::kAuthKey);
     a.loadout = a.profile.weapons;
     a.lastActiveMs = Now();
+    a.joinedAtMs = a.lastActiveMs;
     a.nextShotDueMs.assign(a.profile.weapons.size() + 1, kNoShotYet);
     for (const WeaponStats& w : a.profile.weapons) {
         a.loaded.push_back(std::min(w.magazine, w.totalAmmo));
@@ -683,6 +684,7 @@ void BattleRoom::OnGrenade(Actor& a) {
         return;
     }
     --a.profile.grenades;
+    ++a.grenadesUsed;
     Launch(a, *a.profile.grenade);
     SendAll(Event(ev::kLaunchGrenade, a.number, Value(Table{})), true, a.number);
 }
@@ -894,6 +896,13 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         if (victim->health <= 0)
             killed.push_back({victim, in->targets[i].Zone()});
     }
+    Actor::WeaponRound& record = a.weaponRound[weapon->id];
+    record.type = weapon->type;
+    record.systemName = weapon->systemName;
+    record.shots += blow ? 0 : 1;
+    if (std::any_of(damage.begin(), damage.end(),
+                    [](const TargetDamage& d) { return d.health > 0 || d.energy > 0; }))
+        ++record.hits;
     SendAll(Event(ev::kShot, a.number, Value(ShotEcho(*in, damage, critical))), true);
     if (killed.empty())
         return;
@@ -918,6 +927,23 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
                   [](const auto& entry) { return entry.second.type == weapon::kBombLauncher; });
     ++victim.deaths;
     ++killer.kills;
+    size_t usedSlot = 0;
+    Actor::WeaponRound* used = nullptr;
+    if (const WeaponStats* w = Owned(killer, weaponType, &usedSlot)) {
+        used = &killer.weaponRound[w->id];
+        used->type = w->type;
+        used->systemName = w->systemName;
+        ++used->kills;
+    }
+    if (zone == zone::kCabin) {
+        ++killer.headShots, ++victim.deathHeadShots;
+        if (used)
+            ++used->headShots;
+    } else if (zone == zone::kEngine) {
+        ++killer.nutsShots, ++victim.deathNutsShots;
+        if (used)
+            ++used->nutsShots;
+    }
     std::vector<uint8_t> rewards{reward::kKill};
     if (zone == zone::kCabin)
         rewards.push_back(reward::kKillCabine);
@@ -932,10 +958,14 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
     // Revenge: the victim had been dominating the killer.
     if (victim.killsInRow[killer.number] >= kDominationKills) {
         rewards.push_back(reward::kKillRevenge);
+        ++killer.revenges;
         InfoLine(notice::kRevenge, killer.profile.userId, victim.profile.userId);
     }
     victim.killsInRow.erase(killer.number);
-    if (++killer.killsInRow[victim.number] == kDominationKills) {
+    const int32_t inRow = ++killer.killsInRow[victim.number];
+    if (inRow >= kDominationKills)
+        killer.maxDomination = std::max(killer.maxDomination, inRow);
+    if (inRow == kDominationKills) {
         rewards.push_back(reward::kKillDomination);
         ++killer.dominations;
         InfoLine(notice::kDomination, killer.profile.userId, victim.profile.userId);
@@ -958,6 +988,7 @@ void BattleRoom::Kill(Actor& killer, Actor& victim, uint8_t weaponType, uint8_t 
     if (assistant != -1) {
         rewards.push_back(reward::kKillAssist);
         Find(assistant)->points += RewardCost(reward::kKillAssist);
+        ++Find(assistant)->assists;
     }
     for (uint8_t r : rewards)
         if (r != reward::kKillAssist)
@@ -1088,11 +1119,15 @@ void BattleRoom::TimeOver() {
     if (!host_.results)
         return;
     // Guests earn nothing that is kept.
-    for (Actor* a : order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        Actor* a = order[k];
         if (a->profile.guest)
             continue;
-        Table main{{uint8_t{2}, int32_t{0}}, {uint8_t{3}, a->points}, {uint8_t{4}, a->points / 10}};
-        host_.results(a->profile.userId, Table{{uint8_t{1}, std::move(main)}});
+        // A team round is won or lost by the team (a draw is neither); a
+        // free-for-all by the first place.
+        const bool won = TeamMode() ? winner != 0 && winner == a->team : k == 0;
+        const bool lost = TeamMode() ? winner != 0 && winner != a->team : k != 0;
+        host_.results(a->profile.userId, round_, RoundSave(*a, won, lost));
     }
 }
 
@@ -1113,6 +1148,9 @@ void BattleRoom::NewGame() {
             a.team = -1;
         }
         a.kills = a.deaths = a.points = a.dominations = 0;
+        a.weaponRound.clear();
+        a.headShots = a.nutsShots = a.deathHeadShots = a.deathNutsShots = 0;
+        a.assists = a.revenges = a.maxDomination = a.grenadesUsed = 0;
         a.killsInRow.clear();
         a.damageBy.clear();
         a.alive = false;

@@ -56,8 +56,9 @@ struct RoomHost {
         send;
     std::function<int64_t()> nowMs;
     // A player's round results as a save table (the game-logic server credits
-    // the store and pushes it to the player).
-    std::function<void(uint32_t userId, engine::realtime::Table save)> results;
+    // the store and pushes it to the player); the round tells one round's
+    // save from a repeat of it.
+    std::function<void(uint32_t userId, int32_t round, engine::realtime::Table save)> results;
     std::function<void(uint32_t userId, uint8_t code, const std::string& why)> refuse;
     // The catalogue's weapon of a type, for the weapons a map lays out.
     std::function<std::optional<WeaponStats>(uint8_t type)> weaponOfType;
@@ -207,6 +208,16 @@ private:
         int64_t pingNoticeMs = INT64_MIN / 2;
         int64_t lastChatMs = INT64_MIN / 2;
         std::map<int32_t, int64_t> tauntAtMs;
+        // The round's figures the save carries.
+        struct WeaponRound {
+            uint8_t type = 0;
+            std::string systemName;
+            int32_t kills = 0, headShots = 0, nutsShots = 0, shots = 0, hits = 0;
+        };
+        std::map<int32_t, WeaponRound> weaponRound;  // by weapon id
+        int32_t headShots = 0, nutsShots = 0, deathHeadShots = 0, deathNutsShots = 0;
+        int32_t assists = 0, revenges = 0, maxDomination = 0, grenadesUsed = 0;
+        int64_t joinedAtMs = 0;
     };
 
     Actor* Find(int32_t actor);
@@ -316,6 +327,8 @@ private:
     void NoticesTick();
     void SendScore();
     void TimeOver();
+    // The save of a player's round: gains, statistics, rating, grenades used.
+    engine::realtime::Table RoundSave(const Actor& a, bool won, bool lost) const;
     void NewGame();
 
     RoomSettings settings_;

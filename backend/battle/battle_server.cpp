@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +91,10 @@ BattleServers::BattleServers(const SessionRegistry& sessions, Store* store,
       clock_(settings_.clock ? settings_.clock : &systemClock_) {
     if (settings_.game.rewardCosts.empty())
         settings_.game.rewardCosts = RewardCosts();
+    std::random_device device;
+    char id[24];
+    std::snprintf(id, sizeof id, "%08x%08x", device(), device());
+    runId_ = id;
 }
 
 BattleServers::~BattleServers() = default;
@@ -169,7 +175,7 @@ void BattleServers::SetSeatedMembers(SeatedMembers* members) {
     seated_ = members;
 }
 
-RoomHost BattleServers::MakeRoomHost(size_t server) {
+RoomHost BattleServers::MakeRoomHost(size_t server, uint32_t room) {
     RoomHost host;
     host.send = [this, server](std::span<const PeerKey> to, const EventData& event, bool reliable) {
         const Server& s = servers_.at(server);
@@ -189,10 +195,13 @@ RoomHost BattleServers::MakeRoomHost(size_t server) {
             seated_->Deliver(to, event);
     };
     host.nowMs = [this] { return NowMs(); };
-    host.results = [this](uint32_t userId, Table save) {
+    host.results = [this, server, room](uint32_t userId, int32_t round, Table save) {
         // Called under the lock; the game-logic server has its own.
         if (gameLogic_)
-            gameLogic_->SendSave(userId, std::move(save));
+            gameLogic_->SendBattleSave(userId,
+                                       runId_ + "/" + std::to_string(server) + "/" +
+                                           std::to_string(room) + "/" + std::to_string(round),
+                                       std::move(save));
     };
     host.refuse = [this](uint32_t userId, uint8_t code, const std::string& why) {
         refusals_.push_back({userId, code, why});
@@ -380,7 +389,7 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
         const uint32_t seed =
             settings_.seed * 2654435761u + static_cast<uint32_t>(server) * 40503u + ++s.roomsMade;
         auto made = std::make_unique<BattleRoom>(*settings, settings_.game, std::move(map), seed,
-                                                 MakeRoomHost(server));
+                                                 MakeRoomHost(server, s.roomsMade));
         made->intermissionMs_ = settings_.intermissionMs;
         room = made.get();
         s.rooms.emplace(name, std::move(made));
@@ -592,7 +601,12 @@ ActorProfile BattleServers::ProfileOf(uint32_t userId, bool guest) const {
             p.weapons.push_back(StatsOf(*w));
     if (const CatalogueWeapon* g = weapons_.Grenade(grenadeId)) {
         p.grenade = StatsOf(*g);
+        // No more than the inventory holds, once the account has one.
         p.grenades = 3;
+        if (store_ && store_->HasInventory(userId)) {
+            const auto owned = store_->FindOwnedItem(userId, "gr", grenadeId);
+            p.grenades = std::clamp(owned ? owned->count : 0, 0, 3);
+        }
     }
     return p;
 }

@@ -151,12 +151,16 @@ private:
     engine::realtime::Table ActorCountLocked(size_t server) const;
     void RefuseLocked(uint32_t userId, uint8_t code, std::string why);
     ActorProfile ProfileOf(uint32_t userId, bool guest) const;
-    RoomHost MakeRoomHost(size_t server);
+    // The room is the server's room'th; with the round it names a save.
+    RoomHost MakeRoomHost(size_t server, uint32_t room);
     int32_t PeersOfLocked(size_t server) const;
     int32_t HumansInLocked(size_t server, const std::string& room) const;
 
     const SessionRegistry& sessions_;
     Store* store_;
+    // Drawn at start: the saves of this run's rooms are told from another
+    // run's, whose room numbers and rounds repeat.
+    std::string runId_;
     BattleServerSettings settings_;
     engine::SystemClock systemClock_;
     engine::ClockSource* clock_;

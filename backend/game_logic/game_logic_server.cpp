@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "backend/game_logic/battle_save.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -46,6 +47,10 @@ constexpr uint8_t kSaveLevel = 2;
 constexpr uint8_t kSaveExp = 3;
 constexpr int32_t kMaxLevel = 1000;
 constexpr uint8_t kSaveMoney = 4;
+constexpr uint8_t kSaveRating = 30;
+constexpr uint8_t kRatingExpBefore = 31;
+constexpr uint8_t kRatingLevels = 32;
+constexpr uint8_t kSaveUsedGrenades = 81;
 constexpr int16_t kInvalidAuth = -2;
 constexpr int16_t kError = -1;
 
@@ -365,6 +370,7 @@ void GameLogicServer::ApplyGains(uint32_t userId, Table& save) {
         return v ? v->TryNumber<int64_t>().value_or(0) : 0;
     };
     Wallet wallet = accounts_->GetWallet(userId);
+    const int64_t expBefore = wallet.exp;
     wallet.exp += gain(kSaveExp);
     wallet.money += gain(kSaveMoney);
     accounts_->SetWallet(userId, wallet);
@@ -381,12 +387,56 @@ void GameLogicServer::ApplyGains(uint32_t userId, Table& save) {
     Table updated = *main;
     updated.Set(kSaveLevel, static_cast<int16_t>(levels));
     save.Set(kSaveMainStat, std::move(updated));
+    if (const Table* rating = save.GetIf<Table>(kSaveRating)) {
+        Table figures = *rating;
+        figures.Set(kRatingExpBefore,
+                    static_cast<int32_t>(std::clamp<int64_t>(expBefore, 0, INT32_MAX)));
+        figures.Set(kRatingLevels, levels);
+        save.Set(kSaveRating, std::move(figures));
+    }
+}
+
+bool GameLogicServer::ApplyBattleSave(uint32_t userId, const std::string& key, Table& save) {
+    if (!accounts_ || !accounts_->HasAccount(userId))
+        return true;
+    return accounts_->Transaction([&] {
+        if (!key.empty() && !accounts_->MarkSaveApplied(userId, key))
+            return false;
+        ApplyGains(userId, save);
+        const auto body = accounts_->Statistics(userId);
+        Json record = body ? Json::parse(*body, nullptr, false) : Json::object();
+        AddBattleStatistics(record, save);
+        accounts_->PutStatistics(userId, StatisticsText(record));
+        if (const Table* used = save.GetIf<Table>(kSaveUsedGrenades)) {
+            Table taken = TakeUsedGrenades(*accounts_, userId, *used);
+            if (taken.Empty())
+                save.Remove(kSaveUsedGrenades);
+            else
+                save.Set(kSaveUsedGrenades, std::move(taken));
+        }
+        return true;
+    });
+}
+
+std::optional<int64_t> GameLogicServer::SendBattleSave(uint32_t userId, const std::string& key,
+                                                       Table save) {
+    if (!ApplyBattleSave(userId, key, save)) {
+        engine::Log::Warning("[GameLogic] user {}: the save {} was applied before", userId, key);
+        return std::nullopt;
+    }
+    return SendPrepared(userId, std::move(save), std::nullopt, {});
 }
 
 std::optional<int64_t> GameLogicServer::SendSave(uint32_t userId, Table save,
                                                  std::optional<uint8_t> errorType,
                                                  const std::string& message) {
-    ApplyGains(userId, save);
+    ApplyBattleSave(userId, {}, save);
+    return SendPrepared(userId, std::move(save), errorType, message);
+}
+
+std::optional<int64_t> GameLogicServer::SendPrepared(uint32_t userId, Table save,
+                                                     std::optional<uint8_t> errorType,
+                                                     const std::string& message) {
     int64_t id;
     {
         std::lock_guard lock(mutex_);

@@ -12,9 +12,13 @@
 // account's equipment in the store when the account owns what they name,
 // so the web API's next profile answer shows them. Statistics, a name
 // change (no data) and the signed inventory requests (the web API applied
-// them itself) are only recorded. A save's experience
-// and soft-currency gains go into the account's wallet before the save
-// event leaves, so the web API's next answers show them.
+// them itself) are only recorded: a client's own figures never reach the
+// store. A save's experience and soft-currency gains go into the account's
+// wallet, its statistics into the account's statistics record (so the rating
+// rows that are worked out from it follow) and its used grenades out of the
+// inventory, all in one transaction before the save event leaves, so the web
+// API's next answers show them. A battle's save is applied once: a repeat
+// of its key is refused.
 //
 // Hosts call the handlers on the backend's service thread; the test controls
 // may be called from any thread.
@@ -90,6 +94,16 @@ public:
     std::optional<int64_t> SendSave(uint32_t userId, engine::realtime::Table save,
                                     std::optional<uint8_t> errorType = std::nullopt,
                                     const std::string& message = {});
+    // A battle server's save of one player's round, named by a key unique
+    // to that round: applied and sent as SendSave, or nothing when the key
+    // was applied before.
+    std::optional<int64_t> SendBattleSave(uint32_t userId, const std::string& key,
+                                          engine::realtime::Table save);
+    // Applies a save to the account without sending it, under its key when
+    // it has one; the save becomes what was applied (the levels reached, the
+    // rating's figures before, the grenades taken). False for a key applied
+    // before: nothing changes then.
+    bool ApplyBattleSave(uint32_t userId, const std::string& key, engine::realtime::Table& save);
     // Any event with this data, as it stands.
     bool SendEvent(uint32_t userId, uint8_t code, engine::realtime::Table data);
     // Event 210 with the peer count (6) and the per-server figures (7).
@@ -131,6 +145,9 @@ private:
 
     // Adds the gains to the account and the levels they reach to the save.
     void ApplyGains(uint32_t userId, engine::realtime::Table& save);
+    std::optional<int64_t> SendPrepared(uint32_t userId, engine::realtime::Table save,
+                                        std::optional<uint8_t> errorType,
+                                        const std::string& message);
     // A weapon, taunt, grenade or booster, or weapon-part report written to
     // the account's equipment, when the account owns what it names.
     void ApplyEquipment(uint32_t userId, uint8_t kind, const engine::realtime::Value& data);

@@ -43,6 +43,8 @@ CREATE TABLE IF NOT EXISTS achievements (
   user_id INTEGER NOT NULL, template_id INTEGER NOT NULL, value INTEGER NOT NULL,
   complete INTEGER NOT NULL, taken INTEGER NOT NULL, PRIMARY KEY (user_id, template_id));
 CREATE TABLE IF NOT EXISTS statistics (user_id INTEGER PRIMARY KEY, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS applied_saves (
+  user_id INTEGER NOT NULL, save_key TEXT NOT NULL, PRIMARY KEY (user_id, save_key));
 )";
 
 // [SECTION] equipment / profile: their tables.
@@ -812,6 +814,13 @@ void Store::PutStatistics(uint32_t userId, const std::string& body) {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db, "INSERT OR REPLACE INTO statistics (user_id, body) VALUES (?, ?)");
     s.Bind(1, userId).Bind(2, body).Step();
+}
+
+bool Store::MarkSaveApplied(uint32_t userId, const std::string& key) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db, "INSERT OR IGNORE INTO applied_saves (user_id, save_key) VALUES (?, ?)");
+    s.Bind(1, userId).Bind(2, key).Step();
+    return sqlite3_changes(impl_->db) == 1;
 }
 
 // [SECTION] equipment

@@ -261,6 +261,9 @@ public:
     // JSON text, written and read whole by the statistics page.
     std::optional<std::string> Statistics(uint32_t userId) const;
     void PutStatistics(uint32_t userId, const std::string& body);
+    // Notes that the battle save of this key reached the account; false when
+    // it had already (a replay, which must not count twice).
+    bool MarkSaveApplied(uint32_t userId, const std::string& key);
     // [SECTION] equipment: what each account wears and has in its slots.
     bool HasEquipment(uint32_t userId) const;
     std::vector<EquippedItem> Equipment(uint32_t userId) const;

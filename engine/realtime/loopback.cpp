@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 // Sections: [wire model] [network] [pump] [link] [acceptor] [transport calls]
@@ -66,6 +68,7 @@ struct Pipe {
     End ends[2];                  // 0 the connecting side, 1 the accepting side
     std::vector<Packet> wire[2];  // wire[i] carries packets towards ends[i]
     bool unreachable = false;
+    std::string remote;  // the address the connecting side asked for
 };
 
 // A cap on what one side may have queued or unacknowledged; a test transport
@@ -89,6 +92,7 @@ struct LoopbackNetwork::Impl {
     std::mt19937 rng;
     LoopbackFaults faults;
     bool cut = false;
+    std::set<std::string> cutAddresses;
     LoopbackStats stats;
     uint64_t order = 0;
     uint16_t nextPort = 40000;
@@ -232,7 +236,7 @@ void LoopbackNetwork::Impl::PumpPipe(Pipe& pipe, int64_t now) {
         for (auto& p : wire) {
             if (p.deliverAtMs > now) {
                 later.push_back(std::move(p));
-            } else if (cut) {
+            } else if (cut || cutAddresses.count(pipe.remote)) {
                 // Lossless traffic waits for the link to be mended; the rest is lost.
                 if (p.holdable) {
                     later.push_back(std::move(p));
@@ -447,7 +451,8 @@ std::unique_ptr<Link> LoopbackNetwork::Connect(const Endpoint& remote, std::stri
     std::lock_guard lock(impl_->mutex);
     impl_->dirty = true;
     auto pipe = std::make_shared<Pipe>();
-    auto it = impl_->listeners.find(remote.ToString());
+    pipe->remote = remote.ToString();
+    auto it = impl_->listeners.find(pipe->remote);
     if (it == impl_->listeners.end()) {
         pipe->unreachable = true;
         pipe->ends[1].state = LinkState::Closed;
@@ -494,6 +499,15 @@ void LoopbackNetwork::SetCut(bool cut) {
     std::lock_guard lock(impl_->mutex);
     impl_->dirty = true;
     impl_->cut = cut;
+}
+
+void LoopbackNetwork::SetCut(const std::string& address, bool cut) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->dirty = true;
+    if (cut)
+        impl_->cutAddresses.insert(address);
+    else
+        impl_->cutAddresses.erase(address);
 }
 
 bool LoopbackNetwork::IsCut() const {

@@ -53,6 +53,9 @@ public:
     LoopbackFaults Faults() const;
     // Cuts (or mends) every link of this network in both directions.
     void SetCut(bool cut);
+    // Cuts (or mends) only the links to one listening "name:port", as a host
+    // that fell silent without a word while the others go on.
+    void SetCut(const std::string& address, bool cut);
     bool IsCut() const;
     LoopbackStats Stats() const;
     // Links whose two ends have not both closed yet.

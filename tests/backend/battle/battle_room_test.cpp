@@ -42,7 +42,7 @@ struct Battle {
                                 " " + e.parameters.ToString());
         };
         host.nowMs = [this] { return now; };
-        host.results = [this](uint32_t user, Table save) {
+        host.results = [this](uint32_t user, int32_t, Table save) {
             results.push_back(std::to_string(user) + " " + save.ToString());
         };
         RoomSettings settings;

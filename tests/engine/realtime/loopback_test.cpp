@@ -97,6 +97,36 @@ TEST_F(LoopbackTest, ACutLosesUnreliableTrafficAndHoldsReliableUntilMended) {
     EXPECT_EQ(net.Stats().dropped, 1u);
 }
 
+TEST_F(LoopbackTest, ACutOfOneAddressSilencesOnlyTheLinksToIt) {
+    std::string error;
+    auto otherAcceptor = net.Listen({"server", 7001}, error);
+    ASSERT_TRUE(otherAcceptor) << error;
+    auto otherClient = net.Connect({"server", 7001}, error);
+    ASSERT_TRUE(otherClient);
+    auto otherServer = otherAcceptor->Accept();
+    ASSERT_TRUE(otherServer);
+
+    net.SetCut("server:7000", true);
+    EXPECT_FALSE(net.IsCut());
+    client->Send(Number(1), Delivery::Reliable, 0);
+    server->Send(Number(2), Delivery::Unreliable, 0);
+    otherClient->Send(Number(3), Delivery::Reliable, 0);
+    otherServer->Send(Number(4), Delivery::Reliable, 0);
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        otherClient->Update();
+        otherServer->Update();
+    }
+    // Neither way reaches the cut address; the other one is untouched.
+    EXPECT_TRUE(Drain(*server, Delivery::Reliable).empty());
+    EXPECT_TRUE(Drain(*client, Delivery::Unreliable).empty());
+    EXPECT_EQ(Drain(*otherServer, Delivery::Reliable), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(Drain(*otherClient, Delivery::Reliable), (std::vector<uint32_t>{4}));
+    net.SetCut("server:7000", false);
+    Step();
+    EXPECT_EQ(Drain(*server, Delivery::Reliable), (std::vector<uint32_t>{1}));
+}
+
 TEST_F(LoopbackTest, ReliableDelayHoldsMessagesInOrder) {
     net.SetFaults({.reliableDelayMs = 50});
     client->Send(Number(1), Delivery::Reliable, 3);
