@@ -158,6 +158,19 @@ T* FindObjectOfType(bool includeInactive = false) {
 // [SECTION] Templates.
 
 namespace detail {
+// A component in its type's own slab; deleting it (through any base) gives the
+// block back, since a slab's chunk knows its pool.
+template <class T, class... A>
+T* NewInTypedSlab(A&&... args) {
+    void* p = SlabAllocateFor<T>();
+    try {
+        return ::new (p) T(std::forward<A>(args)...);
+    } catch (...) {
+        SlabFreeFor<T>(p);
+        throw;
+    }
+}
+
 // Creation-ordered live components, for FindObjectsOfType.
 const std::vector<Component*>& AllComponents();
 
@@ -184,8 +197,10 @@ T* GameObject::AddComponent(A&&... args) {
     static_assert(!std::is_same_v<T, Transform>, "every object already has its Transform");
     Component::Copier copier = nullptr;
     if constexpr (std::is_copy_constructible_v<T>)
-        copier = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
-    auto c = std::make_unique<T>(std::forward<A>(args)...);
+        copier = [](const Component& c) -> Component* {
+            return detail::NewInTypedSlab<T>(static_cast<const T&>(c));
+        };
+    std::unique_ptr<T> c(detail::NewInTypedSlab<T>(std::forward<A>(args)...));
     // A hook T takes from Component itself does nothing: T never enters
     // that hook's per-frame list.
     c->noUpdate_ = detail::kInheritsBaseUpdate<T>;

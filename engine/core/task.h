@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/core/slab.h"
 
 namespace engine {
 
@@ -123,6 +124,11 @@ using TaskHandle = Task;
 namespace detail {
 
 struct TaskPromise : TaskState {
+    // Frames live in slabs by size, so the frames of tasks started together
+    // lie together.
+    static void* operator new(size_t size) { return SlabAllocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { SlabFree(p, size); }
+
     Task get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

@@ -24,10 +24,14 @@ public:
 
     // [SECTION] Local values (relative to the parent).
     const glm::vec3& localPosition() const { return localPosition_; }
-    // By value: callers build the vector in registers, and a copy through
-    // memory they just wrote piecewise would stall on store forwarding.
+    // By value, and stored member by member: callers build the vector in
+    // registers, and a whole-vector copy makes g++ merge it through the
+    // stack, where an 8-byte reload of a 4-byte store stalls on store
+    // forwarding; member stores let it write just what changed.
     void SetLocalPosition(glm::vec3 p) {
-        localPosition_ = p;
+        localPosition_.x = p.x;
+        localPosition_.y = p.y;
+        localPosition_.z = p.z;
         Touch();
     }
     const glm::quat& localRotation() const { return localRotation_; }
@@ -36,7 +40,9 @@ public:
     void SetLocalEulerAngles(const glm::vec3& degrees);
     const glm::vec3& localScale() const { return localScale_; }
     void SetLocalScale(glm::vec3 s) {
-        localScale_ = s;
+        localScale_.x = s.x;
+        localScale_.y = s.y;
+        localScale_.z = s.z;
         Touch();
     }
 
