@@ -188,12 +188,19 @@ struct NestedAwaiter {
 
 }  // namespace detail
 
-// Resumes after Update of a later frame.
-detail::StepAwaiter NextFrame();
+// Resumes after Update of a later frame. Inline, as the most common wait of
+// every per-frame loop.
+inline detail::StepAwaiter NextFrame() {
+    return {detail::WaitKind::NextFrame};
+}
 // Resumes at the end of the frame, after LateUpdate.
-detail::StepAwaiter EndOfFrame();
+inline detail::StepAwaiter EndOfFrame() {
+    return {detail::WaitKind::EndOfFrame};
+}
 // Resumes after the next fixed step.
-detail::StepAwaiter FixedStep();
+inline detail::StepAwaiter FixedStep() {
+    return {detail::WaitKind::FixedStep};
+}
 // Resumes on the first frame at or after `seconds` of scaled game time.
 detail::StepAwaiter Seconds(double seconds);
 // The same in real time: unscaled and not capped at the maximum delta, so a
