@@ -3,8 +3,9 @@
 // the time per frame and the heap allocations per frame once warm (an error
 // when there are any). The 10,000-object case also reports its figure
 // against the 1,000-object one measured in the same run ("x_1000", against
-// the median of that case's repetitions). Both count the thread's CPU time, as us_per_frame does,
-// so a loaded machine taking the CPU away does not skew the ratio.
+// the median of that case's repetitions). Both count the thread's CPU
+// time, as us_per_frame does, so a loaded machine taking the CPU away does
+// not skew the ratio.
 
 #include <benchmark/benchmark.h>
 
