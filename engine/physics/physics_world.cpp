@@ -30,18 +30,35 @@ int LayerOfObject(const btCollisionObject* o) {
     return 0;
 }
 
-// Pairs touch only when the collision matrix lets their layers touch.
+// The layer kept on the object itself (beside its owner kind, in the same
+// cache line), so the pair test need not walk to the owner's game object.
+int KeptLayer(const btCollisionObject* o) {
+    const int kind = o->getUserIndex();
+    if (kind == static_cast<int>(OwnerKind::Collider) || kind == static_cast<int>(OwnerKind::Body))
+        return o->getUserIndex2();
+    return 0;
+}
+
+void KeepLayer(btCollisionObject* o) {
+    o->setUserIndex2(LayerOfObject(o));
+}
+
+// Pairs touch only when the collision matrix lets their layers touch. Called
+// for every overlap of a moved proxy on each step: the layers are read from
+// the objects, looked at again whenever any object changed its layer.
 struct LayerFilter : btOverlapFilterCallback {
-    explicit LayerFilter(const PhysicsWorld& w) : world(w) {}
+    explicit LayerFilter(PhysicsWorld& w) : world(w) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
+        if (world.layersKeptAt != GameObject::layerChanges())
+            world.KeepLayers();
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        return world.Collides(LayerOfObject(a), LayerOfObject(b));
+        return world.Collides(KeptLayer(a), KeptLayer(b));
     }
-    const PhysicsWorld& world;
+    PhysicsWorld& world;
 };
 
 bool SamePose(const btTransform& a, const btTransform& b) {
@@ -272,6 +289,7 @@ void PhysicsWorld::PlaceStatic(Collider* c) {
     if (c->isTrigger())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
+    KeepLayer(s.object.get());
     s.pose = WorldPose(*c->transform());
     s.object->setWorldTransform(s.pose * s.local);
     const bool kinematic = (flags & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
@@ -338,6 +356,7 @@ void PhysicsWorld::Rebuild() {
         b.written = pose;
         r->Apply();
         const bool bare = shape == b.placeholder.get();
+        KeepLayer(b.body.get());
         world.addRigidBody(b.body.get(),
                            r->isKinematic() ? btBroadphaseProxy::KinematicFilter
                                             : btBroadphaseProxy::DefaultFilter,
@@ -412,6 +431,16 @@ void PhysicsWorld::UpdateBounds() {
 }
 
 // [SECTION] following transforms and stepping
+
+void PhysicsWorld::KeepLayers() {
+    for (Collider* c : colliders)
+        if (c->state_ && c->state_->object)
+            KeepLayer(c->state_->object.get());
+    for (Rigidbody* r : bodies)
+        if (r->state_ && r->state_->body)
+            KeepLayer(r->state_->body.get());
+    layersKeptAt = GameObject::layerChanges();
+}
 
 void PhysicsWorld::Sync() {
     if (structureDirty) {
