@@ -407,10 +407,11 @@ void PhysicsWorld::Rebuild() {
         j->state_->constraint = std::move(made);
     }
     structureDirty = false;
-    UpdateBounds();
+    boundsDirty = true;
 }
 
-void PhysicsWorld::UpdateBounds() {
+void PhysicsWorld::UpdateBounds() const {
+    boundsDirty = false;
     btVector3 lo(0, 0, 0), hi(0, 0, 0);
     bool any = false;
     const btCollisionObjectArray& all = world.getCollisionObjectArray();
@@ -499,7 +500,7 @@ void PhysicsWorld::Sync() {
         return;
     }
     if (moved)
-        UpdateBounds();
+        boundsDirty = true;
     syncedAt = now;
 }
 
@@ -520,7 +521,7 @@ void PhysicsWorld::Step(float dt) {
         b.written = pose;
         b.seen = r->transform()->worldStamp();
     }
-    UpdateBounds();
+    boundsDirty = true;
 }
 
 // [SECTION] queries
@@ -548,6 +549,8 @@ bool PhysicsWorld::Accepts(const Collider* c, int32_t mask, bool triggers) {
 float PhysicsWorld::Reach(const btVector3& from, float maxDistance) const {
     if (std::isfinite(maxDistance))
         return maxDistance;
+    if (boundsDirty)
+        UpdateBounds();
     float far2 = 0;
     for (int i = 0; i < 8; ++i) {
         const btVector3 corner((i & 1) ? worldMax.x() : worldMin.x(),

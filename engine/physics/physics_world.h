@@ -110,14 +110,17 @@ struct PhysicsWorld {
     bool structureDirty = false;
     uint64_t layersKeptAt = ~uint64_t(0);  // GameObject::layerChanges() when last kept
     uint64_t syncedAt = ~uint64_t(0);
-    btVector3 worldMin{0, 0, 0}, worldMax{0, 0, 0};
+    // The union of every object's bounds, for casts without an end; worked
+    // out when such a cast asks, after something moved.
+    mutable btVector3 worldMin{0, 0, 0}, worldMax{0, 0, 0};
+    mutable bool boundsDirty = true;
     FrameHookId hook = 0;
 
 private:
     void Rebuild();
     void BuildShape(Collider* c);
     void PlaceStatic(Collider* c);
-    void UpdateBounds();
+    void UpdateBounds() const;
 };
 
 }  // namespace engine
