@@ -106,10 +106,18 @@ public:
     static uint64_t changeCount() { return changes_; }
     // The newest change of this transform or one above it: while it stays
     // the same, so do the world values.
+    // Kept per transform until any transform changes, so siblings share
+    // their parents' walk (a body's bones, a map's colliders).
     uint64_t worldStamp() const {
+        if (chainAt_ == changes_)
+            return chain_;
         uint64_t chain = stamp_;
-        for (const Transform* t = parent_; t; t = t->parent_)
-            chain = chain > t->stamp_ ? chain : t->stamp_;
+        if (parent_) {
+            const uint64_t above = parent_->worldStamp();
+            chain = chain > above ? chain : above;
+        }
+        chain_ = chain;
+        chainAt_ = changes_;
         return chain;
     }
 
@@ -138,6 +146,8 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t stamp_ = ++changes_;
+    mutable uint64_t chain_ = 0;    // worldStamp() ...
+    mutable uint64_t chainAt_ = 0;  // ... when the change count was this
     mutable uint64_t worldAt_ = 0;  // the chain's newest stamp when kept
     mutable WorldValues world_;
     inline static uint64_t changes_ = 0;
