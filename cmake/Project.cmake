@@ -57,12 +57,19 @@ function(shooter_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SHOOTER_DATA_DIR=${SHOOTER_DATA_DIR}")
 endfunction()
 
-# shooter_bench(<target> SOURCES ... DEPS ...)
+# shooter_bench(<target> SOURCES ... DEPS ... [SMOKE])
+# SMOKE adds a ctest run of every benchmark of the target for a moment each
+# (label bench_smoke); a benchmark that reports an error fails it.
 function(shooter_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SMOKE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE shooter_options ${ARG_DEPS} benchmark::benchmark)
+  if(ARG_SMOKE AND SHOOTER_BUILD_TESTS)
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(${name}_smoke PROPERTIES LABELS bench_smoke
+      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()
 
 # Adds every immediate sub-folder of the current folder that has a

@@ -16,6 +16,12 @@ namespace engine {
 class GameObject;
 class Transform;
 class CloneMap;
+class Component;
+
+namespace detail {
+template <class T>
+T* AsComponent(Component* c);
+}
 
 class Component : public Object {
 public:
@@ -69,6 +75,8 @@ private:
     friend class Transform;
     friend class Runtime;
     friend class World;
+    template <class T>
+    friend T* detail::AsComponent(Component* c);
 
     using Copier = Component* (*)(const Component&);
 
@@ -76,6 +84,7 @@ private:
     Transform* transform_ = nullptr;  // the object's, set with gameObject_
     Copier copier_ = nullptr;         // set by AddComponent<T>; null when T cannot be copied
     size_t worldIndex_ = SIZE_MAX;    // place in the runtime's creation-ordered list
+    uint32_t typeId_ = 0;             // the exact type's id (detail::ComponentTypeId); 0 unknown
     bool enabled_ = true;
     bool awake_ = false;    // Awake has run
     bool live_ = false;     // OnEnable has run without a matching OnDisable

@@ -9,6 +9,12 @@
 
 namespace engine {
 
+uint32_t detail::NewComponentTypeId() {
+    // 0 stays "unknown", for components made without AddComponent.
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // [SECTION] Game objects.
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(this) {}
@@ -24,7 +30,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 }
 
 void GameObject::SetLayerRecursively(int layer) {
-    layer_ = layer;
+    SetLayer(layer);
     for (Transform* child : transform_.children_)
         child->gameObject()->SetLayerRecursively(layer);
 }
@@ -213,6 +219,7 @@ Component* GameObject::CopyComponent(const Component& c) {
     copy->noUpdate_ = c.noUpdate_;
     copy->noFixedUpdate_ = c.noFixedUpdate_;
     copy->noLateUpdate_ = c.noLateUpdate_;
+    copy->typeId_ = c.typeId_;
     return Attach(std::move(copy), c.copier_);
 }
 

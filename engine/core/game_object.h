@@ -3,7 +3,10 @@
 // active flag and the derived active-in-hierarchy flag. Objects are owned by
 // the world; code holds them through Ref<GameObject> across frames.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,9 +29,17 @@ public:
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer_ != layer) {
+            layer_ = layer;
+            ++layerChanges_;
+        }
+    }
     // Sets the layer of this object and every descendant.
     void SetLayerRecursively(int layer);
+    // Counts layer changes of every object, so a cache of layers (the
+    // physics world's) knows when to look again.
+    static uint64_t layerChanges() { return layerChanges_; }
 
     Transform* transform() { return &transform_; }
     const Transform* transform() const { return &transform_; }
@@ -88,6 +99,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    static inline uint64_t layerChanges_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
@@ -158,6 +170,58 @@ T* FindObjectOfType(bool includeInactive = false) {
 // [SECTION] Templates.
 
 namespace detail {
+// A component in its type's own slab; deleting it (through any base) gives the
+// block back, since a slab's chunk knows its pool.
+template <class T, class... A>
+T* NewInTypedSlab(A&&... args) {
+    void* p = SlabAllocateFor<T>();
+    try {
+        return ::new (p) T(std::forward<A>(args)...);
+    } catch (...) {
+        SlabFreeFor<T>(p);
+        throw;
+    }
+}
+
+// Lookups by type without a dynamic_cast per component: each exact type
+// added gets a small id once, and each looked-up type T keeps, per id,
+// whether that type is a T and where its T part lies. The first component
+// of a type seen by a T-lookup pays one dynamic_cast; every later one reads
+// the entry. Entries are atomics so lookups on several threads stay sound.
+inline constexpr uint32_t kMemoTypes = 1024;
+uint32_t NewComponentTypeId();
+template <class U>
+uint32_t ComponentTypeId() {
+    static const uint32_t id = NewComponentTypeId();
+    return id;
+}
+// 0 not known yet, 2 not a T, odd: (offset of the T part) * 2 + 1.
+template <class T>
+inline std::atomic<int32_t> castMemo[kMemoTypes];
+
+template <class T>
+T* AsComponent(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        const uint32_t id = c->typeId_;
+        if (id == 0 || id >= kMemoTypes)
+            return dynamic_cast<T*>(c);
+        std::atomic<int32_t>& entry = castMemo<T>[id];
+        const int32_t known = entry.load(std::memory_order_relaxed);
+        if (known == 2)
+            return nullptr;
+        char* base = reinterpret_cast<char*>(c);
+        if (known != 0)
+            return std::launder(reinterpret_cast<T*>(base + (known >> 1)));
+        T* t = dynamic_cast<T*>(c);
+        const int32_t learnt =
+            t ? static_cast<int32_t>(reinterpret_cast<char*>(t) - base) * 2 + 1 : 2;
+        entry.store(learnt, std::memory_order_relaxed);
+        return t;
+    }
+}
+
 // Creation-ordered live components, for FindObjectsOfType.
 const std::vector<Component*>& AllComponents();
 
@@ -184,8 +248,11 @@ T* GameObject::AddComponent(A&&... args) {
     static_assert(!std::is_same_v<T, Transform>, "every object already has its Transform");
     Component::Copier copier = nullptr;
     if constexpr (std::is_copy_constructible_v<T>)
-        copier = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
-    auto c = std::make_unique<T>(std::forward<A>(args)...);
+        copier = [](const Component& c) -> Component* {
+            return detail::NewInTypedSlab<T>(static_cast<const T&>(c));
+        };
+    std::unique_ptr<T> c(detail::NewInTypedSlab<T>(std::forward<A>(args)...));
+    c->typeId_ = detail::ComponentTypeId<T>();
     // A hook T takes from Component itself does nothing: T never enters
     // that hook's per-frame list.
     c->noUpdate_ = detail::kInheritsBaseUpdate<T>;
@@ -197,11 +264,10 @@ T* GameObject::AddComponent(A&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     if constexpr (std::is_base_of_v<T, Transform>)
-        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_)))
-            return t;
+        return const_cast<Transform*>(&transform_);
     for (const auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = detail::AsComponent<T>(c.get()))
                 return t;
     return nullptr;
 }
@@ -210,11 +276,10 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     if constexpr (std::is_base_of_v<T, Transform>)
-        if (auto* t = dynamic_cast<T*>(const_cast<Transform*>(&transform_)))
-            out.push_back(t);
+        out.push_back(const_cast<Transform*>(&transform_));
     for (const auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = detail::AsComponent<T>(c.get()))
                 out.push_back(t);
     return out;
 }
@@ -223,7 +288,7 @@ template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
     T* found = nullptr;
     ForEachInChildren(includeInactive, [&](Component* c) {
-        found = dynamic_cast<T*>(c);
+        found = detail::AsComponent<T>(c);
         return found == nullptr;
     });
     return found;
@@ -233,7 +298,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     ForEachInChildren(includeInactive, [&](Component* c) {
-        if (auto* t = dynamic_cast<T*>(c))
+        if (auto* t = detail::AsComponent<T>(c))
             out.push_back(t);
         return true;
     });
@@ -261,7 +326,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
             continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy())
             continue;
-        if (auto* t = dynamic_cast<T*>(c))
+        if (auto* t = detail::AsComponent<T>(c))
             out.push_back(t);
     }
     return out;

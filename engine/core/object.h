@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "engine/core/slab.h"
+
 namespace engine {
 
 // A type's name as written in code ("game::Foo"), for log lines.
@@ -41,6 +43,17 @@ public:
     Object(const Object&);
     Object& operator=(const Object&) = delete;
     virtual ~Object();
+
+    // Objects live in slabs (engine/core/slab.h); the sized delete returns a
+    // block to the pool its size or type came from.
+    static void* operator new(size_t size) { return detail::SlabAllocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { detail::SlabFree(p, size); }
+    static void* operator new(size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* p, size_t size, std::align_val_t alignment) noexcept {
+        ::operator delete(p, size, alignment);
+    }
 
     // Unique per object and increasing with creation, so it also orders by age.
     int64_t InstanceId() const { return id_; }

@@ -126,6 +126,11 @@ void Register(Scheduler& s, TaskState* root, TaskState* leaf) {
         heap.emplace_back(leaf->deadline, Entry{root, root->slot, root->generation, s.frame});
         std::push_heap(heap.begin(), heap.end(), std::greater<>{});
     };
+    // The common wait first, ahead of the jump table.
+    if (leaf->wait == WaitKind::NextFrame) {
+        add(s.nextFrame);
+        return;
+    }
     switch (leaf->wait) {
         case WaitKind::NextFrame:
             add(s.nextFrame);
@@ -347,15 +352,6 @@ bool NestedAwaiter::await_suspend(std::coroutine_handle<TaskPromise> h) {
 
 }  // namespace detail
 
-detail::StepAwaiter NextFrame() {
-    return {WaitKind::NextFrame};
-}
-detail::StepAwaiter EndOfFrame() {
-    return {WaitKind::EndOfFrame};
-}
-detail::StepAwaiter FixedStep() {
-    return {WaitKind::FixedStep};
-}
 detail::StepAwaiter Seconds(double seconds) {
     return {WaitKind::Seconds, ToNanos(seconds)};
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/core/slab.h"
 
 namespace engine {
 
@@ -123,6 +124,11 @@ using TaskHandle = Task;
 namespace detail {
 
 struct TaskPromise : TaskState {
+    // Frames live in slabs by size, so the frames of tasks started together
+    // lie together.
+    static void* operator new(size_t size) { return SlabAllocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { SlabFree(p, size); }
+
     Task get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -182,12 +188,19 @@ struct NestedAwaiter {
 
 }  // namespace detail
 
-// Resumes after Update of a later frame.
-detail::StepAwaiter NextFrame();
+// Resumes after Update of a later frame. Inline, as the most common wait of
+// every per-frame loop.
+inline detail::StepAwaiter NextFrame() {
+    return {detail::WaitKind::NextFrame};
+}
 // Resumes at the end of the frame, after LateUpdate.
-detail::StepAwaiter EndOfFrame();
+inline detail::StepAwaiter EndOfFrame() {
+    return {detail::WaitKind::EndOfFrame};
+}
 // Resumes after the next fixed step.
-detail::StepAwaiter FixedStep();
+inline detail::StepAwaiter FixedStep() {
+    return {detail::WaitKind::FixedStep};
+}
 // Resumes on the first frame at or after `seconds` of scaled game time.
 detail::StepAwaiter Seconds(double seconds);
 // The same in real time: unscaled and not capped at the maximum delta, so a

@@ -54,6 +54,7 @@ glm::vec3 EulerFromQuaternion(const glm::quat& q) {
 Transform::Transform(GameObject* owner) {
     gameObject_ = owner;
     transform_ = this;
+    typeId_ = detail::ComponentTypeId<Transform>();
 }
 
 // [SECTION] Local and world values.

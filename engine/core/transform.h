@@ -24,10 +24,14 @@ public:
 
     // [SECTION] Local values (relative to the parent).
     const glm::vec3& localPosition() const { return localPosition_; }
-    // By value: callers build the vector in registers, and a copy through
-    // memory they just wrote piecewise would stall on store forwarding.
+    // By value, and stored member by member: callers build the vector in
+    // registers, and a whole-vector copy makes g++ merge it through the
+    // stack, where an 8-byte reload of a 4-byte store stalls on store
+    // forwarding; member stores let it write just what changed.
     void SetLocalPosition(glm::vec3 p) {
-        localPosition_ = p;
+        localPosition_.x = p.x;
+        localPosition_.y = p.y;
+        localPosition_.z = p.z;
         Touch();
     }
     const glm::quat& localRotation() const { return localRotation_; }
@@ -36,7 +40,9 @@ public:
     void SetLocalEulerAngles(const glm::vec3& degrees);
     const glm::vec3& localScale() const { return localScale_; }
     void SetLocalScale(glm::vec3 s) {
-        localScale_ = s;
+        localScale_.x = s.x;
+        localScale_.y = s.y;
+        localScale_.z = s.z;
         Touch();
     }
 
@@ -100,10 +106,18 @@ public:
     static uint64_t changeCount() { return changes_; }
     // The newest change of this transform or one above it: while it stays
     // the same, so do the world values.
+    // Kept per transform until any transform changes, so siblings share
+    // their parents' walk (a body's bones, a map's colliders).
     uint64_t worldStamp() const {
+        if (chainAt_ == changes_)
+            return chain_;
         uint64_t chain = stamp_;
-        for (const Transform* t = parent_; t; t = t->parent_)
-            chain = chain > t->stamp_ ? chain : t->stamp_;
+        if (parent_) {
+            const uint64_t above = parent_->worldStamp();
+            chain = chain > above ? chain : above;
+        }
+        chain_ = chain;
+        chainAt_ = changes_;
         return chain;
     }
 
@@ -132,6 +146,8 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t stamp_ = ++changes_;
+    mutable uint64_t chain_ = 0;    // worldStamp() ...
+    mutable uint64_t chainAt_ = 0;  // ... when the change count was this
     mutable uint64_t worldAt_ = 0;  // the chain's newest stamp when kept
     mutable WorldValues world_;
     inline static uint64_t changes_ = 0;

@@ -30,18 +30,35 @@ int LayerOfObject(const btCollisionObject* o) {
     return 0;
 }
 
-// Pairs touch only when the collision matrix lets their layers touch.
+// The layer kept on the object itself (beside its owner kind, in the same
+// cache line), so the pair test need not walk to the owner's game object.
+int KeptLayer(const btCollisionObject* o) {
+    const int kind = o->getUserIndex();
+    if (kind == static_cast<int>(OwnerKind::Collider) || kind == static_cast<int>(OwnerKind::Body))
+        return o->getUserIndex2();
+    return 0;
+}
+
+void KeepLayer(btCollisionObject* o) {
+    o->setUserIndex2(LayerOfObject(o));
+}
+
+// Pairs touch only when the collision matrix lets their layers touch. Called
+// for every overlap of a moved proxy on each step: the layers are read from
+// the objects, looked at again whenever any object changed its layer.
 struct LayerFilter : btOverlapFilterCallback {
-    explicit LayerFilter(const PhysicsWorld& w) : world(w) {}
+    explicit LayerFilter(PhysicsWorld& w) : world(w) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
+        if (world.layersKeptAt != GameObject::layerChanges())
+            world.KeepLayers();
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        return world.Collides(LayerOfObject(a), LayerOfObject(b));
+        return world.Collides(KeptLayer(a), KeptLayer(b));
     }
-    const PhysicsWorld& world;
+    PhysicsWorld& world;
 };
 
 bool SamePose(const btTransform& a, const btTransform& b) {
@@ -272,6 +289,7 @@ void PhysicsWorld::PlaceStatic(Collider* c) {
     if (c->isTrigger())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
+    KeepLayer(s.object.get());
     s.pose = WorldPose(*c->transform());
     s.object->setWorldTransform(s.pose * s.local);
     const bool kinematic = (flags & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
@@ -338,6 +356,7 @@ void PhysicsWorld::Rebuild() {
         b.written = pose;
         r->Apply();
         const bool bare = shape == b.placeholder.get();
+        KeepLayer(b.body.get());
         world.addRigidBody(b.body.get(),
                            r->isKinematic() ? btBroadphaseProxy::KinematicFilter
                                             : btBroadphaseProxy::DefaultFilter,
@@ -388,10 +407,11 @@ void PhysicsWorld::Rebuild() {
         j->state_->constraint = std::move(made);
     }
     structureDirty = false;
-    UpdateBounds();
+    boundsDirty = true;
 }
 
-void PhysicsWorld::UpdateBounds() {
+void PhysicsWorld::UpdateBounds() const {
+    boundsDirty = false;
     btVector3 lo(0, 0, 0), hi(0, 0, 0);
     bool any = false;
     const btCollisionObjectArray& all = world.getCollisionObjectArray();
@@ -412,6 +432,16 @@ void PhysicsWorld::UpdateBounds() {
 }
 
 // [SECTION] following transforms and stepping
+
+void PhysicsWorld::KeepLayers() {
+    for (Collider* c : colliders)
+        if (c->state_ && c->state_->object)
+            KeepLayer(c->state_->object.get());
+    for (Rigidbody* r : bodies)
+        if (r->state_ && r->state_->body)
+            KeepLayer(r->state_->body.get());
+    layersKeptAt = GameObject::layerChanges();
+}
 
 void PhysicsWorld::Sync() {
     if (structureDirty) {
@@ -470,7 +500,7 @@ void PhysicsWorld::Sync() {
         return;
     }
     if (moved)
-        UpdateBounds();
+        boundsDirty = true;
     syncedAt = now;
 }
 
@@ -491,7 +521,7 @@ void PhysicsWorld::Step(float dt) {
         b.written = pose;
         b.seen = r->transform()->worldStamp();
     }
-    UpdateBounds();
+    boundsDirty = true;
 }
 
 // [SECTION] queries
@@ -519,6 +549,8 @@ bool PhysicsWorld::Accepts(const Collider* c, int32_t mask, bool triggers) {
 float PhysicsWorld::Reach(const btVector3& from, float maxDistance) const {
     if (std::isfinite(maxDistance))
         return maxDistance;
+    if (boundsDirty)
+        UpdateBounds();
     float far2 = 0;
     for (int i = 0; i < 8; ++i) {
         const btVector3 corner((i & 1) ? worldMax.x() : worldMin.x(),

@@ -85,6 +85,8 @@ struct PhysicsWorld {
     // Applies structure and transform changes.
     void Sync();
     void Step(float dt);
+    // Copies every object's layer onto its Bullet objects, for the pair test.
+    void KeepLayers();
 
     bool Collides(int a, int b) const { return (matrix[a] >> b) & 1u; }
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
@@ -106,15 +108,19 @@ struct PhysicsWorld {
     std::array<uint32_t, 32> matrix{};
     bool queriesHitTriggers = false;
     bool structureDirty = false;
+    uint64_t layersKeptAt = ~uint64_t(0);  // GameObject::layerChanges() when last kept
     uint64_t syncedAt = ~uint64_t(0);
-    btVector3 worldMin{0, 0, 0}, worldMax{0, 0, 0};
+    // The union of every object's bounds, for casts without an end; worked
+    // out when such a cast asks, after something moved.
+    mutable btVector3 worldMin{0, 0, 0}, worldMax{0, 0, 0};
+    mutable bool boundsDirty = true;
     FrameHookId hook = 0;
 
 private:
     void Rebuild();
     void BuildShape(Collider* c);
     void PlaceStatic(Collider* c);
-    void UpdateBounds();
+    void UpdateBounds() const;
 };
 
 }  // namespace engine

@@ -1,10 +1,11 @@
 // One frame of N objects with three components each: one of them has an
 // Update, and each object hosts one idle task (a next-frame loop). Reports
-// the time per frame and the heap allocations per frame once warm. The
-// 10,000-object case also reports its figure against the 1,000-object one
-// measured in the same run ("x_1000", against the median of that case's
-// repetitions). Both count the thread's CPU time, as us_per_frame does, so
-// a loaded machine taking the CPU away does not skew the ratio.
+// the time per frame and the heap allocations per frame once warm (an error
+// when there are any). The 10,000-object case also reports its figure
+// against the 1,000-object one measured in the same run ("x_1000", against
+// the median of that case's repetitions). Both count the thread's CPU
+// time, as us_per_frame does, so a loaded machine taking the CPU away does
+// not skew the ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,8 @@ void BM_Frame(benchmark::State& state) {
         state.counters["x_1000"] = benchmark::Counter(frameNanos / Median(ReferenceFrames()));
     }
     engine::Statics::ResetAll();
+    if (allocations != 0)
+        state.SkipWithError("the frame allocates once warm");
 }
 
 }  // namespace

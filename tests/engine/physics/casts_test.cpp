@@ -269,6 +269,29 @@ TEST_F(CastsTest, CollidersFollowTheirTransformsAndFlags) {
     EXPECT_NEAR(hit.distance, 35.5f, 1e-3f);
 }
 
+TEST_F(CastsTest, EndlessCastsReachWhatMovedPastTheWorldsEdge) {
+    engine::GameObject* wall = root->transform()->Find("Wall")->gameObject();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 8, 0}, {1, 0, 0}, &hit));  // the bounds worked out
+    // Far past everything the world held: an endless cast still gets there.
+    wall->transform()->SetPosition({400, 5, 0});
+    ASSERT_TRUE(Physics::Raycast({0, 8, 0}, {1, 0, 0}, &hit));
+    EXPECT_NEAR(hit.distance, 399.5f, 1e-2f);
+    ASSERT_TRUE(Physics::SphereCast({0, 8, 0}, 0.5f, {1, 0, 0}, &hit));
+    EXPECT_NEAR(hit.distance, 399.0f, 1e-2f);
+    // A body carried there by the simulation, not by hand.
+    engine::GameObject* crate = engine::GameObject::Create("Crate");
+    crate->transform()->SetPosition({0, 30, -200});
+    crate->AddComponent<engine::BoxCollider>()->SetSize({2, 2, 2});
+    auto* body = crate->AddComponent<engine::Rigidbody>();
+    body->SetUseGravity(false);
+    runtime.Step();
+    body->SetVelocity({0, 0, -400});
+    ASSERT_TRUE(runtime.RunUntil([&] { return crate->transform()->position().z < -500; }, 5));
+    ASSERT_TRUE(Physics::Raycast({0, 30, 0}, {0, 0, -1}, &hit));
+    EXPECT_EQ(hit.rigidbody(), body);
+}
+
 TEST_F(CastsTest, BoundsAndClosestPoints) {
     auto* wall = root->transform()->Find("Wall")->gameObject()->GetComponent<engine::BoxCollider>();
     const engine::Bounds b = wall->bounds();

@@ -2,6 +2,9 @@
 // drag, frozen rotation, and joints holding a ragdoll together.
 
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,65 @@ TEST_F(BodyTest, ATransformSetByHandTeleportsADynamicBody) {
     ASSERT_TRUE(engine::Physics::Raycast({20, 0.5f, 0}, {1, 0, 0}, &hit));
     EXPECT_EQ(hit.rigidbody(), body);
     EXPECT_NEAR(hit.distance, 9.5f, 0.02f);
+}
+
+TEST_F(BodyTest, BodiesMeetWhatTheirLayersLetThemMeetAsTheLayersAreNow) {
+    struct Case {
+        const char* name;
+        int crate, pad;
+        int crateLater = -1, padLater = -1;  // layers set once the crate is in the world
+        bool rests = true;                   // on the pad, or through it onto the ground
+    };
+    const std::pair<int, int> ignored[] = {{8, 12}, {14, 14}, {16, 17}, {18, 19}, {22, 21}};
+    for (auto [a, b] : ignored)
+        engine::Physics::IgnoreLayerCollision(a, b);
+    const Case cases[] = {
+        {"both on the default layer", 0, 0},
+        {"an ignored pair", 8, 12, -1, -1, false},
+        {"one of an ignored pair with another", 8, 13},
+        {"a layer ignoring itself", 14, 14, -1, -1, false},
+        {"the crate moves into an ignored pair", 15, 17, 16, -1, false},
+        {"the crate leaves an ignored pair", 18, 19, 20, -1, true},
+        {"the pad moves into an ignored pair", 22, 23, -1, 21, false},
+    };
+    std::vector<Rigidbody*> crates;
+    std::vector<GameObject*> pads;
+    float x = -30;  // columns apart, all over the ground
+    for (const Case& c : cases) {
+        x += 8;
+        GameObject* pad = GameObject::Create("Pad");
+        pad->transform()->SetPosition({x, 10, 0});
+        pad->AddComponent<engine::BoxCollider>()->SetSize({3, 1, 3});
+        pad->SetLayer(c.pad);
+        pads.push_back(pad);
+        crates.push_back(Crate({x, 14, 0}));
+        crates.back()->gameObject()->SetLayer(c.crate);
+    }
+    // Falling, so in the world, and still well above the pads.
+    ASSERT_TRUE(
+        runtime.RunUntil([&] { return crates.back()->transform()->position().y < 13.5f; }, 5));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].crateLater >= 0)
+            crates[i]->gameObject()->SetLayer(cases[i].crateLater);
+        if (cases[i].padLater >= 0)
+            pads[i]->SetLayer(cases[i].padLater);
+    }
+    ASSERT_TRUE(runtime.RunUntil(
+        [&] {
+            for (Rigidbody* crate : crates)
+                if (!crate->IsSleeping())
+                    return false;
+            return true;
+        },
+        60));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const float y = crates[i]->transform()->position().y;
+        if (cases[i].rests)
+            EXPECT_NEAR(y, 11, 0.1f);
+        else
+            EXPECT_NEAR(y, 0.5f, 0.1f);
+    }
 }
 
 }  // namespace
