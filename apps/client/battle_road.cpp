@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
@@ -22,6 +23,7 @@
 #include "game/matchmaking/response_room.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
 
@@ -348,7 +350,14 @@ void BattleRoad::InBattle() {
     // leaves the room where the error means so.
     if (GameUI::PopupInfo* error = Popup(PopupType::GameErrorPopup);
         error && error->gameObject()->activeInHierarchy()) {
-        TapOnce(ShownBelow(error->transform(), "BtnOk"));
+        if (TapOnce(ShownBelow(error->transform(), "BtnOk"))) {
+            auto* popup = dynamic_cast<GameUI::GameErrorPopup*>(error);
+            engine::ui::UILocalize* text = popup ? popup->_descLocLabel.Get() : nullptr;
+            auto* label = text ? text->gameObject()->GetComponent<engine::ui::UILabel>() : nullptr;
+            console_.Road("road: the battle's error \"" +
+                          (label ? engine::ui::UITestDriver::ShownText(*label) : std::string()) +
+                          "\" acknowledged");
+        }
         return;
     }
     if (GameUI::PopupInfo* teams = Popup(PopupType::SwitchTeamPopup);
