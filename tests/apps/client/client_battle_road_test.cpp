@@ -129,7 +129,7 @@ TEST_P(ClientBattleRoadModeTest, AQuickBattleInTheChosenModeIsPlayedToItsResults
     ASSERT_NE(user, 0u);
     // Modes open with the player's level.
     SetLevel(user, 12, backend::LevelStartExp(12));
-    const auto run = test::RunProgram(Client(std::string("--log-level debug --mode ") + GetParam().option), 150);
+    const auto run = test::RunProgram(Client(std::string("--mode ") + GetParam().option), 150);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(std::string("road: quick battle from the modes window: ") +
                               GetParam().shown),
