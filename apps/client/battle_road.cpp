@@ -17,6 +17,7 @@
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/battle_flow_popups.h"
+#include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/battle_servers_manager.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/modes_window.h"
@@ -273,9 +274,16 @@ void BattleRoad::InModesWindow() {
     if (options_.mode != MapMode::MODE::NONE && tab->SelectedMode()->_mapMode != options_.mode) {
         for (const auto& item : tab->_modesItems)
             if (item && item->_mapMode == options_.mode) {
-                if (item->IsLocked)
+                if (item->IsLocked) {
+                    int32_t needed = 0;
+                    AccessLimiter::IsGameModeAccessible(options_.mode, LocalUser::Level(), needed);
+                    // A mode still to come opens at no level, and its rooms
+                    // are closed to every join road as well.
                     return Fail("the mode " + MapMode::Name(options_.mode) +
-                                " is locked for this player");
+                                " is locked for this player" +
+                                (needed < 0 ? std::string(" (coming soon)")
+                                            : " (level " + std::to_string(needed) + ")"));
+                }
                 TapOnce(item->gameObject());
                 return;
             }
