@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include <glm/geometric.hpp>
@@ -16,16 +17,24 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_test_driver.h"
+#include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
+#include "game/battle/control_point_mode.h"
+#include "game/battle/flag_capture_mode.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/battle_ui/hud_mode_panels.h"
 #include "game/battle_ui/hud_radar.h"
 #include "game/foundation/static_and_const_items.h"
+#include "game/matchmaking/map.h"
+#include "game/matchmaking/my_room_setting.h"
+#include "game/matchmaking/response_room.h"
 #include "game/weapons/weapons_services.h"
 
 namespace client {
@@ -55,6 +64,45 @@ glm::vec2 ScreenSize() {
 
 bool Shown(const engine::GameObject* go) {
     return go && go->activeInHierarchy();
+}
+
+// Where a point shows on the screen through the camera, when it is in view
+// and no wall hides it.
+std::optional<glm::vec2> OnScreen(const engine::Camera& camera, const glm::vec3& point) {
+    const glm::vec2 screen = ScreenSize();
+    const glm::vec3 eye = camera.transform()->position();
+    const glm::vec3 local = glm::inverse(camera.transform()->rotation()) * (point - eye);
+    if (local.z < 1.0f)
+        return std::nullopt;
+    const float halfHeight = std::tan(glm::radians(camera.fieldOfView) / 2);
+    const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
+    const glm::vec2 viewport{local.x / (local.z * halfHeight * aspect),
+                             local.y / (local.z * halfHeight)};
+    if (std::abs(viewport.x) > 1 || std::abs(viewport.y) > 1)
+        return std::nullopt;
+    engine::RaycastHit hit;
+    if (engine::Physics::Linecast(eye, point, &hit, kSightMask))
+        return std::nullopt;
+    return (viewport + 1.0f) * 0.5f * screen;
+}
+
+// The name of the shown child: the state a HUD row shows.
+std::string ShownChild(const engine::Transform* row) {
+    if (row)
+        for (engine::Transform* child : row->children())
+            if (Shown(child->gameObject()))
+                return child->gameObject()->name();
+    return {};
+}
+
+// The team whose sign a point's HUD marker shows; -1 for none.
+int32_t SignTeam(const GameUI::HUD::CPMSignatureController& point) {
+    const engine::Transform* signs = point.signs.Get();
+    if (signs)
+        for (size_t i = 0; i < signs->childCount(); ++i)
+            if (Shown(signs->GetChild(i)->gameObject()))
+                return static_cast<int32_t>(i);
+    return -1;
 }
 
 }  // namespace
@@ -107,9 +155,6 @@ bool Autopilot::Intend(Intent& intent) {
     // The enemies on screen, through the camera's projection, that no wall hides.
     const glm::vec2 screen = ScreenSize();
     const glm::vec3 eye = camera->transform()->position();
-    const glm::quat toCamera = glm::inverse(camera->transform()->rotation());
-    const float halfHeight = std::tan(glm::radians(camera->fieldOfView) / 2);
-    const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
     float nearest = 0;
     std::optional<glm::vec2> target;
     for (const auto& [actor, ref] : roster->Players()) {
@@ -117,22 +162,22 @@ bool Autopilot::Intend(Intent& intent) {
         if (!p || p == me || p->IsDead() || (me->Team() != 0 && p->Team() == me->Team()))
             continue;
         const glm::vec3 chest = p->transform()->position() + glm::vec3(0, kAimHeight, 0);
-        const glm::vec3 local = toCamera * (chest - eye);
-        if (local.z < 1.0f)
-            continue;
-        const glm::vec2 viewport{local.x / (local.z * halfHeight * aspect),
-                                 local.y / (local.z * halfHeight)};
-        if (std::abs(viewport.x) > 1 || std::abs(viewport.y) > 1)
-            continue;
-        engine::RaycastHit hit;
-        if (engine::Physics::Linecast(eye, chest, &hit, kSightMask))
+        const std::optional<glm::vec2> shown = OnScreen(*camera, chest);
+        if (!shown)
             continue;
         const float distance = glm::length(chest - eye);
         if (!target || distance < nearest) {
             nearest = distance;
-            target = (viewport + 1.0f) * 0.5f * screen;
+            target = shown;
         }
     }
+
+    const glm::vec3 at = me->transform()->position();
+    forward_ = camera->transform()->forward();
+    const std::optional<Goal> goal = Objective(*me, *camera);
+    if (goal)
+        ++counts_.objective;
+    const float horizon = std::clamp(-forward_.y * 100.0f, -20.0f, 20.0f);
 
     if (target) {
         ++counts_.sighted;
@@ -145,10 +190,27 @@ bool Autopilot::Intend(Intent& intent) {
         if (onTarget)
             ++counts_.onTarget;
         intent.fire = onTarget;
+        // Now and then a grenade at an enemy in throwing range.
+        const double now = engine::Time::time();
+        if (nearest > 12.0f && nearest < 45.0f && now >= nextGrenadeAt_) {
+            intent.grenade = true;
+            nextGrenadeAt_ = now + std::uniform_real_distribution<double>(8.0, 14.0)(random_);
+        }
+        // The objective goes on while it fights, unless the enemy is close.
+        if (goal && (carrying_ || nearest > kCloseIn) && GoTowards(intent, *goal, at, false))
+            return true;
         if (nearest > kCloseIn)
             intent.stick = {0, std::abs(off.x) < screen.x / 6 ? 1.0f : 0.4f};
         else
-            intent.stick = {std::sin(static_cast<float>(engine::Time::time()) * 1.7f) * 0.7f, 0};
+            intent.stick = {std::sin(static_cast<float>(now) * 1.7f) * 0.7f, 0};
+        return true;
+    }
+
+    if (goal) {
+        // There: stand and look about for enemies.
+        if (!GoTowards(intent, *goal, at, true))
+            intent.look.x = 4.0f;
+        intent.look.y = horizon;
         return true;
     }
 
@@ -169,9 +231,153 @@ bool Autopilot::Intend(Intent& intent) {
             return true;
         }
     }
-    Roam(intent, me->transform()->position());
+    Roam(intent, at);
     // Eyes back to the horizon while roaming.
-    intent.look.y = std::clamp(-camera->transform()->forward().y * 100.0f, -20.0f, 20.0f);
+    intent.look.y = horizon;
+    return true;
+}
+
+const engine::maps::MapData* Autopilot::CurrentMap() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    std::string name =
+        room ? (room->Map() ? room->Map()->SystemName : room->MapSystemName()) : std::string();
+    if (BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        name.empty() && battle && battle->CurrentRoom())
+        name = battle->CurrentRoom()->MapSystemName();
+    if (name != mapName_) {
+        mapName_ = name;
+        map_.reset();
+        if (engine::maps::IsSafeMapName(name))
+            map_ = engine::maps::ReadMapFile(
+                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name));
+    }
+    return map_ ? &*map_ : nullptr;
+}
+
+std::optional<Autopilot::Goal> Autopilot::Objective(const CombatPlayer& me,
+                                                    const engine::Camera& camera) {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    if (!room)
+        return std::nullopt;
+    switch (room->GameMode()) {
+        case MapMode::MODE::CAPTURE_THE_FLAG:
+            return FlagGoal(me, camera);
+        case MapMode::MODE::CONTROL_POINTS:
+            return PointGoal(me);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Autopilot::Goal> Autopilot::FlagGoal(const CombatPlayer& me,
+                                                   const engine::Camera& camera) {
+    GameUI::HUDController* ctrl = GameUI::GameUIManager::Instance()->HUD()->Controller();
+    const GameUI::HUD::HUDFlagCapturePanel* panel = ctrl->_flagPanel.Get();
+    const int32_t mine = me.Team();
+    if (!panel || (mine != 1 && mine != 2))
+        return std::nullopt;
+    const int32_t enemy = 3 - mine;
+    const glm::vec3 at = me.transform()->position();
+    // The panel's red row tells the first team's flag, its blue row the second's.
+    const std::string row = ShownChild(enemy == 1 ? panel->redTeam.Get() : panel->blueTeam.Get());
+    // The enemy flag where it shows on the screen.
+    for (FlagPoint* flag : engine::FindObjectsOfType<FlagPoint>())
+        if (flag->team == enemy && flag->flagObject && Shown(flag->flagObject.Get()) &&
+            OnScreen(camera, flag->flagObject->transform()->position() + glm::vec3(0, 1, 0)))
+            enemyFlagSeen_ = flag->flagObject->transform()->position();
+    // Stolen the moment our soldier stood on it: he carries it.
+    if (row == "Stolen" && enemyFlagRow_ != "Stolen" && enemyFlagSeen_ &&
+        glm::distance(at, *enemyFlagSeen_) < 10.0f)
+        carrying_ = true;
+    if (row != "Stolen")
+        carrying_ = false;
+    if (row == "Home" && enemyFlagRow_ != "Home")
+        enemyFlagSeen_.reset();
+    enemyFlagRow_ = row;
+
+    const engine::maps::MapData* map = CurrentMap();
+    auto base = [map](int32_t team) -> std::optional<glm::vec3> {
+        if (map)
+            for (const auto& f : map->flags)
+                if (f.team == team)
+                    return f.position;
+        return std::nullopt;
+    };
+    if (carrying_) {
+        if (auto home = base(mine))
+            return Goal{*home, 1.5f};
+        return std::nullopt;
+    }
+    // A team-mate carries it: fight on.
+    if (row == "Stolen")
+        return std::nullopt;
+    if (enemyFlagSeen_)
+        return Goal{*enemyFlagSeen_, 0.5f};
+    if (auto theirs = base(enemy))
+        return Goal{*theirs, 0.5f};
+    return std::nullopt;
+}
+
+std::optional<Autopilot::Goal> Autopilot::PointGoal(const CombatPlayer& me) {
+    GameUI::HUDController* ctrl = GameUI::GameUIManager::Instance()->HUD()->Controller();
+    const GameUI::HUD::HUDControllPointPanel* panel = ctrl->_controlPointPanel.Get();
+    if (!panel || !Shown(panel->gameObject()))
+        return std::nullopt;
+    const glm::vec3 at = me.transform()->position();
+    std::optional<Goal> best;
+    float bestDistance = 0;
+    // The lettered markers stand on the map; the HUD's sign of each letter
+    // tells whose it is.
+    for (ControlPoint* point : engine::FindObjectsOfType<ControlPoint>()) {
+        if (!Shown(point->gameObject()))
+            continue;
+        const GameUI::HUD::CPMSignatureController* sign = panel->Controller(point->letter());
+        if (!sign || SignTeam(*sign) == me.Team())
+            continue;
+        const glm::vec3 where = point->transform()->position();
+        const float distance = glm::distance(at, where);
+        if (!best || distance < bestDistance) {
+            bestDistance = distance;
+            best = Goal{where, 2.5f};
+        }
+    }
+    return best;
+}
+
+bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at, bool turn) {
+    glm::vec3 to = goal.at - at;
+    to.y = 0;
+    if (glm::length(to) <= goal.within)
+        return false;
+    glm::vec3 forward{forward_.x, 0, forward_.z};
+    if (glm::length(forward) < 1e-3f)
+        return false;
+    forward = glm::normalize(forward);
+    const glm::vec3 right{forward.z, 0, -forward.x};
+    const glm::vec3 dir = glm::normalize(to);
+    glm::vec2 stick{glm::dot(dir, right), glm::dot(dir, forward)};
+    // No headway: step aside for a while and hop.
+    const double now = engine::Time::time();
+    if (now >= nextHeadwayCheck_) {
+        stuck_ = glm::distance(at, lastCheckedAt_) < kHeadway;
+        if (stuck_)
+            turnLeft_ = std::uniform_real_distribution<float>(0, 1)(random_) < 0.5f ? -1.0f : 1.0f;
+        lastCheckedAt_ = at;
+        nextHeadwayCheck_ = now + 1.0;
+    }
+    if (stuck_) {
+        const float side = turnLeft_ < 0 ? -1.0f : 1.0f;
+        stick = glm::vec2{stick.y * side, -stick.x * side};
+        intent.jump = true;
+    }
+    intent.stick = stick * (glm::length(to) > 4.0f ? 1.3f : 0.6f);
+    if (turn) {
+        const float degrees =
+            glm::degrees(std::atan2(glm::dot(dir, right), glm::dot(dir, forward)));
+        intent.look.x = std::clamp(degrees * 0.3f, -40.0f, 40.0f);
+    }
     return true;
 }
 
@@ -230,6 +436,14 @@ void Autopilot::Apply(const Intent& intent) {
     }
 
     Hold(fire_, ctrl->_fireBtnObj.Get(), intent.fire);
+    // A throw is a tap: pressed this frame, lifted the next.
+    const bool canThrow = !Shown(ctrl->_grenadeInactiveState.Get());
+    if (grenade_.down) {
+        Lift(grenade_);
+    } else if (intent.grenade && canThrow && Shown(ctrl->_grenadeBtnObj.Get())) {
+        Press(grenade_, engine::ui::UITestDriver().ScreenPoint(ctrl->_grenadeBtnObj.Get()), true);
+        ++counts_.grenades;
+    }
     Hold(jump_, ctrl->_jumpBtnObj.Get(), intent.jump);
 }
 
@@ -243,7 +457,7 @@ void Autopilot::Hold(Finger& f, engine::GameObject* button, bool held) {
 }
 
 void Autopilot::LiftAll() {
-    for (Finger* f : {&stick_, &look_, &fire_, &jump_})
+    for (Finger* f : {&stick_, &look_, &fire_, &jump_, &grenade_})
         Lift(*f);
     turnLeft_ = 0;
 }

@@ -6,20 +6,30 @@
 // show), the radar's points and the bodies on screen through the local
 // camera's projection. It walks towards an enemy it sees or hears on the
 // radar, turns to put him under the crosshair and fires; with nobody about
-// it roams, turning aside where it makes no headway. The same seed makes
-// the same choices.
+// it roams, turning aside where it makes no headway. In the objective modes
+// it goes for the objective: the enemy flag it sees (or where the map puts
+// the enemy's base) and home with it once the HUD shows it stolen under its
+// feet; a control point whose HUD sign is not its team's, where it stands
+// while the HUD's ring fills. Now and then it throws a grenade at an enemy
+// it sees through the HUD's grenade button. The same seed makes the same
+// choices.
 
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/frame_hooks.h"
+#include "engine/maps/map_data.h"
 
 namespace engine {
+class Camera;
 class GameObject;
-}
+}  // namespace engine
+class CombatPlayer;
 
 namespace client {
 
@@ -39,6 +49,9 @@ public:
         int64_t moving = 0;
         int64_t sighted = 0;
         int64_t onTarget = 0;
+        // Frames it went for the mode's objective, and grenades thrown.
+        int64_t objective = 0;
+        int64_t grenades = 0;
     };
     const Counts& counts() const { return counts_; }
 
@@ -57,11 +70,24 @@ private:
         glm::vec2 look{0.0f};   // look drag in pixels
         bool fire = false;
         bool jump = false;
+        bool grenade = false;
+    };
+    // Where the mode's objective lies, and how near is there.
+    struct Goal {
+        glm::vec3 at{0.0f};
+        float within = 2.0f;
     };
 
     void Poll();
     bool Intend(Intent& intent);
     void Roam(Intent& intent, const glm::vec3& at);
+    std::optional<Goal> Objective(const CombatPlayer& me, const engine::Camera& camera);
+    std::optional<Goal> FlagGoal(const CombatPlayer& me, const engine::Camera& camera);
+    std::optional<Goal> PointGoal(const CombatPlayer& me);
+    // Walks towards the goal whatever the look; turns the look there when
+    // `turn` holds. False once there.
+    bool GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at, bool turn);
+    const engine::maps::MapData* CurrentMap();
     void Apply(const Intent& intent);
     void LiftAll();
 
@@ -77,6 +103,7 @@ private:
     Finger look_{8};
     Finger fire_{9};
     Finger jump_{6};
+    Finger grenade_{5};
     bool playing_ = false;
     const void* announcedFor_ = nullptr;
     Counts counts_;
@@ -86,6 +113,17 @@ private:
     double nextHeadwayCheck_ = 0;
     glm::vec3 lastCheckedAt_{0.0f};
     bool stuck_ = false;
+    // The camera's forward this frame: the stick's frame.
+    glm::vec3 forward_{0, 0, 1};
+    // The battle's map, as the player knows it: the teams' flag bases.
+    std::string mapName_;
+    std::optional<engine::maps::MapData> map_;
+    // Flag capture: where the enemy flag was last seen, the enemy row of the
+    // HUD's flag panel last frame, and whether our soldier carries the flag.
+    std::optional<glm::vec3> enemyFlagSeen_;
+    std::string enemyFlagRow_;
+    bool carrying_ = false;
+    double nextGrenadeAt_ = 0;
 };
 
 }  // namespace client

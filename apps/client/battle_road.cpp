@@ -12,16 +12,19 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/battle_flow_popups.h"
+#include "game/matchmaking/access_limiter.h"
 #include "game/matchmaking/battle_servers_manager.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/response_room.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
 
@@ -271,9 +274,16 @@ void BattleRoad::InModesWindow() {
     if (options_.mode != MapMode::MODE::NONE && tab->SelectedMode()->_mapMode != options_.mode) {
         for (const auto& item : tab->_modesItems)
             if (item && item->_mapMode == options_.mode) {
-                if (item->IsLocked)
+                if (item->IsLocked) {
+                    int32_t needed = 0;
+                    AccessLimiter::IsGameModeAccessible(options_.mode, LocalUser::Level(), needed);
+                    // A mode still to come opens at no level, and its rooms
+                    // are closed to every join road as well.
                     return Fail("the mode " + MapMode::Name(options_.mode) +
-                                " is locked for this player");
+                                " is locked for this player" +
+                                (needed < 0 ? std::string(" (coming soon)")
+                                            : " (level " + std::to_string(needed) + ")"));
+                }
                 TapOnce(item->gameObject());
                 return;
             }
@@ -348,7 +358,14 @@ void BattleRoad::InBattle() {
     // leaves the room where the error means so.
     if (GameUI::PopupInfo* error = Popup(PopupType::GameErrorPopup);
         error && error->gameObject()->activeInHierarchy()) {
-        TapOnce(ShownBelow(error->transform(), "BtnOk"));
+        if (TapOnce(ShownBelow(error->transform(), "BtnOk"))) {
+            auto* popup = dynamic_cast<GameUI::GameErrorPopup*>(error);
+            engine::ui::UILocalize* text = popup ? popup->_descLocLabel.Get() : nullptr;
+            auto* label = text ? text->gameObject()->GetComponent<engine::ui::UILabel>() : nullptr;
+            console_.Road("road: the battle's error \"" +
+                          (label ? engine::ui::UITestDriver::ShownText(*label) : std::string()) +
+                          "\" acknowledged");
+        }
         return;
     }
     if (GameUI::PopupInfo* teams = Popup(PopupType::SwitchTeamPopup);

@@ -28,6 +28,7 @@
 #include "engine/http/pinned_key.h"
 #include "engine/http/transfer.h"
 #include "engine/platform/linux_provider.h"
+#include "engine/realtime/peer.h"
 #include "engine/realtime/transport.h"
 #include "engine/realtime_net/realtime_transport.h"
 #include "engine/resources/asset_bundle.h"
@@ -349,8 +350,13 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         ~Uninstall() {
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
+            engine::realtime::Peer::SetDefaultClock(nullptr);
         }
     } uninstall;
+    // The connections keep the frames' and the servers' time: on the system
+    // clock their keep-alives would come `speed` times too seldom for the
+    // servers' time-outs, and a player sending nothing else is dropped.
+    engine::realtime::Peer::SetDefaultClock(scaledClock ? &*scaledClock : nullptr);
     struct Embedded {
         ~Embedded() { g_embedded = nullptr; }
     } embedded;

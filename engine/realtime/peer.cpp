@@ -1,12 +1,14 @@
 #include "engine/realtime/peer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <variant>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/core/statics.h"
 #include "engine/realtime/codec.h"
 
 // Sections: [notes] [impl] [connection] [incoming] [time sync] [delivery] [peer calls]
@@ -59,9 +61,14 @@ constexpr int32_t StatusForReason(DisconnectReason reason) {
     return StatusCode::DisconnectByServer;
 }
 
+std::atomic<ClockSource*> g_defaultClock{nullptr};
+engine::StaticReset resetDefaultClock{"engine::realtime::Peer.defaultClock",
+                                      [] { g_defaultClock = nullptr; }};
+
 ClockSource& DefaultClock() {
-    static SystemClock clock;
-    return clock;
+    static SystemClock system;
+    ClockSource* chosen = g_defaultClock.load();
+    return chosen ? *chosen : system;
 }
 
 std::string_view KindName(TransportKind kind) {
@@ -323,6 +330,10 @@ struct Peer::Impl {
 };
 
 // [SECTION] Peer calls
+
+void Peer::SetDefaultClock(ClockSource* clock) {
+    g_defaultClock = clock;
+}
 
 Peer::Peer(PeerListener& listener, TransportKind transport, PeerSettings settings)
     : impl_(std::make_unique<Impl>(listener, transport, std::move(settings))) {}

@@ -37,8 +37,8 @@
 namespace engine::realtime {
 
 struct PeerSettings {
-    // Time source of time-outs, pings and the time estimates; a system clock
-    // when null.
+    // Time source of time-outs, pings and the time estimates; the default
+    // clock (Peer::SetDefaultClock) when null.
     ClockSource* clock = nullptr;
     // The network to use; when null, Transports::Get of the peer's kind at
     // each Connect.
@@ -54,6 +54,12 @@ public:
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
+
+    // The clock of peers made from now on whose settings name none; null for
+    // the system clock. A process whose servers run on a faster clock gives
+    // its peers the same one, or their keep-alives fall behind the servers'
+    // time-outs. The caller keeps the clock alive while such peers live.
+    static void SetDefaultClock(ClockSource* clock);
 
     // [SECTION] Connection
     // False when refused at once: not disconnected, a malformed "host:port",

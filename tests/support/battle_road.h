@@ -37,6 +37,7 @@
 #include "engine/device/device.h"
 #include "engine/http/config.h"
 #include "engine/realtime/loopback.h"
+#include "engine/realtime/peer.h"
 #include "engine/realtime/transport.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_test_driver.h"
@@ -197,6 +198,8 @@ public:
         engine::Device::SetPlatform(engine::Platform::Android);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, counting_);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, counting_);
+        // The client's connections keep the shared clock, as the program's do.
+        engine::realtime::Peer::SetDefaultClock(&clock_);
         client::ClientOptions clientOptions;
         clientOptions.desktopNotifications = false;
         clientOptions.adSeconds = 0.0;
@@ -209,6 +212,7 @@ public:
     ~BattleRoad() {
         connector_.reset();
         engine::Statics::ResetAll();
+        engine::realtime::Peer::SetDefaultClock(nullptr);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
         local_.Stop();

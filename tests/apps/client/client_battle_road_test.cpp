@@ -143,14 +143,16 @@ TEST_P(ClientBattleRoadModeTest, AQuickBattleInTheChosenModeIsPlayedToItsResults
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClientBattleRoadModeTest,
                          ::testing::Values(ModeCase{"team_deathmatch", "TEAM_DEATHMATCH"},
-                                           ModeCase{"deathmatch", "DEATHMATCH"}),
+                                           ModeCase{"deathmatch", "DEATHMATCH"},
+                                           ModeCase{"zombie", "ZOMBIE"}),
                          [](const auto& info) { return std::string(info.param.shown); });
 
 TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayingSo) {
     const auto locked = test::RunProgram(Client("--mode control_points"), 90);
     EXPECT_EQ(locked.status, 1) << locked.output;
-    EXPECT_NE(locked.output.find("road: the mode CONTROL_POINTS is locked for this player"),
-              std::string::npos)
+    EXPECT_NE(
+        locked.output.find("road: the mode CONTROL_POINTS is locked for this player (coming soon)"),
+        std::string::npos)
         << locked.output;
     const auto noMap = test::RunProgram(Client("--map Atlantis"), 90);
     EXPECT_EQ(noMap.status, 1) << noMap.output;

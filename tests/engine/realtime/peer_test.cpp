@@ -385,3 +385,41 @@ TEST_F(RealtimeTest, ResponsesAndEventsReachTheListenerInArrivalOrder) {
 
 }  // namespace
 }  // namespace engine::realtime::testing
+
+namespace engine::realtime::testing {
+
+// A process whose servers run on a faster clock hands the same clock to the
+// peers it makes without one: their keep-alives then come on that clock, and
+// a peer sending nothing else outlives the host's time-out.
+TEST_F(RealtimeTest, APeerWithoutAClockKeepsTheDefaultClocksTime) {
+    Peer::SetDefaultClock(&clock);
+    RecordingPeerListener quietListener;
+    Peer quiet{quietListener, TransportKind::Udp, PeerSettings{.transport = net}};
+    Peer::SetDefaultClock(nullptr);
+    quietListener.peer = &quiet;
+    EXPECT_EQ(quiet.LocalTimeInMilliSeconds(),
+              static_cast<int32_t>(clock.MonotonicNanos() / 1000000));
+    ASSERT_TRUE(quiet.Connect(kAddress, "ZarvoApplication"));
+    auto step = [&] {
+        clock.Advance(0.01);
+        quiet.Service();
+        host.Service();
+    };
+    for (int i = 0; i < 500 && quiet.State() != PeerState::Connected; ++i)
+        step();
+    ASSERT_EQ(quiet.State(), PeerState::Connected);
+    // Three host time-outs of the manual clock with nothing but keep-alives.
+    for (int i = 0; i < 3000; ++i)
+        step();
+    EXPECT_EQ(quiet.State(), PeerState::Connected);
+    EXPECT_TRUE(hostListener.ended.empty());
+
+    // With the default taken back, a new peer reads the system clock again.
+    clock.Advance(1e6);
+    RecordingPeerListener laterListener;
+    Peer later{laterListener, TransportKind::Udp, PeerSettings{.transport = net}};
+    EXPECT_NE(later.LocalTimeInMilliSeconds(),
+              static_cast<int32_t>(clock.MonotonicNanos() / 1000000));
+}
+
+}  // namespace engine::realtime::testing
