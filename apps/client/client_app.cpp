@@ -294,6 +294,9 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     std::optional<engine::ScaledClock> scaledClock;
     if (opt.speed != 1.0)
         scaledClock.emplace(opt.speed);
+    // Silence is judged on wall time, so a stall of the frames or of the
+    // backend's thread is not taken for a lost connection at any speed.
+    engine::SystemClock wallClock;
     engine::Runtime runtime(scaledClock ? &*scaledClock : nullptr);
 
     BackendTarget target;
@@ -307,6 +310,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
         backendOptions.bots = opt.bots;
         backendOptions.clock = scaledClock ? &*scaledClock : nullptr;
+        backendOptions.silenceClock = &wallClock;
         if (!local.Start(backendOptions, &error)) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
@@ -353,10 +357,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             engine::realtime::Peer::SetDefaultClock(nullptr);
         }
     } uninstall;
-    // The connections keep the frames' and the servers' time: on the system
-    // clock their keep-alives would come `speed` times too seldom for the
-    // servers' time-outs, and a player sending nothing else is dropped.
-    engine::realtime::Peer::SetDefaultClock(scaledClock ? &*scaledClock : nullptr);
+    // The connections keep the frames' and the servers' time, so their time
+    // estimates follow the servers'; silence is judged on wall time on both
+    // sides.
+    engine::realtime::Peer::SetDefaultClock(scaledClock ? &*scaledClock : nullptr, &wallClock);
     struct Embedded {
         ~Embedded() { g_embedded = nullptr; }
     } embedded;

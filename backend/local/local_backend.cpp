@@ -279,6 +279,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     };
     engine::realtime::HostSettings settings;
     settings.clock = options.clock;
+    settings.silenceClock = options.silenceClock;
     m.gameLogicServers = std::max<size_t>(1, options.gameLogicServers);
     m.battleServers = std::max<size_t>(1, options.battleServers);
     for (const auto& [kind, transport] : kinds) {

@@ -65,7 +65,9 @@ struct LocalBackendOptions {
     // Bot players fill the rooms humans make (seed data "bots.json"); off
     // for tests that need rooms holding only the players they bring.
     bool bots = true;
-    engine::ClockSource* clock = nullptr;  // for the hosts' time-outs; system clock when null
+    engine::ClockSource* clock = nullptr;  // the servers' time; system clock when null
+    // The time the hosts judge a client's silence on; `clock` when null.
+    engine::ClockSource* silenceClock = nullptr;
     // False: no service thread; the caller services the realtime hosts with
     // Service(), for tests that step client and servers in one thread.
     bool serviceThread = true;

@@ -44,8 +44,8 @@ enum class Phase : uint8_t { AwaitingRequest, Admitting, Connected };
 struct HostPeer {
     std::unique_ptr<Link> link;
     Phase phase = Phase::AwaitingRequest;
-    int64_t lastReceiveMs = 0;
-    int64_t clientTimeMs = 0;  // from the connect request, echoed in the accept
+    int64_t lastReceiveMs = 0;  // on the silence clock
+    int64_t clientTimeMs = 0;   // from the connect request, echoed in the accept
 };
 
 ClockSource& DefaultClock() {
@@ -69,12 +69,14 @@ struct Host::Impl {
         : listener(l),
           transport(std::move(t)),
           settings(s),
-          clock(settings.clock ? *settings.clock : DefaultClock()) {}
+          clock(settings.clock ? *settings.clock : DefaultClock()),
+          silence(settings.silenceClock ? *settings.silenceClock : clock) {}
 
     HostListener& listener;
     std::shared_ptr<Transport> transport;
     HostSettings settings;
     ClockSource& clock;
+    ClockSource& silence;
 
     mutable std::mutex mutex;
     std::unique_ptr<Acceptor> acceptor;
@@ -88,6 +90,7 @@ struct Host::Impl {
     std::vector<uint8_t> control;
 
     int64_t NowMs() const { return clock.MonotonicNanos() / 1000000; }
+    int64_t SilenceMs() const { return silence.MonotonicNanos() / 1000000; }
 
     void Debug(DebugLevel level, std::string text) {
         if (level == DebugLevel::Off || level > settings.debugOut)
@@ -157,7 +160,7 @@ struct Host::Impl {
                   fmt::format("peer {}: malformed message: {}", id, r.Message()));
             return false;
         }
-        p.lastReceiveMs = NowMs();
+        p.lastReceiveMs = SilenceMs();
         switch (p.phase) {
             case Phase::AwaitingRequest: {
                 auto* request = std::get_if<ConnectRequest>(&message);
@@ -195,7 +198,7 @@ struct Host::Impl {
     }
 
     void Poll() {
-        int64_t now = NowMs();
+        const int64_t now = SilenceMs();
         if (acceptor) {
             acceptor->Update();
             while (auto link = acceptor->Accept()) {

@@ -79,6 +79,10 @@ public:
 
 struct HostSettings {
     ClockSource* clock = nullptr;  // a system clock when null
+    // The time a peer's silence is judged on; `clock` when null. A host on a
+    // sped-up clock judges silence on the system's, so that a stall of a
+    // few wall seconds is not taken for a dead peer.
+    ClockSource* silenceClock = nullptr;
     int32_t disconnectTimeoutMs = 10000;
     // Admitted peers at most; 0 for no limit. Further ones are refused with
     // the user-limit reason.

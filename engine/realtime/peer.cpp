@@ -62,8 +62,11 @@ constexpr int32_t StatusForReason(DisconnectReason reason) {
 }
 
 std::atomic<ClockSource*> g_defaultClock{nullptr};
-engine::StaticReset resetDefaultClock{"engine::realtime::Peer.defaultClock",
-                                      [] { g_defaultClock = nullptr; }};
+std::atomic<ClockSource*> g_defaultSilence{nullptr};
+engine::StaticReset resetDefaultClock{"engine::realtime::Peer.defaultClock", [] {
+                                          g_defaultClock = nullptr;
+                                          g_defaultSilence = nullptr;
+                                      }};
 
 ClockSource& DefaultClock() {
     static SystemClock system;
@@ -84,17 +87,28 @@ struct Peer::Impl {
         : listener(l),
           kind(k),
           settings(std::move(s)),
-          clock(settings.clock ? *settings.clock : DefaultClock()) {}
+          clock(settings.clock ? *settings.clock : DefaultClock()),
+          silence(SilenceClock(settings, clock)) {}
+
+    static ClockSource& SilenceClock(const PeerSettings& s, ClockSource& clock) {
+        if (s.silenceClock)
+            return *s.silenceClock;
+        if (s.clock)
+            return clock;
+        ClockSource* chosen = g_defaultSilence.load();
+        return chosen ? *chosen : clock;
+    }
 
     PeerListener& listener;
     TransportKind kind;
     PeerSettings settings;
     ClockSource& clock;
+    ClockSource& silence;
 
     PeerState state = PeerState::Disconnected;
     std::unique_ptr<Link> link;
     std::string address;
-    int64_t lastReceiveMs = 0;
+    int64_t lastReceiveMs = 0;  // on the silence clock
     int64_t lastPingMs = 0;
 
     bool hasTimeSync = false;
@@ -109,6 +123,7 @@ struct Peer::Impl {
     Message message;
 
     int64_t NowMs() const { return clock.MonotonicNanos() / 1000000; }
+    int64_t SilenceMs() const { return silence.MonotonicNanos() / 1000000; }
 
     void Debug(DebugLevel level, std::string text) {
         if (level == DebugLevel::Off || level > settings.debugOut)
@@ -163,7 +178,8 @@ struct Peer::Impl {
         state = PeerState::Connecting;
         hasTimeSync = false;
         rttMs = rttVarianceMs = serverOffsetMs = 0;
-        lastReceiveMs = lastPingMs = NowMs();
+        lastPingMs = NowMs();
+        lastReceiveMs = SilenceMs();
         return true;
     }
 
@@ -203,11 +219,12 @@ struct Peer::Impl {
                 OnLinkClosed();
         }
         int64_t now = NowMs();
+        const int64_t quiet = SilenceMs() - lastReceiveMs;
         // Why a connection ended goes out at the level of the status that
         // follows (an error), so the default filter passes it.
-        if (Live() && now - lastReceiveMs > settings.disconnectTimeoutMs) {
+        if (Live() && quiet > settings.disconnectTimeoutMs) {
             Debug(DebugLevel::Error,
-                  fmt::format("nothing heard from {} for {} ms", address, now - lastReceiveMs));
+                  fmt::format("nothing heard from {} for {} ms", address, quiet));
             End(StatusCode::TimeoutDisconnect);
         }
         if (state == PeerState::Connected && now - lastPingMs >= settings.pingIntervalMs) {
@@ -242,13 +259,13 @@ struct Peer::Impl {
                                                : StatusCode::Exception);
             return;
         }
-        lastReceiveMs = NowMs();
+        lastReceiveMs = SilenceMs();
         if (auto* accept = std::get_if<ConnectAccept>(&message)) {
             if (state != PeerState::Connecting)
                 return;
             TimeSample(accept->clientTimeMs, accept->serverTimeMs);
             state = PeerState::Connected;
-            lastPingMs = lastReceiveMs;
+            lastPingMs = NowMs();
             notes.emplace_back(StatusNote{StatusCode::Connect, std::nullopt});
         } else if (auto* notice = std::get_if<DisconnectNotice>(&message)) {
             Debug(DebugLevel::Error,
@@ -331,8 +348,9 @@ struct Peer::Impl {
 
 // [SECTION] Peer calls
 
-void Peer::SetDefaultClock(ClockSource* clock) {
+void Peer::SetDefaultClock(ClockSource* clock, ClockSource* silence) {
     g_defaultClock = clock;
+    g_defaultSilence = silence;
 }
 
 Peer::Peer(PeerListener& listener, TransportKind transport, PeerSettings settings)

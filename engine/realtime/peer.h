@@ -37,9 +37,12 @@
 namespace engine::realtime {
 
 struct PeerSettings {
-    // Time source of time-outs, pings and the time estimates; the default
-    // clock (Peer::SetDefaultClock) when null.
+    // Time source of pings and the time estimates; the default clock
+    // (Peer::SetDefaultClock) when null.
     ClockSource* clock = nullptr;
+    // The time the server's silence is judged on: `clock` when that is set,
+    // else the default silence clock, else the default clock.
+    ClockSource* silenceClock = nullptr;
     // The network to use; when null, Transports::Get of the peer's kind at
     // each Connect.
     std::shared_ptr<Transport> transport;
@@ -57,9 +60,11 @@ public:
 
     // The clock of peers made from now on whose settings name none; null for
     // the system clock. A process whose servers run on a faster clock gives
-    // its peers the same one, or their keep-alives fall behind the servers'
-    // time-outs. The caller keeps the clock alive while such peers live.
-    static void SetDefaultClock(ClockSource* clock);
+    // its peers the same one, so that their time estimates keep the servers'
+    // time, and judges silence on `silence` (the system clock, as the
+    // servers do), so that a stall of a few wall seconds is no time-out. The
+    // caller keeps the clocks alive while such peers live.
+    static void SetDefaultClock(ClockSource* clock, ClockSource* silence = nullptr);
 
     // [SECTION] Connection
     // False when refused at once: not disconnected, a malformed "host:port",

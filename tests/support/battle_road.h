@@ -183,6 +183,7 @@ public:
         backendOptions.udp = network_;
         backendOptions.tcp = network_;
         backendOptions.clock = &clock_;
+        backendOptions.silenceClock = &wall_;
         backendOptions.bots = true;
         std::string error;
         rssBeforeBackendKb_ = ProcessStatusKb("VmRSS:");
@@ -198,8 +199,9 @@ public:
         engine::Device::SetPlatform(engine::Platform::Android);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, counting_);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, counting_);
-        // The client's connections keep the shared clock, as the program's do.
-        engine::realtime::Peer::SetDefaultClock(&clock_);
+        // The client's connections keep the shared clock and judge silence
+        // on wall time, as the program's do.
+        engine::realtime::Peer::SetDefaultClock(&clock_, &wall_);
         client::ClientOptions clientOptions;
         clientOptions.desktopNotifications = false;
         clientOptions.adSeconds = 0.0;
@@ -350,6 +352,7 @@ private:
     FreshEngine fresh_;
     SeedDataCopy seed_;
     engine::ScaledClock clock_;
+    engine::SystemClock wall_;
     engine::Runtime runtime_{&clock_};
     std::shared_ptr<engine::realtime::LoopbackNetwork> network_;
     std::shared_ptr<CountingTransport> counting_;

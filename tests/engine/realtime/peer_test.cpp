@@ -422,4 +422,39 @@ TEST_F(RealtimeTest, APeerWithoutAClockKeepsTheDefaultClocksTime) {
               static_cast<int32_t>(clock.MonotonicNanos() / 1000000));
 }
 
+// On a sped-up clock a stall of a few wall seconds is many seconds of the
+// servers' time: silence is judged on its own clock on both sides, and only
+// that clock's passing ends a quiet connection.
+TEST_F(RealtimeTest, SilenceIsJudgedOnTheSilenceClockOnBothSides) {
+    ManualClock wall;
+    Host judged{hostListener, net, HostSettings{.clock = &clock, .silenceClock = &wall}};
+    constexpr const char* kJudged = "judged.local:5056";
+    ASSERT_TRUE(judged.Listen(kJudged));
+    Peer::SetDefaultClock(&clock, &wall);
+    RecordingPeerListener quietListener;
+    Peer quiet{quietListener, TransportKind::Udp, PeerSettings{.transport = net}};
+    Peer::SetDefaultClock(nullptr);
+    quietListener.peer = &quiet;
+    ASSERT_TRUE(quiet.Connect(kJudged, "ZarvoApplication"));
+    for (int i = 0; i < 500 && quiet.State() != PeerState::Connected; ++i) {
+        clock.Advance(0.01);
+        quiet.Service();
+        judged.Service();
+    }
+    ASSERT_EQ(quiet.State(), PeerState::Connected);
+    // Both stall for three time-outs of the servers' time; neither side
+    // hears the other, and neither ends the connection.
+    clock.Advance(30.0);
+    quiet.Service();
+    judged.Service();
+    EXPECT_EQ(quiet.State(), PeerState::Connected);
+    EXPECT_TRUE(hostListener.ended.empty());
+    // A time-out of the silence clock with nothing heard ends it on both.
+    wall.Advance(11.0);
+    judged.Service();
+    quiet.Service();
+    EXPECT_EQ(hostListener.ended.size(), 1u);
+    EXPECT_NE(quiet.State(), PeerState::Connected);
+}
+
 }  // namespace engine::realtime::testing
