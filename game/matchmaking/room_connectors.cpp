@@ -108,18 +108,11 @@ void BaseRoomConnector::StartRoad(RoomMode mode) {
         engine::Log::Error("[BaseRoomConnector] no scene switcher");
         return;
     }
-    std::weak_ptr<BaseRoomConnector> weak = self;
-    _leaveSub = ConnectionManager::OnLeaveBattleRoomRequested().Subscribe([weak] {
-        if (auto connector = weak.lock())
-            connector->Stop();
-    });
     scenes->LoadScene(
         ScenesNames::LoadingBattle,
         [self](const engine::Scene& scene) {
             self->InitFirstLoadingWindow(scene);
             WaitConnectionToGameLogicServer([self](bool connected) {
-                if (self->Stopped())
-                    return;
                 if (connected)
                     self->OnGameLogicConnected();
                 else
@@ -148,14 +141,6 @@ void BaseRoomConnector::QueryServers(std::function<void(bool ok)> onRefreshed) {
     manager->QueryBattleServers(false);
 }
 
-void BaseRoomConnector::Stop() {
-    if (_stopped)
-        return;
-    _stopped = true;
-    _subscriptions.Clear();
-    _leaveSub.Reset();
-}
-
 void BaseRoomConnector::ShowMap(const ResponseRoom& room) {
     if (LoadingBattleView* view = LoadingWindow())
         view->FillMapInfo(room.MapSystemName(), room.MapName);
@@ -180,7 +165,6 @@ RoomPtr ServerRoomsConnectingHelper::FirstRoom() {
 void ServerRoomsConnectingHelper::Connect() {
     RoomPtr first = FirstRoom();
     if (!first) {
-        _leaving = true;
         BattleConnection::Disconnect();
         return;
     }
@@ -205,7 +189,6 @@ void ServerRoomsConnectingHelper::OnStateChanged(const ServerPtr&, State state) 
         case State::JoinedToGame: {
             _stateSub.Reset();
             _errorSub.Reset();
-            _lost = state == State::Disconnected && !_leaving;
             WorkDone done = _onWorkDone;
             if (done)
                 done(*this, state == State::JoinedToGame);
@@ -220,7 +203,6 @@ void ServerRoomsConnectingHelper::JoinCurrentRoom() {
     for (;;) {
         RoomPtr room = FirstRoom();
         if (!room) {
-            _leaving = true;
             BattleConnection::Disconnect();
             return;
         }
@@ -290,7 +272,6 @@ void ServerRoomCreatingHelper::OnStateChanged(const ServerPtr&, State state) {
             // quick battle's refusal returns the session here, and creating
             // again would loop for ever.
             if (_created) {
-                _leaving = true;
                 BattleConnection::Disconnect();
                 break;
             }
@@ -302,7 +283,6 @@ void ServerRoomCreatingHelper::OnStateChanged(const ServerPtr&, State state) {
         case State::Disconnected:
         case State::JoinedToGame: {
             _stateSub.Reset();
-            _lost = state == State::Disconnected && !_leaving;
             WorkDone done = _onWorkDone;
             if (done)
                 done(*this, state == State::JoinedToGame);
@@ -331,20 +311,9 @@ void RoomFastConnector::OnGameLogicConnected() {
         [self = Self<RoomFastConnector>()](bool ok) { self->OnBattleServersRefreshed(ok); });
 }
 
-void RoomFastConnector::Stop() {
-    BaseRoomConnector::Stop();
-    _availServers.clear();
-    if (auto helper = _roomsHelper.lock())
-        helper->Dispose();
-    if (auto helper = _creatingHelper.lock())
-        helper->Dispose();
-    _roomsHelper.reset();
-    _creatingHelper.reset();
-}
-
 void RoomFastConnector::OnBattleServersRefreshed(bool ok) {
     // A failed pass is followed by another; the last one queues its error.
-    if (!ok || Stopped())
+    if (!ok)
         return;
     _subscriptions.Clear();
     _availServers = RoomListManager::Instance()->GetAvailRooms(_roomSettings->GameMode(),
@@ -353,8 +322,6 @@ void RoomFastConnector::OnBattleServersRefreshed(bool ok) {
 }
 
 void RoomFastConnector::ChooseServer() {
-    if (Stopped())
-        return;
     auto self = Self<RoomFastConnector>();
     for (auto& [server, rooms] : _availServers) {
         if (rooms.empty())
@@ -386,14 +353,6 @@ void RoomFastConnector::OnRoomsWorkDone(ServerRoomsConnectingHelper& helper, boo
     _roomsHelper.reset();
     if (joined)
         return;
-    // The server died under the join: the player is told of it, and the
-    // error's OK takes him back to the menu. Joining another server behind
-    // that popup would leave a room set, or a battle, that he did not ask for.
-    if (helper.Lost()) {
-        engine::Log::Error("[RoomFastConnector] the battle server was lost during the join");
-        Stop();
-        return;
-    }
     const ServerPtr server = helper.Server;
     std::erase_if(_availServers, [&](const auto& entry) {
         return entry.first == server || (entry.first && server && *entry.first == *server);
@@ -409,11 +368,6 @@ void RoomFastConnector::OnCreationRoomWorkDone(ServerRoomCreatingHelper& helper,
     ExceptionAnalytic::Instance()->AddException(
         "[RoomFastConnector.OnCreationRoomWorkDone(...)] Some trouble with creation of room. Fast "
         "battle.");
-    // A lost server has its own popup with the way back.
-    if (helper.Lost()) {
-        Stop();
-        return;
-    }
     // Without a way back the player would wait in the loading scene for ever.
     ShowRoadFailed(Code::NO_AVAILABLE_SERVERS);
 }

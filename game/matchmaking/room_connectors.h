@@ -61,18 +61,10 @@ protected:
     }
     // Asks discovery for a fresh pass; `onRefreshed` hears each pass's outcome.
     void QueryServers(std::function<void(bool ok)> onRefreshed);
-    // Ends the road where it stands: the player left it (an error's OK goes
-    // back to the menu), so nothing of it may go on joining behind him.
-    virtual void Stop();
-    bool Stopped() const { return _stopped; }
 
     RoomPtr _room;
     engine::Ref<engine::Component> _loadingBattleWindow;
     engine::Subscriptions _subscriptions;
-
-private:
-    engine::Subscription _leaveSub;
-    bool _stopped = false;
 };
 
 // The rooms of one server, tried best first until one joins.
@@ -90,9 +82,6 @@ public:
     // Reading it records the room's server.
     RoomPtr FirstRoom();
     ServerPtr Server;
-    // The work ended because the server went away under it, not because
-    // this helper let it go: the player is told, and no other server is tried.
-    bool Lost() const { return _lost; }
 
 private:
     void OnStateChanged(const ServerPtr& server, BattleConnection::State state);
@@ -105,8 +94,6 @@ private:
     WorkDone _onWorkDone;
     engine::Subscription _stateSub;
     engine::Subscription _errorSub;
-    bool _leaving = false;
-    bool _lost = false;
 };
 
 // A new room from a setting on the best server.
@@ -120,8 +107,6 @@ public:
     virtual ~ServerRoomCreatingHelper() = default;
     void Create();
     virtual void Dispose();
-    // As the rooms helper's: the server went away under the creation.
-    bool Lost() const { return _lost; }
 
 private:
     void OnRefreshed(bool ok);
@@ -131,8 +116,6 @@ private:
     RoomChanged _onRoomChangedHandler;
     std::shared_ptr<MyRoomSetting> _roomSettings;
     bool _created = false;
-    bool _leaving = false;
-    bool _lost = false;
     engine::Subscription _refreshSub;
     engine::Subscription _stateSub;
 };
@@ -146,7 +129,6 @@ public:
 
 private:
     void OnGameLogicConnected() override;
-    void Stop() override;
     void OnBattleServersRefreshed(bool ok);
     void ChooseServer();
     void OnRoomsWorkDone(ServerRoomsConnectingHelper& helper, bool joined);

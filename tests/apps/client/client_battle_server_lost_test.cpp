@@ -14,7 +14,6 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/game_hud.h"
-#include "game/matchmaking/battle_connection.h"
 #include "game/menu/home_window.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/ui/game_error_popup.h"
@@ -169,58 +168,6 @@ TEST_F(ClientBattleServerLostTest, ADeadBattleServerEndsInTheMenuAndTheNextQuick
     EXPECT_NE(*next, *dead);
     EXPECT_TRUE(ShownErrors().empty());
     EXPECT_GE(PlayerManager::Instance()->Players().size(), 2u) << "bots fill the new room";
-}
-
-// The battle server dies while the quick battle joins it: once the session
-// reached the server's lobby (the room not asked for yet), and the moment the
-// room was joined (the map scene not loaded yet). The player is told, the OK
-// goes back to the menu with no room left, and the next quick battle plays.
-TEST_F(ClientBattleServerLostTest, ABattleServerDyingDuringTheJoinLeavesNothingAfterTheOk) {
-    ASSERT_TRUE(ToIdleMenu()) << Errors();
-    for (const ServerListenerState at :
-         {ServerListenerState::JoinedToLobby, ServerListenerState::JoinedToGame}) {
-        SCOPED_TRACE(static_cast<int>(at));
-        // Stopped the moment the session reaches that step.
-        std::optional<size_t> dead;
-        engine::Subscription stopper = BattleConnection::OnListenerStateChangedEvent().Subscribe(
-            [&](const BattleConnection::ServerPtr&, BattleConnection::State state) {
-                if (static_cast<int32_t>(state) != static_cast<int32_t>(at) || dead)
-                    return;
-                dead = PlayingServer();
-                if (dead)
-                    server.local.StopServer(backend::ServerRole::Battle, *dead);
-            });
-        ASSERT_TRUE(Drive([&] { return TapBattle(); }));
-        ASSERT_TRUE(Drive([&] { return dead.has_value() && !ShownErrors().empty(); }))
-            << "scene " << engine::Scenes::ActiveSceneName() << "\n"
-            << Errors();
-        stopper.Reset();
-        EXPECT_EQ(ErrorPopups(), 1u);
-        GameUI::GameErrorPopup* popup = ShownError();
-        ASSERT_NE(popup, nullptr);
-        engine::Transform* ok = popup->transform()->Find("BtnOk");
-        ASSERT_NE(ok, nullptr);
-        ASSERT_NE(player.Tap(ok->gameObject()), nullptr);
-        ASSERT_TRUE(Drive([&] {
-            auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
-            return engine::Scenes::ActiveSceneName() == "Menu" && windows &&
-                   windows->ActiveWindow() &&
-                   windows->ActiveWindow()->Type() == GameUI::WindowType::Home;
-        })) << "scene "
-            << engine::Scenes::ActiveSceneName() << "\n"
-            << Errors();
-        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-        ASSERT_NE(battle, nullptr);
-        EXPECT_EQ(battle->CurrentRoom(), nullptr);
-        EXPECT_EQ(battle->ListenerState(), ServerListenerState::Disconnected) << Errors();
-        EXPECT_EQ(PlayerManager::Instance(), nullptr);
-        EXPECT_EQ(BattleNetworkManager::Instance(), nullptr);
-        EXPECT_TRUE(ShownErrors().empty());
-    }
-    // The next quick battle plays on a server still alive.
-    ASSERT_TRUE(Drive([&] { return TapBattle(); }));
-    ASSERT_TRUE(IntoBattle()) << "scene " << engine::Scenes::ActiveSceneName() << "\n" << Errors();
-    EXPECT_TRUE(ShownErrors().empty());
 }
 
 // A battle server that falls silent without a word (nothing reaches it or
