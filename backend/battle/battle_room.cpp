@@ -1056,10 +1056,12 @@ void BattleRoom::TimeOver() {
     const int64_t now = Now();
     paused_ = true;
     nextStartMs_ = now + intermissionMs_;
-    // Places: by points, then kills, then who joined first.
+    // Places: by points, then kills, then who joined first. Only who played
+    // the round: one who never spawned in it (still on the last round's
+    // results, say) earns nothing of its end.
     std::vector<Actor*> order;
     for (auto& [n, a] : actors_)
-        if (a.team >= 0)
+        if (a.team >= 0 && a.spawnedOnce)
             order.push_back(&a);
     std::stable_sort(order.begin(), order.end(), [](const Actor* x, const Actor* y) {
         return std::tie(x->points, x->kills) > std::tie(y->points, y->kills);

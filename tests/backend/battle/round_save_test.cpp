@@ -146,6 +146,20 @@ TEST(RoundSaveTest, EachPlayersSaveAgreesWithTheRoundTheRoomPlayed) {
     // A free-for-all has one winner.
     EXPECT_EQ(wins, 1);
     EXPECT_EQ(losses, 2);
+
+    // The next round: the third player never spawns in it (still on the
+    // last round's results) and earns nothing of its end.
+    const int32_t first = room.Round();
+    saves.clear();
+    for (int second = 0; second < 120 && saves.size() < 2; ++second) {
+        for (int32_t actor = 1; actor <= 2; ++actor)
+            raise(actor, ev::kSpawnRequest, Table{{uint8_t{239}, int16_t{0}}});
+        now += 1000;
+        room.Tick();
+    }
+    EXPECT_GT(room.Round(), first);
+    EXPECT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.count(3), 0u);
 }
 
 }  // namespace
