@@ -8,6 +8,11 @@ target_compile_options(shooter_options INTERFACE -Wall -Wextra -Wno-missing-fiel
 if(SHOOTER_WERROR)
   target_compile_options(shooter_options INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The slabs give blocks back by size; GCC has sized deallocation on by
+  # default, clang before 16 only when asked.
+  target_compile_options(shooter_options INTERFACE -fsized-deallocation)
+endif()
 if(SHOOTER_SANITIZE)
   target_compile_options(shooter_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(shooter_options INTERFACE -fsanitize=address,undefined)
