@@ -818,7 +818,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             }
         }
     }
-    // Every player target must be within reach and in sight.
+    // Every player target in reach must be in sight; one beyond it is not struck.
     std::vector<Actor*> victims(in->targets.size(), nullptr);
     std::vector<float> distances(in->targets.size(), 0);
     for (size_t i = 0; i < in->targets.size(); ++i) {

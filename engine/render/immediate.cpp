@@ -56,9 +56,11 @@ void RunFrame() {
     d.ortho = false;
     Registry& r = R();
     std::erase_if(r.entries, [](const auto& e) { return e->id == 0 || !e->owner; });
-    // Draws added while drawing wait for the next frame.
-    const std::vector<std::shared_ptr<Entry>> now = r.entries;
-    for (const auto& e : now) {
+    // Draws added while drawing wait for the next frame; removed ones are
+    // only marked, so indices hold.
+    const size_t n = r.entries.size();
+    for (size_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Entry> e = r.entries[i];
         const Component* owner = e->owner.Get();
         if (e->id == 0 || !owner || !owner->isActiveAndEnabled())
             continue;

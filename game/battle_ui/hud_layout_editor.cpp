@@ -12,7 +12,6 @@
 #include "engine/render/immediate.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
-#include "engine/render/screen.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/box_collider_2d.h"
 #include "engine/ui/ui_button.h"
@@ -100,15 +99,11 @@ std::shared_ptr<const engine::Material> CopyOf(const char* path) {
 }
 
 engine::Bounds Raised(engine::Bounds b) {
-    b.center.z += 0.002f;
+    b.center.y += 0.002f;
     return b;
 }
 
 }  // namespace
-
-OpenGLBoundsDrawer::~OpenGLBoundsDrawer() {
-    engine::PostRender::Remove(_drawing);
-}
 
 OpenGLBoundsDrawer* OpenGLBoundsDrawer::Init(
     engine::GameObject* camera, std::shared_ptr<const engine::Material> defaultMat,
@@ -132,11 +127,6 @@ OpenGLBoundsDrawer* OpenGLBoundsDrawer::Init(
         d->_drawing = engine::PostRender::Add(d, [d] { d->Draw(); });
     d->_isInited = true;
     return d;
-}
-
-void OpenGLBoundsDrawer::OnDestroy() {
-    engine::PostRender::Remove(_drawing);
-    _drawing = 0;
 }
 
 glm::vec3 OpenGLBoundsDrawer::WorldToViewport(const glm::vec3& world) const {

@@ -63,7 +63,6 @@ public:
 
     OpenGLBoundsDrawer() = default;
     OpenGLBoundsDrawer(const OpenGLBoundsDrawer&) = default;
-    ~OpenGLBoundsDrawer() override;
 
     // On the camera's object (the one there, else a new one), drawing.
     static OpenGLBoundsDrawer* Init(engine::GameObject* camera,
@@ -80,9 +79,6 @@ public:
     // A world point in the camera's viewport, 0 to 1 on both axes.
     glm::vec3 WorldToViewport(const glm::vec3& world) const;
 
-protected:
-    void OnDestroy() override;
-
 private:
     void Draw();
     void DrawBox(const engine::Bounds& box, const engine::Material& material) const;
@@ -91,7 +87,7 @@ private:
     GetBounds _getBoundsHandler;
     GetBoundsList _getIntersectionsHandler, _getUninvolvedBounds;
     bool _isInited = false;
-    uint64_t _drawing = 0;
+    uint64_t _drawing = 0;  // its post-render entry, dropped with the drawer
 };
 
 class HUDConstructor final : public IDraggableItemWithBoundsEventsListener {

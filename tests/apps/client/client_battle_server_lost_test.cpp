@@ -87,6 +87,30 @@ protected:
         return std::nullopt;
     }
 
+    // The shown error's OK, as the player taps it: back in the menu with
+    // nothing of the battle left (roster, hub, HUD, room, session).
+    void ConfirmIntoTheMenuWithNothingLeft() {
+        GameUI::GameErrorPopup* popup = ShownError();
+        ASSERT_NE(popup, nullptr);
+        engine::Transform* ok = popup->transform()->Find("BtnOk");
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(player.Tap(ok->gameObject()), nullptr);
+        ASSERT_TRUE(Drive([&] {
+            auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+            return engine::Scenes::ActiveSceneName() == "Menu" && windows &&
+                   windows->ActiveWindow();
+        })) << "scene "
+            << engine::Scenes::ActiveSceneName() << "\n"
+            << Errors();
+        EXPECT_EQ(PlayerManager::Instance(), nullptr);
+        EXPECT_EQ(BattleNetworkManager::Instance(), nullptr);
+        EXPECT_EQ(GameHUD::Instance(), nullptr);
+        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+        ASSERT_NE(battle, nullptr);
+        EXPECT_EQ(battle->CurrentRoom(), nullptr);
+        EXPECT_EQ(battle->ListenerState(), ServerListenerState::Disconnected) << Errors();
+    }
+
     // The error popups showing, by their title's term.
     static std::vector<std::string> ShownErrors() {
         std::vector<std::string> out;
@@ -138,26 +162,9 @@ TEST_F(ClientBattleServerLostTest, ADeadBattleServerEndsInTheMenuAndTheNextQuick
     EXPECT_EQ(ErrorPopups(), 1u);
     EXPECT_TRUE(ConnectionManager::Instance()->QueuedErrors().empty());
     // The player confirms; the popup's action leaves the battle.
-    GameUI::GameErrorPopup* popup = ShownError();
-    ASSERT_NE(popup, nullptr);
-    engine::Transform* ok = popup->transform()->Find("BtnOk");
-    ASSERT_NE(ok, nullptr);
-    ASSERT_NE(player.Tap(ok->gameObject()), nullptr);
-    ASSERT_TRUE(Drive([&] {
-        auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
-        return engine::Scenes::ActiveSceneName() == "Menu" && windows && windows->ActiveWindow();
-    })) << "scene "
-        << engine::Scenes::ActiveSceneName() << "\n"
-        << Errors();
-    // Nothing of the battle is left, and no second popup tells of it again.
-    EXPECT_EQ(PlayerManager::Instance(), nullptr);
-    EXPECT_EQ(BattleNetworkManager::Instance(), nullptr);
-    EXPECT_EQ(GameHUD::Instance(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ConfirmIntoTheMenuWithNothingLeft());
+    // No second popup tells of it again.
     EXPECT_EQ(ActiveSoldiers(), 0u);
-    BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-    ASSERT_NE(battle, nullptr);
-    EXPECT_EQ(battle->CurrentRoom(), nullptr);
-    EXPECT_EQ(battle->ListenerState(), ServerListenerState::Disconnected) << Errors();
     EXPECT_TRUE(ShownErrors().empty());
 
     // The next quick battle finds a live server and plays.
@@ -191,24 +198,7 @@ TEST_F(ClientBattleServerLostTest, ASilentBattleServerIsNoticedAndTheOkGoesBackT
     ASSERT_TRUE(web.Drive([&] { return !ShownErrors().empty(); }, std::chrono::minutes(3)))
         << Errors();
     EXPECT_EQ(ErrorPopups(), 1u);
-    GameUI::GameErrorPopup* popup = ShownError();
-    ASSERT_NE(popup, nullptr);
-    engine::Transform* ok = popup->transform()->Find("BtnOk");
-    ASSERT_NE(ok, nullptr);
-    ASSERT_NE(player.Tap(ok->gameObject()), nullptr);
-    ASSERT_TRUE(Drive([&] {
-        auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
-        return engine::Scenes::ActiveSceneName() == "Menu" && windows && windows->ActiveWindow();
-    })) << "scene "
-        << engine::Scenes::ActiveSceneName() << "\n"
-        << Errors();
-    EXPECT_EQ(PlayerManager::Instance(), nullptr);
-    EXPECT_EQ(BattleNetworkManager::Instance(), nullptr);
-    EXPECT_EQ(GameHUD::Instance(), nullptr);
-    BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-    ASSERT_NE(battle, nullptr);
-    EXPECT_EQ(battle->CurrentRoom(), nullptr);
-    EXPECT_EQ(battle->ListenerState(), ServerListenerState::Disconnected) << Errors();
+    ASSERT_NO_FATAL_FAILURE(ConfirmIntoTheMenuWithNothingLeft());
     for (const std::string& address : cut)
         server.network->SetCut(address, false);
 }
