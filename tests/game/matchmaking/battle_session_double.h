@@ -3,7 +3,8 @@
 // the session itself is a layer up: it fills the session slot and speaks
 // the battle servers' protocol on the loopback network (connect, lobby,
 // join, create), raising the state and error events as the session does.
-// A refused quick-battle join goes back to the lobby.
+// A refused quick-battle join goes back to the lobby. A test can hold a
+// join back until something else has reached the server first.
 
 #include <functional>
 #include <memory>
@@ -48,7 +49,13 @@ public:
     }
     ~BattleSessionDouble() override { BattleConnection::SessionSlot() = {}; }
 
-    void Service() { peer.Service(); }
+    void Service() {
+        peer.Service();
+        if (held && (!holdJoinUntil || holdJoinUntil())) {
+            held = false;
+            SendJoin(room->Name());
+        }
+    }
 
     void Connect(const BattleConnection::ServerPtr& to) {
         connects.push_back(to);
@@ -74,12 +81,18 @@ public:
             return false;
         room = r;
         Set(State::JoiningToGame);
-        peer.SendOperation(255,
-                           engine::realtime::Table{
-                               {uint8_t{255}, r->Name()},
-                               {uint8_t{248}, engine::realtime::Table{{uint8_t{1}, r->Name()}}}},
-                           true, 0);
+        if (holdJoinUntil && !holdJoinUntil())
+            held = true;
+        else
+            SendJoin(r->Name());
         return true;
+    }
+    void SendJoin(const std::string& name) {
+        peer.SendOperation(
+            255,
+            engine::realtime::Table{{uint8_t{255}, name},
+                                    {uint8_t{248}, engine::realtime::Table{{uint8_t{1}, name}}}},
+            true, 0);
     }
 
     void OnStatusChanged(int32_t status) override {
@@ -132,6 +145,9 @@ public:
     std::vector<State> states;
     std::set<std::string> refuseAtOnce;
     std::function<void(const ResponseRoom&)> beforeJoin;
+    // A join is sent only once this holds (checked at each service).
+    std::function<bool()> holdJoinUntil;
+    bool held = false;
 };
 
 }  // namespace test

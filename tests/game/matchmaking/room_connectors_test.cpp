@@ -77,27 +77,27 @@ protected:
 
 TEST_F(RoomConnectorsTest, QuickBattleMovesToTheNextServerWhenTheFirstServersOnlyRoomRefuses) {
     RoomOwner(31, 0, "Red Fox Den", 2, 2, "Harbour");
-    RoomOwner(32, 1, "Blue Eagle Canyon", 2, 8, "Desert");
+    RoomOwner(32, 1, "Blue Eagle Canyon", 2, 2, "Desert");
     test::RecordingClient* fillers[] = {&InLobby(33, 0), &InLobby(34, 1)};
-    // The room tried first fills up while the session connects to its server.
+    // The room tried first fills up while the session connects to its server:
+    // the session's join leaves only once the filler's join is answered.
     std::string filled;
-    auto sub = Manager()->OnRefreshServers.Subscribe([&](bool ok) {
-        if (!ok || !filled.empty())
+    test::RecordingClient* filler = nullptr;
+    size_t answersBefore = 0;
+    session.beforeJoin = [&](const ResponseRoom& room) {
+        if (!filled.empty())
             return;
-        for (const auto& [server, rooms] :
-             RoomListManager::Instance()->GetAvailRooms(MapMode::MODE::NONE, "Default")) {
-            if (rooms.empty())
-                continue;
-            filled = rooms.front()->Name();
-            const size_t index = *server == *BackendServer(0) ? 0 : 1;
-            fillers[index]->JoinRoom(filled, Table{{uint8_t{1}, filled}});
-            return;
-        }
-    });
+        filled = room.Name();
+        filler = fillers[filled == "Red Fox Den" ? 0 : 1];
+        answersBefore = filler->answers.size();
+        filler->JoinRoom(filled, Table{{uint8_t{1}, filled}});
+    };
+    session.holdJoinUntil = [&] { return filler && filler->answers.size() > answersBefore; };
     auto connector = std::make_shared<RoomFastConnector>();
     connector->Connect(QuickBattleSetting());
     ASSERT_TRUE(Joined());
     ASSERT_FALSE(filled.empty());
+    EXPECT_EQ(filler->answers.at(answersBefore).returnCode, 0);
     const std::string other = filled == "Red Fox Den" ? "Blue Eagle Canyon" : "Red Fox Den";
     EXPECT_EQ(session.refusals, std::vector<int16_t>{-11});
     EXPECT_EQ(session.joins, (std::vector<std::string>{filled, other}));
