@@ -121,9 +121,8 @@ void BattleRoom::OnPickWeapon(Actor& a, const Table& data) {
 }
 
 void BattleRoom::Launch(Actor& a, const WeaponStats& w) {
-    const float speed = w.velocity > 0 ? static_cast<float>(w.velocity) : kThrowSpeed;
     const int64_t life = w.lifeMs > 0 ? w.lifeMs : 5000;
-    a.projectiles.push_back({w.type, Now(), a.position + glm::vec3(0, kEyeHeight, 0), speed, life});
+    a.projectiles.push_back({w.type, Now(), a.position + glm::vec3(0, kEyeHeight, 0), w, life});
 }
 
 bool BattleRoom::TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3& blowAt) {
@@ -131,8 +130,7 @@ bool BattleRoom::TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3&
     for (auto it = a.projectiles.begin(); it != a.projectiles.end(); ++it) {
         if (it->type != w.type || now > it->atMs + it->lifeMs + kProjectileSlackMs)
             continue;
-        const float flown =
-            it->speed * static_cast<float>(now - it->atMs + kProjectileSlackMs) / 1000.0f;
+        const float flown = ProjectileReach(it->weapon, now - it->atMs + kProjectileSlackMs);
         if (glm::distance(blowAt, it->origin) > flown + kProjectileSlack)
             continue;
         a.projectiles.erase(it);

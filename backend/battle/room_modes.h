@@ -68,7 +68,6 @@ inline constexpr float kDropReach = 2.5f;
 inline constexpr int32_t kFirstDropId = 100000;
 inline constexpr int64_t kProjectileSlackMs = 1000;
 inline constexpr float kProjectileSlack = 5.0f;
-inline constexpr float kThrowSpeed = 25.0f;  // a thrown grenade's speed limit
 inline constexpr int64_t kVoteMs = 30000;
 inline constexpr int64_t kVoteEveryMs = 240000;
 inline constexpr int64_t kChatEveryMs = 1000;
@@ -179,7 +178,7 @@ struct Projectile {
     uint8_t type = 0;
     int64_t atMs = 0;
     glm::vec3 origin{0};
-    float speed = 0;
+    WeaponStats weapon;  // its flight
     int64_t lifeMs = 0;
 };
 

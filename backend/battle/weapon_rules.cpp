@@ -11,8 +11,8 @@ namespace {
 using engine::realtime::Table;
 
 // Per weapon type: interval slowest..fastest (ms), reload (ms), reach
-// shortest..longest (units), hit weakest..strongest, projectile velocity,
-// blast radius.
+// shortest..longest (units), hit weakest..strongest, projectile velocity (in
+// the clients' flight units: see ProjectileReach), blast radius.
 struct TypeRule {
     uint8_t type;
     int32_t slowMs, fastMs, reloadMs;
@@ -29,13 +29,13 @@ constexpr TypeRule kTypeRules[] = {
     {weapon::kFlamer, 150, 80, 3000, 8, 20, 6, 14, 0, 0},
     {weapon::kGatlingGun, 90, 40, 4000, 30, 70, 6, 14, 0, 0},
     {weapon::kShotGun, 1100, 600, 2600, 10, 30, 40, 90, 0, 0},
-    {weapon::kRocketLauncher, 1500, 800, 2500, 40, 90, 60, 120, 40, 5},
-    {weapon::kGrenadeLauncher, 1400, 700, 2500, 30, 70, 50, 100, 25, 5},
+    {weapon::kRocketLauncher, 1500, 800, 2500, 40, 90, 60, 120, 4, 5},
+    {weapon::kGrenadeLauncher, 1400, 700, 2500, 30, 70, 50, 100, 3, 5},
     {weapon::kSniperRifle, 1800, 900, 3000, 100, 250, 60, 120, 0, 0},
     {weapon::kSnowGun, 150, 80, 3000, 8, 20, 6, 14, 0, 0},
     {weapon::kAcidThrower, 150, 80, 3000, 8, 20, 6, 14, 0, 0},
-    {weapon::kBombLauncher, 1500, 800, 2500, 25, 60, 50, 110, 20, 6},
-    {weapon::kGrenade, 1000, 1000, 0, 15, 30, 50, 100, 18, 6},
+    {weapon::kBombLauncher, 1500, 800, 2500, 25, 60, 50, 110, 2, 6},
+    {weapon::kGrenade, 1000, 1000, 0, 15, 30, 50, 100, 2, 6},
 };
 // Placed items and other kinds fall back to this.
 constexpr TypeRule kOtherRule{0, 1000, 1000, 0, 20, 40, 20, 50, 0, 4};
@@ -64,6 +64,34 @@ int32_t Round(float v) {
 bool WeaponStats::Explosive() const {
     return type == weapon::kRocketLauncher || type == weapon::kGrenadeLauncher ||
            type == weapon::kBombLauncher || type == weapon::kGrenade;
+}
+
+bool WeaponStats::Ballistic() const {
+    return type == weapon::kGrenadeLauncher || type == weapon::kBombLauncher ||
+           type == weapon::kGrenade;
+}
+
+namespace {
+constexpr float kBallisticStepMs = 50.0f;
+constexpr float kFallPerStep = 0.2f;
+constexpr float kRocketStepMs = 100.0f;
+
+float StepLength(const WeaponStats& w) {
+    return w.velocity > 0 ? static_cast<float>(w.velocity) : (w.Ballistic() ? 2.0f : 0.0f);
+}
+}  // namespace
+
+float ProjectileReach(const WeaponStats& w, int64_t ms) {
+    const float t = static_cast<float>(std::max<int64_t>(ms, 0));
+    if (!w.Ballistic())
+        return StepLength(w) * t / kRocketStepMs;
+    // Step k is at most the launch step plus k falls long.
+    const float steps = std::ceil(t / kBallisticStepMs);
+    return StepLength(w) * steps + kFallPerStep * steps * (steps - 1) / 2;
+}
+
+float ProjectileSpeed(const WeaponStats& w) {
+    return StepLength(w) * 1000.0f / (w.Ballistic() ? kBallisticStepMs : kRocketStepMs);
 }
 
 bool WeaponStats::Melee() const {

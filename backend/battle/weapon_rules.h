@@ -97,7 +97,17 @@ struct WeaponStats {
     int32_t LongRange() const { return bands[2].range; }
     bool Explosive() const;
     bool Melee() const;
+    // Thrown or lobbed: flies a falling path rather than straight.
+    bool Ballistic() const;
 };
+
+// Projectiles fly as the clients fly them, in the velocity's own units: a
+// ballistic one moves its velocity every 50 ms step and falls 0.2 faster each
+// step (a velocity of 0 or less flies as 2); a rocket moves its velocity every
+// 100 ms. How far one can be from its start `ms` after its launch:
+float ProjectileReach(const WeaponStats& weapon, int64_t ms);
+// Its speed at launch, in units per second.
+float ProjectileSpeed(const WeaponStats& weapon);
 
 // The rule above.
 WeaponStats StatsOf(const CatalogueWeapon& weapon);

@@ -995,7 +995,7 @@ void BotPlayer::Launch(int64_t now, BotRoom& room, const BotRaise& raise, const 
     const float miss = distance * std::tan(std::min(offDeg, 60.0f) * kDeg);
     const float angle = Uniform(room) * 2 * kPi;
     const glm::vec3 landing = enemy + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;
-    const float speed = w.velocity > 0 ? static_cast<float>(w.velocity) : bp::kThrowSpeed;
+    const float speed = std::max(bp::ProjectileSpeed(w), 1.0f);
     blows_.push_back({now + static_cast<int64_t>(glm::distance(eye, landing) / speed * 1000.0f),
                       w.type, landing});
     if (miss <= static_cast<float>(w.radius))
@@ -1042,8 +1042,7 @@ bool BotPlayer::Throw(int64_t now, BotRoom& room, const BotRaise& raise) {
     const float miss = d * std::tan(std::min(off, 60.0f) * kDeg);
     const float angle = Uniform(room) * 2 * kPi;
     const glm::vec3 landing = centre + glm::vec3(std::cos(angle), 0, std::sin(angle)) * miss;
-    const float speed =
-        grenade_->velocity > 0 ? static_cast<float>(grenade_->velocity) : bp::kThrowSpeed;
+    const float speed = std::max(bp::ProjectileSpeed(*grenade_), 1.0f);
     const glm::vec3 hand = position_ + glm::vec3(0, bp::kEyeHeight, 0);
     blows_.push_back({now + static_cast<int64_t>(glm::distance(hand, landing) / speed * 1000.0f),
                       grenade_->type, landing});

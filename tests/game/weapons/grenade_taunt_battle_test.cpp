@@ -57,8 +57,11 @@ TEST_F(GrenadeTauntBattleTest, OurThrownGrenadeReachesTheServerWhoseBlastHurtsTh
     const glm::vec3 landing = path->back();
     ASSERT_LT(glm::distance(glm::vec2(landing.x, landing.z), glm::vec2(feet.x, feet.z)), 6.0f);
     // Out of the grenade's proximity on its way, in its blast where it
-    // lands; twice, so that his copy here stands still rather than walks on.
-    const glm::vec3 there = glm::vec3(landing.x, start.y, landing.z) + glm::vec3(0, 0, 4.0f);
+    // lands: past the landing, away from us; twice, so that his copy here
+    // stands still rather than walks on.
+    glm::vec3 away(landing.x - feet.x, 0, landing.z - feet.z);
+    away = glm::length(away) > 0.5f ? glm::normalize(away) : glm::vec3(0, 0, 1);
+    const glm::vec3 there = glm::vec3(landing.x, start.y, landing.z) + away * 4.0f;
     StandAt(mine, there);
     StandAt(mine, there);
     ASSERT_LT(glm::distance(them->transform()->position(), there), 0.1f);

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "backend/battle/weapon_rules.h"
 #include "engine/core/log.h"
 #include "game/foundation/exception_analytic.h"
 #include "tests/game/weapons/shooting_scene.h"
@@ -407,6 +408,56 @@ TEST_F(LaunchTest, ARocketFliesFromTheMuzzleToWhatTheAimMeets) {
     ASSERT_TRUE(sky);
     EXPECT_GT(sky->Origin().y, 1000);
     EXPECT_FALSE(ShotCalculator::RocketShot(Level({0, 300, 0}), *muzzle->transform(), 8, 0, 0));
+}
+
+// The battle server takes a blow only where the projectile could have flown
+// by then: every place our own flight reaches must lie within its reach, for
+// every explosive the server hands out, thrown up, level and down.
+TEST_F(LaunchTest, TheServersReachCoversEveryPlaceOurProjectilesFly) {
+    namespace bb = backend::battle;
+    scene.Box("Floor", {0, 250, 0}, {2000, 1, 2000});
+    for (const uint8_t type : {bb::weapon::kGrenade, bb::weapon::kGrenadeLauncher,
+                               bb::weapon::kBombLauncher, bb::weapon::kRocketLauncher}) {
+        for (const float stars : {1.0f, 5.0f}) {
+            bb::CatalogueWeapon c;
+            c.type = type;
+            c.rapidity = c.distance = c.damage = c.deviation = stars;
+            const bb::WeaponStats w = bb::StatsOf(c);
+            for (const glm::vec3 aim :
+                 {glm::vec3(0, 1, 1), glm::vec3(0, 0, 1), glm::vec3(0, -1, 4)}) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << int(type) << " stars " << stars << " aim y " << aim.y);
+                const engine::Ray ray{Level({0, 300, 0}).origin, glm::normalize(aim)};
+                if (type == bb::weapon::kRocketLauncher) {
+                    std::optional<Shot> r = ShotCalculator::RocketShot(
+                        ray, *muzzle->transform(), type, static_cast<float>(w.velocity), 0);
+                    ASSERT_TRUE(r);
+                    if (aim.y < 0) {  // one that meets the floor
+                        // Its landing is in whole milliseconds, cut down.
+                        const int64_t flight = r->LandingTimeStamp() - r->TimeStamp() + 1;
+                        EXPECT_LE(glm::distance(r->Origin(), ray.origin),
+                                  bb::ProjectileReach(w, flight));
+                    }
+                    continue;
+                }
+                const Shot g = ShotCalculator::GrenadeShot(
+                    ray, muzzle->transform(), type, static_cast<float>(w.velocity),
+                    static_cast<float>(w.lifeMs), type == bb::weapon::kBombLauncher, 0);
+                ASSERT_TRUE(g.Trajectory());
+                const std::vector<glm::vec3>& p = *g.Trajectory();
+                ASSERT_GE(p.size(), 2u);
+                // Point k is k steps of 50 ms after the start.
+                for (size_t k = 0; k < p.size(); ++k)
+                    EXPECT_LE(glm::distance(p[k], p.front()),
+                              bb::ProjectileReach(w, static_cast<int64_t>(k) * 50) + 1e-3f)
+                        << "point " << k;
+                // A level throw lands on the floor some way off, not at the feet.
+                if (aim.y == 0) {
+                    EXPECT_GT(glm::distance(p.back(), p.front()), 10.0f);
+                }
+            }
+        }
+    }
 }
 
 // [SECTION] areas
