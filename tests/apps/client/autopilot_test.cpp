@@ -22,16 +22,22 @@
 #include "engine/physics/map_colliders.h"
 #include "engine/render/screen.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/battle_ui/game_hud.h"
+#include "game/battle_ui/game_ui_manager.h"
+#include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_taunt.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/matchmaking/response_room.h"
 #include "game/net/json_srv_item.h"
 #include "game/ui/popup_manager.h"
+#include "game/weapons/shooting/shot_controller.h"
 #include "tests/game/net/realtime/game_logic_fixture.h"
 #include "tests/support/recording_client.h"
 
@@ -210,6 +216,74 @@ TEST_P(AutopilotTest, ItWalksShootsWithinTheServersRulesAndHurtsABot) {
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
     std::fclose(sink);
+}
+
+// The HUD's grenade and taunt buttons, tapped where the player sees them,
+// reach the server: the other player in the room hears our throw and our
+// taunt.
+using HudActionButtonsTest = AutopilotTest;
+
+TEST_F(HudActionButtonsTest, TappingTheGrenadeAndTauntButtonsThrowsAndTauntsOnTheServer) {
+    JoinBotRoom();
+    ASSERT_NE(roster, nullptr);
+    // The host asks for the game state, which puts him among those who hear
+    // the room's events.
+    host->Raise(84, std::nullopt);
+    ASSERT_TRUE(Play([&] { return host->Count(84) == 1; }));
+    CombatPlayer* me = roster->LocalPlayer();
+    GameUI::HUDController* hud = nullptr;
+    ASSERT_TRUE(Play([&] {
+        GameUI::HUDManager* shown = GameUI::GameUIManager::Instance()->HUD();
+        hud = shown ? shown->Controller() : nullptr;
+        return hud && !me->IsDead() && GameHUD::Instance() &&
+               GameHUD::Instance()->PlayerState() == GameHUD::GameState::Play &&
+               hud->_grenadeBtnObj && hud->_grenadeBtnObj->activeInHierarchy() && hud->_taunt &&
+               hud->_taunt->gameObject()->activeInHierarchy();
+    }));
+    ShotController* firing = ShotController::Instance();
+    ASSERT_NE(firing, nullptr);
+    const auto heard = [&](uint8_t code) {
+        size_t n = 0;
+        for (const auto& e : host->events)
+            if (const int32_t* from = e.parameters.GetIf<int32_t>(uint8_t{254});
+                e.code == code && from && *from == me->playerID)
+                ++n;
+        return n;
+    };
+
+    const auto refused = [&] {
+        std::string out;
+        for (const auto& r : local.Battles().Refusals())
+            if (r.userId == kPlayer && r.why != "respawn delay")
+                out += std::to_string(r.code) + ": " + r.why + "\n";
+        return out;
+    };
+
+    ASSERT_TRUE(Play([&] { return firing->IsCanThrowGrenade(); }));
+    EXPECT_EQ(player.Tap(hud->_grenadeBtnObj.Get()), hud->_grenadeBtnObj.Get());
+    EXPECT_TRUE(firing->IsThrowingGrenade());
+    ASSERT_TRUE(Play([&] { return heard(60) == 1; }, std::chrono::seconds(20))) << refused();
+    ASSERT_TRUE(Play([&] { return !firing->IsThrowingGrenade(); }));
+
+    // The taunt waits for its cooldown, as its button shows.
+    engine::ui::UIButton* button = hud->_taunt->_tauntBtn.Get();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(Play([&] { return !me->IsDead() && button->isEnabled(); }));
+    engine::GameObject* taunt = hud->_taunt->gameObject();
+    EXPECT_EQ(player.Tap(taunt), taunt);
+    EXPECT_TRUE(firing->IsTauntPlaying());
+    // The taunt is an animation event that names its taunt.
+    const auto taunted = [&] {
+        for (const auto& e : host->events)
+            if (const int32_t* from = e.parameters.GetIf<int32_t>(uint8_t{254});
+                e.code == 77 && from && *from == me->playerID)
+                if (const rt::Table* t = e.parameters.GetIf<rt::Table>(uint8_t{245});
+                    t && t->GetIf<int32_t>(uint8_t{55}))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(Play(taunted, std::chrono::seconds(20))) << refused();
+    EXPECT_EQ(refused(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fire, AutopilotTest, ::testing::Bool(),
