@@ -161,6 +161,8 @@ inline constexpr uint8_t kStunning = 116;
 inline constexpr uint8_t kAcceleration = 119;
 inline constexpr uint8_t kDecceration = 120;
 inline constexpr uint8_t kAirAccelerationCoefficient = 121;
+// How hard each weapon type's hit pushes the player (see ShotForceTable).
+inline constexpr uint8_t kShotForce = 118;
 inline constexpr uint8_t kTaunts = 106;
 inline constexpr uint8_t kScoreKill = 69;
 inline constexpr uint8_t kScoreDeath = 68;

@@ -320,6 +320,7 @@ Table BattleRoom::ActorTable(const Actor& a, bool own) const {
     info.Set(game::kAcceleration, m.acceleration);
     info.Set(game::kDecceration, m.decceleration);
     info.Set(game::kAirAccelerationCoefficient, m.airAccelerationCoefficient);
+    info.Set(game::kShotForce, ShotForceTable());
     if (a.profile.guest)
         info.Set(game::kIsGuest, true);
     if (ZombieMode())

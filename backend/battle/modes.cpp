@@ -152,7 +152,9 @@ Table ZombieConfigTable(const ZombieConfig& c) {
                  {uint8_t{90}, c.rageS},
                  {uint8_t{91}, c.rageSpeed},
                  {uint8_t{92}, c.rageTimeoutMs},
-                 {uint8_t{93}, c.jumpTimeoutMs}};
+                 {uint8_t{93}, c.jumpTimeoutMs},
+                 // Zombies are thrown back harder than soldiers.
+                 {uint8_t{79}, ShotForceTable(2.0f)}};
 }
 
 }  // namespace backend::battle

@@ -94,6 +94,22 @@ float ProjectileSpeed(const WeaponStats& w) {
     return StepLength(w) * 1000.0f / (w.Ballistic() ? kBallisticStepMs : kRocketStepMs);
 }
 
+engine::realtime::Table ShotForceTable(float scale) {
+    struct Force {
+        uint8_t type;
+        float force;
+    };
+    static constexpr Force kForces[] = {
+        {1, 4.0f},   {2, 6.0f},   {3, 1.5f},   {4, 1.5f},   {5, 0.3f},    {6, 1.0f},   {7, 6.0f},
+        {8, 0.0f},   {9, 0.0f},   {10, 5.0f},  {11, 0.5f},  {12, 0.3f},   {13, 2.0f},  {14, 2.0f},
+        {15, 3.0f},  {16, 3.0f},  {101, 3.0f}, {102, 1.0f}, {103, 3.0f},  {104, 3.0f}, {105, 3.0f},
+        {106, 3.0f}, {107, 3.0f}, {108, 2.0f}, {201, 8.0f}, {202, 12.0f}, {203, 10.0f}};
+    Table byType;
+    for (const Force& f : kForces)
+        byType.Set(f.type, f.force * scale);
+    return Table{{uint8_t{94}, std::move(byType)}, {uint8_t{92}, 0.5f}};
+}
+
 bool WeaponStats::Melee() const {
     return type == weapon::kOneHandedColdArms || type == weapon::kTwoHandedColdArms;
 }

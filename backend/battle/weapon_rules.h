@@ -109,6 +109,11 @@ float ProjectileReach(const WeaponStats& weapon, int64_t ms);
 // Its speed at launch, in units per second.
 float ProjectileSpeed(const WeaponStats& weapon);
 
+// How hard a hit of each weapon type pushes the one hit (units per second
+// added to his speed), times `scale`, and the share left while he is in the
+// air: {94: {type: force}, 92: share}. Launchers push by their blasts instead.
+engine::realtime::Table ShotForceTable(float scale = 1.0f);
+
 // The rule above.
 WeaponStats StatsOf(const CatalogueWeapon& weapon);
 // The weapon table the client builds its weapon from.

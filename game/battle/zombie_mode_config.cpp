@@ -48,6 +48,8 @@ ZombieModeConfig::ZombieModeConfig(const rt::Table& gameParameters) {
     _rageSpeedMultiplier = Number<float>(config, 91);
     _rageTimeout = Number<int32_t>(config, 92);
     _jumpTimeout = Number<int32_t>(config, 93);
+    if (const rt::Value* forces = config.Find(uint8_t{79}))
+        _shotForces = forces->As<rt::Table>();
     engine::Log::Info(
         "Zombie Config SUCCESS: minPlayers = {0} waitPlayers = {1} waitInfection = {2}",
         _minPlayers, _waitPlayers, _waitInfection);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/realtime/value.h"
 
@@ -43,6 +44,11 @@ public:
     float RageSpeedMultiplier() const { return _rageSpeedMultiplier; }
     float RageTimeout() const { return static_cast<float>(_rageTimeout); }
     float JumpTimeout() const { return static_cast<float>(_jumpTimeout); }
+    // The zombies' own shot forces (key 79, in the shot force settings' table
+    // form); null when the room gives none.
+    const engine::realtime::Table* ShotForceTable() const {
+        return _shotForces ? &*_shotForces : nullptr;
+    }
 
 private:
     ::ZombieSetting _zombieSetting;
@@ -54,4 +60,5 @@ private:
     float _rageSpeedMultiplier = 0;
     int32_t _rageTimeout = 0;
     int32_t _jumpTimeout = 0;
+    std::optional<engine::realtime::Table> _shotForces;
 };

@@ -9,6 +9,7 @@
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/battle/zombie_mode_config.h"
 #include "game/foundation/configuration.h"
 #include "game/fx/sound_manager.h"
 #include "game/matchmaking/map_mode.h"
@@ -123,11 +124,26 @@ void ShotController::PushOnHit(const glm::vec3& from, WeaponType type, bool inAi
     CharacterMotor* motor = LocalMotor();
     if (!motor)
         return;
-    const CombatPlayer* local = GetComponent<CombatPlayer>();
+    motor->SetExplosionForce(from, PushPower(*GetComponent<CombatPlayer>(), type, inAir));
+}
+
+float ShotController::PushPower(const CombatPlayer& local, WeaponType type, bool inAir) {
+    // A zombie is pushed by the zombie mode's own forces, when it has them,
+    // scaled by its kind's multiplier.
+    const KXPlayerManager* roster = PlayerManager::Instance();
+    const std::shared_ptr<const ::ZombieModeConfig>& zombies = Configuration::ZombieModeConfig();
+    const MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    if (room && room->GameMode() == MapMode::MODE::ZOMBIE && local.Team() == 1 && zombies &&
+        zombies->ShotForceTable()) {
+        const ShotForceSettings forces(zombies->ShotForceTable());
+        const ::ZombieSetting& kind = local.ZombieType() == ZombieType::Boss
+                                          ? zombies->BossSetting()
+                                          : zombies->ZombieSetting();
+        return forces.GetShotForce(type, inAir) * kind.ShotForceMultiplier;
+    }
     const rt::Table* table =
-        local->ActorInfo().GetIf<rt::Table>(static_cast<uint8_t>(ZarvoGameKeys::ShotForce));
-    ShotForceSettings settings(table);
-    motor->SetExplosionForce(from, settings.GetShotForce(type, inAir));
+        local.ActorInfo().GetIf<rt::Table>(static_cast<uint8_t>(ZarvoGameKeys::ShotForce));
+    return ShotForceSettings(table).GetShotForce(type, inAir);
 }
 
 // [SECTION] ammunition and texts

@@ -19,9 +19,12 @@
 class BattleNetworkManager;
 
 class CharacterMotor;
+class CombatPlayer;
 
 class ShotController : public BaseShotController {
 public:
+    // How hard a hit of that type pushes the local player.
+    static float PushPower(const CombatPlayer& local, WeaponType type, bool inAir);
     static constexpr std::string_view kShakeAsset = "Weapons/DataAssets/WeaponsDataAsset";
 
     ShotController();

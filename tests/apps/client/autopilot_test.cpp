@@ -242,6 +242,8 @@ TEST_F(HudActionButtonsTest, TappingTheGrenadeAndTauntButtonsThrowsAndTauntsOnTh
     }));
     ShotController* firing = ShotController::Instance();
     ASSERT_NE(firing, nullptr);
+    // The server tells how hard each weapon's hits push him.
+    EXPECT_GT(ShotController::PushPower(*me, WeaponType::MACHINE_GUN, false), 0.0f);
     const auto heard = [&](uint8_t code) {
         size_t n = 0;
         for (const auto& e : host->events)

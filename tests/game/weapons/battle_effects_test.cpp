@@ -15,6 +15,7 @@
 #include "engine/render/text_mesh.h"
 #include "engine/resources/resources.h"
 #include "game/battle/player_remote.h"
+#include "game/battle/zombie_mode_config.h"
 #include "game/foundation/configuration.h"
 #include "game/fx/damage_info.h"
 #include "game/fx/effect_manager.h"
@@ -25,6 +26,7 @@
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "game/weapons/shooting/shot_controller.h"
 #include "tests/game/weapons/shooting_scene.h"
 
 namespace {
@@ -229,6 +231,50 @@ TEST_F(BattleEffectsTest, TimeOverEndsOnTheOverviewCameraWithoutTheDeathView) {
     EXPECT_TRUE(scene.Me()->IsDead());
     EXPECT_TRUE(area->activeSelf());
     EXPECT_FALSE(scene.Me()->playerRemote()->TPSCamera->activeSelf());
+}
+
+// In the zombie mode a zombie is pushed by the mode's own forces, times its
+// kind's multiplier; a human, or a zombie of a room without such forces,
+// keeps his own.
+TEST(ZombiePushTest, AZombieTakesTheModesForcesTimesItsKindsMultiplier) {
+    test::ShootingScene::Room room = PushingRoom();  // his own: 40, in the air half
+    room.mode = MapMode::MODE::ZOMBIE;
+    test::ShootingScene scene(room);
+    ASSERT_TRUE(scene.SpawnMe({20, 0, 20}, 1));
+    CombatPlayer* me = scene.Me();
+    const auto config = [](bool withForces) {
+        rt::Table zombie{{K(78), 2.0f}}, boss{{K(78), 3.0f}};
+        rt::Table c{{K(68), rt::Table{{K(1), zombie}, {K(2), boss}}}};
+        if (withForces)
+            c.Set(K(79),
+                  rt::Table{
+                      {K(94), rt::Table{{K(static_cast<uint8_t>(WeaponType::MACHINE_GUN)), 10.0f}}},
+                      {K(92), 0.25f}});
+        return std::make_shared<const ZombieModeConfig>(rt::Table{{K(69), std::move(c)}});
+    };
+    struct Case {
+        const char* who;
+        int16_t team;
+        ZombieType kind;
+        bool modeForces;
+        bool inAir;
+        float push;
+    };
+    const Case cases[] = {
+        {"a zombie", 1, ZombieType::Regular, true, false, 20.0f},
+        {"a zombie in the air", 1, ZombieType::Regular, true, true, 5.0f},
+        {"the boss", 1, ZombieType::Boss, true, false, 30.0f},
+        {"a human", 2, ZombieType::Human, true, false, 40.0f},
+        {"a zombie without the mode's forces", 1, ZombieType::Regular, false, false, 40.0f},
+        {"a human in the air", 2, ZombieType::Human, true, true, 20.0f},
+    };
+    for (const Case& c : cases) {
+        Configuration::SetZombieModeConfig(config(c.modeForces));
+        me->SetupZombiePlayer(c.team, 100, 0, c.kind);
+        EXPECT_FLOAT_EQ(ShotController::PushPower(*me, WeaponType::MACHINE_GUN, c.inAir), c.push)
+            << c.who;
+    }
+    Configuration::SetZombieModeConfig(nullptr);
 }
 
 }  // namespace
