@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "game/progression/daily_bonus_popup.h"
 #include "game/progression/new_level_popup.h"
 #include "game/progression/reward_achievment_popup.h"
+#include "game/shop/chest.h"
 #include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/social/clan.h"
@@ -42,6 +44,8 @@
 #include "game/ui/prompt_popup.h"
 #include "game/ui/stock_popup_templates.h"
 #include "tests/support/fresh_engine.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -269,6 +273,32 @@ TEST_F(WindowTermsTest, PurchaseQuestionsNameTheItemAndThePriceInEachCurrency) {
             popups->DestroyAllPopupsInAllLayers();
         }
     }
+}
+
+// Every chest kind the backend's drop table names, and every clan access
+// type and member level, has its name in each language.
+TEST_F(WindowTermsTest, ChestKindsAndClanRanksHaveTheirNames) {
+    std::ifstream file(engine::Resources::DataFolder() / "backend" / "chest_drops.json");
+    ASSERT_TRUE(file.good());
+    const nlohmann::json drops = nlohmann::json::parse(file);
+    std::vector<std::string> wanted;
+    for (const auto& [kind, entry] : drops.at("kinds").items()) {
+        const auto type = static_cast<Chest::ChestType>(std::stoi(kind));
+        wanted.push_back(Chest::GetNameTerm(type));
+        wanted.push_back(Chest::GetDescTerm(type));
+        wanted.push_back(Chest::GetRewardCountTerm(type));
+    }
+    EXPECT_GE(wanted.size(), 3u * 8u);
+    using namespace ClansLogic;
+    for (auto t : {ClanAccessType::Disable, ClanAccessType::ByInvite, ClanAccessType::Open})
+        wanted.push_back(ClanAccessTypeTerm(t));
+    for (int32_t l = 0; l <= static_cast<int32_t>(MemberAccessLevel::Owner); ++l)
+        wanted.push_back(MemberAccessLevelTerm(static_cast<MemberAccessLevel>(l)));
+    for (const std::string& term : wanted)
+        for (const char* language : {"English", "Russian"}) {
+            const auto text = engine::Localization::GetTextInLanguage(term, language);
+            EXPECT_TRUE(text && !text->empty()) << term << " in " << language;
+        }
 }
 
 }  // namespace
