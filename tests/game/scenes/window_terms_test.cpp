@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +38,7 @@
 #include "game/shop/chest.h"
 #include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
+#include "game/shop/shop_manager.h"
 #include "game/social/clan.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_manager_wrapper.h"
@@ -299,6 +301,33 @@ TEST_F(WindowTermsTest, ChestKindsAndClanRanksHaveTheirNames) {
             const auto text = engine::Localization::GetTextInLanguage(term, language);
             EXPECT_TRUE(text && !text->empty()) << term << " in " << language;
         }
+}
+
+// Every weapon, wear, grenade and booster of the backend's shop catalogue,
+// read as the shop reads it, has its name in each language.
+TEST_F(WindowTermsTest, EveryItemOfTheShopCatalogueHasItsName) {
+    std::ifstream file(engine::Resources::DataFolder() / "backend" / "catalogues" / "shop.json");
+    ASSERT_TRUE(file.good());
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const auto shop = GameLogic::JSON::JSON_ShopItems::Parse(text);
+    std::vector<std::string> names;
+    for (const auto& r : shop.weap.items)
+        names.push_back(Weapon(r).Name());
+    for (const auto& r : shop.wear.items)
+        names.push_back(Wear(r).Name());
+    for (const auto& r : shop.gr.items)
+        names.push_back(Grenade(r).Name());
+    for (const auto& r : shop.bo.items)
+        names.push_back(Booster(r).Name());
+    EXPECT_GE(names.size(), 150u) << "the catalogue was read";
+    std::set<std::string> seen;
+    for (const std::string& term : names) {
+        EXPECT_TRUE(seen.insert(term).second) << term << " names two items";
+        for (const char* language : {"English", "Russian"}) {
+            const auto name = engine::Localization::GetTextInLanguage(term, language);
+            EXPECT_TRUE(name && !name->empty()) << term << " in " << language;
+        }
+    }
 }
 
 }  // namespace
