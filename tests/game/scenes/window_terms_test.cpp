@@ -22,6 +22,7 @@
 #include "game/battle_ui/hud_layout_editor.h"
 #include "game/battle_ui/message_panel.h"
 #include "game/battle_ui/message_table.h"
+#include "game/foundation/error_info.h"
 #include "game/foundation/shop_cost.h"
 #include "game/matchmaking/acces_limiter_ui_hover.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -42,6 +43,7 @@
 #include "game/social/clan.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_manager_wrapper.h"
+#include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "game/ui/stock_popup_templates.h"
@@ -326,6 +328,45 @@ TEST_F(WindowTermsTest, EveryItemOfTheShopCatalogueHasItsName) {
         for (const char* language : {"English", "Russian"}) {
             const auto name = engine::Localization::GetTextInLanguage(term, language);
             EXPECT_TRUE(name && !name->empty()) << term << " in " << language;
+        }
+    }
+}
+
+// Every error code the servers or the client can raise shows a title, a
+// description (not the code's bare name) and a button in each language.
+TEST_F(WindowTermsTest, EveryErrorPopupHasItsTitleDescriptionAndButton) {
+    struct Code {
+        ErrorInfo::CODE code;
+        const char* name;
+    };
+#define ERROR_CASE(name, number) Code{ErrorInfo::CODE::name, #name},
+    const Code codes[] = {ERROR_INFO_CODES(ERROR_CASE)};
+#undef ERROR_CASE
+    GameUI::PopupManager* popups = GameUI::PopupManager::Instance();
+    for (const char* language : {"English", "Russian"}) {
+        ASSERT_TRUE(engine::Localization::SetCurrentLanguage(language));
+        for (const Code& c : codes) {
+            if (c.code == ErrorInfo::CODE::NONE)
+                continue;  // never shown
+            GameUI::GameErrorPopup* popup = popups->ShowErrorPopup(c.code);
+            ASSERT_NE(popup, nullptr) << c.name;
+            std::set<std::string> shownTerms;
+            for (const auto* localize :
+                 popup->gameObject()->GetComponentsInChildren<engine::ui::UILocalize>(true)) {
+                if (!localize->enabled())
+                    continue;
+                shownTerms.insert(localize->term());
+                EXPECT_FALSE(localize->LocalizedText().empty())
+                    << language << " " << localize->term();
+            }
+            for (const char* stem :
+                 {"ErrorsInfoTitles/", "ErrorsInfoDescr/", "ErrorsInfoMainButton/"})
+                EXPECT_TRUE(shownTerms.contains(stem + std::string(c.name)))
+                    << language << " " << stem << c.name << " is not shown";
+            for (const auto* label :
+                 popup->gameObject()->GetComponentsInChildren<engine::ui::UILabel>(true))
+                EXPECT_NE(label->text(), c.name) << language << ": the bare code is shown";
+            popups->DestroyAllPopupsInAllLayers();
         }
     }
 }
