@@ -24,6 +24,7 @@
 #include "game/battle_ui/message_table.h"
 #include "game/foundation/error_info.h"
 #include "game/foundation/shop_cost.h"
+#include "game/foundation/tips_manager.h"
 #include "game/matchmaking/acces_limiter_ui_hover.h"
 #include "game/matchmaking/modes_window_template.h"
 #include "game/menu/change_name_popup.h"
@@ -368,6 +369,28 @@ TEST_F(WindowTermsTest, EveryErrorPopupHasItsTitleDescriptionAndButton) {
                 EXPECT_NE(label->text(), c.name) << language << ": the bare code is shown";
             popups->DestroyAllPopupsInAllLayers();
         }
+    }
+}
+
+// Every screen with a tip field has tips, numbered from 1 without gaps, in
+// each language; the battle's loading window shows one.
+TEST_F(WindowTermsTest, EveryTipCategoryHasTipsInEachLanguage) {
+    using Category = TipsManager::Category;
+    for (int32_t c = static_cast<int32_t>(Category::LoadingScreen);
+         c <= static_cast<int32_t>(Category::BankScreen_PremiumsTab); ++c) {
+        const std::string tip = TipsManager::GetTip(static_cast<Category>(c));
+        const std::string stem = tip.substr(0, tip.rfind('_') + 1);  // "Tips/HomeScreen_"
+        ASSERT_TRUE(stem.starts_with("Tips/")) << tip;
+        int32_t count = 0;
+        for (const std::string& key : engine::Localization::TermKeys())
+            count += key.starts_with(stem) ? 1 : 0;
+        EXPECT_GE(count, 1) << stem;
+        for (int32_t n = 1; n <= count; ++n)
+            for (const char* language : {"English", "Russian"}) {
+                const auto text =
+                    engine::Localization::GetTextInLanguage(stem + std::to_string(n), language);
+                EXPECT_TRUE(text && !text->empty()) << stem << n << " in " << language;
+            }
     }
 }
 
