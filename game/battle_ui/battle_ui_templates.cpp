@@ -149,7 +149,8 @@ GameObject* BuildWaitingPlayerPopup() {
     popup->_textLocalization =
         Term(root, "Text", kCentre, 900, 40,
              MessagePanel::GetMessageTerm(CenterMessageType::WaitingPlayers).c_str());
-    popup->_currentParams = Params(popup->_textLocalization.Get(), {"count", "min"});
+    // The centre message's names: both show the same term's text.
+    popup->_currentParams = Params(popup->_textLocalization.Get(), {"p0", "p1"});
     popup->_menuButton = Button(root, "MenuBtn", {800.0f, 450.0f, 0.0f}, 100, 100, "BtnMenu", popup,
                                 &WaitingPlayerPopup::OnMenuButtonClick)
                              ->gameObject();

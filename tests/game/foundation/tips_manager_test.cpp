@@ -5,6 +5,7 @@
 
 #include "engine/localization/localization.h"
 #include "game/foundation/tips_manager.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {
@@ -14,8 +15,11 @@ using Category = TipsManager::Category;
 class TipsManagerTest : public ::testing::Test {
 protected:
     test::FreshEngine fresh;
+    test::DataFolder data;  // tables of the test's own: the shipped ones have tips
 
     void SetUp() override {
+        data.Write("localization/en.json", "{}");
+        engine::Localization::Reload();
         for (int i = 1; i <= 5; ++i)
             engine::Localization::SetText("English", "Tips/HomeScreen_" + std::to_string(i), "tip");
         engine::Localization::SetText("English", "Tips/BankScreen_GemsTab_1", "gems");

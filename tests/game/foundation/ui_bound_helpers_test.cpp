@@ -18,6 +18,7 @@
 #include "game/foundation/time_utils.h"
 #include "game/foundation/tips_manager.h"
 #include "game/foundation/utils.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {
@@ -61,6 +62,9 @@ TEST_F(UiBoundHelpersTest, DurationLabelsGetTheirTermAndParameters) {
 }
 
 TEST_F(UiBoundHelpersTest, AdviceFieldShowsANewTipOfItsCategoryEachTimeItIsShown) {
+    test::DataFolder data;  // a table of the test's own: the shipped one has tips
+    data.Write("localization/en.json", "{}");
+    engine::Localization::Reload();
     engine::Localization::SetText("English", "Tips/HomeScreen_1", "first");
     engine::Localization::SetText("English", "Tips/HomeScreen_2", "second");
     Label l = MakeLabel();

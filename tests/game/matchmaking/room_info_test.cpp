@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/matchmaking/map_mode_helper.h"
+#include "game/matchmaking/my_room_setting.h"
 #include "tests/game/matchmaking/matchmaking_fixture.h"
 
 namespace {
@@ -90,9 +91,20 @@ TEST_F(RoomInfoTest, IdsTheWordListsDoNotCoverGiveAnEmptyName) {
     EXPECT_EQ(RoomInfo::RoomIDToName(RoomInfo::FormRoomID(11, 0, 0, 0, 0)), "Lucky Wolf Valley");
     EXPECT_EQ(RoomInfo::RoomIDToName(RoomInfo::FormRoomID(11, 0, 0, kGerman, 0)), "");
     EXPECT_EQ(RoomInfo::RoomIDToName(RoomInfo::FormRoomID(0, 0, 0, 200, 1)), "");
-    // Russian has no lists at all.
-    EXPECT_EQ(RoomInfo::RoomIDToName(RoomInfo::FormRoomID(0, 0, 1, 1, 0)), "");
+    // French has no table at all.
+    EXPECT_EQ(RoomInfo::RoomIDToName(RoomInfo::FormRoomID(0, 0, 1, 3, 0)), "");
     EXPECT_EQ(Reports(), 3u);
+}
+
+TEST_F(RoomInfoTest, ARoomMadeInRussianIsNamedByItsIdAsItsMakerNamedIt) {
+    // The maker's name comes from its current language's lists; every
+    // other client reads the id in that language, without fallback.
+    ASSERT_TRUE(engine::Localization::SetCurrentLanguage("Russian"));
+    MyRoomSetting room(0, "");  // no map catalogue here: that is reported
+    ASSERT_FALSE(room.Name().empty());
+    const size_t reported = Reports();
+    EXPECT_EQ(RoomInfo::RoomIDToName(room.RoomID()), room.Name());
+    EXPECT_EQ(Reports(), reported) << "the id's words are all in its language's lists";
 }
 
 // [SECTION] Duplicate names of a room

@@ -167,6 +167,9 @@ protected:
         StockPopupsTest::SetUp();
         engine::Localization::SetText("English", "ErrorsInfoTitles/SYSTEM_ERROR", "Error");
         engine::Localization::SetText("English", "ErrorsInfoMainButton/SYSTEM_ERROR", "OK");
+        // An empty text counts as none: the shipped tables describe every code.
+        engine::Localization::SetText("English", "ErrorsInfoDescr/SYSTEM_ERROR", "");
+        engine::Localization::SetText("Russian", "ErrorsInfoDescr/SYSTEM_ERROR", "");
         engine::Localization::SetText("English", "ErrorsInfoTitles/", "Unknown error");
     }
 };
