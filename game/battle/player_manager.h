@@ -257,7 +257,9 @@ public:
     // A leaving player whose camera is shown hands the view back.
     void CheckFreeCamera(CombatPlayer* player);
     // Switches to the camera 2 s later.
-    void DelayedCameraSwitch(engine::GameObject* newCamera);
+    // After 2 s the free camera becomes `newCamera`; meanwhile it looks at
+    // `watched`, when given, each frame.
+    void DelayedCameraSwitch(engine::GameObject* newCamera, CombatPlayer* watched = nullptr);
     CombatPlayer* PreviousCameraPlayer() const { return _previousCameraPlayer.Get(); }
     void SetPreviousCameraPlayer(CombatPlayer* player) { _previousCameraPlayer = player; }
     // On every player listed now; players added later are not covered. The
@@ -297,7 +299,8 @@ private:
     // The local player's death view: his third-person camera, and 2 s later
     // the killer's own.
     void DeathCamera(CombatPlayer* killer);
-    engine::Task DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera);
+    engine::Task DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera,
+                                         engine::Ref<CombatPlayer> watched);
 
     std::map<int32_t, engine::Ref<CombatPlayer>> _players;
     engine::Ref<CombatPlayer> _localPlayer;

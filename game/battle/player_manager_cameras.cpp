@@ -4,6 +4,7 @@
 // third-person camera or another player's.
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "game/battle/player_manager.h"
@@ -73,9 +74,7 @@ void KXPlayerManager::DeathCamera(CombatPlayer* killer) {
         theirs->transform()->SetLocalEulerAngles({0, 0, 0});
     }
     _previousCameraPlayer = killer;
-    if (own)
-        own->transform()->LookAt(killer->transform()->position());
-    DelayedCameraSwitch(theirs);
+    DelayedCameraSwitch(theirs, killer);
 }
 
 void KXPlayerManager::FollowCamera(CombatPlayer* player) {
@@ -169,13 +168,21 @@ void KXPlayerManager::CheckFreeCamera(CombatPlayer* player) {
         own->SetActive(true);
 }
 
-void KXPlayerManager::DelayedCameraSwitch(engine::GameObject* newCamera) {
+void KXPlayerManager::DelayedCameraSwitch(engine::GameObject* newCamera, CombatPlayer* watched) {
     StopTask(_cameraSwitchTask);
-    _cameraSwitchTask = StartTask(DelayedCameraSwitchTask(newCamera));
+    _cameraSwitchTask = StartTask(DelayedCameraSwitchTask(newCamera, watched));
 }
 
-engine::Task KXPlayerManager::DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera) {
-    co_await engine::Seconds(kDelayedSwitchSeconds);
+engine::Task KXPlayerManager::DelayedCameraSwitchTask(engine::Ref<engine::GameObject> camera,
+                                                      engine::Ref<CombatPlayer> watched) {
+    // Until the switch the free camera follows the one watched with its look.
+    const double end = engine::Time::time() + kDelayedSwitchSeconds;
+    do {
+        engine::GameObject* own = _freeCamera.Get();
+        if (CombatPlayer* w = watched.Get(); own && w)
+            own->transform()->LookAt(w->transform()->position());
+        co_await engine::NextFrame();
+    } while (engine::Time::time() < end);
     if (engine::GameObject* current = _freeCamera.Get())
         current->SetActive(false);
     _freeCamera = camera;

@@ -215,6 +215,16 @@ TEST_F(BattleEffectsTest, KilledByAnotherPlayerTheViewTurnsToTheKillersCamera) {
     EXPECT_EQ(scene.roster->FreeCamera(), mine);
     EXPECT_TRUE(mine->activeSelf());
     EXPECT_EQ(scene.roster->PreviousCameraPlayer(), other);
+    // Until the switch it keeps looking at the killer, wherever he goes.
+    const glm::vec3 killedAt = other->transform()->position();
+    other->transform()->SetPosition(killedAt + glm::vec3(12, 0, 0));
+    const auto looksAtHim = [&] {
+        const glm::vec3 to = other->transform()->position() - mine->transform()->position();
+        return glm::distance(other->transform()->position(), killedAt) > 6 &&
+               glm::dot(mine->transform()->forward(), glm::normalize(to)) > 0.999f;
+    };
+    ASSERT_TRUE(scene.Frames(looksAtHim));
+    EXPECT_EQ(scene.roster->FreeCamera(), mine);
     ASSERT_TRUE(scene.Frames([&] { return scene.roster->FreeCamera() == theirs; }, 10));
     EXPECT_TRUE(theirs->activeSelf());
     EXPECT_FALSE(mine->activeSelf());
