@@ -134,6 +134,9 @@ public:
     int32_t Ping = 0;
     // The killing shot's push, set before Kill; the body falls with it.
     glm::vec3 DeathImpulse{0};
+    // Set before Kill: false at the round's end, when everyone stops where he
+    // stands and no body falls.
+    bool FallsOnDeath = true;
     const std::string& ClanTag() const { return _clanTag; }
     void SetClanTag(std::string tag) { _clanTag = std::move(tag); }
     int32_t ClanArmId() const { return _clanArmId; }

@@ -559,6 +559,7 @@ void KXPlayerManager::KillEnemy(int32_t actor, bool endOfGame, const glm::vec3& 
         receiver->StopReceiving();
     MarkRow(*player, true, "KillEnemy");
     player->DeathImpulse = impulse;
+    player->FallsOnDeath = !endOfGame;
     player->Kill();
     if (endOfGame) {
         player->SetIsDominator(false);
@@ -584,6 +585,7 @@ void KXPlayerManager::KillMe(bool endOfGame, CombatPlayer* killer, const glm::ve
                               killer ? killer->Name() : std::string());
     }
     local->DeathImpulse = impulse;
+    local->FallsOnDeath = !endOfGame;
     local->Kill();
     if (NetworkTransformSender* sender = local->networkTransformSender())
         sender->StopSendTransform();

@@ -31,6 +31,7 @@ constexpr std::string_view kHead =
 // Whether taunt n (1..9) is held to the upper body: the third moves the
 // whole body.
 constexpr bool kTauntMixing[9] = {true, true, false, true, true, true, true, true, true};
+constexpr float kLocalFallDelay = 0.1f;
 // The enhancer that mutes the footsteps of friends.
 constexpr auto kClanReducedSoundFriend = static_cast<EnhancerType>(11);
 
@@ -464,7 +465,19 @@ void ActorAnimator::FollowPlayer() {
 }
 
 void ActorAnimator::OnKilled(CombatPlayer* player) {
-    Defeat(player ? player->DeathImpulse : glm::vec3(0));
+    if (player && !player->FallsOnDeath)
+        return;
+    if (!player || !isThisLocalAnimator()) {
+        Defeat(player ? player->DeathImpulse : glm::vec3(0));
+        return;
+    }
+    // The local body falls a moment after the death view is set up, unless a
+    // respawn came first.
+    engine::Ref<CombatPlayer> dead = player;
+    StartTask(Wait(kLocalFallDelay, [this, dead] {
+        if (CombatPlayer* p = dead.Get(); p && p->IsDead())
+            Defeat(p->DeathImpulse);
+    }));
 }
 
 void ActorAnimator::OnSpawned(CombatPlayer* player) {

@@ -212,6 +212,7 @@ TEST_F(BattleEffectsTest, KilledByAnotherPlayerTheViewTurnsToTheKillersCamera) {
     ASSERT_NE(theirs, nullptr);
     Kill(kOther, kMe);
     ASSERT_TRUE(scene.Me()->IsDead());
+    EXPECT_TRUE(scene.Me()->FallsOnDeath);
     EXPECT_EQ(scene.roster->FreeCamera(), mine);
     EXPECT_TRUE(mine->activeSelf());
     EXPECT_EQ(scene.roster->PreviousCameraPlayer(), other);
@@ -239,6 +240,11 @@ TEST_F(BattleEffectsTest, TimeOverEndsOnTheOverviewCameraWithoutTheDeathView) {
     scene.roster->OnBattleEvent(ZarvoEventCode::TimeOver, 0,
                                 rt::Table{{PK::StartTime, int64_t{99000}}});
     EXPECT_TRUE(scene.Me()->IsDead());
+    // Everyone stops where he stands: no body falls.
+    EXPECT_FALSE(scene.Me()->FallsOnDeath);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->IsDead());
+    EXPECT_FALSE(other->FallsOnDeath);
     EXPECT_TRUE(area->activeSelf());
     EXPECT_FALSE(scene.Me()->playerRemote()->TPSCamera->activeSelf());
 }

@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/maps/map_data.h"
 #include "engine/physics/map_colliders.h"
+#include "game/battle/combat_player.h"
 #include "game/battle/player_remote.h"
 #include "game/soldier/animation/actor_animator.h"
 #include "game/soldier/animation/soldier_body.h"
@@ -90,6 +91,19 @@ TEST_F(ActorPhysicsTest, ACorpseFreezesFromTheRootOutwardsAfterTwoSeconds) {
         EXPECT_TRUE(c.rigidbody()->isKinematic()) << name;
     EXPECT_EQ(Part("Bip01")->rigidbody()->transform()->localPosition(), glm::vec3(0));
     EXPECT_EQ(Part("Bip01")->rigidBodyForce()->Vector, glm::vec3(0));
+}
+
+// A death falls; the deaths of the round's end leave every body standing.
+TEST_F(ActorPhysicsTest, APlayersDeathFallsExceptAtTheRoundsEnd) {
+    auto* player = soldier->AddComponent<CombatPlayer>();
+    runtime.Step(kFrame);  // the animator finds the player
+    player->FallsOnDeath = false;
+    player->Kill();
+    EXPECT_TRUE(Kinematic("Bip01"));
+    EXPECT_TRUE(Kinematic("Bip01 Head"));
+    player->FallsOnDeath = true;
+    player->Kill();
+    EXPECT_FALSE(Kinematic("Bip01"));
 }
 
 TEST_F(ActorPhysicsTest, BodyPartPositionsOnlyOfBodiesWithColliders) {

@@ -269,8 +269,14 @@ TEST_F(SoldierAnimationTest, TheLocalBodysHitBoxesAreOnOnlyWhileItLiesDead) {
         ZarvoEventCode::KillPlayer, kEnemy,
         rt::Table{{PK::TargetID, test::SoldierScene::kMe},
                   {PK::WeaponType, static_cast<uint8_t>(WeaponType::MACHINE_GUN)}});
+    // The local body falls a tenth of a second after the death.
+    RigidBodyController* root = body->actorPhysics()->GetBodyPart("Bip01");
+    EXPECT_TRUE(root->rigidbody()->isKinematic());
+    const double died = engine::Time::time();
+    ASSERT_TRUE(scene.runtime.RunUntil([&] { return !root->rigidbody()->isKinematic(); }, 5,
+                                       test::SoldierScene::kFrame));
+    EXPECT_GE(engine::Time::time() - died, 0.1 - 1e-6);
     EXPECT_TRUE(boxesOn(true));
-    EXPECT_FALSE(body->actorPhysics()->GetBodyPart("Bip01")->rigidbody()->isKinematic());
     scene.SpawnAt({0, 1, 0});
     EXPECT_TRUE(boxesOn(false));
     EXPECT_TRUE(body->actorPhysics()->GetBodyPart("Bip01")->rigidbody()->isKinematic());
