@@ -296,6 +296,12 @@ void BattleRoad::InModesWindow() {
             for (auto* item : tab->MapItems())
                 if (item && item->Map && !item->Map->IsDefault()) {
                     if (item->Map->SystemName == options_.map) {
+                        // A locked map refuses the tap: the player sees its lock.
+                        if (auto* map = dynamic_cast<GameUI::ModesTabs::CreateRoomTabItem*>(item);
+                            map && map->Locked())
+                            return Fail("the map " + options_.map +
+                                        " is locked for this player (level " +
+                                        std::to_string(item->Map->NeedLvl()) + ")");
                         TapOnce(item->gameObject());
                         return;
                     }

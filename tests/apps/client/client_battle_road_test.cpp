@@ -158,6 +158,26 @@ TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayin
     EXPECT_EQ(noMap.status, 1) << noMap.output;
     EXPECT_NE(noMap.output.find("does not offer the map Atlantis (offered: "), std::string::npos)
         << noMap.output;
+    // A new player's map still above his level.
+    const auto lockedMap = test::RunProgram(Client("--map Desert"), 90);
+    EXPECT_EQ(lockedMap.status, 1) << lockedMap.output;
+    EXPECT_NE(lockedMap.output.find("road: the map Desert is locked for this player (level "),
+              std::string::npos)
+        << lockedMap.output;
+}
+
+TEST_F(ClientBattleRoadTest, AQuickBattleOnTheChosenMapIsPlayedThere) {
+    const uint32_t user = FirstStart();
+    ASSERT_NE(user, 0u);
+    SetLevel(user, 12, backend::LevelStartExp(12));
+    const auto run = test::RunProgram(Client("--map Desert"), 150);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("road: quick battle from the modes window: TEAM_DEATHMATCH on Desert"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(", TEAM_DEATHMATCH on Desert"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("road: 1 battle(s) played"), std::string::npos) << run.output;
 }
 
 }  // namespace
