@@ -113,39 +113,44 @@ TEST_F(ClientBattleRoadTest, AQuickBattleFromTheHomeWindowEndsInTheMenuWithTheSa
     EXPECT_EQ(shown->money, stored.money);
 }
 
-// The modes a player can choose in the modes window's quick battle whose
-// rounds run to their results with our player standing.
+// The modes and maps a player can choose in the modes window's quick battle
+// whose rounds run to their results with our player standing.
 struct ModeCase {
-    const char* option;
-    const char* shown;  // as the room line names it
-    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.shown; }
+    const char* options;
+    const char* chosen;  // as the road line names the choice
+    const char* room;    // as the room line names mode and map
+    const char* name;
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClientBattleRoadModeTest : public ClientBattleRoadTest,
                                  public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(ClientBattleRoadModeTest, AQuickBattleInTheChosenModeIsPlayedToItsResults) {
+TEST_P(ClientBattleRoadModeTest, AQuickBattleOfTheChosenModeOrMapIsPlayedToItsResults) {
     const uint32_t user = FirstStart();
     ASSERT_NE(user, 0u);
-    // Modes open with the player's level.
+    // Modes and maps open with the player's level.
     SetLevel(user, 12, backend::LevelStartExp(12));
-    const auto run = test::RunProgram(Client(std::string("--mode ") + GetParam().option), 150);
+    const auto run = test::RunProgram(Client(GetParam().options), 150);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(std::string("road: quick battle from the modes window: ") +
-                              GetParam().shown),
+                              GetParam().chosen),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(std::string(", ") + GetParam().shown + " on "), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find(GetParam().room), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("results:"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("road: 1 battle(s) played"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ClientBattleRoadModeTest,
-                         ::testing::Values(ModeCase{"team_deathmatch", "TEAM_DEATHMATCH"},
-                                           ModeCase{"deathmatch", "DEATHMATCH"},
-                                           ModeCase{"zombie", "ZOMBIE"}),
-                         [](const auto& info) { return std::string(info.param.shown); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ClientBattleRoadModeTest,
+    ::testing::Values(ModeCase{"--mode team_deathmatch", "TEAM_DEATHMATCH", ", TEAM_DEATHMATCH on ",
+                               "TEAM_DEATHMATCH"},
+                      ModeCase{"--mode deathmatch", "DEATHMATCH", ", DEATHMATCH on ", "DEATHMATCH"},
+                      ModeCase{"--mode zombie", "ZOMBIE", ", ZOMBIE on ", "ZOMBIE"},
+                      ModeCase{"--map Desert", "TEAM_DEATHMATCH on Desert",
+                               ", TEAM_DEATHMATCH on Desert", "DesertMap"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayingSo) {
     const auto locked = test::RunProgram(Client("--mode control_points"), 90);
@@ -164,20 +169,6 @@ TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayin
     EXPECT_NE(lockedMap.output.find("road: the map Desert is locked for this player (level "),
               std::string::npos)
         << lockedMap.output;
-}
-
-TEST_F(ClientBattleRoadTest, AQuickBattleOnTheChosenMapIsPlayedThere) {
-    const uint32_t user = FirstStart();
-    ASSERT_NE(user, 0u);
-    SetLevel(user, 12, backend::LevelStartExp(12));
-    const auto run = test::RunProgram(Client("--map Desert"), 150);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(
-        run.output.find("road: quick battle from the modes window: TEAM_DEATHMATCH on Desert"),
-        std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(", TEAM_DEATHMATCH on Desert"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("road: 1 battle(s) played"), std::string::npos) << run.output;
 }
 
 }  // namespace
