@@ -337,6 +337,8 @@ GameObject* BuildHud(GameObject* parent) {
                                    &HUDController::OnCrouchBtnClick);
     ctrl->_crouchBtnObj = crouch;
     ctrl->_crouchBtnSprite = crouch->GetComponent<engine::ui::UISprite>();
+    HudButton(root, "ReverseBtn", {-520.0f, -460.0f, 0.0f}, ctrl,
+              &HUDController::OnReverseBtnClick);
     ctrl->_jumpBtnObj =
         Sprite(root, "JumpBtn", {880.0f, -120.0f, 0.0f}, 140, 140, "JumpBtn")->gameObject();
     engine::ui::UITools::AddWidgetCollider(ctrl->_jumpBtnObj.Get(), true);

@@ -19,6 +19,7 @@
 #include "game/foundation/options_manager.h"
 #include "game/matchmaking/map_mode.h"
 #include "game/matchmaking/my_room_setting.h"
+#include "game/soldier/cameras/soldier_camera.h"
 #include "game/soldier/control/soldier_hooks.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
@@ -254,6 +255,14 @@ void HUDController::HideRadar() {
 
 void HUDController::OnCrouchBtnClick() {
     SetIsCrouchBtnPressed(!_isCrouchBtnPressed);
+}
+
+void HUDController::OnReverseBtnClick() {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster ? roster->LocalPlayer() : nullptr;
+    if (SoldierCamera* look =
+            me ? me->gameObject()->GetComponentInChildren<SoldierCamera>() : nullptr)
+        look->Reverse();
 }
 
 void HUDController::OnMenuBtnClick() {

@@ -144,6 +144,8 @@ public:
 
     // [SECTION] Button handlers, bound in the template.
     void OnCrouchBtnClick();
+    // The local soldier turns around.
+    void OnReverseBtnClick();
     void OnJumpBtnPressed(bool pressed) { IsJumpBtnPressed = pressed; }
     // Holds the firing controller's trigger while pressed.
     void OnFireBtnPressed(bool pressed);

@@ -134,8 +134,9 @@ void BuildControlPointPanel(GameObject* hud, HUDController* ctrl) {
 // zombie's buttons take the places of the buttons they stand in for.
 void MakeDraggable(GameObject* hud) {
     using GameHUDConstructor::DraggableItemWithWidgetBounds;
-    for (const char* name : {"FireBtn", "JumpBtn", "CrouchBtn", "GrenadeBtn", "LeftJoystick",
-                             "LeftSideAnchor", "HealthBars", "RadarPanel", "WeaponPanel"})
+    for (const char* name :
+         {"FireBtn", "JumpBtn", "CrouchBtn", "ReverseBtn", "GrenadeBtn", "LeftJoystick",
+          "LeftSideAnchor", "HealthBars", "RadarPanel", "WeaponPanel"})
         if (engine::Transform* t = hud->transform()->Find(name))
             t->gameObject()->AddComponent<DraggableItemWithWidgetBounds>();
     const std::pair<const char*, const char*> followers[] = {{"ZombieFireBtn", "FireBtn"},

@@ -40,14 +40,17 @@
 #include "engine/realtime/peer.h"
 #include "engine/realtime/transport.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/battle_ui/battle_flow_popups.h"
 #include "game/matchmaking/map_list.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/matchmaking/room_connectors.h"
 #include "game/net/realtime/zarvo_codes.h"
+#include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/seed_data_copy.h"
@@ -157,6 +160,9 @@ public:
         int16_t players = 16;
         // The console shows errors only, or nothing.
         bool quiet = true;
+        // Spawns as the player does, through the team choice and the respawn
+        // popup's battle button, so the HUD shows; else asks the hub directly.
+        bool spawnByPopups = false;
     };
 
     explicit BattleRoad(const Options& options)
@@ -298,6 +304,7 @@ public:
                     return false;
                 // Asked again now and then: a refusal (respawn delay) is not final.
                 KeepAlive();
+                AnswerPopups();
                 return !roster->LocalPlayer()->IsDead() &&
                        static_cast<int>(roster->Players().size()) >= options_.players;
             },
@@ -306,6 +313,10 @@ public:
 
     // Asks to spawn again now and then while the local player is dead.
     void KeepAlive() {
+        if (options_.spawnByPopups) {
+            AnswerPopups();
+            return;
+        }
         KXPlayerManager* roster = PlayerManager::Instance();
         BattleNetworkManager* hub = BattleNetworkManager::Instance();
         if (!roster || !hub || !roster->LocalPlayer() || !roster->LocalPlayer()->IsDead())
@@ -336,6 +347,31 @@ public:
     }
 
 private:
+    // The team choice's first side on offer and the respawn popup's battle
+    // button, as a player answers them.
+    void AnswerPopups() {
+        if (!options_.spawnByPopups)
+            return;
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (!popups)
+            return;
+        engine::ui::UITestDriver player(&runtime_);
+        if (auto* teams = dynamic_cast<GameUI::SwitchTeamPopup*>(
+                popups->GetPopupIfItContained(PopupType::SwitchTeamPopup));
+            teams && teams->gameObject()->activeInHierarchy()) {
+            for (engine::ui::UIButton* side :
+                 {teams->blueTeamButton.Get(), teams->redTeamButton.Get()})
+                if (side && side->gameObject()->activeInHierarchy() &&
+                    player.Tap(side->gameObject()) == side->gameObject())
+                    return;
+        }
+        if (GameUI::PopupInfo* respawn = popups->GetPopupIfItContained(PopupType::RespawnPopup);
+            respawn && respawn->gameObject()->activeInHierarchy())
+            if (engine::Transform* button = respawn->transform()->Find("BattleButton/BtnBattle");
+                button && button->gameObject()->activeInHierarchy())
+                player.Tap(button->gameObject());
+    }
+
     void Follow() {
         BattleNetworkManager* hub = BattleNetworkManager::Instance();
         if (!hub || hub == followed_.Get())
