@@ -588,6 +588,10 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     Place(a, in->position);
     a.pitch = in->speed.x;
     a.yaw = in->speed.y;
+    // A ground above him is no ground: the dropped flag then stays where he is.
+    a.groundBelow.reset();
+    if (in->hasSpeedZ && std::isfinite(in->speed.z) && in->speed.z <= in->position.y)
+        a.groundBelow = in->speed.z;
     // Only the transform's own keys go on, as the server read them.
     Table relay{{tf::kX, in->position.x},
                 {tf::kY, in->position.y},

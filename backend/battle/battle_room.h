@@ -186,6 +186,8 @@ private:
         std::array<Placed, kTrailLength> trail{};
         size_t trailNext = 0;
         float pitch = 0, yaw = 0;
+        // The ground under a flag bearer in the air, as his last move told it.
+        std::optional<float> groundBelow;
         size_t slot = 0;
         std::vector<int64_t> nextShotDueMs;  // per slot (the grenade last)
         std::vector<int32_t> loaded, reserve;

@@ -94,7 +94,15 @@ void BattleRoom::ModesOnDeath(Actor& victim) {
         if (f.state == flag::kCarried && f.bearer == victim.number) {
             f.state = flag::kLying;
             f.bearer = -1;
+            // A bearer killed in the air lets it fall to the ground below
+            // him, when nothing of the map lies between (his word for it).
             f.position = victim.position;
+            if (victim.groundBelow) {
+                const glm::vec3 ground{victim.position.x, *victim.groundBelow + 0.05f,
+                                       victim.position.z};
+                if (!map_ || !map_->clearSight || map_->clearSight(victim.position, ground))
+                    f.position.y = *victim.groundBelow;
+            }
             f.lyingSinceMs = Now();
             FlagEvent(f, flag::kDropped);
         }

@@ -13,6 +13,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
+#include "engine/physics/physics.h"
 #include "engine/realtime/codec.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/datameter.h"
@@ -287,6 +289,18 @@ const NetworkTransform& BattleNetworkManager::SendTransform(const engine::Transf
     }
     TimeManager* clock = TimeManager::Instance();
     _sent.timeStamp = clock ? clock->NetworkTime() : 0;
+    // A flag bearer in the air tells the ground below him, where the flag
+    // falls should he die there: the weapons' down scan from 2 units above
+    // him, past the soldiers' own layers.
+    if (sendHeight) {
+        using namespace engine::maps::layer;
+        constexpr int32_t kGround = ~((1 << kLocalPlayer) | (1 << kCharacter) | (1 << kHitBox));
+        engine::RaycastHit hit;
+        const bool found =
+            engine::Physics::Raycast(transform.position() + glm::vec3(0, 2, 0), {0, -1, 0}, &hit,
+                                     engine::Physics::kInfinity, kGround);
+        _sent.speed.z = found ? hit.point.y : 0.0f;
+    }
     SendTransform(_sent, sendHeight);
     return _sent;
 }

@@ -242,6 +242,45 @@ TEST_F(ModeRoom, FlagsAreTakenDeliveredDroppedReturnedAndResetAsTheServerSays) {
     EXPECT_TRUE(refused.empty()) << refused.front();
 }
 
+TEST_F(ModeRoom, ABearerLostInTheAirDropsTheFlagOnTheGroundHeToldUnlessTheMapSaysOtherwise) {
+    // Blue is player 1; a red bearer for each case, who takes the flag, leaps
+    // and is lost there (leaving drops it as a death does).
+    Open(mode::kCaptureTheFlag, "OilPlant_02", 5);
+    Spawn(1, 2);
+    const glm::vec3 blue = map->flags[1].position;
+    ASSERT_EQ(map->flags[1].team, 2);
+    const glm::vec3 air = blue + glm::vec3(0, 10, 0);
+    struct Case {
+        const char* what;
+        std::optional<float> told;
+        float lies;  // the flag's height once dropped
+    };
+    const Case cases[] = {{"the ground he told", 0.0f, 0.0f},
+                          {"no word of the ground", std::nullopt, air.y},
+                          {"a ground under the map's floor", -5.0f, air.y},
+                          {"a ground above him", air.y + 3, air.y}};
+    int32_t bearer = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spawn(bearer, 1);
+        MoveTo(bearer, blue);
+        ASSERT_EQ(FlagEventType(*Last(89)), 0);
+        Table up = At(air);
+        if (c.told)
+            up.Set(uint8_t{6}, *c.told);
+        Raise(bearer, 99, std::move(up));
+        room->Remove(bearer++);
+        ASSERT_EQ(FlagEventType(*Last(89)), 2);
+        // Sent raised by what the clients lower a lying flag.
+        EXPECT_FLOAT_EQ(*FlagOf(*Last(89)).GetIf<Table>(uint8_t{65})->GetIf<float>(uint8_t{2}),
+                        c.lies + 5.2f);
+        // Blue takes it home.
+        MoveTo(1, glm::vec3(blue.x, c.lies, blue.z));
+        ASSERT_EQ(FlagEventType(*Last(89)), 3);
+    }
+    EXPECT_TRUE(refused.empty()) << refused.front();
+}
+
 TEST_F(ModeRoom, ControlPointsAreCapturedByOneTeamAloneAndScoreWhileHeld) {
     Open(mode::kControlPoints, "Factory", 2);
     Spawn(1, 1);

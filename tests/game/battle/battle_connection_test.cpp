@@ -13,6 +13,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
 #include "engine/input/input.h"
+#include "engine/maps/map_data.h"
+#include "engine/physics/collider.h"
 #include "game/battle/battle_chat.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/game_score.h"
@@ -438,6 +440,45 @@ TEST_F(BattleHubTest, TheHubAsksForTheGameStateAndSendsTransformsOnlyInPlay) {
     ASSERT_TRUE(hub->SendTransform(t, false));
     ASSERT_TRUE(Until([&] { return host->Count(99) == 3; }));
     EXPECT_FALSE(LastMove()->Contains(uint8_t{81}));
+    ServiceHooks::battleHudState = nullptr;
+}
+
+TEST_F(BattleHubTest, AFlagBearerInTheAirTellsTheGroundBelowHim) {
+    BattleNetworkManager* hub = InBattle();
+    ASSERT_NE(hub, nullptr);
+    hub->SendSpawnRequest(0);
+    ASSERT_TRUE(Until([&] { return host->Count(100) == 1; }));
+    ServiceHooks::battleHudState = [&]() -> std::optional<int32_t> {
+        return BattleNetworkManager::HUD_PLAY;
+    };
+    // A floor whose top is at 2, and a soldier's body, which the scan passes.
+    engine::GameObject* floor = engine::GameObject::Create("Floor");
+    floor->AddComponent<engine::BoxCollider>()->SetSize({100, 1, 100});
+    floor->transform()->SetPosition({0, 1.5f, 0});
+    engine::GameObject* body = engine::GameObject::Create("Body");
+    body->SetLayer(engine::maps::layer::kCharacter);
+    body->AddComponent<engine::BoxCollider>()->SetSize({2, 2, 2});
+    body->transform()->SetPosition({5, 8, 5});
+    engine::GameObject* me = engine::GameObject::Create("Me");
+    me->transform()->SetPosition({5, 9, 5});
+    struct Case {
+        const char* what;
+        bool height;
+        std::optional<float> sent;
+    };
+    const Case cases[] = {{"a bearer", true, 2.0f}, {"anyone else", false, std::nullopt}};
+    size_t moves = host->Count(99);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub->SendTransform(*me->transform(), 0.5f, c.height);
+        ASSERT_TRUE(Until([&] { return host->Count(99) == moves + 1; }));
+        ++moves;
+        const float* sent = LastMove()->GetIf<float>(uint8_t{6});
+        ASSERT_EQ(sent != nullptr, c.sent.has_value());
+        if (sent) {
+            EXPECT_NEAR(*sent, *c.sent, 1e-3f);
+        }
+    }
     ServiceHooks::battleHudState = nullptr;
 }
 
