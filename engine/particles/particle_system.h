@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
+#include "engine/particles/min_max_curve.h"
 #include "engine/render/material.h"
 
 namespace engine {
@@ -41,8 +42,11 @@ public:
     void SetStartLifetime(float seconds) { startLifetime_ = seconds < 0 ? 0 : seconds; }
     float startSpeed() const { return startSpeed_; }
     void SetStartSpeed(float v) { startSpeed_ = v; }
+    // A particle starts at the start-size curve's value times this multiplier.
     float startSize() const { return startSize_; }
     void SetStartSize(float v) { startSize_ = v; }
+    const MinMaxCurve& startSizeCurve() const { return startSizeCurve_; }
+    void SetStartSizeCurve(MinMaxCurve curve) { startSizeCurve_ = std::move(curve); }
     float gravityModifier() const { return gravityModifier_; }
     void SetGravityModifier(float v) { gravityModifier_ = v; }
     int32_t maxParticles() const { return maxParticles_; }
@@ -110,6 +114,7 @@ private:
     float startLifetime_ = 5;
     float startSpeed_ = 5;
     float startSize_ = 1;
+    MinMaxCurve startSizeCurve_;
     float gravityModifier_ = 0;
     int32_t maxParticles_ = 1000;
     ParticleSystemScalingMode scalingMode_ = ParticleSystemScalingMode::Local;

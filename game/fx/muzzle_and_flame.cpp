@@ -209,8 +209,11 @@ void ParticleScaler::ScaleSystem(engine::ParticleSystem* ps, float scale, bool s
         return;
     if (scalePosition)
         ps->transform()->SetLocalPosition(ps->transform()->localPosition() * scale);
-    // The start size is one value here: its multiplier and its curve's constants.
     ps->SetStartSize(ps->startSize() * scale);
+    engine::MinMaxCurve size = ps->startSizeCurve();
+    size.constantMin *= scale;
+    size.constantMax *= scale;
+    ps->SetStartSizeCurve(std::move(size));
     ps->SetGravityModifier(ps->gravityModifier() * scale);
     ps->SetStartSpeed(ps->startSpeed() * scale);
     if (options.shape) {
@@ -239,15 +242,34 @@ void ParticleScaler::ScaleByTransform(engine::ParticleSystem* ps, float scale, b
     ps->SetGravityModifier(ps->gravityModifier() * scale);
 }
 
+engine::MinMaxCurve ParticleScaler::ScaleMinMaxCurve(engine::MinMaxCurve curve, float scale) {
+    curve.curveMultiplier *= scale;
+    curve.constantMin *= scale;
+    curve.constantMax *= scale;
+    curve.curveMin = ScaleCurve(std::move(curve.curveMin), scale);
+    curve.curveMax = ScaleCurve(std::move(curve.curveMax), scale);
+    return curve;
+}
+
+engine::AnimationCurve ParticleScaler::ScaleCurve(engine::AnimationCurve curve, float scale) {
+    for (engine::CurveKey& key : curve.keys())
+        key.value *= scale;
+    return curve;
+}
+
 ParticleSystemData ParticleScaler::GetDefaultData(const engine::ParticleSystem* ps) {
-    return {ps->startSize(), ps->startSpeed(), ps->gravityModifier(), ps->shapeScale(),
-            ps->shapeRadius()};
+    return {ps->startSize(),      ps->startSpeed(), ps->gravityModifier(),
+            ps->startSizeCurve(), ps->shapeScale(), ps->shapeRadius()};
 }
 
 void ParticleScaler::ScaleFromDefaultData(engine::ParticleSystem* ps, float scale,
                                           const ParticleSystemData& data,
                                           const ParticleScalerOptions& options) {
     ps->SetStartSize(data.startSize * scale);
+    engine::MinMaxCurve size = ps->startSizeCurve();
+    size.constantMin = data.curve.constantMin * scale;
+    size.constantMax = data.curve.constantMax * scale;
+    ps->SetStartSizeCurve(std::move(size));
     ps->SetGravityModifier(data.gravity * scale);
     ps->SetStartSpeed(data.startSpeed * scale);
     if (options.shape) {

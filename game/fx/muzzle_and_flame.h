@@ -141,6 +141,7 @@ struct ParticleSystemData {
     float startSize = 1;
     float startSpeed = 1;
     float gravity = 0;
+    engine::MinMaxCurve curve;  // the start-size curve
     glm::vec3 box{1};
     float radius = 1;
 };
@@ -153,6 +154,9 @@ public:
     static void ScaleByTransform(engine::ParticleSystem* ps, float scale, bool includeChildren);
     static void ScaleSystem(engine::ParticleSystem* ps, float scale, bool scalePosition,
                             const ParticleScalerOptions& options = defaultOptions);
+    // The curve's multiplier, constants and both curves' key values.
+    static engine::MinMaxCurve ScaleMinMaxCurve(engine::MinMaxCurve curve, float scale);
+    static engine::AnimationCurve ScaleCurve(engine::AnimationCurve curve, float scale);
     static ParticleSystemData GetDefaultData(const engine::ParticleSystem* ps);
     static void ScaleFromDefaultData(engine::ParticleSystem* ps, float scale,
                                      const ParticleSystemData& data,

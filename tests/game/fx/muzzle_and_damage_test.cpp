@@ -119,7 +119,15 @@ TEST_F(MuzzleTest, ScalingMovesChildSystemsButNotTheRootAndSyncsFromDefaults) {
         kids[i] = c->AddComponent<engine::ParticleSystem>();
     }
     ps->SetShapeRadius(2);
+    engine::MinMaxCurve size(0.5f);
+    size.mode = engine::MinMaxCurveMode::Curve;
+    size.curveMax = engine::AnimationCurve({{0, 1}, {1, 2}});
+    ps->SetStartSizeCurve(size);
     ParticleScaler::Scale(ps, 3, true);
+    // The curve's constants scale with the system; its keys are the author's.
+    EXPECT_FLOAT_EQ(ps->startSizeCurve().constantMin, 1.5f);
+    EXPECT_FLOAT_EQ(ps->startSizeCurve().constantMax, 1.5f);
+    EXPECT_EQ(ps->startSizeCurve().curveMax, size.curveMax);
     EXPECT_EQ(root->transform()->localPosition(), glm::vec3(1, 1, 1));
     EXPECT_FLOAT_EQ(kids[0]->transform()->localPosition().y, 3);
     EXPECT_FLOAT_EQ(kids[1]->transform()->localPosition().y, 6);
@@ -139,6 +147,23 @@ TEST_F(MuzzleTest, ScalingMovesChildSystemsButNotTheRootAndSyncsFromDefaults) {
     EXPECT_FLOAT_EQ(ps->startSize(), 6);
     runtime.Step();
     EXPECT_FLOAT_EQ(ps->startSize(), 6) << "from the defaults, not compounded";
+    EXPECT_FLOAT_EQ(ps->startSizeCurve().constantMax, 3.0f);
+}
+
+TEST(ParticleScalerTest, AMinMaxCurveScalesItsMultiplierConstantsAndBothCurvesKeys) {
+    engine::MinMaxCurve c;
+    c.constantMin = 1;
+    c.constantMax = 2;
+    c.curveMultiplier = 0.5f;
+    c.curveMin = engine::AnimationCurve({{0, 1}, {1, -1}});
+    c.curveMax = engine::AnimationCurve({{0.5f, 4}});
+    const engine::MinMaxCurve s = ParticleScaler::ScaleMinMaxCurve(c, 2);
+    EXPECT_FLOAT_EQ(s.curveMultiplier, 1);
+    EXPECT_FLOAT_EQ(s.constantMin, 2);
+    EXPECT_FLOAT_EQ(s.constantMax, 4);
+    EXPECT_EQ(s.curveMin, engine::AnimationCurve({{0, 2}, {1, -2}}));
+    EXPECT_EQ(s.curveMax, engine::AnimationCurve({{0.5f, 8}}));
+    EXPECT_EQ(s.curveMin.keys()[1].time, 1.0f) << "times stay";
 }
 
 class DamageInfoTest : public test::FxFixture {
