@@ -13,6 +13,7 @@
 #include "game/foundation/configuration.h"
 #include "game/fx/damage_info.h"
 #include "game/fx/effect_manager.h"
+#include "game/fx/muzzle_and_flame.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ EffectPlayer EffectPlayerOf(const CombatPlayer& player, const CombatPlayer* loca
     e.Team = player.Team();
     e.IsDead = player.IsDead();
     e.IsLocal = &player == local;
+    e.flame = player.gameObject()->GetComponent<Flame>();
     return e;
 }
 

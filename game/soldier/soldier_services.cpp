@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/maps/map_data.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -11,6 +12,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/player_remote.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/soldier/animation/soldier_body.h"
 #include "game/soldier/appearance/cloth_hooks.h"
 #include "game/soldier/appearance/soldier_models.h"
@@ -52,6 +54,39 @@ void AssembleThirdPerson(engine::GameObject& root) {
 
 // The first-person camera with the world camera, the weapon camera and the
 // tween that plays the kick of own shots.
+// The status flames (fire, acid, frost): a looping emitter on each of the
+// bones they burn on, its emission off until a hit sets their material.
+engine::Transform* FindBelow(engine::Transform* t, std::string_view name) {
+    for (engine::Transform* child : t->children()) {
+        if (child->gameObject()->name() == name)
+            return child;
+        if (engine::Transform* found = FindBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void AssembleFlames(engine::GameObject& root) {
+    static const char* const kBones[] = {"Bip01 Spine2",    "Bip01 Head",   "Bip01 L Forearm",
+                                         "Bip01 R Forearm", "Bip01 L Calf", "Bip01 R Calf"};
+    for (const char* bone : kBones) {
+        engine::Transform* at = FindBelow(root.transform(), bone);
+        if (!at)
+            continue;
+        auto* ps = engine::GameObject::Create("Flames", at)->AddComponent<engine::ParticleSystem>();
+        ps->SetLoop(true);
+        ps->SetEmissionEnabled(false);
+        ps->SetStartLifetime(0.6f);
+        ps->SetRateOverTime(30);
+        ps->SetStartSize(0.4f);
+    }
+    auto* flame = root.AddComponent<Flame>();
+    flame->Fire = std::make_shared<engine::Material>("Flame_Fire", "Particles/Additive");
+    flame->Acid = std::make_shared<engine::Material>("Flame_Acid", "Particles/Additive");
+    flame->Frost = std::make_shared<engine::Material>("Flame_Frost", "Particles/Additive");
+    flame->FrostMaterial = std::make_shared<engine::Material>("Frozen", "Standard");
+}
+
 engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
     namespace layer = engine::maps::layer;
     engine::GameObject* eyes = engine::GameObject::Create("FPSCamera", root.transform());
@@ -95,6 +130,7 @@ void SoldierServices::Install() {
 
 void SoldierServices::AssembleSoldier(engine::GameObject& root, bool local) {
     SoldierBody::AssembleBody(root, local);
+    AssembleFlames(root);
     AssembleThirdPerson(root);
     SoldierModels::AddCloth(root, local);
     if (!local)

@@ -19,6 +19,7 @@
 #include "game/battle/zombie_mode_config.h"
 #include "game/foundation/configuration.h"
 #include "game/fx/battle_event_sounds.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/fx/sound_manager.h"
 #include "game/soldier/cameras/fps_camera.h"
 #include "game/soldier/cameras/soldier_camera.h"
@@ -293,8 +294,14 @@ void SoldierController::GetUserInputs() {
     else
         walk = crouch;
     SoldierFiring* firing = SoldierHooks::FiringInstalled() ? SoldierHooks::Firing() : nullptr;
-    if (firing && firing->HasCurrentWeapon() && !walk)
+    if (firing && firing->HasCurrentWeapon() && !walk) {
         walk = firing->Zoom();
+        // A status flame without a material of its own slows him while it shows.
+        if (!walk) {
+            const Flame* flame = gameObject()->GetComponent<Flame>();
+            walk = flame && !flame->Material() && flame->On;
+        }
+    }
 }
 
 void SoldierController::GetTouchDirectionFixed() {

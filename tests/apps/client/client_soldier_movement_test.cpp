@@ -5,22 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/particles/particle_system.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_manager.h"
+#include "game/fx/muzzle_and_flame.h"
+#include "game/net/realtime/zarvo_codes.h"
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/soldier/control/character_motor.h"
 #include "game/soldier/control/soldier_controller.h"
 #include "tests/support/battle_road.h"
 
 namespace {
+
+// A team battle of six on the program's set-up, joined with the local
+// player alive; `popups`: spawned through the team choice and the respawn
+// popup, so the HUD shows.
+std::unique_ptr<test::BattleRoad> InBattle(bool popups = false) {
+    test::BattleRoad::Options options;
+    options.players = 6;
+    options.spawnByPopups = popups;
+    auto road = std::make_unique<test::BattleRoad>(options);
+    EXPECT_TRUE(road->Started()) << road->Error();
+    EXPECT_TRUE(road->Started() && road->ToMenu()) << engine::Scenes::ActiveSceneName();
+    EXPECT_TRUE(engine::Scenes::ActiveSceneName() == "Menu" && road->IntoBattle())
+        << engine::Scenes::ActiveSceneName();
+    return road;
+}
 
 TEST(ClientSoldierMovementTest, TheLocalSoldierMovesOnTheServersFiguresAndItsFramesDoNotFail) {
     test::BattleRoad::Options options;
@@ -56,13 +75,9 @@ TEST(ClientSoldierMovementTest, TheLocalSoldierMovesOnTheServersFiguresAndItsFra
 }
 
 TEST(ClientSoldierMovementTest, TheHudsTurnAroundButtonTurnsTheLocalSoldierBehindHim) {
-    test::BattleRoad::Options options;
-    options.players = 6;
-    options.spawnByPopups = true;
-    test::BattleRoad road(options);
-    ASSERT_TRUE(road.Started()) << road.Error();
-    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
-    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    const std::unique_ptr<test::BattleRoad> inBattle = InBattle(true);
+    ASSERT_FALSE(HasFailure());
+    test::BattleRoad& road = *inBattle;
     engine::ui::UITestDriver player(&road.Runtime());
     CombatPlayer* me = PlayerManager::Instance()->LocalPlayer();
     const auto ready = [&](engine::GameObject*& button) {
@@ -102,6 +117,35 @@ TEST(ClientSoldierMovementTest, TheHudsTurnAroundButtonTurnsTheLocalSoldierBehin
         turned = true;
     }
     EXPECT_TRUE(turned);
+}
+
+TEST(ClientSoldierMovementTest, AFireImpactSetsTheSoldiersStatusFlamesBurningForTwoSeconds) {
+    const std::unique_ptr<test::BattleRoad> inBattle = InBattle();
+    ASSERT_FALSE(HasFailure());
+    test::BattleRoad& road = *inBattle;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    CombatPlayer* me = roster->LocalPlayer();
+    // Every soldier carries his flames on his bones, local and remote alike.
+    for (const auto& [actor, ref] : roster->Players()) {
+        auto* flame = ref->gameObject()->GetComponent<Flame>();
+        ASSERT_NE(flame, nullptr) << actor;
+        ASSERT_EQ(flame->Flamers().size(), 6u) << actor;
+        for (const auto& ps : flame->Flamers())
+            EXPECT_EQ(ps->transform()->parent()->gameObject()->name().rfind("Bip", 0), 0u);
+    }
+    auto* flame = me->gameObject()->GetComponent<Flame>();
+    ASSERT_FALSE(flame->On);
+    using PK = ZarvoParameterKeys;
+    roster->OnBattleEvent(ZarvoEventCode::Impact, me->playerID,
+                          engine::realtime::Table{{PK::TargetID, me->playerID},
+                                                  {PK::HealthDamage, int16_t{1}},
+                                                  {PK::ImpactType, uint8_t{1}}});
+    EXPECT_TRUE(flame->On);
+    EXPECT_EQ(flame->Material(), flame->Fire);
+    engine::ParticleSystem* burning = flame->Flamers().front().Get();
+    ASSERT_TRUE(road.Until([&] { return burning->particleCount() > 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(road.Until([&] { return !flame->On; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(burning->isEmitting());
 }
 
 }  // namespace
