@@ -192,8 +192,9 @@ void Register() {
     const GroupKey fx = GroupKey::WeaponEffects;
     Add(fx, "MachineGun", Tracer);
     Add(fx, "MachineGunSpark", [] { return Spark("MachineGunSpark", {1, 0.7f, 0.2f, 1}, 0.25f); });
-    Add(fx, "BatSparkConcrete",
-        [] { return Spark("BatSparkConcrete", {0.6f, 0.6f, 0.55f, 1}, 0.4f); });
+    Add(fx, "BatSparkConcrete", [] {
+        return Spark("BatSparkConcrete", {0.6f, 0.6f, 0.55f, 1}, 0.4f);
+    });
     for (std::string_view flash :
          {"MachineGunShaftSpark", "RocketLauncherShaftSpark", "grenadeLaucherShaftSpark"})
         Add(fx, flash, [flash] { return MuzzleFlash(flash); });

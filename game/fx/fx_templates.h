@@ -18,10 +18,16 @@
 namespace FxTemplates {
 
 // Names in the weapon-effects group ("WeaponEffects/<name>").
-inline constexpr std::array<std::string_view, 10> kEffectNames{
-    "MachineGun", "MachineGunSpark", "BatSparkConcrete", "MachineGunShaftSpark",
-    "RocketLauncherShaftSpark", "grenadeLaucherShaftSpark", "HealthHit", "Explo",
-    "ExploSnowPrefab", "DamageInfo"};
+inline constexpr std::array<std::string_view, 10> kEffectNames{"MachineGun",
+                                                               "MachineGunSpark",
+                                                               "BatSparkConcrete",
+                                                               "MachineGunShaftSpark",
+                                                               "RocketLauncherShaftSpark",
+                                                               "grenadeLaucherShaftSpark",
+                                                               "HealthHit",
+                                                               "Explo",
+                                                               "ExploSnowPrefab",
+                                                               "DamageInfo"};
 // Names in the map-items group ("MapItems/<name>").
 inline constexpr std::array<std::string_view, 3> kMapItemNames{"shotDecal", "Blood", "FX_Health"};
 
