@@ -34,11 +34,10 @@ engine::MaterialPtr Coloured(const char* name, glm::vec4 colour) {
     return m;
 }
 
-// A child that throws `count` particles once when played, each living
-// `lifetime` seconds.
-engine::ParticleSystem* Burst(engine::GameObject* parent, const char* name, int32_t count,
-                              float lifetime, float size, float speed, glm::vec4 colour) {
-    engine::GameObject* o = engine::GameObject::Create(name, parent->transform());
+// A system on `o` that throws `count` particles once when played, each
+// living `lifetime` seconds.
+engine::ParticleSystem* AddBurst(engine::GameObject* o, const char* name, int32_t count,
+                                 float lifetime, float size, float speed, glm::vec4 colour) {
     auto* ps = o->AddComponent<engine::ParticleSystem>();
     ps->SetLoop(false);
     ps->SetPlayOnAwake(false);
@@ -51,6 +50,13 @@ engine::ParticleSystem* Burst(engine::GameObject* parent, const char* name, int3
     ps->SetStartSpeed(speed);
     ps->SetMaterial(Coloured(name, colour));
     return ps;
+}
+
+// The same on a child of its own, for effects of several systems.
+engine::ParticleSystem* Burst(engine::GameObject* parent, const char* name, int32_t count,
+                              float lifetime, float size, float speed, glm::vec4 colour) {
+    engine::GameObject* o = engine::GameObject::Create(name, parent->transform());
+    return AddBurst(o, name, count, lifetime, size, speed, colour);
 }
 
 engine::MeshRenderer* Quad(engine::GameObject* o, const char* material, glm::vec4 colour) {
@@ -90,7 +96,7 @@ engine::GameObject* Tracer() {
 
 engine::GameObject* Spark(std::string_view name, glm::vec4 colour, float lifetime) {
     return Particles(name, [&](engine::GameObject* o) {
-        Burst(o, "Sparks", 8, lifetime, 0.05f, 4, colour);
+        AddBurst(o, "Sparks", 8, lifetime, 0.05f, 4, colour);
         o->AddComponent<engine::AudioSource>();
     });
 }
@@ -126,14 +132,14 @@ engine::GameObject* Explosion() {
 
 engine::GameObject* SnowExplosion() {
     return Particles("ExploSnowPrefab", [](engine::GameObject* e) {
-        Burst(e, "Snow", 30, 1.0f, 0.4f, 6, {1, 1, 1, 1});
+        AddBurst(e, "Snow", 30, 1.0f, 0.4f, 6, {1, 1, 1, 1});
         e->AddComponent<engine::AudioSource>();
     });
 }
 
 engine::GameObject* HealthHit() {
     return Particles("HealthHit", [](engine::GameObject* e) {
-        Burst(e, "Drops", 6, 0.5f, 0.1f, 3, {0.7f, 0, 0, 1});
+        AddBurst(e, "Drops", 6, 0.5f, 0.1f, 3, {0.7f, 0, 0, 1});
     });
 }
 
