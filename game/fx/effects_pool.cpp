@@ -1,5 +1,6 @@
 #include "game/fx/effects_pool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -92,23 +93,37 @@ void PooledParticlesEffect::ResetState() {
     ClearParticles();
 }
 
+const std::vector<engine::Ref<engine::ParticleSystem>>& PooledParticlesEffect::Driven() {
+    if (!gathered_) {
+        gathered_ = true;
+        driven_.clear();
+        for (auto& listed : _particleSystems)
+            if (engine::ParticleSystem* ps = listed.Get())
+                for (engine::ParticleSystem* below :
+                     ps->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
+                    if (std::find(driven_.begin(), driven_.end(), below) == driven_.end())
+                        driven_.emplace_back(below);
+    }
+    return driven_;
+}
+
 void PooledParticlesEffect::PlayParticles() {
-    for (auto& ps : _particleSystems)
+    for (const auto& ps : Driven())
         if (ps)
-            ps->Play(true);
+            ps->Play(false);
 }
 
 void PooledParticlesEffect::ClearParticles() {
-    for (auto& ps : _particleSystems)
+    for (const auto& ps : Driven())
         if (ps) {
-            ps->Stop(true);
-            ps->Clear(true);
+            ps->Stop(false);
+            ps->Clear(false);
         }
 }
 
 void PooledParticlesEffect::Update() {
-    for (auto& ps : _particleSystems)
-        if (ps && ps->IsAlive(true))
+    for (const auto& ps : Driven())
+        if (ps && ps->IsAlive(false))
             return;
     ResetState();
     ReturnToPool();
@@ -116,6 +131,9 @@ void PooledParticlesEffect::Update() {
 
 void PooledParticlesEffect::OnCloned(const engine::CloneMap& map) {
     Remap(_particleSystems, map);
+    // The copy gathers its own systems.
+    driven_.clear();
+    gathered_ = false;
 }
 
 void PooledParticlesEffectOld::Restore() {

@@ -56,6 +56,13 @@ public:
     virtual void ClearParticles();
     void Update() override;
     void OnCloned(const engine::CloneMap& map) override;
+
+private:
+    // The listed systems with every system below them, gathered once: the
+    // per-frame check should not walk the hierarchy into a fresh list.
+    const std::vector<engine::Ref<engine::ParticleSystem>>& Driven();
+    std::vector<engine::Ref<engine::ParticleSystem>> driven_;
+    bool gathered_ = false;
 };
 
 class PooledParticlesEffectOld : public PooledParticlesEffect {

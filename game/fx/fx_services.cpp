@@ -6,6 +6,7 @@
 #include "engine/core/statics.h"
 #include "game/foundation/scenes_names.h"
 #include "game/fx/effect_manager.h"
+#include "game/fx/fx_templates.h"
 
 namespace {
 engine::Subscription& SceneLoaded() {
@@ -39,6 +40,7 @@ engine::GameObject* FxServices::CreateEffectManager() {
 }
 
 void FxServices::Install() {
+    FxTemplates::Register();
     SceneLoaded() = engine::Scenes::sceneLoaded().Subscribe([](const engine::Scene& scene) {
         if (IsBattleScene(scene.name))
             CreateEffectManager();

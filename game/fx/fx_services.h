@@ -1,7 +1,8 @@
 #pragma once
 // Sets up the effects for the program: every battle scene (a battle map,
 // or the training camp) gets its effect manager on an object of its own as
-// it loads, so the manager lives and dies with the scene.
+// it loads, so the manager lives and dies with the scene; the effects'
+// templates are registered for the application pool to load.
 
 #include <string_view>
 

@@ -13,14 +13,19 @@
 
 void BasicSoundManager::Awake() {
     _sounds.clear();
+    missing_.clear();
 }
 
 AudioClipPtr BasicSoundManager::LoadByNameOrGetFromCache(std::string_view clipName) {
     if (auto it = _sounds.find(clipName); it != _sounds.end())
         return it->second;
+    if (missing_.find(clipName) != missing_.end())
+        return nullptr;
     AudioClipPtr clip = engine::Resources::LoadAudioClip("Sounds/" + std::string(clipName));
     if (clip)
         _sounds.emplace(std::string(clipName), clip);
+    else
+        missing_.emplace(clipName);
     return clip;
 }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,10 @@ public:
                           float sec);
     void StopCurrentSound(engine::AudioSource* src, bool currClipToNull);
 
-    // A cached clip, else "Sounds/<name>" loaded and cached; a missing clip
-    // is looked for again on every call.
+    // A cached clip, else "Sounds/<name>" loaded and cached; a clip the
+    // packaged resources lack is remembered as missing, since effects ask
+    // for theirs on every shot and the packaged sounds do not change while
+    // the program runs.
     AudioClipPtr LoadByNameOrGetFromCache(std::string_view clipName);
     static bool IsAudioSrcActive(const engine::AudioSource* src);
     engine::Task WaitCoroutine(float sec, std::function<void()> onDoneHandler);
@@ -64,6 +67,7 @@ protected:
 
 private:
     std::map<std::string, AudioClipPtr, std::less<>> _sounds;
+    std::set<std::string, std::less<>> missing_;
 };
 
 class SoundManager final : public BasicSoundManager {

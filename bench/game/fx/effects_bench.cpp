@@ -16,11 +16,14 @@
 
 namespace {
 
+// Argument 0: plain timed templates; 1: the program's own.
 void BM_BattleEffectsFrame(benchmark::State& state) {
     engine::Statics::ResetAll();
     engine::ManualClock clock;
     engine::Runtime runtime(&clock);
-    test::EffectsBattle battle(runtime);
+    test::EffectsBattle battle(runtime, state.range(0) == 0
+                                            ? test::EffectsBattle::Templates::Own
+                                            : test::EffectsBattle::Templates::Program);
     for (int i = 0; i < 240; ++i)
         battle.Frame();
     const int64_t before = test::AllocationCount();
@@ -31,7 +34,7 @@ void BM_BattleEffectsFrame(benchmark::State& state) {
                            static_cast<double>(state.iterations()));
     engine::Statics::ResetAll();
 }
-BENCHMARK(BM_BattleEffectsFrame);
+BENCHMARK(BM_BattleEffectsFrame)->Arg(0)->Arg(1);
 
 void BM_PoolTakeAndReturn(benchmark::State& state) {
     engine::Statics::ResetAll();

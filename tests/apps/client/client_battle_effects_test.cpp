@@ -1,9 +1,21 @@
 // The program's set-up gives a battle scene its effect manager as the scene
-// loads, and the menu none.
+// loads, and the menu none; every template the effects and the launched
+// items ask the application pool for is registered; and a battle against
+// the local backend's bots plays its effects from those templates, reusing
+// what came back.
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
 
 #include "engine/core/scenes.h"
+#include "game/foundation/pool_wrapper.h"
 #include "game/fx/effect_manager.h"
+#include "game/fx/effects_pool.h"
+#include "game/fx/fx_templates.h"
 #include "tests/apps/client/client_set_up_fixture.h"
+#include "tests/support/battle_road.h"
 
 namespace {
 
@@ -20,6 +32,119 @@ TEST_F(ClientBattleEffectsTest, ABattleMapSceneGetsItsEffectManagerAndTheMenuNon
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->gameObject()->sceneHandle(), engine::Scenes::ActiveScene().handle);
     EXPECT_NE(manager->decalManager(), nullptr);
+}
+
+TEST_F(ClientBattleEffectsTest, EveryTemplateTheEffectsAndItemsAskForIsRegisteredBySetUp) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    const struct {
+        GroupKey group;
+        const char* name;
+    } cases[] = {
+        // Hitscan, melee and turret shots.
+        {GroupKey::WeaponEffects, "MachineGun"},
+        {GroupKey::WeaponEffects, "MachineGunSpark"},
+        {GroupKey::WeaponEffects, "BatSparkConcrete"},
+        // Muzzle flashes.
+        {GroupKey::WeaponEffects, "MachineGunShaftSpark"},
+        {GroupKey::WeaponEffects, "RocketLauncherShaftSpark"},
+        {GroupKey::WeaponEffects, "grenadeLaucherShaftSpark"},
+        // Blows, hits, numbers.
+        {GroupKey::WeaponEffects, "Explo"},
+        {GroupKey::WeaponEffects, "ExploSnowPrefab"},
+        {GroupKey::WeaponEffects, "HealthHit"},
+        {GroupKey::WeaponEffects, "DamageInfo"},
+        // Projectiles and placed items.
+        {GroupKey::WeaponEffects, "rocket"},
+        {GroupKey::WeaponEffects, "GrenadePrefab"},
+        {GroupKey::WeaponEffects, "SnowballPrefab"},
+        {GroupKey::WeaponEffects, "GrenadeRegularPrefab"},
+        {GroupKey::WeaponEffects, "BombPrefab"},
+        {GroupKey::WeaponEffects, "MinePrefab"},
+        {GroupKey::WeaponEffects, "MineRemotePrefab"},
+        {GroupKey::WeaponEffects, "TurretTeslaPrefab"},
+        {GroupKey::WeaponEffects, "TurretMachineGunPrefab"},
+        // The map-items the effects take.
+        {GroupKey::MapItems, "shotDecal"},
+        {GroupKey::MapItems, "Blood"},
+        {GroupKey::MapItems, "FX_Health"},
+    };
+    PoolWrapper* pool = PoolWrapper::Instance();
+    for (const auto& c : cases) {
+        engine::GameObject* t = pool->GetObject<engine::GameObject>(c.group, c.name);
+        ASSERT_NE(t, nullptr) << GroupKeyName(c.group) << "/" << c.name;
+        EXPECT_EQ(t->name(), c.name);
+    }
+    EXPECT_FALSE(log.Contains("have not loaded yet"));
+}
+
+// Copies of the effects' templates in the scene, on or back in the pool,
+// with how often each was switched on.
+class EffectWatch {
+public:
+    void Look() {
+        for (auto* o : engine::FindObjectsOfType<WeaponsEffectsPool::BasePoolObject>(true)) {
+            engine::GameObject* go = o->gameObject();
+            const bool on = go->activeInHierarchy();
+            auto [at, made] = copies_.try_emplace(go, Copy{o->PoolKey(), false});
+            if (!made && at->second.key != o->PoolKey()) {
+                // A destroyed copy's place taken by another object.
+                at->second = Copy{o->PoolKey(), false};
+                made = true;
+            }
+            if (on && (made || !at->second.on))
+                ++plays_[at->second.key];
+            at->second.on = on;
+        }
+        for (auto* mark : engine::FindObjectsOfType<MapItemLifetime>(true))
+            if (mark->gameObject()->name() == "Blood")
+                blood_.insert(mark->gameObject());
+    }
+    int Plays(const std::string& key) const {
+        auto it = plays_.find(key);
+        return it == plays_.end() ? 0 : it->second;
+    }
+    int Copies(const std::string& key) const {
+        int n = 0;
+        for (const auto& [object, copy] : copies_)
+            n += copy.key == key ? 1 : 0;
+        return n;
+    }
+    size_t BloodMarks() const { return blood_.size(); }
+
+private:
+    struct Copy {
+        std::string key;
+        bool on;
+    };
+    std::map<engine::GameObject*, Copy> copies_;
+    std::map<std::string, int> plays_;
+    std::set<engine::GameObject*> blood_;
+};
+
+TEST(ClientBattleEffectsRoadTest, BotsShotsBlowsAndKillsPlayFromThePoolWithNoTemplateMissing) {
+    test::BattleRoad::Options options;
+    options.players = 8;
+    options.speed = 3;
+    test::BattleRoad road(options);
+    ASSERT_TRUE(road.Started()) << road.Error();
+    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
+    engine::LogCapture log;
+    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    EffectWatch watch;
+    // Hitscan impacts, blows played again from returned copies, and blood
+    // at the bots' deaths.
+    const bool played = road.Until(
+        [&] {
+            road.KeepAlive();
+            watch.Look();
+            return watch.Plays("MachineGunSpark") > 0 &&
+                   watch.Plays("Explo") > watch.Copies("Explo") && watch.BloodMarks() > 0;
+        },
+        std::chrono::seconds(120));
+    EXPECT_TRUE(played) << "impacts " << watch.Plays("MachineGunSpark") << ", blows "
+                        << watch.Plays("Explo") << " on " << watch.Copies("Explo")
+                        << " copies, blood marks " << watch.BloodMarks();
+    EXPECT_FALSE(log.Contains("have not loaded yet"));
 }
 
 }  // namespace

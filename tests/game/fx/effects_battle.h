@@ -2,7 +2,7 @@
 // A battle's worth of effects for the idle-frame test and the benchmark:
 // 16 soldiers each firing a hitscan shot at a wall every frame (spark,
 // bullet hole, muzzle flash, tracer), and the local player's hits showing
-// damage numbers, on the templates the effect pool copies.
+// damage numbers, on templates of its own or on the program's.
 
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "game/fx/effect_manager.h"
 #include "game/fx/fx_hooks.h"
 #include "game/fx/fx_services.h"
+#include "game/fx/fx_templates.h"
 
 namespace test {
 
@@ -29,32 +30,18 @@ class EffectsBattle {
 public:
     static constexpr int kSoldiers = 16;
 
-    explicit EffectsBattle(engine::Runtime& runtime) : runtime_(runtime) {
+    // Own: plain timed objects; Program: the templates the program
+    // registers (particle sparks, muzzle quads with a light).
+    enum class Templates { Own, Program };
+
+    explicit EffectsBattle(engine::Runtime& runtime, Templates templates = Templates::Own)
+        : runtime_(runtime) {
         PoolWrapper::Instance()->Init();
-        Template("MachineGun", [](engine::GameObject* o) {
-            o->AddComponent<Tracer>();
-            o->AddComponent<engine::TrailRenderer>()->SetTime(0.15f);
-        });
-        for (const char* name : {"MachineGunSpark", "Flash"})
-            Template(name, [](engine::GameObject* o) {
-                o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
-                    0.1f;
-            });
-        Template("DamageInfo", [](engine::GameObject* o) {
-            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
-                0.5f;
-            o->AddComponent<DamageInfo>();
-            engine::GameObject* text = engine::GameObject::Create("Text", o->transform());
-            text->AddComponent<engine::TextMesh>();
-            text->AddComponent<engine::MeshRenderer>()->SetMaterial(
-                std::make_shared<engine::Material>());
-        });
-        engine::Resources::RegisterPrefab("MapItems/shotDecal", [] {
-            engine::GameObject* o = engine::GameObject::Create("shotDecal");
-            auto* sprite = o->AddComponent<engine::MeshRenderer>();
-            o->AddComponent<ShotDecal>()->render = sprite;
-            return o;
-        });
+        FxHooks::muzzleEffectRange = [this] { return &muzzleRange_; };
+        if (templates == Templates::Program)
+            FxTemplates::Register();
+        else
+            RegisterOwn();
         FxHooks::invertBillboard = [](engine::GameObject*) {};
         manager = FxServices::CreateEffectManager()->GetComponent<EffectManager>();
         wall = engine::GameObject::Create("Wall");
@@ -68,7 +55,7 @@ public:
             s.weapon.SystemName = "AK";
             s.weapon.HasView = true;
             s.weapon.TargetTransform = muzzle->transform();
-            s.weapon.ShotShaft = "Flash";
+            s.weapon.ShotShaft = templates == Templates::Program ? "MachineGunShaftSpark" : "Flash";
             soldiers_.push_back(std::move(s));
         }
     }
@@ -103,6 +90,32 @@ private:
         EffectPlayer player;
         EffectWeapon weapon;
     };
+    static void RegisterOwn() {
+        Template("MachineGun", [](engine::GameObject* o) {
+            o->AddComponent<Tracer>();
+            o->AddComponent<engine::TrailRenderer>()->SetTime(0.15f);
+        });
+        for (const char* name : {"MachineGunSpark", "Flash"})
+            Template(name, [](engine::GameObject* o) {
+                o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
+                    0.1f;
+            });
+        Template("DamageInfo", [](engine::GameObject* o) {
+            o->AddComponent<WeaponsEffectsPool::ReturnToPoolAfterSeconds>()->returnToPoolDelay =
+                0.5f;
+            o->AddComponent<DamageInfo>();
+            engine::GameObject* text = engine::GameObject::Create("Text", o->transform());
+            text->AddComponent<engine::TextMesh>();
+            text->AddComponent<engine::MeshRenderer>()->SetMaterial(
+                std::make_shared<engine::Material>());
+        });
+        engine::Resources::RegisterPrefab("MapItems/shotDecal", [] {
+            engine::GameObject* o = engine::GameObject::Create("shotDecal");
+            auto* sprite = o->AddComponent<engine::MeshRenderer>();
+            o->AddComponent<ShotDecal>()->render = sprite;
+            return o;
+        });
+    }
     template <class F>
     static void Template(const std::string& name, F fill) {
         engine::Resources::RegisterPrefab("WeaponEffects/" + name, [name, fill] {
@@ -113,6 +126,7 @@ private:
     }
 
     engine::Runtime& runtime_;
+    MuzzleEffectRange muzzleRange_;
     std::vector<Soldier> soldiers_;
     int64_t frame_ = 0;
 };

@@ -140,6 +140,37 @@ TEST_F(EffectsPoolTest, ParticleEffectsReturnWhenTheirParticlesDieOrTheirTimeRun
     EXPECT_FALSE(old->GetComponent<engine::ParticleSystem>()->isPlaying());
 }
 
+TEST_F(EffectsPoolTest, AParticleEffectDrivesTheSystemsBelowItsOwnAndWaitsForTheLongestLived) {
+    // Only the root's system is listed; the smoke under it lives longer.
+    test::FxFixture::Effect("Blast", [](engine::GameObject* o) {
+        auto burst = [](engine::GameObject* at, float lifetime) {
+            auto* ps = at->AddComponent<engine::ParticleSystem>();
+            ps->SetLoop(false);
+            ps->SetPlayOnAwake(false);
+            ps->SetDuration(0.1f);
+            ps->SetRateOverTime(0);
+            ps->SetBursts({{0, 5}});
+            ps->SetStartLifetime(lifetime);
+            return ps;
+        };
+        engine::ParticleSystem* fire = burst(o, 0.3f);
+        burst(engine::GameObject::Create("Smoke", o->transform()), 1.2f);
+        o->AddComponent<PooledParticlesEffect>()->_particleSystems.emplace_back(fire);
+    });
+    for (int use = 0; use < 2; ++use) {
+        const double start = engine::Time::time();
+        BasePoolObject* blast = pool().GetFromPool("Blast", true);
+        auto* smoke = blast->transform()->Find("Smoke")->GetComponent<engine::ParticleSystem>();
+        runtime.Step();
+        EXPECT_EQ(smoke->particleCount(), 5) << "use " << use;
+        ASSERT_TRUE(runtime.RunUntil([&] { return pool().CountReturned("Blast") == 1; }, 5));
+        EXPECT_GE(engine::Time::time() - start, 1.2) << "use " << use;
+        EXPECT_EQ(smoke->particleCount(), 0);
+        EXPECT_EQ(pool().GetFromPool("Blast", false), blast) << "the same copy again";
+        blast->ReturnToPool();
+    }
+}
+
 TEST_F(EffectsPoolTest, ADelayedReturnFilesTheObjectLaterUnlessItIsDestroyedFirst) {
     auto* rocket =
         static_cast<WeaponsEffectsPool::PooledRocketEffect*>(pool().GetFromPool("rocket", true));

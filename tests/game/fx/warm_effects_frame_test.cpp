@@ -13,11 +13,19 @@
 
 namespace {
 
-TEST(WarmEffectsFrame, SixteenSoldiersFiringAllocateNothingOnceThePoolsAreWarm) {
+class WarmEffectsFrame : public ::testing::TestWithParam<test::EffectsBattle::Templates> {};
+
+// On plain timed templates and on the program's own (particle sparks,
+// muzzle quads with a light, a 3D text).
+INSTANTIATE_TEST_SUITE_P(Templates, WarmEffectsFrame,
+                         ::testing::Values(test::EffectsBattle::Templates::Own,
+                                           test::EffectsBattle::Templates::Program));
+
+TEST_P(WarmEffectsFrame, SixteenSoldiersFiringAllocateNothingOnceThePoolsAreWarm) {
     test::FreshEngine fresh;
     engine::ManualClock clock;
     engine::Runtime runtime(&clock);
-    test::EffectsBattle battle(runtime);
+    test::EffectsBattle battle(runtime, GetParam());
     // Warm: long enough for tracers, sparks and numbers to come back and
     // the lists to reach their steady sizes.
     for (int i = 0; i < 240; ++i)
