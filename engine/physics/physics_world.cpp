@@ -90,6 +90,11 @@ PhysicsWorld::PhysicsWorld() {
     world.setGravity(btVector3(0, -9.81f, 0));
     filter = std::make_unique<LayerFilter>(*this);
     world.getPairCache()->setOverlapFilterCallback(filter.get());
+    // A moved proxy's new pairs are found once per step, by one walk of the
+    // moved set against the rest, not by a walk of both trees for each move:
+    // every animated bone moves on every frame. Only the step reads pairs;
+    // casts and contact tests walk the trees themselves.
+    broadphase.m_deferedcollide = true;
     hook = FrameHooks::Add(FramePhase::PhysicsStep, [] {
         if (PhysicsWorld* w = Existing())
             w->Step(Time::fixedDeltaTime());
