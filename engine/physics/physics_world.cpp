@@ -61,6 +61,14 @@ struct LayerFilter : btOverlapFilterCallback {
     PhysicsWorld& world;
 };
 
+// What a kinematic object (a moved collider, an animated body) pairs with:
+// only bodies the solver moves. Against a static or another kinematic one
+// nothing responds and nothing reads the contact, yet every such pair would
+// be found and its contacts worked out on each step. Queries do not use
+// these masks' groups, so casts still see everything.
+constexpr int kKinematicMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                               btBroadphaseProxy::KinematicFilter;
+
 bool SamePose(const btTransform& a, const btTransform& b) {
     const btVector3 d = a.getOrigin() - b.getOrigin();
     const btQuaternion qa = a.getRotation(), qb = b.getRotation();
@@ -82,6 +90,11 @@ PhysicsWorld::PhysicsWorld() {
     world.setGravity(btVector3(0, -9.81f, 0));
     filter = std::make_unique<LayerFilter>(*this);
     world.getPairCache()->setOverlapFilterCallback(filter.get());
+    // A moved proxy's new pairs are found once per step, by one walk of the
+    // moved set against the rest, not by a walk of both trees for each move:
+    // every animated bone moves on every frame. Only the step reads pairs;
+    // casts and contact tests walk the trees themselves.
+    broadphase.m_deferedcollide = true;
     hook = FrameHooks::Add(FramePhase::PhysicsStep, [] {
         if (PhysicsWorld* w = Existing())
             w->Step(Time::fixedDeltaTime());
@@ -296,7 +309,7 @@ void PhysicsWorld::PlaceStatic(Collider* c) {
     world.addCollisionObject(
         s.object.get(),
         kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::StaticFilter,
-        kinematic ? btBroadphaseProxy::AllFilter
+        kinematic ? kKinematicMask
                   : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }
 
@@ -360,7 +373,9 @@ void PhysicsWorld::Rebuild() {
         world.addRigidBody(b.body.get(),
                            r->isKinematic() ? btBroadphaseProxy::KinematicFilter
                                             : btBroadphaseProxy::DefaultFilter,
-                           bare ? 0 : btBroadphaseProxy::AllFilter);
+                           bare               ? 0
+                           : r->isKinematic() ? kKinematicMask
+                                              : btBroadphaseProxy::AllFilter);
         b.inWorld = true;
     }
     for (Joint* j : joints) {

@@ -1,6 +1,7 @@
 #include "engine/realtime/loopback.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -57,7 +58,9 @@ struct End {
     uint32_t nextExpected = 0;
     std::map<uint32_t, Packet> early;  // arrived ahead of their turn
     bool ackDue = false;
-    std::deque<ReceivedMessage> inbox;
+    // Read from `inboxHead` on; emptied once all is read, its storage kept.
+    std::vector<ReceivedMessage> inbox;
+    size_t inboxHead = 0;
 
     LinkState state = LinkState::Open;
     LinkClose cause = LinkClose::None;
@@ -108,6 +111,26 @@ struct LoopbackNetwork::Impl {
 
     bool Chance(double p) {
         return p > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p;
+    }
+
+    // Message buffers go round: a send takes one, a receive hands back the
+    // reader's previous one, so warm traffic allocates nothing.
+    std::vector<std::vector<uint8_t>> spare;
+    std::vector<Packet> due, later;  // a pump's sorting, kept between pumps
+
+    std::vector<uint8_t> TakeBuffer() {
+        if (spare.empty())
+            return {};
+        std::vector<uint8_t> b = std::move(spare.back());
+        spare.pop_back();
+        return b;
+    }
+    void GiveBack(std::vector<uint8_t>&& b) {
+        constexpr size_t kMaxSpare = 1024, kMaxKept = 64 * 1024;
+        if (b.capacity() == 0 || b.capacity() > kMaxKept || spare.size() >= kMaxSpare)
+            return;
+        b.clear();
+        spare.push_back(std::move(b));
     }
 
     void Transmit(Pipe& pipe, int to, Packet p, bool faulty, int64_t delayMs);
@@ -231,8 +254,8 @@ void LoopbackNetwork::Impl::PumpPipe(Pipe& pipe, int64_t now) {
     }
     for (int at = 0; at < 2; ++at) {
         auto& wire = pipe.wire[at];
-        std::vector<Packet> due;
-        std::vector<Packet> later;
+        due.clear();
+        later.clear();
         for (auto& p : wire) {
             if (p.deliverAtMs > now) {
                 later.push_back(std::move(p));
@@ -247,13 +270,15 @@ void LoopbackNetwork::Impl::PumpPipe(Pipe& pipe, int64_t now) {
                 due.push_back(std::move(p));
             }
         }
-        wire = std::move(later);
+        wire.swap(later);
         std::sort(due.begin(), due.end(), [](const Packet& a, const Packet& b) {
             return a.deliverAtMs != b.deliverAtMs ? a.deliverAtMs < b.deliverAtMs
                                                   : a.order < b.order;
         });
-        for (auto& p : due)
+        for (auto& p : due) {
             Arrive(pipe, at, p);
+            GiveBack(std::move(p.payload));  // what no one took
+        }
     }
     for (int from = 0; from < 2; ++from) {
         if (pipe.ends[from].ackDue)
@@ -333,6 +358,7 @@ public:
         End& e = pipe_->ends[side_];
         e.attached = false;
         e.inbox.clear();
+        e.inboxHead = 0;
     }
 
     LinkState State() const override {
@@ -357,7 +383,12 @@ public:
             return false;
         if (e.outbox.size() + e.unacked.size() >= kMaxQueued)
             return false;
-        e.outbox.push_back(Queued{{message.begin(), message.end()}, delivery, channel});
+        std::vector<uint8_t> bytes = net_->TakeBuffer();
+        // Grown in powers of two, so that buffers going round settle soon.
+        if (bytes.capacity() < message.size())
+            bytes.reserve(std::bit_ceil(std::max<size_t>(message.size(), 64)));
+        bytes.assign(message.begin(), message.end());
+        e.outbox.push_back(Queued{std::move(bytes), delivery, channel});
         return true;
     }
 
@@ -368,11 +399,18 @@ public:
 
     bool Receive(ReceivedMessage& out) override {
         std::lock_guard lock(net_->mutex);
-        auto& inbox = pipe_->ends[side_].inbox;
-        if (inbox.empty())
+        End& e = pipe_->ends[side_];
+        if (e.inboxHead >= e.inbox.size())
             return false;
-        out = std::move(inbox.front());
-        inbox.pop_front();
+        ReceivedMessage& next = e.inbox[e.inboxHead++];
+        std::swap(out.bytes, next.bytes);
+        out.delivery = next.delivery;
+        out.channel = next.channel;
+        net_->GiveBack(std::move(next.bytes));
+        if (e.inboxHead == e.inbox.size()) {
+            e.inbox.clear();
+            e.inboxHead = 0;
+        }
         return true;
     }
 

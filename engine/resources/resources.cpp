@@ -85,12 +85,14 @@ using detail::LowerAscii;
 constexpr std::string_view kManifestName = "_assets.json";
 constexpr std::string_view kBundlesFolder = "bundles";
 
-std::optional<std::string> Normalize(std::string_view path) {
+// The path made clean into `out` (its storage kept): separators unified,
+// "." and empty parts dropped; false for a path that leaves the data.
+bool NormalizeInto(std::string_view path, std::string& out) {
+    out.clear();
     if (path.empty() || path.front() == '/' || path.front() == '\\')
-        return std::nullopt;
+        return false;
     if (path.size() >= 2 && path[1] == ':')
-        return std::nullopt;  // a drive letter
-    std::string out;
+        return false;  // a drive letter
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("/\\", start);
@@ -101,14 +103,19 @@ std::optional<std::string> Normalize(std::string_view path) {
         if (part.empty() || part == ".")
             continue;
         if (part == "..")
-            return std::nullopt;
+            return false;
         if (part.find('\0') != std::string_view::npos)
-            return std::nullopt;
+            return false;
         if (!out.empty())
             out.push_back('/');
         out.append(part);
     }
-    if (out.empty())
+    return !out.empty();
+}
+
+std::optional<std::string> Normalize(std::string_view path) {
+    std::string out;
+    if (!NormalizeInto(path, out))
         return std::nullopt;
     return out;
 }
@@ -121,6 +128,22 @@ std::optional<std::string> KeyOf(std::string_view path) {
         return std::nullopt;
     }
     return LowerAscii(*clean);
+}
+
+// The same into a buffer of this thread's, kept between calls, so that a
+// lookup of something already loaded (or known to be missing) allocates
+// nothing: sounds are asked for by name on every frame. Null when refused.
+const std::string* ScratchKeyOf(std::string_view path) {
+    thread_local std::string key;
+    if (!NormalizeInto(path, key)) {
+        Log::Warning("[Resources] refused the path \"{}\"", path);
+        return nullptr;
+    }
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return &key;
 }
 
 // [SECTION] index
@@ -426,12 +449,12 @@ std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path) 
 }
 
 std::shared_ptr<const Texture> Resources::LoadTexture(std::string_view path) {
-    auto key = KeyOf(path);
+    const std::string* key = ScratchKeyOf(path);
     return key ? TextureByKey(*key) : nullptr;
 }
 
 std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path) {
-    auto key = KeyOf(path);
+    const std::string* key = ScratchKeyOf(path);
     return key ? ClipByKey(*key) : nullptr;
 }
 

@@ -12,9 +12,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/support/fresh_engine.h"
 
@@ -221,6 +223,45 @@ TEST_F(BodyTest, BodiesMeetWhatTheirLayersLetThemMeetAsTheLayersAreNow) {
         else
             EXPECT_NEAR(y, 0.5f, 0.1f);
     }
+}
+
+// Pairs whose sides are both fixed or moved by hand (static colliders,
+// kinematic bodies, character capsules) are never formed: nothing responds
+// to them. A dynamic body still meets each kind, and casts still see all.
+TEST_F(BodyTest, OnlyPairsWithABodyTheSolverMovesAreFormed) {
+    Rigidbody* pinned = Crate({0, 0.25f, 0}, {4, 1, 4});  // sunk into the ground
+    pinned->SetIsKinematic(true);
+    Rigidbody* beside = Crate({3, 0.25f, 0}, {4, 1, 4});  // overlapping the first
+    beside->SetIsKinematic(true);
+    GameObject* walker = GameObject::Create("Walker");
+    walker->transform()->SetPosition({1.5f, 1, 0});
+    walker->AddComponent<engine::CharacterController>();  // inside both
+    Rigidbody* dropped = Crate({-1, 3, 0});               // lands on `pinned`
+    // A body on a kinematic one never sleeps: it is woken on each step.
+    ASSERT_TRUE(runtime.RunUntil(
+        [&] {
+            return dropped->transform()->position().y < 2 &&
+                   glm::length(dropped->velocity()) < 0.01f;
+        },
+        30));
+    EXPECT_NEAR(dropped->transform()->position().y, 1.25f, 0.1f);
+
+    int pairs = 0;
+    btOverlappingPairCache* cache = engine::PhysicsWorld::Get().world.getPairCache();
+    for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+        const btBroadphasePair& p = cache->getOverlappingPairArray()[i];
+        const auto* a = static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
+        EXPECT_FALSE(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+        ++pairs;
+    }
+    EXPECT_GE(pairs, 1);  // the dropped crate on `pinned`
+
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast({3.5f, 5, 0}, {0, -1, 0}, &hit));
+    EXPECT_EQ(hit.rigidbody(), beside);
+    ASSERT_TRUE(engine::Physics::Raycast({1.5f, 5, 0.2f}, {0, -1, 0}, &hit));
+    EXPECT_EQ(hit.gameObject(), walker);
 }
 
 }  // namespace

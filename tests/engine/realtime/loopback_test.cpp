@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_counter.h"
+
 namespace engine::realtime {
 namespace {
 
@@ -49,6 +51,50 @@ protected:
     std::unique_ptr<Link> client;
     std::unique_ptr<Link> server;
 };
+
+// Once its buffers went round, steady traffic both ways (waiting on the wire
+// for its delay, read by readers that keep their message) allocates nothing,
+// and each message still arrives whole and in order.
+TEST_F(LoopbackTest, WarmTrafficAllocatesNothing) {
+    net.SetFaults({.unreliableDelayMs = 20, .reliableDelayMs = 20});
+    const auto size = [](uint32_t n) { return 5 + (n * 37) % 300; };
+    std::vector<Bytes> bodies;
+    for (uint32_t n = 0; n < 1200; ++n) {
+        bodies.push_back(Bytes(size(n), uint8_t(n)));
+        const Bytes number = Number(n);
+        std::copy(number.begin(), number.end(), bodies.back().begin());
+    }
+    ReceivedMessage atServer, atClient;
+    uint32_t sent = 0, toServer = 0, toClient = 0;
+    const auto round = [&] {
+        for (int i = 0; i < 3; ++i, ++sent) {
+            const Delivery d = sent % 2 ? Delivery::Unreliable : Delivery::Reliable;
+            ASSERT_TRUE(client->Send(bodies[sent], d, 0));
+            ASSERT_TRUE(server->Send(bodies[sent], d, 1));
+        }
+        Step(10);
+        while (server->Receive(atServer)) {
+            ASSERT_EQ(Number(atServer.bytes), toServer);
+            ASSERT_EQ(atServer.bytes.size(), size(toServer));
+            EXPECT_EQ(atServer.bytes.back(), uint8_t(toServer));
+            ++toServer;
+        }
+        while (client->Receive(atClient)) {
+            ASSERT_EQ(Number(atClient.bytes), toClient);
+            EXPECT_EQ(atClient.channel, 1);
+            ++toClient;
+        }
+    };
+    for (int i = 0; i < 300; ++i)
+        round();
+    const int64_t before = test::AllocationCount();
+    const uint32_t arrivedBefore = toServer;
+    for (int i = 0; i < 100; ++i)
+        round();
+    EXPECT_EQ(test::AllocationCount() - before, 0);
+    EXPECT_EQ(toServer - arrivedBefore, 300u);
+    EXPECT_EQ(toServer, toClient);
+}
 
 TEST_F(LoopbackTest, ReliabilityLayerRecoversLossReorderAndDuplicates) {
     net.SetFaults({.dropRate = 0.2,

@@ -7,6 +7,7 @@
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fresh_engine.h"
 
@@ -58,6 +59,35 @@ TEST_F(ResourcesTest, PathsMatchInAnyLetterCaseAndKeepTheirOwnNames) {
     EXPECT_FLOAT_EQ(clip->length(), 0.25f);
     EXPECT_FALSE(Resources::LoadTexture("GUI/Icons/missing"));
     EXPECT_FALSE(Resources::LoadText("GUI/Icons/errorIcon"));  // a texture, not a text
+}
+
+// Sounds and icons are asked for by name on every frame: once a clip or
+// texture was loaded, or found missing, asking again allocates nothing.
+TEST_F(ResourcesTest, AskingAgainForALoadedOrMissingAssetAllocatesNothing) {
+    data.Write("Sounds/_assets.json", R"({"audio": {"MOVE_Run": {"length": 0.5}}})");
+    data.Write("Gui/_assets.json", R"({"textures": {"Crosshair": {"width": 8, "height": 8}}})");
+    struct Case {
+        const char* path;
+        bool audio, found;
+    };
+    const Case cases[] = {
+        {"Sounds/MOVE_Run", true, true},
+        {"sounds\\move_run", true, true},
+        {"Sounds/A_Sound_Name_Longer_Than_Any_Inline_Buffer", true, false},
+        {"Gui/Crosshair", false, true},
+        {"Gui/Some/Missing/Texture/With/A/Long/Path", false, false},
+    };
+    const auto ask = [](const Case& c) {
+        return c.audio ? static_cast<bool>(Resources::LoadAudioClip(c.path))
+                       : static_cast<bool>(Resources::LoadTexture(c.path));
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(ask(c), c.found) << c.path;  // the first load may allocate
+    for (const Case& c : cases) {
+        const int64_t before = test::AllocationCount();
+        EXPECT_EQ(ask(c), c.found) << c.path;
+        EXPECT_EQ(test::AllocationCount() - before, 0) << c.path;
+    }
 }
 
 TEST_F(ResourcesTest, TextIsReadWholeOrByLinesWithEmptyLinesKept) {
