@@ -282,7 +282,11 @@ ItemTracer* Place(CombatPlayer& local, WeaponType type, const glm::vec3& at,
                   const glm::vec3& facing) {
     if (!IsMine(type) && !IsTurret(type))
         return nullptr;
-    const int64_t now = NetworkedItem::NetworkNow();
+    // The stamp names the item on the wire: two placed within one
+    // millisecond take the next free one, or the second would be lost.
+    int64_t now = NetworkedItem::NetworkNow();
+    while (local.RegisteredItems().count(ItemTracer::RegistryKey(now + 200)))
+        ++now;
     Shot record(at, facing, static_cast<uint8_t>(type));
     const int64_t life = type == WeaponType::MINE_TIME ? kTimeMineLife : kPlacedItemLife;
     record.Launch(local.transform()->position(), facing, now + 200, now + 200 + life);

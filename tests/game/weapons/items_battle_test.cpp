@@ -85,6 +85,25 @@ TEST_F(ItemsBattleTest, OurMineIsSeenByTheOthersAndBlowsWhenTheOtherPlayerComesN
     EXPECT_TRUE(LateSnapshotItems().Size() == 0);
 }
 
+TEST_F(ItemsBattleTest, TwoItemsPlacedWithinOneMillisecondBothLiveUnderStampsOfTheirOwn) {
+    InBattle();
+    const glm::vec3 start = them->transform()->position();
+    const glm::vec3 mySpot = start + glm::vec3(-25, 0, 0);
+    StandAt(mySpot, start);
+    const size_t refusals = local.Battles().Refusals().size();
+    // No frame between them: the network clock cannot have moved on.
+    ItemTracer* mine = ItemLauncher::Place(*me, WeaponType::MINE_TOUCH, mySpot + glm::vec3(3, 0, 0),
+                                           glm::vec3(0, 1, 0));
+    ItemTracer* turret = ItemLauncher::Place(*me, WeaponType::TURRET_TESLA,
+                                             mySpot + glm::vec3(3, 0, 3), glm::vec3(0, 0, 1));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(turret, nullptr);
+    EXPECT_NE(mine->TimeStamp(), turret->TimeStamp());
+    EXPECT_EQ(me->RegisteredItems().size(), 2u);
+    ASSERT_TRUE(Until([&] { return ShotsFromUs() >= 2; }));
+    ASSERT_EQ(local.Battles().Refusals().size(), refusals) << local.Battles().Refusals().back().why;
+}
+
 TEST_F(ItemsBattleTest, OurTimeMineExplodesAtTheEndOfItsLife) {
     InBattle();
     const glm::vec3 start = them->transform()->position();
