@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "apps/client/autopilot.h"
+#include "apps/client/client_console.h"
+#include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/maps/map_data.h"
@@ -302,6 +306,48 @@ TEST_P(TeamGatesTest, TheLocalSoldiersOwnGateOpensForHimAndTheOtherTeamsStaysShu
     // Never through it.
     EXPECT_LT((me->transform()->position().z - theirPlane) * -home, 0.0f)
         << me->transform()->position().z;
+}
+
+// The autopilot, on its own, leaves its base through its gate and walks by
+// its path round the crates and through the hall to the enemy's half of the
+// map, never through the enemy's gate. The path takes about half a minute
+// of game time; a walker that heads straight for its goal and only turns
+// aside where it makes no headway spends minutes against the walls.
+TEST_P(TeamGatesTest, TheAutopilotLeavesItsBaseThroughItsGateAndCrossesTheMap) {
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    client::ClientConsole console(sink, false);
+    client::Autopilot autopilot(console, 7);
+    const float ownPlane = own->InitialBounds().center.z;
+    const float theirPlane = theirs->InitialBounds().center.z;
+    const double start = engine::Time::time();
+    // Game time, which a busy machine does not run faster.
+    constexpr double kBudget = 90.0;
+    bool out = false;
+    bool crossed = false;
+    float through = -1e9f;
+    // Forward is away from home along z.
+    auto ahead = [&](float z) { return z * -home; };
+    ASSERT_TRUE(road.Until(
+        [&] {
+            Answer();
+            if (me->IsDead())
+                return false;
+            const float z = me->transform()->position().z;
+            out = out || ahead(z) > ahead(ownPlane) + 2.0f;
+            through = std::max(through, ahead(z) - ahead(theirPlane));
+            // Past the hall, on the enemy's side.
+            crossed = out && ahead(z) > 30.0f;
+            return crossed || engine::Time::time() - start > kBudget;
+        },
+        std::chrono::seconds(300)));
+    const glm::vec3 at = me->transform()->position();
+    EXPECT_TRUE(crossed) << "in " << kBudget << " s of game time; stands at " << at.x << ", "
+                         << at.y << ", " << at.z << "; out " << out << "; frames played "
+                         << autopilot.counts().played << ", moving " << autopilot.counts().moving;
+    EXPECT_LT(through, 0.0f);
+    std::printf("the autopilot crossed in %.1f s of game time\n", engine::Time::time() - start);
+    std::fclose(sink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Team, TeamGatesTest, ::testing::Values(1, 2),
