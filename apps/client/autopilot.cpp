@@ -65,6 +65,8 @@ constexpr float kReplanMove = 6.0f;
 // Roaming picks points at least this far off, and is there this near.
 constexpr float kRoamFar = 40.0f;
 constexpr float kRoamThere = 4.0f;
+// Headway checks in a row without headway before roaming gives a point up.
+constexpr int kGiveUpChecks = 4;
 
 float Horizontal(const glm::vec3& d) {
     return std::hypot(d.x, d.z);
@@ -269,22 +271,24 @@ bool Autopilot::Intend(Intent& intent) {
 const engine::maps::MapData* Autopilot::CurrentMap() {
     KXPlayerManager* roster = PlayerManager::Instance();
     MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
-    std::string name =
-        room ? (room->Map() ? room->Map()->SystemName : room->MapSystemName()) : std::string();
+    // Asked every frame: the name is read where it stands, not copied.
+    static const std::string kNone;
+    const std::string* name =
+        room ? (room->Map() ? &room->Map()->SystemName : &room->MapSystemName()) : &kNone;
     if (BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-        name.empty() && battle && battle->CurrentRoom())
-        name = battle->CurrentRoom()->MapSystemName();
-    if (name != mapName_) {
-        mapName_ = name;
+        name->empty() && battle && battle->CurrentRoom())
+        name = &battle->CurrentRoom()->MapSystemName();
+    if (*name != mapName_) {
+        mapName_ = *name;
         map_.reset();
         query_.reset();
         mesh_.reset();
         corners_.clear();
         plannedFor_.reset();
         roamTo_.reset();
-        if (engine::maps::IsSafeMapName(name))
+        if (engine::maps::IsSafeMapName(mapName_))
             map_ = engine::maps::ReadMapFile(
-                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name));
+                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", mapName_));
         // The ground it walks, cut once for the map.
         std::string error;
         if (map_)
@@ -292,7 +296,7 @@ const engine::maps::MapData* Autopilot::CurrentMap() {
         if (mesh_)
             query_ = std::make_unique<backend::bots::NavQuery>(mesh_);
         else if (map_)
-            console_.Road("autopilot: no path-finding on " + name + ": " + error);
+            console_.Road("autopilot: no path-finding on " + mapName_ + ": " + error);
     }
     return map_ ? &*map_ : nullptr;
 }
@@ -408,6 +412,7 @@ bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at,
     const double now = engine::Time::time();
     if (now >= nextHeadwayCheck_) {
         stuck_ = glm::distance(at, lastCheckedAt_) < kHeadway;
+        stuckChecks_ = stuck_ ? stuckChecks_ + 1 : 0;
         if (stuck_) {
             turnLeft_ = std::uniform_real_distribution<float>(0, 1)(random_) < 0.5f ? -1.0f : 1.0f;
             // Off the path: found again from where he stands.
@@ -517,9 +522,12 @@ std::optional<glm::vec3> Autopilot::RoamPoint(const CombatPlayer& me, const glm:
 }
 
 void Autopilot::Roam(Intent& intent, const CombatPlayer& me, const glm::vec3& at) {
-    // To a far point by its path; another once there.
-    if (roamTo_ && Horizontal(*roamTo_ - at) <= kRoamThere)
+    // To a far point by its path; another once there, or when the way
+    // there keeps stopping him.
+    if (roamTo_ && (Horizontal(*roamTo_ - at) <= kRoamThere || stuckChecks_ >= kGiveUpChecks)) {
         roamTo_.reset();
+        stuckChecks_ = 0;
+    }
     if (!roamTo_)
         roamTo_ = RoamPoint(me, at);
     if (roamTo_ && GoTowards(intent, Goal{*roamTo_, kRoamThere}, at, true))

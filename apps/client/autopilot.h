@@ -129,6 +129,7 @@ private:
     double nextHeadwayCheck_ = 0;
     glm::vec3 lastCheckedAt_{0.0f};
     bool stuck_ = false;
+    int stuckChecks_ = 0;
     // The camera's forward this frame: the stick's frame.
     glm::vec3 forward_{0, 0, 1};
     // The battle's map, as the player knows it: the teams' flag bases.
