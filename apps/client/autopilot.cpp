@@ -525,6 +525,7 @@ void Autopilot::Roam(Intent& intent, const CombatPlayer& me, const glm::vec3& at
     // To a far point by its path; another once there, or when the way
     // there keeps stopping him.
     if (roamTo_ && (Horizontal(*roamTo_ - at) <= kRoamThere || stuckChecks_ >= kGiveUpChecks)) {
+        ++(stuckChecks_ >= kGiveUpChecks ? counts_.roamsGivenUp : counts_.roamed);
         roamTo_.reset();
         stuckChecks_ = 0;
     }

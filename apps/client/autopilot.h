@@ -60,6 +60,9 @@ public:
         // Frames it went for the mode's objective, and grenades thrown.
         int64_t objective = 0;
         int64_t grenades = 0;
+        // Roaming: far points reached, and those given up on the way.
+        int64_t roamed = 0;
+        int64_t roamsGivenUp = 0;
     };
     const Counts& counts() const { return counts_; }
 

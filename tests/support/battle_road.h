@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,8 @@ public:
         int16_t players = 16;
         // The console shows errors only, or nothing.
         bool quiet = true;
+        // The battle servers' round length, when not the seed data's.
+        std::optional<int> roundMinutes;
     };
 
     explicit BattleRoad(const Options& options)
@@ -177,6 +180,18 @@ public:
             const size_t end = bots.find('}', at);
             bots.replace(at, end - at, mode + std::to_string(static_cast<int>(options.players)));
             seed_.Write("bots.json", bots);
+        }
+        if (options.roundMinutes) {
+            std::ifstream api(seed_.backend() / "web_api.json");
+            std::stringstream apiText;
+            apiText << api.rdbuf();
+            std::string webApi = apiText.str();
+            const std::string key = "\"roundMinutes\": ";
+            if (const size_t at = webApi.find(key); at != std::string::npos) {
+                const size_t end = webApi.find_first_not_of("0123456789", at + key.size());
+                webApi.replace(at, end - at, key + std::to_string(*options.roundMinutes));
+                seed_.Write("web_api.json", webApi);
+            }
         }
         backend::LocalBackendOptions backendOptions;
         backendOptions.dataFolder = seed_.backend();

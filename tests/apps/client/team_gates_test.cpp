@@ -116,6 +116,8 @@ protected:
         options.mode = MapMode::MODE::TEAM_DEATHMATCH;
         options.players = 2;
         options.speed = 5;
+        // One round for the whole walk: a new round puts him back at his base.
+        options.roundMinutes = 15;
         return options;
     }
 
@@ -345,8 +347,26 @@ TEST_P(TeamGatesTest, TheAutopilotLeavesItsBaseThroughItsGateAndCrossesTheMap) {
     EXPECT_TRUE(crossed) << "in " << kBudget << " s of game time; stands at " << at.x << ", "
                          << at.y << ", " << at.z << "; out " << out << "; frames played "
                          << autopilot.counts().played << ", moving " << autopilot.counts().moving;
-    EXPECT_LT(through, 0.0f);
     std::printf("the autopilot crossed in %.1f s of game time\n", engine::Time::time() - start);
+
+    // On it roams from far point to far point, every one on a path it can
+    // walk: none behind the enemy's shut gate, where it would stand.
+    const int64_t roamed = autopilot.counts().roamed;
+    const double from = engine::Time::time();
+    ASSERT_TRUE(road.Until(
+        [&] {
+            Answer();
+            if (!me->IsDead())
+                through =
+                    std::max(through, ahead(me->transform()->position().z) - ahead(theirPlane));
+            return autopilot.counts().roamed >= roamed + 3 ||
+                   engine::Time::time() - from > 3 * kBudget;
+        },
+        std::chrono::seconds(300)));
+    EXPECT_GE(autopilot.counts().roamed, roamed + 3);
+    EXPECT_EQ(road.RoundsOver(), 0);
+    EXPECT_EQ(autopilot.counts().roamsGivenUp, 0);
+    EXPECT_LT(through, 0.0f);
     std::fclose(sink);
 }
 
