@@ -21,6 +21,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_test_driver.h"
+#include "engine/ui/ui_widget.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/control_point_mode.h"
@@ -255,6 +256,15 @@ bool Autopilot::Intend(Intent& intent) {
                 heard = dot;
         }
         if (heard) {
+            // Where the dot puts him: the radar's frame holds the ground about
+            // the soldier, his facing up. Walked to by the path.
+            const engine::ui::UIWidget* borders = ctrl->_radar->_bordersWidget.Get();
+            if (borders) {
+                const glm::vec3 d = borders->transform()->InverseTransformPoint(heard->position());
+                const glm::vec3 there = at + me->transform()->rotation() * glm::vec3(d.x, 0, d.y);
+                if (GoTowards(intent, Goal{there, 2.0f}, at, true))
+                    return true;
+            }
             const glm::vec3 p = heard->localPosition();
             const float degrees = glm::degrees(std::atan2(p.x, p.y));
             intent.look = {std::clamp(degrees * 0.3f, -40.0f, 40.0f), 0};
