@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "apps/client/client_console.h"
+#include "backend/bots/nav_mesh.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
@@ -20,10 +21,12 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_test_driver.h"
+#include "engine/ui/ui_widget.h"
 #include "game/battle/battle_server_connection_controller.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/control_point_mode.h"
 #include "game/battle/flag_capture_mode.h"
+#include "game/battle/gates.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
@@ -56,6 +59,24 @@ constexpr glm::vec2 kAimGain{0.06f, 0.12f};
 constexpr float kMaxDrag = 60.0f;
 // Less than this much headway in a second is no headway.
 constexpr float kHeadway = 2.0f;
+// A path's corner this near is passed; a goal that moved this far is
+// planned for again.
+constexpr float kCornerReach = 1.0f;
+constexpr float kReplanMove = 6.0f;
+// Roaming picks points at least this far off, and is there this near.
+constexpr float kRoamFar = 40.0f;
+constexpr float kRoamThere = 4.0f;
+// Headway checks in a row without headway before roaming gives a point up.
+constexpr int kGiveUpChecks = 4;
+
+float Horizontal(const glm::vec3& d) {
+    return std::hypot(d.x, d.z);
+}
+
+bool TeamMode(MapMode::MODE mode) {
+    return mode == MapMode::MODE::TEAM_DEATHMATCH || mode == MapMode::MODE::CAPTURE_THE_FLAG ||
+           mode == MapMode::MODE::CONTROL_POINTS;
+}
 
 glm::vec2 ScreenSize() {
     return {static_cast<float>(engine::Screen::width()),
@@ -157,6 +178,7 @@ bool Autopilot::Intend(Intent& intent) {
     const glm::vec3 eye = camera->transform()->position();
     float nearest = 0;
     std::optional<glm::vec2> target;
+    glm::vec3 targetAt{0.0f};
     for (const auto& [actor, ref] : roster->Players()) {
         CombatPlayer* p = ref.Get();
         if (!p || p == me || p->IsDead() || (me->Team() != 0 && p->Team() == me->Team()))
@@ -169,11 +191,18 @@ bool Autopilot::Intend(Intent& intent) {
         if (!target || distance < nearest) {
             nearest = distance;
             target = shown;
+            targetAt = p->transform()->position();
         }
     }
 
     const glm::vec3 at = me->transform()->position();
     forward_ = camera->transform()->forward();
+    if (walker_ != me) {
+        walker_ = me;
+        plannedFor_.reset();
+        roamTo_.reset();
+    }
+    CurrentMap();
     const std::optional<Goal> goal = Objective(*me, *camera);
     if (goal)
         ++counts_.objective;
@@ -198,6 +227,9 @@ bool Autopilot::Intend(Intent& intent) {
         }
         // The objective goes on while it fights, unless the enemy is close.
         if (goal && (carrying_ || nearest > kCloseIn) && GoTowards(intent, *goal, at, false))
+            return true;
+        // Far off: along the path to him, the eyes kept on him.
+        if (nearest > kCloseIn && GoTowards(intent, Goal{targetAt, kCloseIn}, at, false))
             return true;
         if (nearest > kCloseIn)
             intent.stick = {0, std::abs(off.x) < screen.x / 6 ? 1.0f : 0.4f};
@@ -224,6 +256,15 @@ bool Autopilot::Intend(Intent& intent) {
                 heard = dot;
         }
         if (heard) {
+            // Where the dot puts him: the radar's frame holds the ground about
+            // the soldier, his facing up. Walked to by the path.
+            const engine::ui::UIWidget* borders = ctrl->_radar->_bordersWidget.Get();
+            if (borders) {
+                const glm::vec3 d = borders->transform()->InverseTransformPoint(heard->position());
+                const glm::vec3 there = at + me->transform()->rotation() * glm::vec3(d.x, 0, d.y);
+                if (GoTowards(intent, Goal{there, 2.0f}, at, true))
+                    return true;
+            }
             const glm::vec3 p = heard->localPosition();
             const float degrees = glm::degrees(std::atan2(p.x, p.y));
             intent.look = {std::clamp(degrees * 0.3f, -40.0f, 40.0f), 0};
@@ -231,7 +272,7 @@ bool Autopilot::Intend(Intent& intent) {
             return true;
         }
     }
-    Roam(intent, at);
+    Roam(intent, *me, at);
     // Eyes back to the horizon while roaming.
     intent.look.y = horizon;
     return true;
@@ -240,17 +281,32 @@ bool Autopilot::Intend(Intent& intent) {
 const engine::maps::MapData* Autopilot::CurrentMap() {
     KXPlayerManager* roster = PlayerManager::Instance();
     MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
-    std::string name =
-        room ? (room->Map() ? room->Map()->SystemName : room->MapSystemName()) : std::string();
+    // Asked every frame: the name is read where it stands, not copied.
+    static const std::string kNone;
+    const std::string* name =
+        room ? (room->Map() ? &room->Map()->SystemName : &room->MapSystemName()) : &kNone;
     if (BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-        name.empty() && battle && battle->CurrentRoom())
-        name = battle->CurrentRoom()->MapSystemName();
-    if (name != mapName_) {
-        mapName_ = name;
+        name->empty() && battle && battle->CurrentRoom())
+        name = &battle->CurrentRoom()->MapSystemName();
+    if (*name != mapName_) {
+        mapName_ = *name;
         map_.reset();
-        if (engine::maps::IsSafeMapName(name))
+        query_.reset();
+        mesh_.reset();
+        corners_.clear();
+        plannedFor_.reset();
+        roamTo_.reset();
+        if (engine::maps::IsSafeMapName(mapName_))
             map_ = engine::maps::ReadMapFile(
-                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name));
+                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", mapName_));
+        // The ground it walks, cut once for the map.
+        std::string error;
+        if (map_)
+            mesh_ = backend::bots::NavMesh::Build(*map_, &error);
+        if (mesh_)
+            query_ = std::make_unique<backend::bots::NavQuery>(mesh_);
+        else if (map_)
+            console_.Road("autopilot: no path-finding on " + mapName_ + ": " + error);
     }
     return map_ ? &*map_ : nullptr;
 }
@@ -347,10 +403,14 @@ std::optional<Autopilot::Goal> Autopilot::PointGoal(const CombatPlayer& me) {
 }
 
 bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at, bool turn) {
-    glm::vec3 to = goal.at - at;
-    to.y = 0;
-    if (glm::length(to) <= goal.within)
+    glm::vec3 left = goal.at - at;
+    left.y = 0;
+    if (glm::length(left) <= goal.within)
         return false;
+    glm::vec3 to = Waypoint(at, goal.at) - at;
+    to.y = 0;
+    if (glm::length(to) < 1e-3f)
+        to = left;
     glm::vec3 forward{forward_.x, 0, forward_.z};
     if (glm::length(forward) < 1e-3f)
         return false;
@@ -362,8 +422,12 @@ bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at,
     const double now = engine::Time::time();
     if (now >= nextHeadwayCheck_) {
         stuck_ = glm::distance(at, lastCheckedAt_) < kHeadway;
-        if (stuck_)
+        stuckChecks_ = stuck_ ? stuckChecks_ + 1 : 0;
+        if (stuck_) {
             turnLeft_ = std::uniform_real_distribution<float>(0, 1)(random_) < 0.5f ? -1.0f : 1.0f;
+            // Off the path: found again from where he stands.
+            replanAt_ = 0;
+        }
         lastCheckedAt_ = at;
         nextHeadwayCheck_ = now + 1.0;
     }
@@ -372,7 +436,7 @@ bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at,
         stick = glm::vec2{stick.y * side, -stick.x * side};
         intent.jump = true;
     }
-    intent.stick = stick * (glm::length(to) > 4.0f ? 1.3f : 0.6f);
+    intent.stick = stick * (glm::length(left) > 4.0f ? 1.3f : 0.6f);
     if (turn) {
         const float degrees =
             glm::degrees(std::atan2(glm::dot(dir, right), glm::dot(dir, forward)));
@@ -381,7 +445,104 @@ bool Autopilot::GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at,
     return true;
 }
 
-void Autopilot::Roam(Intent& intent, const glm::vec3& at) {
+glm::vec3 Autopilot::Waypoint(const glm::vec3& at, const glm::vec3& goal) {
+    if (!query_ || !walker_)
+        return goal;
+    const double now = engine::Time::time();
+    const uint16_t bars = BarredGates(*walker_);
+    if (!plannedFor_ || now >= replanAt_ || bars != plannedBars_ ||
+        Horizontal(goal - *plannedFor_) > kReplanMove) {
+        query_->Bar(bars);
+        plannedBars_ = bars;
+        plannedFor_ = goal;
+        replanAt_ = now + 1.0;
+        corner_ = 0;
+        if (!query_->Path(at, goal, &corners_))
+            corners_.clear();
+    }
+    while (corner_ + 1 < corners_.size() && Horizontal(corners_[corner_] - at) < kCornerReach)
+        ++corner_;
+    return corner_ < corners_.size() ? corners_[corner_] : goal;
+}
+
+uint16_t Autopilot::BarredGates(const CombatPlayer& me) const {
+    KXPlayerManager* roster = PlayerManager::Instance();
+    MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    GatesManager* gates = roster ? roster->Gates() : nullptr;
+    const int32_t mine = me.Team();
+    if (!map_ || !room || !gates || !TeamMode(room->GameMode()) || (mine != 1 && mine != 2))
+        return 0;
+    uint16_t barred = 0;
+    for (size_t g = 0; g < map_->gates.size() && g < backend::bots::kMaxNavGates; ++g) {
+        const engine::maps::Gate& gate = map_->gates[g];
+        if (gate.team != 1 && gate.team != 2)
+            continue;
+        // A gate whose leaf he sees up lets anybody through while it stays so.
+        auto it = gates->Gates().find(gate.id);
+        const AutomaticDoor* door = it == gates->Gates().end() ? nullptr : it->second.Get();
+        if (gate.team != mine && door && door->doorProgress() < 0.9f)
+            barred |= backend::bots::GateFlag(g);
+    }
+    return barred;
+}
+
+std::optional<glm::vec3> Autopilot::RoamPoint(const CombatPlayer& me, const glm::vec3& at) {
+    if (!map_ || !query_)
+        return std::nullopt;
+    KXPlayerManager* roster = PlayerManager::Instance();
+    MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
+    const int32_t mine = me.Team();
+    const bool teams = room && TeamMode(room->GameMode()) && (mine == 1 || mine == 2);
+    // Where each team's soldiers come in: the middle of its spawn points.
+    auto middle = [this](int32_t team) {
+        glm::vec3 sum{0.0f};
+        int n = 0;
+        for (const auto& s : map_->spawns)
+            if (s.team == team)
+                sum += s.position, ++n;
+        return n ? std::optional<glm::vec3>(sum / static_cast<float>(n)) : std::nullopt;
+    };
+    const std::optional<glm::vec3> ours = teams ? middle(mine) : std::nullopt;
+    const std::optional<glm::vec3> theirs = teams ? middle(3 - mine) : std::nullopt;
+    std::vector<glm::vec3> points;
+    for (const auto& p : map_->pickups)
+        points.push_back(p.position);
+    for (const auto& s : map_->spawns)
+        points.push_back(s.position);
+    for (const auto& f : map_->flags)
+        points.push_back(f.position);
+    for (const auto& c : map_->controlPoints)
+        points.push_back(c.position);
+    query_->Bar(BarredGates(me));
+    std::vector<glm::vec3> far, enemySide, corners;
+    for (const glm::vec3& p : points) {
+        // Only where a path ends at the point itself: not behind a shut gate.
+        if (Horizontal(p - at) < kRoamFar || !query_->Path(at, p, &corners) || corners.empty() ||
+            Horizontal(corners.back() - p) > kRoamThere)
+            continue;
+        far.push_back(p);
+        if (ours && theirs && glm::distance(p, *theirs) < glm::distance(p, *ours))
+            enemySide.push_back(p);
+    }
+    plannedFor_.reset();
+    const std::vector<glm::vec3>& pick = enemySide.empty() ? far : enemySide;
+    if (pick.empty())
+        return std::nullopt;
+    return pick[std::uniform_int_distribution<size_t>(0, pick.size() - 1)(random_)];
+}
+
+void Autopilot::Roam(Intent& intent, const CombatPlayer& me, const glm::vec3& at) {
+    // To a far point by its path; another once there, or when the way
+    // there keeps stopping him.
+    if (roamTo_ && (Horizontal(*roamTo_ - at) <= kRoamThere || stuckChecks_ >= kGiveUpChecks)) {
+        ++(stuckChecks_ >= kGiveUpChecks ? counts_.roamsGivenUp : counts_.roamed);
+        roamTo_.reset();
+        stuckChecks_ = 0;
+    }
+    if (!roamTo_)
+        roamTo_ = RoamPoint(me, at);
+    if (roamTo_ && GoTowards(intent, Goal{*roamTo_, kRoamThere}, at, true))
+        return;
     intent.stick = {0, 1.3f};
     const double now = engine::Time::time();
     if (now >= nextHeadwayCheck_) {

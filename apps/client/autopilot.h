@@ -6,7 +6,9 @@
 // show), the radar's points and the bodies on screen through the local
 // camera's projection. It walks towards an enemy it sees or hears on the
 // radar, turns to put him under the crosshair and fires; with nobody about
-// it roams, turning aside where it makes no headway. In the objective modes
+// it roams to far points of the map. It walks by a path over the map's
+// ground, corner to corner, with the other team's closed gates left out in
+// the team modes, and turns aside where it makes no headway. In the objective modes
 // it goes for the objective: the enemy flag it sees (or where the map puts
 // the enemy's base) and home with it once the HUD shows it stolen under its
 // feet; a control point whose HUD sign is not its team's, where it stands
@@ -15,9 +17,11 @@
 // choices.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -30,6 +34,10 @@ class Camera;
 class GameObject;
 }  // namespace engine
 class CombatPlayer;
+namespace backend::bots {
+class NavMesh;
+class NavQuery;
+}  // namespace backend::bots
 
 namespace client {
 
@@ -52,6 +60,9 @@ public:
         // Frames it went for the mode's objective, and grenades thrown.
         int64_t objective = 0;
         int64_t grenades = 0;
+        // Roaming: far points reached, and those given up on the way.
+        int64_t roamed = 0;
+        int64_t roamsGivenUp = 0;
     };
     const Counts& counts() const { return counts_; }
 
@@ -80,7 +91,7 @@ private:
 
     void Poll();
     bool Intend(Intent& intent);
-    void Roam(Intent& intent, const glm::vec3& at);
+    void Roam(Intent& intent, const CombatPlayer& me, const glm::vec3& at);
     std::optional<Goal> Objective(const CombatPlayer& me, const engine::Camera& camera);
     std::optional<Goal> FlagGoal(const CombatPlayer& me, const engine::Camera& camera);
     std::optional<Goal> PointGoal(const CombatPlayer& me);
@@ -88,6 +99,14 @@ private:
     // `turn` holds. False once there.
     bool GoTowards(Intent& intent, const Goal& goal, const glm::vec3& at, bool turn);
     const engine::maps::MapData* CurrentMap();
+    // The corner of the path to the goal it walks to next; the goal itself
+    // without a path. Plans again about once a second, when the goal moves
+    // or a gate opens or shuts.
+    glm::vec3 Waypoint(const glm::vec3& at, const glm::vec3& goal);
+    // The other team's gates it sees shut, as the path's flags.
+    uint16_t BarredGates(const CombatPlayer& me) const;
+    // A far point of the map to roam to, on the enemy's side in the team modes.
+    std::optional<glm::vec3> RoamPoint(const CombatPlayer& me, const glm::vec3& at);
     void Apply(const Intent& intent);
     void LiftAll();
 
@@ -113,11 +132,23 @@ private:
     double nextHeadwayCheck_ = 0;
     glm::vec3 lastCheckedAt_{0.0f};
     bool stuck_ = false;
+    int stuckChecks_ = 0;
     // The camera's forward this frame: the stick's frame.
     glm::vec3 forward_{0, 0, 1};
     // The battle's map, as the player knows it: the teams' flag bases.
     std::string mapName_;
     std::optional<engine::maps::MapData> map_;
+    // Its ground, cut once per map, and the path walked: its corners, the
+    // next one, the goal and gates it was found for, and when to plan again.
+    std::shared_ptr<const backend::bots::NavMesh> mesh_;
+    std::unique_ptr<backend::bots::NavQuery> query_;
+    std::vector<glm::vec3> corners_;
+    size_t corner_ = 0;
+    std::optional<glm::vec3> plannedFor_;
+    uint16_t plannedBars_ = 0;
+    double replanAt_ = 0;
+    const CombatPlayer* walker_ = nullptr;
+    std::optional<glm::vec3> roamTo_;
     // Flag capture: where the enemy flag was last seen, the enemy row of the
     // HUD's flag panel last frame, and whether our soldier carries the flag.
     std::optional<glm::vec3> enemyFlagSeen_;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,8 @@ public:
         // Spawns as the player does, through the team choice and the respawn
         // popup's battle button, so the HUD shows; else asks the hub directly.
         bool spawnByPopups = false;
+        // The battle servers' round length, when not the seed data's.
+        std::optional<int> roundMinutes;
     };
 
     explicit BattleRoad(const Options& options)
@@ -183,6 +186,18 @@ public:
             const size_t end = bots.find('}', at);
             bots.replace(at, end - at, mode + std::to_string(static_cast<int>(options.players)));
             seed_.Write("bots.json", bots);
+        }
+        if (options.roundMinutes) {
+            std::ifstream api(seed_.backend() / "web_api.json");
+            std::stringstream apiText;
+            apiText << api.rdbuf();
+            std::string webApi = apiText.str();
+            const std::string key = "\"roundMinutes\": ";
+            if (const size_t at = webApi.find(key); at != std::string::npos) {
+                const size_t end = webApi.find_first_not_of("0123456789", at + key.size());
+                webApi.replace(at, end - at, key + std::to_string(*options.roundMinutes));
+                seed_.Write("web_api.json", webApi);
+            }
         }
         backend::LocalBackendOptions backendOptions;
         backendOptions.dataFolder = seed_.backend();
