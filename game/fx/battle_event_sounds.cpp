@@ -1,6 +1,7 @@
 #include "game/fx/battle_event_sounds.h"
 
 #include <map>
+#include <string>
 
 namespace {
 
@@ -49,13 +50,24 @@ const std::map<int32_t, const char*>& TauntTable() {
     return table;
 }
 
-}  // namespace
-
-std::string BattleEventSounds::GetSoundByType(BattleEventTypes soundType) {
-    return std::string(_folderPath) + BattleTable().at(soundType);
+// Each table's names with their folder, made once: a sound is asked for
+// as it plays, and a battle plays many.
+template <class K>
+std::map<K, std::string> Paths(const std::map<K, const char*>& names, const char* folder) {
+    std::map<K, std::string> out;
+    for (const auto& [key, name] : names)
+        out.emplace(key, std::string(folder) + name);
+    return out;
 }
 
-std::string BattleEventSounds::GetSoundByType(ZarvoRewardType rewType) {
+}  // namespace
+
+const std::string& BattleEventSounds::GetSoundByType(BattleEventTypes soundType) {
+    static const auto paths = Paths(BattleTable(), _folderPath);
+    return paths.at(soundType);
+}
+
+const std::string& BattleEventSounds::GetSoundByType(ZarvoRewardType rewType) {
     switch (static_cast<int32_t>(rewType)) {
         case KillRevenge:
             return GetSoundByType(BattleEventTypes::BattleRevenge);
@@ -66,10 +78,12 @@ std::string BattleEventSounds::GetSoundByType(ZarvoRewardType rewType) {
     }
 }
 
-std::string OldBattleEventSounds::GetSoundByType(OldBattleEventTypes soundType) {
-    return std::string(_folderPath) + OldTable().at(soundType);
+const std::string& OldBattleEventSounds::GetSoundByType(OldBattleEventTypes soundType) {
+    static const auto paths = Paths(OldTable(), _folderPath);
+    return paths.at(soundType);
 }
 
-std::string TauntsSounds::GetSound(int32_t tauntId) {
-    return std::string(_folderPath) + TauntTable().at(tauntId);
+const std::string& TauntsSounds::GetSound(int32_t tauntId) {
+    static const auto paths = Paths(TauntTable(), _folderPath);
+    return paths.at(tauntId);
 }

@@ -47,16 +47,16 @@ public:
     static constexpr int32_t KillRevenge = 4;
     static constexpr int32_t KillDomination = 5;
 
-    static std::string GetSoundByType(BattleEventTypes soundType);
+    static const std::string& GetSoundByType(BattleEventTypes soundType);
     // Revenge and domination have their own clips; every other reward
     // kind sounds as a death.
-    static std::string GetSoundByType(ZarvoRewardType rewType);
+    static const std::string& GetSoundByType(ZarvoRewardType rewType);
 };
 
 class OldBattleEventSounds {
 public:
     static constexpr const char* _folderPath = "OldBattleEventSounds/";
-    static std::string GetSoundByType(OldBattleEventTypes soundType);
+    static const std::string& GetSoundByType(OldBattleEventTypes soundType);
 };
 
 class TauntsSounds {
@@ -72,5 +72,5 @@ public:
         Taunt8 = 5,
         Taunt9 = 6,
     };
-    static std::string GetSound(int32_t tauntId);
+    static const std::string& GetSound(int32_t tauntId);
 };
