@@ -219,6 +219,8 @@ void WholeBattle(benchmark::State& state) {
     test::BattleRoad::Options options;
     options.speed = static_cast<double>(state.range(0));
     options.minutes = Short() ? 1 : 3;
+    // The seed data's short rounds would end it after one minute.
+    options.roundMinutes = options.minutes;
     for (auto _ : state) {
         test::BattleRoad road(options);
         if (!Reach(state, road))
