@@ -199,6 +199,10 @@ public:
     static bool IsCatalogueWeapon(std::string_view systemName);
     // The resource path of a weapon's model laid on the ground.
     static std::string DropModelPath(std::string_view systemName);
+    // Registers a plain model at `path` for a weapon or grenade of the
+    // catalogue that has none finer: a body along its barrel and its gun
+    // point "Target" at the muzzle. False for a name the catalogue lacks.
+    static bool EnsureWeaponModel(std::string_view path, std::string_view systemName);
 
     // [SECTION] Kills, score and round end.
     void KillPlayer(int32_t actor, const engine::realtime::Table* data);

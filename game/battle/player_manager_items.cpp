@@ -180,6 +180,28 @@ std::string KXPlayerManager::DropModelPath(std::string_view systemName) {
     return "Weapons/WeaponEnemy/" + std::string(systemName);
 }
 
+bool KXPlayerManager::EnsureWeaponModel(std::string_view path, std::string_view systemName) {
+    if (engine::Resources::HasPrefab(path))
+        return true;
+    bool known = IsCatalogueWeapon(systemName);
+    if (!known && !systemName.empty())
+        for (const auto& grenade : ShopManager::Instance()->Grenades())
+            known = known || (grenade && grenade->SystemName() == systemName);
+    if (!known)
+        return false;
+    engine::Resources::RegisterPrefab(path, [name = std::string(systemName)] {
+        engine::GameObject* model = engine::GameObject::Create(name);
+        engine::GameObject* body = PlainModel("Body", engine::PrimitiveType::Cube);
+        body->transform()->SetParent(model->transform(), false);
+        body->transform()->SetLocalScale({0.12f, 0.18f, 0.8f});
+        body->transform()->SetLocalPosition({0, 0, 0.3f});
+        engine::GameObject* muzzle = engine::GameObject::Create("Target", model->transform());
+        muzzle->transform()->SetLocalPosition({0, 0.03f, 0.72f});
+        return model;
+    });
+    return true;
+}
+
 bool KXPlayerManager::IsCatalogueWeapon(std::string_view systemName) {
     if (systemName.empty())
         return false;
@@ -433,9 +455,7 @@ void KXPlayerManager::DropWeapon(int32_t actor, const rt::Table* drop) {
         Report(text);
     }
     const std::string path = DropModelPath(systemName);
-    if (!engine::Resources::HasPrefab(path))
-        engine::Resources::RegisterPrefab(
-            path, [systemName] { return PlainModel(systemName, engine::PrimitiveType::Capsule); });
+    EnsureWeaponModel(path, systemName);
     engine::GameObject* object = engine::Resources::LoadPrefab(path);
     if (!object) {
         Report("KXM-871 Dropped weapon not found!");

@@ -112,8 +112,12 @@ engine::GameObject* WeaponController::LoadWeapon(std::string_view systemName, st
                                                  bool useOld) {
     const std::string full =
         fmt::format("{0}{1}{2}", path, systemName, useOld ? std::string_view("_old") : "");
+    // Models are made in code for the catalogue's weapons, as the battle
+    // first meets each.
     engine::GameObject* model =
-        ModelName(systemName) ? engine::Resources::LoadPrefab(full) : nullptr;
+        ModelName(systemName) && KXPlayerManager::EnsureWeaponModel(full, systemName)
+            ? engine::Resources::LoadPrefab(full)
+            : nullptr;
     if (!model) {
         engine::Log::Error(
             "[WeaponController.LoadWeapon(systemName={0}, path={1}, useOld={2}) Cant find weapon "

@@ -4,12 +4,15 @@
 
 #include "backend/battle/weapon_rules.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scenes.h"
+#include "engine/core/transform.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/weapons/model/weapon_controller.h"
 #include "tests/apps/client/client_set_up_fixture.h"
+#include "tests/support/battle_road.h"
 
 namespace {
 
@@ -54,6 +57,42 @@ TEST_F(ClientWeaponsTest, APooledSoldierIsArmedByItsJoinAndSpawn) {
     EXPECT_EQ(set->CurrentWeapon()->SystemName(), "MG_Rifle");
     EXPECT_EQ(set->CurrentWeapon()->ShotTime(), 1'300'000);
     EXPECT_EQ(set->CurrentWeapon()->TotalBulletsCount(), 150);
+}
+
+TEST(ClientWeaponModelsTest, EverySoldiersWeaponInABattleShowsAModelWithItsGunPoint) {
+    test::BattleRoad::Options options;
+    options.players = 6;
+    test::BattleRoad road(options);
+    ASSERT_TRUE(road.Started()) << road.Error();
+    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
+    engine::LogCapture log;
+    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    KXPlayerManager* roster = PlayerManager::Instance();
+    const auto armed = [&] {
+        for (const auto& [actor, ref] : roster->Players()) {
+            CombatPlayer* p = ref.Get();
+            if (!p || p->IsDead() || p == roster->LocalPlayer())
+                continue;
+            auto* set = p->GetComponent<WeaponController>();
+            CombatWeapon* weapon = set ? set->CurrentWeapon() : nullptr;
+            if (!weapon || !weapon->WeaponView())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(road.Until(armed, std::chrono::seconds(30)));
+    for (const auto& [actor, ref] : roster->Players()) {
+        CombatPlayer* p = ref.Get();
+        if (!p || p->IsDead() || p == roster->LocalPlayer())
+            continue;
+        engine::GameObject* view =
+            p->GetComponent<WeaponController>()->CurrentWeapon()->WeaponView();
+        SCOPED_TRACE(view->name());
+        // Tracers and muzzle flashes start at the gun point.
+        EXPECT_NE(view->transform()->Find("Target"), nullptr);
+        EXPECT_TRUE(view->transform()->IsChildOf(p->transform()));
+    }
+    EXPECT_FALSE(log.Contains("Cant find weapon prefab"));
 }
 
 }  // namespace
