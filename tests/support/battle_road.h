@@ -326,6 +326,15 @@ public:
             std::chrono::seconds(120));
     }
 
+    // Started, through the start-up road and into the battle; false with the
+    // scene it stopped in.
+    bool ToBattle(std::string* stoppedIn) {
+        const bool in = Started() && ToMenu() && IntoBattle();
+        if (!in && stoppedIn)
+            *stoppedIn = Started() ? engine::Scenes::ActiveSceneName() : Error();
+        return in;
+    }
+
     // Asks to spawn again now and then while the local player is dead.
     void KeepAlive() {
         if (options_.spawnByPopups) {

@@ -126,10 +126,9 @@ TEST(ClientBattleEffectsRoadTest, BotsShotsBlowsAndKillsPlayFromThePoolWithNoTem
     options.players = 8;
     options.speed = 3;
     test::BattleRoad road(options);
-    ASSERT_TRUE(road.Started()) << road.Error();
-    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
     engine::LogCapture log;
-    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    std::string stoppedIn;
+    ASSERT_TRUE(road.ToBattle(&stoppedIn)) << stoppedIn;
     EffectWatch watch;
     // Hitscan impacts, blows played again from returned copies, and blood
     // at the bots' deaths.

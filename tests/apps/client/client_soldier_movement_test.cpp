@@ -34,10 +34,8 @@ std::unique_ptr<test::BattleRoad> InBattle(bool popups = false) {
     options.players = 6;
     options.spawnByPopups = popups;
     auto road = std::make_unique<test::BattleRoad>(options);
-    EXPECT_TRUE(road->Started()) << road->Error();
-    EXPECT_TRUE(road->Started() && road->ToMenu()) << engine::Scenes::ActiveSceneName();
-    EXPECT_TRUE(engine::Scenes::ActiveSceneName() == "Menu" && road->IntoBattle())
-        << engine::Scenes::ActiveSceneName();
+    std::string stoppedIn;
+    EXPECT_TRUE(road->ToBattle(&stoppedIn)) << stoppedIn;
     return road;
 }
 

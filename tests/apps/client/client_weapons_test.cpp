@@ -63,10 +63,9 @@ TEST(ClientWeaponModelsTest, EverySoldiersWeaponInABattleShowsAModelWithItsGunPo
     test::BattleRoad::Options options;
     options.players = 6;
     test::BattleRoad road(options);
-    ASSERT_TRUE(road.Started()) << road.Error();
-    ASSERT_TRUE(road.ToMenu()) << engine::Scenes::ActiveSceneName();
     engine::LogCapture log;
-    ASSERT_TRUE(road.IntoBattle()) << engine::Scenes::ActiveSceneName();
+    std::string stoppedIn;
+    ASSERT_TRUE(road.ToBattle(&stoppedIn)) << stoppedIn;
     KXPlayerManager* roster = PlayerManager::Instance();
     const auto armed = [&] {
         for (const auto& [actor, ref] : roster->Players()) {
