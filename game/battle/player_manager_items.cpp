@@ -19,6 +19,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/resources.h"
@@ -31,6 +32,7 @@
 #include "game/foundation/wiring.h"
 #include "game/fx/battle_event_sounds.h"
 #include "game/fx/effects_pool.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/fx/sound_manager.h"
 #include "game/shop/shop_manager.h"
 
@@ -183,13 +185,21 @@ std::string KXPlayerManager::DropModelPath(std::string_view systemName) {
 bool KXPlayerManager::EnsureWeaponModel(std::string_view path, std::string_view systemName) {
     if (engine::Resources::HasPrefab(path))
         return true;
-    bool known = IsCatalogueWeapon(systemName);
+    bool known = false;
+    bool flames = false;  // a flamer, snow gun or acid thrower shoots from emitters
+    for (const auto& weapon : ShopManager::Instance()->Weapons())
+        if (weapon && !systemName.empty() && weapon->SystemName() == systemName) {
+            known = true;
+            const WeaponType type = weapon->WeaponType();
+            flames = type == WeaponType::FLAMER || type == WeaponType::SNOW_GUN ||
+                     type == WeaponType::ACID_THROWER;
+        }
     if (!known && !systemName.empty())
         for (const auto& grenade : ShopManager::Instance()->Grenades())
             known = known || (grenade && grenade->SystemName() == systemName);
     if (!known)
         return false;
-    engine::Resources::RegisterPrefab(path, [name = std::string(systemName)] {
+    engine::Resources::RegisterPrefab(path, [name = std::string(systemName), flames] {
         engine::GameObject* model = engine::GameObject::Create(name);
         engine::GameObject* body = PlainModel("Body", engine::PrimitiveType::Cube);
         body->transform()->SetParent(model->transform(), false);
@@ -197,6 +207,16 @@ bool KXPlayerManager::EnsureWeaponModel(std::string_view path, std::string_view 
         body->transform()->SetLocalPosition({0, 0, 0.3f});
         engine::GameObject* muzzle = engine::GameObject::Create("Target", model->transform());
         muzzle->transform()->SetLocalPosition({0, 0.03f, 0.72f});
+        if (flames) {
+            // Its stream, looping, its emission switched per shot.
+            auto* stream = engine::GameObject::Create("Flame", muzzle->transform())
+                               ->AddComponent<engine::ParticleSystem>();
+            stream->SetLoop(true);
+            stream->SetEmissionEnabled(false);
+            stream->SetStartLifetime(0.5f);
+            stream->SetRateOverTime(40);
+            model->AddComponent<Flamer>();
+        }
         return model;
     });
     return true;

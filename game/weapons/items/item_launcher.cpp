@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/animation/animation.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -13,6 +14,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/weapons/items/item_effects.h"
 #include "game/weapons/items/mine_tracer.h"
 #include "game/weapons/items/projectile_tracers.h"
@@ -104,10 +106,15 @@ void TurretTemplate() {
         Model("TurretBase", "BaseModel", root);
         engine::GameObject* head = engine::GameObject::Create("Head", root->transform());
         engine::GameObject* model = Model("TurretHead", "HeadModel", head);
+        // The barrels spin while it fires.
+        static const engine::AnimationClipPtr spin =
+            std::make_shared<engine::AnimationClip>("Spin", 0.2f, engine::WrapMode::Loop);
         for (const char* barrel : {"BarrellLeft", "BarrellRight"}) {
             engine::GameObject* b = engine::GameObject::Create(barrel, model->transform());
             engine::GameObject::Create("Target", b->transform());
+            b->AddComponent<engine::Animation>()->AddClip(spin);
         }
+        model->AddComponent<MachineGun>()->AnimationName = "Spin";
         auto* turret = root->AddComponent<TurretMachineGunTracer>();
         turret->head = head->transform();
         return root;

@@ -7,9 +7,12 @@
 #include "engine/core/log.h"
 #include "engine/core/scenes.h"
 #include "engine/core/transform.h"
+#include "engine/particles/particle_system.h"
+#include "engine/resources/resources.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/weapons/model/weapon_controller.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/support/battle_road.h"
@@ -57,6 +60,36 @@ TEST_F(ClientWeaponsTest, APooledSoldierIsArmedByItsJoinAndSpawn) {
     EXPECT_EQ(set->CurrentWeapon()->SystemName(), "MG_Rifle");
     EXPECT_EQ(set->CurrentWeapon()->ShotTime(), 1'300'000);
     EXPECT_EQ(set->CurrentWeapon()->TotalBulletsCount(), 150);
+}
+
+TEST_F(ClientWeaponsTest, CatalogueWeaponsGetPlainModelsAndFlamerTypesShootFromAnEmitter) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    struct Case {
+        const char* name;
+        bool known, flames;
+    };
+    const Case cases[] = {{"w_flamer_mk1", true, true},
+                          {"w_pistol_mk1", true, false},
+                          {"w_not_in_the_shop", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = KXPlayerManager::DropModelPath(c.name);
+        EXPECT_EQ(KXPlayerManager::EnsureWeaponModel(path, c.name), c.known);
+        ASSERT_EQ(engine::Resources::HasPrefab(path), c.known);
+        if (!c.known)
+            continue;
+        engine::GameObject* model = engine::Resources::LoadPrefab(path);
+        ASSERT_NE(model, nullptr);
+        EXPECT_NE(model->transform()->Find("Target"), nullptr);
+        auto* flamer = model->GetComponent<Flamer>();
+        ASSERT_EQ(flamer != nullptr, c.flames);
+        if (!flamer)
+            continue;
+        ASSERT_EQ(flamer->Flamers().size(), 1u);
+        flamer->fire(true);
+        EXPECT_TRUE(flamer->Flamers()[0]->emissionEnabled());
+        EXPECT_TRUE(flamer->Flamers()[0]->isPlaying());
+    }
 }
 
 TEST(ClientWeaponModelsTest, EverySoldiersWeaponInABattleShowsAModelWithItsGunPoint) {

@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/animation/animation.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -19,7 +20,9 @@
 #include "game/battle/shot.h"
 #include "game/foundation/pool_wrapper.h"
 #include "game/fx/effects_pool.h"
+#include "game/fx/fx_hooks.h"
 #include "game/fx/fx_services.h"
+#include "game/fx/muzzle_and_flame.h"
 #include "game/weapons/items/item_effects.h"
 #include "game/weapons/items/item_launcher.h"
 #include "game/weapons/items/mine_tracer.h"
@@ -400,6 +403,16 @@ TEST_F(ItemsTest, TurretsFireFromTwoSecondsOnAtTheirPaceAndKeepTheirHeadInItsLim
     ASSERT_NE(turret, nullptr);
     EXPECT_EQ(turret->FireTime(), base + 2000);
     ASSERT_NE(turret->head.Get(), nullptr);
+    // Its barrels spin while it fires, and stop a moment after.
+    auto* barrels = turret->gameObject()->GetComponentInChildren<MachineGun>();
+    ASSERT_NE(barrels, nullptr);
+    runtime.RunFrames(2, 0.02);
+    ASSERT_EQ(barrels->barrels().size(), 2u);
+    FxHooks::networkTimeMs = [] { return NetworkedItem::NetworkNow(); };
+    barrels->fire();
+    EXPECT_TRUE(barrels->barrels()[0]->IsPlaying("Spin"));
+    ASSERT_TRUE(runtime.RunUntil([&] { return !barrels->on; }));
+    EXPECT_FALSE(barrels->barrels()[1]->IsPlaying("Spin"));
 
     // The first shot is never held; the next waits shotTime on the game clock.
     EXPECT_TRUE(turret->fire());
