@@ -73,11 +73,6 @@ float Horizontal(const glm::vec3& d) {
     return std::hypot(d.x, d.z);
 }
 
-bool TeamMode(MapMode::MODE mode) {
-    return mode == MapMode::MODE::TEAM_DEATHMATCH || mode == MapMode::MODE::CAPTURE_THE_FLAG ||
-           mode == MapMode::MODE::CONTROL_POINTS;
-}
-
 glm::vec2 ScreenSize() {
     return {static_cast<float>(engine::Screen::width()),
             static_cast<float>(engine::Screen::height())};
@@ -470,7 +465,8 @@ uint16_t Autopilot::BarredGates(const CombatPlayer& me) const {
     MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
     GatesManager* gates = roster ? roster->Gates() : nullptr;
     const int32_t mine = me.Team();
-    if (!map_ || !room || !gates || !TeamMode(room->GameMode()) || (mine != 1 && mine != 2))
+    if (!map_ || !room || !gates || !GatesController::TeamGates(room->GameMode()) ||
+        (mine != 1 && mine != 2))
         return 0;
     uint16_t barred = 0;
     for (size_t g = 0; g < map_->gates.size() && g < backend::bots::kMaxNavGates; ++g) {
@@ -492,7 +488,8 @@ std::optional<glm::vec3> Autopilot::RoamPoint(const CombatPlayer& me, const glm:
     KXPlayerManager* roster = PlayerManager::Instance();
     MyRoomSetting* room = roster ? roster->RoomSettings() : nullptr;
     const int32_t mine = me.Team();
-    const bool teams = room && TeamMode(room->GameMode()) && (mine == 1 || mine == 2);
+    const bool teams =
+        room && GatesController::TeamGates(room->GameMode()) && (mine == 1 || mine == 2);
     // Where each team's soldiers come in: the middle of its spawn points.
     auto middle = [this](int32_t team) {
         glm::vec3 sum{0.0f};

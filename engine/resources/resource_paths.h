@@ -9,6 +9,7 @@ namespace engine::detail {
 // ASCII letters lower-cased; other bytes (UTF-8 names) are kept, so names
 // outside ASCII match exactly.
 std::string LowerAscii(std::string_view text);
+void LowerAsciiInPlace(std::string& text);
 // The part after the last "/".
 std::string_view LastSegment(std::string_view path);
 

@@ -26,12 +26,16 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
+void LowerAsciiInPlace(std::string& text) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    LowerAsciiInPlace(out);
     return out;
 }
 
@@ -81,6 +85,7 @@ std::vector<std::string> TextAsset::Lines() const {
 namespace {
 
 using detail::LowerAscii;
+using detail::LowerAsciiInPlace;
 
 constexpr std::string_view kManifestName = "_assets.json";
 constexpr std::string_view kBundlesFolder = "bundles";
@@ -120,30 +125,24 @@ std::optional<std::string> Normalize(std::string_view path) {
     return out;
 }
 
-// The lookup key of a path, or nothing (with a warning) when it is refused.
-std::optional<std::string> KeyOf(std::string_view path) {
-    auto clean = Normalize(path);
-    if (!clean) {
-        Log::Warning("[Resources] refused the path \"{}\"", path);
-        return std::nullopt;
-    }
-    return LowerAscii(*clean);
-}
-
-// The same into a buffer of this thread's, kept between calls, so that a
-// lookup of something already loaded (or known to be missing) allocates
-// nothing: sounds are asked for by name on every frame. Null when refused.
+// The lookup key of a path in a buffer of this thread's, kept between
+// calls, so that a lookup of something already loaded (or known to be
+// missing) allocates nothing: sounds are asked for by name on every frame.
+// Null (with a warning) when the path is refused.
 const std::string* ScratchKeyOf(std::string_view path) {
     thread_local std::string key;
     if (!NormalizeInto(path, key)) {
         Log::Warning("[Resources] refused the path \"{}\"", path);
         return nullptr;
     }
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    LowerAsciiInPlace(key);
     return &key;
+}
+
+// The same as a key of its own.
+std::optional<std::string> KeyOf(std::string_view path) {
+    const std::string* key = ScratchKeyOf(path);
+    return key ? std::optional<std::string>(*key) : std::nullopt;
 }
 
 // [SECTION] index

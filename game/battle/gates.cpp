@@ -24,14 +24,9 @@
 
 namespace {
 
-// Teams keep to their own gates only in the team modes.
 bool TeamGates(KXPlayerManager& roster) {
     MyRoomSetting* room = roster.RoomSettings();
-    if (!room)
-        return false;
-    const MapMode::MODE mode = room->GameMode();
-    return mode == MapMode::MODE::TEAM_DEATHMATCH || mode == MapMode::MODE::CAPTURE_THE_FLAG ||
-           mode == MapMode::MODE::CONTROL_POINTS;
+    return room && GatesController::TeamGates(room->GameMode());
 }
 
 bool Live(CombatPlayer* p, bool skipLocal, const CombatPlayer* local) {
@@ -218,6 +213,12 @@ bool TeamScaner::GetNearGatePoint(glm::vec3& point, CombatPlayer& player,
 }
 
 // [SECTION] the emulator
+
+bool GatesController::TeamGates(MapMode::MODE mode) {
+    // Teams keep to their own gates only in the team modes.
+    return mode == MapMode::MODE::TEAM_DEATHMATCH || mode == MapMode::MODE::CAPTURE_THE_FLAG ||
+           mode == MapMode::MODE::CONTROL_POINTS;
+}
 
 GatesController::GatesController(std::map<int32_t, engine::Ref<AutomaticDoor>>& gates,
                                  GatesManager* manager)

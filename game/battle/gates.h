@@ -19,6 +19,7 @@
 #include "engine/physics/collider.h"
 #include "engine/realtime/value.h"
 #include "game/foundation/weapon_type.h"
+#include "game/matchmaking/map_mode.h"
 
 namespace engine {
 class GameObject;
@@ -166,6 +167,9 @@ public:
     void ServerGateUpdateEmulation();
     bool Scan(const AutomaticDoor& door) const;
     static int32_t OtherTeam(int32_t team) { return team == 1 ? 2 : team == 0 ? 0 : 1; }
+    // Whether the mode keeps each team to its own gates (else a gate opens
+    // for anybody).
+    static bool TeamGates(MapMode::MODE mode);
     void GateHandle(int32_t id, DoorState state, int64_t time, const engine::realtime::Table& data);
     void SyncHandle(int32_t id, int64_t time, const engine::realtime::Table& data);
     // Network ms of the last pass: 64-bit, so the pass keeps its pace however

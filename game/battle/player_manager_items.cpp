@@ -7,6 +7,7 @@
 // [SECTION] map items
 // [SECTION] dropped weapons
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -182,23 +183,36 @@ std::string KXPlayerManager::DropModelPath(std::string_view systemName) {
     return "Weapons/WeaponEnemy/" + std::string(systemName);
 }
 
+namespace {
+
+// The catalogue's weapon of that system name; null for none.
+const Weapon* CatalogueWeapon(std::string_view systemName) {
+    if (!systemName.empty())
+        for (const auto& weapon : ShopManager::Instance()->Weapons())
+            if (weapon && weapon->SystemName() == systemName)
+                return weapon.get();
+    return nullptr;
+}
+
+bool CatalogueGrenade(std::string_view systemName) {
+    const auto& grenades = ShopManager::Instance()->Grenades();
+    return !systemName.empty() && std::any_of(grenades.begin(), grenades.end(), [&](const auto& g) {
+        return g && g->SystemName() == systemName;
+    });
+}
+
+}  // namespace
+
 bool KXPlayerManager::EnsureWeaponModel(std::string_view path, std::string_view systemName) {
     if (engine::Resources::HasPrefab(path))
         return true;
-    bool known = false;
-    bool flames = false;  // a flamer, snow gun or acid thrower shoots from emitters
-    for (const auto& weapon : ShopManager::Instance()->Weapons())
-        if (weapon && !systemName.empty() && weapon->SystemName() == systemName) {
-            known = true;
-            const WeaponType type = weapon->WeaponType();
-            flames = type == WeaponType::FLAMER || type == WeaponType::SNOW_GUN ||
-                     type == WeaponType::ACID_THROWER;
-        }
-    if (!known && !systemName.empty())
-        for (const auto& grenade : ShopManager::Instance()->Grenades())
-            known = known || (grenade && grenade->SystemName() == systemName);
-    if (!known)
+    const Weapon* weapon = CatalogueWeapon(systemName);
+    if (!weapon && !CatalogueGrenade(systemName))
         return false;
+    // A flamer, snow gun or acid thrower shoots from emitters.
+    const WeaponType type = weapon ? weapon->WeaponType() : WeaponType::NONE;
+    const bool flames = type == WeaponType::FLAMER || type == WeaponType::SNOW_GUN ||
+                        type == WeaponType::ACID_THROWER;
     engine::Resources::RegisterPrefab(path, [name = std::string(systemName), flames] {
         engine::GameObject* model = engine::GameObject::Create(name);
         engine::GameObject* body = PlainModel("Body", engine::PrimitiveType::Cube);
@@ -223,12 +237,7 @@ bool KXPlayerManager::EnsureWeaponModel(std::string_view path, std::string_view 
 }
 
 bool KXPlayerManager::IsCatalogueWeapon(std::string_view systemName) {
-    if (systemName.empty())
-        return false;
-    for (const auto& weapon : ShopManager::Instance()->Weapons())
-        if (weapon && weapon->SystemName() == systemName)
-            return true;
-    return false;
+    return CatalogueWeapon(systemName) != nullptr;
 }
 
 // [SECTION] weapon changes

@@ -386,12 +386,11 @@ void EffectManager::ShowBulletImpact(const EffectShot& shot) {
         decalManager_->CreateDecal(shot);
     if (!spark)
         return;
-    // Named once: every bullet that hits sounds it.
-    static const std::string impact =
-        OldBattleEventSounds::GetSoundByType(OldBattleEventTypes::BulletImpact);
     if (auto* audio = spark->GetComponent<engine::AudioSource>())
         if (SoundManager* sound = SoundManager::Instance())
-            sound->Play(audio, impact, AudioPlayMode::Play);
+            sound->Play(audio,
+                        OldBattleEventSounds::GetSoundByType(OldBattleEventTypes::BulletImpact),
+                        AudioPlayMode::Play);
 }
 
 void EffectManager::SetMuzzleAndTraceEffects(engine::Transform* GunPointL,

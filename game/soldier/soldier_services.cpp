@@ -52,25 +52,13 @@ void AssembleThirdPerson(engine::GameObject& root) {
     rig->mouseOverLook = orbit;
 }
 
-// The first-person camera with the world camera, the weapon camera and the
-// tween that plays the kick of own shots.
 // The status flames (fire, acid, frost): a looping emitter on each of the
 // bones they burn on, its emission off until a hit sets their material.
-engine::Transform* FindBelow(engine::Transform* t, std::string_view name) {
-    for (engine::Transform* child : t->children()) {
-        if (child->gameObject()->name() == name)
-            return child;
-        if (engine::Transform* found = FindBelow(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void AssembleFlames(engine::GameObject& root) {
     static const char* const kBones[] = {"Bip01 Spine2",    "Bip01 Head",   "Bip01 L Forearm",
                                          "Bip01 R Forearm", "Bip01 L Calf", "Bip01 R Calf"};
     for (const char* bone : kBones) {
-        engine::Transform* at = FindBelow(root.transform(), bone);
+        engine::Transform* at = SoldierBody::FindBone(root.transform(), bone);
         if (!at)
             continue;
         auto* ps = engine::GameObject::Create("Flames", at)->AddComponent<engine::ParticleSystem>();
@@ -87,6 +75,8 @@ void AssembleFlames(engine::GameObject& root) {
     flame->FrostMaterial = std::make_shared<engine::Material>("Frozen", "Standard");
 }
 
+// The first-person camera with the world camera, the weapon camera and the
+// tween that plays the kick of own shots.
 engine::GameObject* AssembleFirstPerson(engine::GameObject& root) {
     namespace layer = engine::maps::layer;
     engine::GameObject* eyes = engine::GameObject::Create("FPSCamera", root.transform());

@@ -319,7 +319,6 @@ public:
                     return false;
                 // Asked again now and then: a refusal (respawn delay) is not final.
                 KeepAlive();
-                AnswerPopups();
                 return !roster->LocalPlayer()->IsDead() &&
                        static_cast<int>(roster->Players().size()) >= options_.players;
             },
@@ -352,6 +351,31 @@ public:
         }
     }
 
+    // The battle's popups as a player answers them: the team choice's side
+    // `team` (1 red, 2 blue; 0 the first on offer) and the respawn popup's
+    // battle button.
+    void AnswerPopups(int16_t team = 0) {
+        auto* popups = GameUI::PopupManager::InstanceIfExists();
+        if (!popups)
+            return;
+        engine::ui::UITestDriver player(&runtime_);
+        if (auto* teams = dynamic_cast<GameUI::SwitchTeamPopup*>(
+                popups->GetPopupIfItContained(PopupType::SwitchTeamPopup));
+            teams && teams->gameObject()->activeInHierarchy()) {
+            engine::ui::UIButton* blue = team == 1 ? nullptr : teams->blueTeamButton.Get();
+            engine::ui::UIButton* red = team == 2 ? nullptr : teams->redTeamButton.Get();
+            for (engine::ui::UIButton* side : {blue, red})
+                if (side && side->gameObject()->activeInHierarchy() &&
+                    player.Tap(side->gameObject()) == side->gameObject())
+                    return;
+        }
+        if (GameUI::PopupInfo* respawn = popups->GetPopupIfItContained(PopupType::RespawnPopup);
+            respawn && respawn->gameObject()->activeInHierarchy())
+            if (engine::Transform* button = respawn->transform()->Find("BattleButton/BtnBattle");
+                button && button->gameObject()->activeInHierarchy())
+                player.Tap(button->gameObject());
+    }
+
     // Rounds over seen since the road began.
     int RoundsOver() const { return roundsOver_; }
     // The address of the battle server the client plays on, as it dialled it.
@@ -371,31 +395,6 @@ public:
     }
 
 private:
-    // The team choice's first side on offer and the respawn popup's battle
-    // button, as a player answers them.
-    void AnswerPopups() {
-        if (!options_.spawnByPopups)
-            return;
-        auto* popups = GameUI::PopupManager::InstanceIfExists();
-        if (!popups)
-            return;
-        engine::ui::UITestDriver player(&runtime_);
-        if (auto* teams = dynamic_cast<GameUI::SwitchTeamPopup*>(
-                popups->GetPopupIfItContained(PopupType::SwitchTeamPopup));
-            teams && teams->gameObject()->activeInHierarchy()) {
-            for (engine::ui::UIButton* side :
-                 {teams->blueTeamButton.Get(), teams->redTeamButton.Get()})
-                if (side && side->gameObject()->activeInHierarchy() &&
-                    player.Tap(side->gameObject()) == side->gameObject())
-                    return;
-        }
-        if (GameUI::PopupInfo* respawn = popups->GetPopupIfItContained(PopupType::RespawnPopup);
-            respawn && respawn->gameObject()->activeInHierarchy())
-            if (engine::Transform* button = respawn->transform()->Find("BattleButton/BtnBattle");
-                button && button->gameObject()->activeInHierarchy())
-                player.Tap(button->gameObject());
-    }
-
     void Follow() {
         BattleNetworkManager* hub = BattleNetworkManager::Instance();
         if (!hub || hub == followed_.Get())

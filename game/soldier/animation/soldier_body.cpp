@@ -106,21 +106,12 @@ void AddWeaponContainers(engine::Transform* holder) {
         engine::GameObject::Create(std::string(name), holder)->AddComponent<WeaponLook>();
 }
 
-engine::Transform* FindBone(engine::Transform* root, std::string_view name) {
-    if (root->gameObject()->name() == name)
-        return root;
-    for (size_t i = 0; i < root->childCount(); ++i)
-        if (engine::Transform* t = FindBone(root->GetChild(i), name))
-            return t;
-    return nullptr;
-}
-
 void BuildRagdoll(engine::Transform* biped, bool local) {
     for (const BonePose& pose : kPose)
-        if (engine::Transform* bone = FindBone(biped, pose.name))
+        if (engine::Transform* bone = SoldierBody::FindBone(biped, pose.name))
             bone->SetLocalPosition(pose.local);
     for (const RagdollPart& part : kParts) {
-        engine::Transform* bone = FindBone(biped, part.bone);
+        engine::Transform* bone = SoldierBody::FindBone(biped, part.bone);
         if (!bone)
             continue;
         engine::GameObject* object = bone->gameObject();
@@ -151,7 +142,7 @@ void BuildRagdoll(engine::Transform* biped, bool local) {
         body->SetIsKinematic(true);
         if (part.parent.empty())
             continue;
-        if (engine::Transform* parent = FindBone(biped, part.parent)) {
+        if (engine::Transform* parent = SoldierBody::FindBone(biped, part.parent)) {
             auto* joint = object->AddComponent<engine::CharacterJoint>();
             joint->SetConnectedBody(parent->gameObject()->GetComponent<engine::Rigidbody>());
         }
@@ -166,6 +157,15 @@ void SoldierBody::Install() {
     // through bodies, living or dead, and is stopped by their capsules only.
     engine::Physics::IgnoreLayerCollision(layer::kHitBox, layer::kHitBox);
     engine::Physics::IgnoreLayerCollision(layer::kLocalPlayer, layer::kHitBox);
+}
+
+engine::Transform* SoldierBody::FindBone(engine::Transform* root, std::string_view name) {
+    if (root->gameObject()->name() == name)
+        return root;
+    for (size_t i = 0; i < root->childCount(); ++i)
+        if (engine::Transform* t = FindBone(root->GetChild(i), name))
+            return t;
+    return nullptr;
 }
 
 bool SoldierBody::AssembleBody(engine::GameObject& root, bool local) {

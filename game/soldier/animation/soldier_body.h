@@ -10,6 +10,7 @@
 
 namespace engine {
 class GameObject;
+class Transform;
 }
 class WeaponAnimator;
 
@@ -26,4 +27,6 @@ public:
     static bool AssembleBody(engine::GameObject& root, bool local);
     // The arms under the first-person camera; null without the arms model.
     static WeaponAnimator* AssembleArms(engine::GameObject& eyes);
+    // The bone of that name at or below `root`, depth first; null for none.
+    static engine::Transform* FindBone(engine::Transform* root, std::string_view name);
 };

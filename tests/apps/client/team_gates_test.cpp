@@ -26,17 +26,14 @@
 #include "engine/maps/map_data.h"
 #include "engine/render/camera.h"
 #include "engine/resources/resources.h"
-#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_camera.h"
 #include "game/battle/gates.h"
-#include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/game_hud.h"
 #include "game/battle_ui/game_ui_manager.h"
 #include "game/battle_ui/hud_controller.h"
 #include "game/battle_ui/hud_left_joystick.h"
 #include "game/battle_ui/hud_manager.h"
 #include "game/scenes/map_scenes.h"
-#include "game/ui/popup_manager.h"
 #include "tests/support/battle_road.h"
 
 namespace {
@@ -168,28 +165,8 @@ protected:
         home = me->transform()->position().z < 0 ? -1.0f : 1.0f;
     }
 
-    // The battle's popups as a player answers them: the team of the test's
-    // parameter, the respawn popup's battle button.
-    void Answer() {
-        auto* popups = GameUI::PopupManager::InstanceIfExists();
-        if (!popups)
-            return;
-        if (auto* teams = dynamic_cast<GameUI::SwitchTeamPopup*>(
-                popups->GetPopupIfItContained(PopupType::SwitchTeamPopup));
-            teams && teams->gameObject()->activeInHierarchy()) {
-            engine::ui::UIButton* button =
-                GetParam() == 1 ? teams->redTeamButton.Get() : teams->blueTeamButton.Get();
-            if (button && button->gameObject()->activeInHierarchy())
-                finger.Tap(button->gameObject());
-            return;
-        }
-        GameUI::PopupInfo* respawn = popups->GetPopupIfItContained(PopupType::RespawnPopup);
-        engine::Transform* battle = respawn && respawn->gameObject()->activeInHierarchy()
-                                        ? respawn->transform()->Find("BattleButton/BtnBattle")
-                                        : nullptr;
-        if (battle && battle->gameObject()->activeInHierarchy())
-            finger.Tap(battle->gameObject());
-    }
+    // The battle's popups as a player answers them, on the test's team.
+    void Answer() { road.AnswerPopups(static_cast<int16_t>(GetParam())); }
 
     // The HUD takes the player's fingers.
     static bool Playing() {
@@ -234,7 +211,6 @@ protected:
     test::BattleRoad road{RoadOptions()};
     std::shared_ptr<RoomConnectionTactics::RoomFastConnector> connector;
     StickWalker walker;
-    engine::ui::UITestDriver finger{&road.Runtime()};
     KXPlayerManager* roster = nullptr;
     CombatPlayer* me = nullptr;
     AutomaticDoor* own = nullptr;
