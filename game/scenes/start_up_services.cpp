@@ -6,6 +6,7 @@
 #include "game/battle/battle_services.h"
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_windows_manager.h"
+#include "game/equipment_ui/equipment_ui_services.h"
 #include "game/foundation/custom_scene_manager.h"
 #include "game/foundation/restart_steps.h"
 #include "game/foundation/service_hooks.h"
@@ -97,6 +98,7 @@ void InstallStartUpServices() {
     // After the soldier: the weapon set wraps the soldier's assembly.
     WeaponsServices::Install();
     BattleUiServices::Install();
+    EquipmentUiServices::Install();
     // The battle tutorial's leave goes on once the menu has loaded.
     UnloadBattleScene::OnMenuSceneLoadedEvent +=
         [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };

@@ -1,0 +1,9 @@
+#pragma once
+// Fills what the lower layers take from the equipment windows: the home
+// chest panel's way to the shop's chest tab. The program's set-up calls it
+// once.
+
+class EquipmentUiServices {
+public:
+    static void Install();
+};
