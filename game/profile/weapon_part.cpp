@@ -1,6 +1,7 @@
 #include "game/profile/weapon_part.h"
 
 #include <charconv>
+#include <string>
 
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
@@ -47,6 +48,8 @@ WeaponPart::WeaponPart(const GameLogic::JSON::JSON_WeaponPart& r,
                        const std::vector<std::shared_ptr<Weapon>>& weapons)
     : KXItem(r) {
     itemID = r.id;
+    // The record names no term: one per id, as the weapons have.
+    name = "WeaponParts/wp_" + std::to_string(itemID) + "_name";
     PartType = static_cast<Type>(r.wpt);
     order = r.ord;
     rapidity = static_cast<float>(game::RoundHalfToEven(r.stRa));

@@ -91,7 +91,11 @@ void WeaponSlot::SetDefaultWeapons() {
 
 bool WeaponSlot::IsDefaultWeaponEquipped(const Weapon& weapon) const {
     const int32_t n = weapon.WeaponSlot();
-    return weapon.IsDefault() && n >= 1 && n <= 3 && _ids[n - 1] == 0;
+    if (!weapon.IsDefault() || n < 1 || n > 3 || _ids[n - 1] != 0)
+        return false;
+    // A slot has several default weapons; only the one in it is equipped.
+    const WeaponPtr& held = _weapons[static_cast<size_t>(n - 1)];
+    return !held || held->WeaponID() == weapon.WeaponID();
 }
 
 bool WeaponSlot::IsEquip(const Weapon& weapon) const {

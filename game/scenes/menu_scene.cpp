@@ -7,6 +7,9 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_layout_editor.h"
+#include "game/equipment_ui/equipment_windows_template.h"
+#include "game/equipment_ui/weapon_part_window.h"
+#include "game/equipment_ui/weapons_window.h"
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -35,6 +38,8 @@ void BuildMenuScene() {
     GameUI::ModesWindow* modes = GameUI::BuildModesWindow(root);
     GameUI::BattleSettingsWindow* battleSettings = GameUI::BuildBattleSettingsWindow(root);
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
+    GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
+    GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -57,6 +62,8 @@ void BuildMenuScene() {
     wm->AddWindow(modes);
     wm->AddWindow(battleSettings);
     wm->AddWindow(hudEditor);
+    wm->AddWindow(weapons);
+    wm->AddWindow(weaponParts);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

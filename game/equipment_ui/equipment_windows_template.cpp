@@ -1,0 +1,477 @@
+#include "game/equipment_ui/equipment_windows_template.h"
+
+// Sections: shared widgets (labels, panels, state views); the weapons
+// window; the weapon parts window.
+
+#include <string>
+
+#include <fmt/format.h>
+#include <glm/vec3.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_grid.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_localize.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_scroll_view.h"
+#include "engine/ui/ui_table.h"
+#include "engine/ui/ui_texture.h"
+#include "engine/ui/ui_widget.h"
+#include "game/equipment_ui/weapon_part_window.h"
+#include "game/equipment_ui/weapons_window.h"
+#include "game/profile/weapon_slot.h"
+#include "game/ui/tab_button.h"
+#include "game/ui/template_widgets.h"
+
+namespace GameUI {
+namespace {
+
+using engine::GameObject;
+using engine::ui::UIButton;
+using engine::ui::UILabel;
+using engine::ui::UILocalize;
+using engine::ui::UILocalizeParams;
+using engine::ui::UISprite;
+using namespace TemplateWidgets;
+
+// [SECTION] Shared widgets
+
+template <class L>
+L* CharLabel(GameObject* parent, const char* name, float y, const char* term) {
+    GameObject* row = Child(parent, name, {0.0f, y, 0.0f});
+    Term(row, "Title", {-120.0f, 0.0f, 0.0f}, 200, 24, term);
+    auto* label = row->AddComponent<L>();
+    label->_label = Label(row, "Value", {120.0f, 0.0f, 0.0f}, 240, 24);
+    return label;
+}
+
+UILocalizeParams* Params(UILocalize* loc) {
+    return loc->gameObject()->AddComponent<UILocalizeParams>();
+}
+
+template <class P>
+UIButton* CaptionedButton(GameObject* parent, const char* name, glm::vec3 at, const char* sprite,
+                          const char* term, P* target, void (P::*onClick)()) {
+    UIButton* button = Button<P>(parent, name, at, 260, 80, sprite, target, onClick);
+    Caption(button)->SetTerm(term);
+    return button;
+}
+
+GameObject* Marker(GameObject* parent, const char* name, glm::vec3 at, const char* sprite) {
+    GameObject* go = Sprite(parent, name, at, 48, 48, sprite)->gameObject();
+    go->SetActive(false);
+    return go;
+}
+
+// The entry parts every list entry has; its click goes to OnItemClicked.
+template <class E>
+E* Entry(GameObject* grid, const char* name) {
+    UISprite* back = Sprite(grid, name, glm::vec3(0.0f), 280, 180, "ItemBack");
+    GameObject* go = back->gameObject();
+    auto* entry = go->AddComponent<E>();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* button = go->AddComponent<UIButton>();
+    button->onClick.emplace_back(entry, static_cast<void (E::*)()>(&E::OnItemClicked));
+    auto* icon = Child(go, "Icon", {0.0f, 20.0f, 0.0f})->AddComponent<engine::ui::UITexture>();
+    icon->SetDimensions(200, 120);
+    entry->_tex = icon;
+    entry->_nameBg = Sprite(go, "NameBg", {0.0f, -70.0f, 0.0f}, 280, 40, "");
+    UILocalize* title = Term(go, "Name", {0.0f, -70.0f, 0.0f}, 260, 24, "");
+    // Item names are catalogue text: drawn as written, never read as markup.
+    title->GetComponent<UILabel>()->SetSupportEncoding(false);
+    entry->_nameLoc = title;
+    entry->_nameLabel = title->GetComponent<UILabel>();
+    UISprite* frame = Sprite(go, "Selected", glm::vec3(0.0f), 290, 190, "ItemFrame");
+    frame->gameObject()->SetActive(false);
+    entry->_selectedBGSprite = frame;
+    entry->_inactiveStateObj = Marker(go, "Owned", {110.0f, 70.0f, 0.0f}, "IconOwned");
+    entry->_equippedStateObj = Marker(go, "Equipped", {110.0f, 70.0f, 0.0f}, "IconEquipped");
+    entry->_lockedStateObj = Marker(go, "Locked", {110.0f, 70.0f, 0.0f}, "IconLock");
+    entry->_newItemObj = Marker(go, "New", {-110.0f, 70.0f, 0.0f}, "IconNew");
+    GameObject* badge = Child(go, "Discount", {-110.0f, -20.0f, 0.0f});
+    auto* discount = badge->AddComponent<Additional::DiscountOrHitView>();
+    discount->_discountPrecentLabel = Label(badge, "Percent", glm::vec3(0.0f), 80, 22);
+    discount->_hitLabelObj =
+        Term(badge, "Hit", glm::vec3(0.0f), 80, 22, "Gui/txtHit")->gameObject();
+    return entry;
+}
+
+Additional::RankPanel* Rank(GameObject* parent, glm::vec3 at) {
+    GameObject* go = Child(parent, "Rank", at);
+    auto* rank = go->AddComponent<Additional::RankPanel>();
+    GameObject* gridGo = Child(go, "Marks", glm::vec3(0.0f));
+    auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
+    grid->cellWidth = 24.0f;
+    Sprite(gridGo, "Mark", glm::vec3(0.0f), 20, 8, Additional::RankPanel::INACTIVE_MARK_SPRITE);
+    rank->_grid = grid;
+    return rank;
+}
+
+Additional::BlueprintUpgradeProgressPanel* BlueprintBar(GameObject* parent, glm::vec3 at) {
+    GameObject* go = Child(parent, "Blueprints", at);
+    auto* bar = go->AddComponent<Additional::BlueprintUpgradeProgressPanel>();
+    bar->_arrowSprite =
+        Sprite(go, "Arrow", {-60.0f, 0.0f, 0.0f}, 24, 24,
+               Additional::BlueprintUpgradeProgressPanel::ARROW_INACTIVE_SPRITE_NAME);
+    bar->_progressLabel = Label(go, "Count", {20.0f, 0.0f, 0.0f}, 120, 20);
+    go->SetActive(false);
+    return bar;
+}
+
+// One modifier icon with its hover text.
+engine::Ref<AdditionalValueItem> ValueIcon(GameObject* table, const std::string& name) {
+    UISprite* sprite =
+        Sprite(table, name.c_str(), glm::vec3(0.0f), 56, 56, ("Icon" + name).c_str());
+    GameObject* go = sprite->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* icon = go->AddComponent<AdditionalValueItem>();
+    GameObject* hoverGo = Child(go, "Hover", {0.0f, 80.0f, 0.0f});
+    auto* hover = hoverGo->AddComponent<UIHover>();
+    UILocalize* text = Term(hoverGo, "Text", glm::vec3(0.0f), 400, 22, "");
+    icon->_locLabel = text;
+    icon->_params = Params(text);
+    icon->_hover = hover;
+    hoverGo->SetActive(false);
+    go->SetActive(false);
+    return icon;
+}
+
+AdditionalValuesPanel* ValuesPanel(GameObject* parent, glm::vec3 at) {
+    GameObject* go = Child(parent, "Modifiers", at);
+    auto* panel = go->AddComponent<AdditionalValuesPanel>();
+    GameObject* tableGo = Child(go, "Icons", glm::vec3(0.0f));
+    auto* table = tableGo->AddComponent<engine::ui::UITable>();
+    table->columns = 8;
+    panel->_buff_table = table;
+    panel->_buff_effectOptic = ValueIcon(tableGo, "EffectOptic");
+    panel->_buff_effectNoOptic = ValueIcon(tableGo, "EffectNoOptic");
+    const char* kinds[] = {"Fire", "Blood", "Poison", "Electro", "Frost", "Biohazard", "Slow"};
+    for (size_t i = 0; i < 7; ++i)
+        panel->_buff_impacts[i] = ValueIcon(tableGo, std::string("Impact") + kinds[i]);
+    for (size_t i = 0; i < 7; ++i)
+        panel->_antiImpacts[i] = ValueIcon(tableGo, std::string("AntiImpact") + kinds[i]);
+    return panel;
+}
+
+// The name, characteristics and modifiers of an info panel.
+void InfoBody(KXItemInfoPanelBase* info, GameObject* go) {
+    info->_nameLoc = Term(go, "Name", {0.0f, 380.0f, 0.0f}, 600, 36, "");
+    info->_nameLoc->GetComponent<UILabel>()->SetSupportEncoding(false);
+    GameObject* stats = Child(go, "Stats", {0.0f, 200.0f, 0.0f});
+    info->_damageLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Damage", 120.0f, "Weapon/damage");
+    info->_firerateLabel = CharLabel<Additional::FirerateCharacteristicLabel>(
+        stats, "Firerate", 80.0f, "Weapon/firerate");
+    info->_rangeLabel =
+        CharLabel<Additional::RangeCharacteristicLabel>(stats, "Range", 40.0f, "Weapon/range");
+    info->_accuracyLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Accuracy", 0.0f, "Weapon/accuracy");
+    info->_ammoLabel =
+        CharLabel<Additional::AmmoCharacteristicLabel>(stats, "Ammo", -40.0f, "Weapon/ammo");
+    info->_critChanceLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Crit", -80.0f, "Weapon/crit");
+    info->_movementSpeed =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Speed", -120.0f, "Weapon/speed");
+    info->_showItOnlyForUnlockedByLevel.emplace_back(stats);
+    info->_additionalValuesPanel = ValuesPanel(go, {0.0f, 20.0f, 0.0f});
+}
+
+template <class V>
+V* StateView(GameObject* parent, const char* name) {
+    GameObject* go = Child(parent, name, glm::vec3(0.0f));
+    go->SetActive(false);
+    return go->AddComponent<V>();
+}
+
+template <class V>
+V* PurchasableView(GameObject* parent) {
+    auto* view = StateView<V>(parent, "Purchasable");
+    GameObject* go = view->gameObject();
+    UIButton* buy =
+        Button<V>(go, "BtnBuy", {0.0f, 0.0f, 0.0f}, 300, 90, "BtnGreen", view, &V::OnBuyBtnClicked);
+    auto* price = buy->gameObject()->template AddComponent<Additional::PriceView>();
+    price->_btn = buy;
+    price->_currencySprite =
+        Sprite(buy->gameObject(), "Currency", {-80.0f, 0.0f, 0.0f}, 40, 40, "");
+    price->_priceLabel = Label(buy->gameObject(), "Price", {30.0f, 0.0f, 0.0f}, 160, 28);
+    view->_buyBtnPriceView = price;
+    GameObject* saleGo = Child(go, "OldPrice", {0.0f, 70.0f, 0.0f});
+    auto* sale = saleGo->template AddComponent<Additional::SaleOldPriceView>();
+    sale->_saleOldPriceLabel = Label(saleGo, "Price", glm::vec3(0.0f), 160, 22);
+    view->_saleView = sale;
+    view->_findBtnObj = CaptionedButton<V>(go, "BtnFind", {0.0f, 0.0f, 0.0f}, "BtnBlue",
+                                           "Gui/btnFind", view, &V::OnFindBtnClicked)
+                            ->gameObject();
+    view->_stockBtn = CaptionedButton<V>(go, "BtnStock", {0.0f, 0.0f, 0.0f}, "BtnBlue",
+                                         "Gui/btnStock", view, &V::OnStockBtnClicked)
+                          ->gameObject();
+    view->_findBtnObj->SetActive(false);
+    view->_stockBtn->SetActive(false);
+    return view;
+}
+
+template <class V>
+V* LockedView(GameObject* parent) {
+    auto* view = StateView<V>(parent, "Locked");
+    view->_needLvlLocParams =
+        Params(Term(view->gameObject(), "NeedLevel", glm::vec3(0.0f), 400, 28, "Gui/txtNeedLevel"));
+    return view;
+}
+
+// [SECTION] The weapons window
+
+void BuildWeaponItem(GameObject* grid) {
+    auto* item = Entry<WeaponItem>(grid, "WeaponItem");
+    GameObject* go = item->gameObject();
+    item->_powerLabel = Label(go, "Power", {-100.0f, -20.0f, 0.0f}, 80, 22);
+    item->_rankPanel = Rank(go, {0.0f, -40.0f, 0.0f});
+    item->_bpProgressPanel = BlueprintBar(go, {60.0f, -20.0f, 0.0f});
+    GameObject* clockGo =
+        Sprite(go, "Clock", {110.0f, -20.0f, 0.0f}, 40, 40, "IconClock")->gameObject();
+    auto* clock = clockGo->AddComponent<Additional::TimerClockView>();
+    clock->_arrowTr = Sprite(clockGo, "Arrow", glm::vec3(0.0f), 4, 16, "ClockArrow")->transform();
+    clockGo->SetActive(false);
+    item->_clockView = clock;
+    item->_showItOnlyForUnlockedByLevel.emplace_back(item->_powerLabel->gameObject());
+    go->SetActive(false);
+}
+
+OpenWeaponPartsPanel* PartsPanel(GameObject* parent) {
+    GameObject* go = Child(parent, "Parts", {0.0f, -160.0f, 0.0f});
+    auto* panel = go->AddComponent<OpenWeaponPartsPanel>();
+    auto* table = go->AddComponent<engine::ui::UITable>();
+    table->padding = {10.0f, 0.0f};
+    panel->_table = table;
+    for (int32_t t = 1; t <= 6; ++t) {
+        const auto type = static_cast<WeaponPart::Type>(t);
+        const std::string name = "Btn" + WeaponPartTypeName(type);
+        UISprite* back = Sprite(go, name.c_str(), glm::vec3(0.0f), 90, 90, "BtnPart");
+        GameObject* btnGo = back->gameObject();
+        engine::ui::UITools::AddWidgetCollider(btnGo, true);
+        auto* btn = btnGo->AddComponent<OpenWeaponPartWinBtn>();
+        btn->_partType = type;
+        btn->_panel = panel;
+        btnGo->AddComponent<UIButton>()->onClick.emplace_back(btn, &OpenWeaponPartWinBtn::OnClick);
+        panel->_btns.emplace_back(btn);
+        btnGo->SetActive(false);
+    }
+    return panel;
+}
+
+template <class V>
+V* OwnedView(GameObject* parent, const char* name, const char* equipTerm) {
+    auto* view = StateView<V>(parent, name);
+    GameObject* go = view->gameObject();
+    CaptionedButton<WeaponUnequippedStateView>(go, "BtnEquip", {0.0f, 0.0f, 0.0f}, "BtnGreen",
+                                               equipTerm, view,
+                                               &WeaponUnequippedStateView::OnEquipBtnClicked);
+    GameObject* rankGo = Child(go, "RankText", {0.0f, 80.0f, 0.0f});
+    auto* rank = rankGo->template AddComponent<Additional::RankText>();
+    rank->_rankTitleLabelObj =
+        Term(rankGo, "Title", {-60.0f, 0.0f, 0.0f}, 120, 24, "Gui/txtRank")->gameObject();
+    rank->_rankLabel = Label(rankGo, "Value", {60.0f, 0.0f, 0.0f}, 80, 24);
+    rank->_rankValueLabelObj = rank->_rankLabel->gameObject();
+    view->_rankText = rank;
+    view->_upgradeBtnObj = CaptionedButton<WeaponUnequippedStateView>(
+                               go, "BtnUpgrade", {300.0f, 0.0f, 0.0f}, "BtnBlue", "Gui/btnUpdate",
+                               view, &WeaponUnequippedStateView::OnUpgradeBtnClicked)
+                               ->gameObject();
+    GameObject* time = Child(go, "Time", {0.0f, -80.0f, 0.0f});
+    UILocalize* timeText = Term(time, "Text", glm::vec3(0.0f), 300, 24, "");
+    view->_timePanel = time;
+    view->_timeLocalize = timeText;
+    view->_timeLocalizationParams = Params(timeText);
+    time->SetActive(false);
+    view->_partsPanel = PartsPanel(go);
+    return view;
+}
+
+WeaponInfo* BuildWeaponInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "Info", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<WeaponInfo>();
+    InfoBody(info, go);
+    info->_powerLabel = Label(go, "Power", {0.0f, 330.0f, 0.0f}, 200, 32);
+    GameObject* maxPower = Child(go, "MaxPower", {0.0f, 290.0f, 0.0f});
+    UILocalize* maxText = Term(maxPower, "Text", glm::vec3(0.0f), 400, 24, "");
+    info->_maxPowerPanelGO = maxPower;
+    info->_maxPowerLoc = maxText;
+    info->_maxPowerLabel = maxText->GetComponent<UILabel>();
+    info->_maxPowerValue = Params(maxText);
+    maxPower->SetActive(false);
+
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
+    info->_activeStateView = PurchasableView<WeaponActiveStateView>(states);
+    info->_inactiveStateView = LockedView<WeaponInactiveStateView>(states);
+    info->_equippedStateView =
+        OwnedView<WeaponEquippedStateView>(states, "Equipped", "Gui/btnEquipped");
+    info->_unequippedStateView =
+        OwnedView<WeaponUnequippedStateView>(states, "Owned", "Gui/btnEquip");
+    auto* blueprint = StateView<BaseBlueprintStateView>(states, "Blueprint");
+    GameObject* bpGo = blueprint->gameObject();
+    blueprint->_countParams =
+        Params(Term(bpGo, "Count", {0.0f, 80.0f, 0.0f}, 300, 24, "Gui/txtBlueprints"));
+    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnCraft", {-150.0f, -80.0f, 0.0f}, "BtnGreen",
+                                            "Gui/btnCraft", blueprint,
+                                            &BaseBlueprintStateView::OnCraftBtnClicked);
+    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnFind", {150.0f, -80.0f, 0.0f}, "BtnBlue",
+                                            "Gui/btnFind", blueprint,
+                                            &BaseBlueprintStateView::OnFindBtnClicked);
+    info->_blueprintStateView = blueprint;
+    return info;
+}
+
+// A list scrolling sideways in two rows at the bottom, whose grid holds the
+// entries; `width` is its clip region's.
+engine::ui::UIGrid* List(GameObject* parent, glm::vec3 at, float width,
+                         engine::ui::UIScrollView** scrollOut,
+                         engine::ui::UIPanel** panelOut = nullptr) {
+    GameObject* scroll = Child(parent, "List", at);
+    auto* panel = scroll->AddComponent<engine::ui::UIPanel>();
+    panel->SetDepth(1);
+    panel->SetClipping(engine::ui::UIPanel::Clipping::SoftClip);
+    panel->SetBaseClipRegion({0.0f, 0.0f, width, 400.0f});
+    auto* view = scroll->AddComponent<engine::ui::UIScrollView>();
+    view->movement = engine::ui::UIScrollView::Movement::Horizontal;
+    *scrollOut = view;
+    if (panelOut)
+        *panelOut = panel;
+    auto* grid = Child(scroll, "Grid", {width / -2.0f + 140.0f, 100.0f, 0.0f})
+                     ->AddComponent<engine::ui::UIGrid>();
+    grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
+    grid->maxPerLine = 2;
+    grid->cellWidth = 300.0f;
+    grid->cellHeight = 200.0f;
+    return grid;
+}
+
+WeaponTab* BuildWeaponTab(WeaponsWindow* window, GameObject* bar, int32_t slot) {
+    const std::string name = fmt::format("Tab{}", slot);
+    UISprite* back =
+        Sprite(bar, name.c_str(), {-780.0f + 260.0f * static_cast<float>(slot - 1), 0.0f, 0.0f},
+               240, 80, "TabInactive");
+    GameObject* go = back->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* tab = go->AddComponent<WeaponTab>();
+    tab->_tabIndex = slot;
+    tab->_inactiveSprite = back;
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 240, 80, "TabActive");
+    tab->_activeSprite->SetDepth(1);
+    UILabel* caption = nullptr;
+    auto* button = go->AddComponent<UIButton>();
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLocalize->SetTerm(fmt::format("Gui/weaponSlot_{}", slot));
+    tab->_textLabel = caption;
+    auto* tabButton = go->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+    auto* badge = go->AddComponent<WeaponMenuNewNotification>();
+    badge->TabSlotIndex = slot;
+    badge->_notificationObj = Marker(go, "New", {100.0f, 30.0f, 0.0f}, "IconNew");
+    window->_tabsNewNotification.emplace_back(badge);
+    GameObject* content = Child(window->gameObject(), (name + "Content").c_str(), glm::vec3(0.0f));
+    content->SetActive(false);
+    tab->SetContent(content);
+    tab->SetView(false);
+    return tab;
+}
+
+// [SECTION] The weapon parts window
+
+void BuildWeaponPartItem(GameObject* grid) {
+    auto* item = Entry<WeaponPartItem>(grid, "WeaponPartItem");
+    item->_powerLabel = Label(item->gameObject(), "Power", {-100.0f, -20.0f, 0.0f}, 80, 22);
+    item->_showItOnlyForUnlockedByLevel.emplace_back(item->_powerLabel->gameObject());
+    item->gameObject()->SetActive(false);
+}
+
+template <class V>
+V* PartOwnedView(GameObject* parent, const char* name, const char* term) {
+    auto* view = StateView<V>(parent, name);
+    CaptionedButton<WeaponPartUnequippedStateView>(
+        view->gameObject(), "BtnEquip", glm::vec3(0.0f), "BtnGreen", term, view,
+        &WeaponPartUnequippedStateView::OnEquipBtnClicked);
+    return view;
+}
+
+WeaponPartInfoPanel* BuildPartInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "Info", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<WeaponPartInfoPanel>();
+    InfoBody(info, go);
+    info->_powerLabel = Label(go, "Power", {0.0f, 330.0f, 0.0f}, 200, 32);
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
+    info->_activeStateView = PurchasableView<WeaponPartActiveStateView>(states);
+    info->_inactiveStateView = LockedView<WeaponPartInactiveStateView>(states);
+    info->_equippedStateView =
+        PartOwnedView<WeaponPartEquippedStateView>(states, "Equipped", "Gui/btnEquipped");
+    info->_unequippedStateView =
+        PartOwnedView<WeaponPartUnequippedStateView>(states, "Owned", "Gui/btnEquip");
+    auto* noItem = StateView<WeaponPartNoItemStateView>(states, "NoItem");
+    noItem->_equipBtnGO =
+        CaptionedButton<WeaponPartNoItemStateView>(
+            noItem->gameObject(), "BtnTakeOff", glm::vec3(0.0f), "BtnGreen", "Gui/btnTakeOff",
+            noItem, &WeaponPartNoItemStateView::OnEquipBtnClicked)
+            ->gameObject();
+    noItem->_equippedPanelGO =
+        Term(noItem->gameObject(), "NoPart", {0.0f, 80.0f, 0.0f}, 400, 28, "Gui/txtNoPartFitted")
+            ->gameObject();
+    info->_unequippedWithoutItemState = noItem;
+    return info;
+}
+
+}  // namespace
+
+WeaponsWindow* BuildWeaponsWindow(GameObject* parent) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, "WeaponsWindow");
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<WeaponsWindow>();
+    window->SetType(WindowType::Weapons);
+    Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "Gui/btnWeapons");
+    GameObject* bar = Child(root, "Tabs", {0.0f, 400.0f, 0.0f});
+    WeaponTab* first = nullptr;
+    for (int32_t slot = 1; slot <= WeaponSlot::SLOTS_COUNT; ++slot) {
+        WeaponTab* tab = BuildWeaponTab(window, bar, slot);
+        if (!first)
+            first = tab;
+    }
+    window->SetDefaultTab(first);
+    engine::ui::UIScrollView* scroll = nullptr;
+    engine::ui::UIGrid* grid = List(root, {0.0f, -330.0f, 0.0f}, 1800.0f, &scroll);
+    BuildWeaponItem(grid->gameObject());
+    window->_grid = grid;
+    window->_scrollView = scroll;
+    window->_wpnInfo = BuildWeaponInfo(root);
+    return window;
+}
+
+WeaponPartWindow* BuildWeaponPartWindow(GameObject* parent) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, "WeaponPartWindow");
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<WeaponPartWindow>();
+    window->SetType(WindowType::WeaponPartWindow);
+    window->_titleLocaLabel = Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "");
+    engine::ui::UIScrollView* scroll = nullptr;
+    engine::ui::UIPanel* panel = nullptr;
+    engine::ui::UIGrid* grid = List(root, {150.0f, -330.0f, 0.0f}, 1500.0f, &scroll, &panel);
+    BuildWeaponPartItem(grid->gameObject());
+    window->_bottomGrid = grid;
+    window->_bottomScrollView = scroll;
+    window->_bottomScrollViewPanel = panel;
+
+    UISprite* emptyBack = Sprite(root, "EmptyItem", {-800.0f, -230.0f, 0.0f}, 200, 180, "ItemBack");
+    GameObject* emptyGo = emptyBack->gameObject();
+    engine::ui::UITools::AddWidgetCollider(emptyGo, true);
+    auto* empty = emptyGo->AddComponent<EmptyWeaponPartView>();
+    emptyGo->AddComponent<UIButton>()->onClick.emplace_back(empty,
+                                                            &EmptyWeaponPartView::OnItemClicked);
+    empty->_nameLocLabel = Term(emptyGo, "Name", {0.0f, -70.0f, 0.0f}, 200, 24, "Gui/txtNoPart");
+    empty->_equippedStateObj = Marker(emptyGo, "Equipped", {80.0f, 70.0f, 0.0f}, "IconEquipped");
+    empty->_selectStateObj = Marker(emptyGo, "Selected", glm::vec3(0.0f), "ItemFrame");
+    window->_emptyItemView = empty;
+    window->_partInfoPanel = BuildPartInfo(root);
+    return window;
+}
+
+}  // namespace GameUI
