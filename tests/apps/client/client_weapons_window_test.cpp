@@ -21,6 +21,7 @@
 #include "game/profile/character_summary_manager.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
+#include "game/profile/newly_added_items_manager.h"
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
 #include "game/shop/shop_manager.h"
@@ -213,6 +214,35 @@ TEST_F(ClientWeaponsWindowTest, TheTabAndItsSelectionAreRememberedAcrossOpenings
     ShowTab(1);
     ShowTab(4);
     EXPECT_EQ(SelectedID(w), w->_items[0]->ItemData()->ItemID());
+}
+
+TEST_F(ClientWeaponsWindowTest, ANewWeaponIsMarkedUntilItsEntryIsTapped) {
+    ASSERT_TRUE(ToIdleMenu());
+    // A weapon arrives as a chest drop does: owned and unseen.
+    const auto smg = ShopManager::Instance()->GetItemByID(ShopManager::Instance()->Weapons(), 34);
+    ASSERT_NE(smg, nullptr);
+    ASSERT_TRUE(
+        Inventory::Instance()->AddItemIfDoesNotExist(Inventory::Instance()->Weapons(), smg, true));
+    OpenFromHome(1);
+    WeaponsWindow* w = Weapons();
+    WeaponItem* entry = EntryOf(34);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(Shown(entry, "New"));
+    EXPECT_TRUE(entry->IsItemNewlyAdded());
+    EXPECT_TRUE(Shown(w, "Tabs/Tab1/New"));
+    EXPECT_FALSE(Shown(w, "Tabs/Tab2/New"));
+    EXPECT_FALSE(Shown(EntryOf(22), "New"));
+
+    ASSERT_NE(player.Tap(entry->gameObject()), nullptr);
+    EXPECT_EQ(SelectedID(w), 34);
+    EXPECT_FALSE(Shown(entry, "New"));
+    EXPECT_FALSE(smg->IsNewAdded());
+    EXPECT_FALSE(Shown(w, "Tabs/Tab1/New"));
+    EXPECT_EQ(NewlyAddedItemsManager::GetNewItemsOfType(KXItemType::WEAPON)->size(), 0u);
+    // The next fill of the slot does not mark it again.
+    ShowTab(2);
+    ShowTab(1);
+    EXPECT_FALSE(Shown(EntryOf(34), "New"));
 }
 
 TEST_F(ClientWeaponsWindowTest, ARentedWeaponLosesItsClockWhenItsTimeRunsOut) {

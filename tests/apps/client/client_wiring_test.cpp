@@ -109,4 +109,17 @@ TEST_F(ClientWiringTest, TheProgramsSetUpLeavesNoSlotEmptyAndNoHookEventUnheardO
     EXPECT_TRUE(faults.empty()) << faults.size() << " wiring faults:" << list;
 }
 
+// The home screen's entries reach windows the menu holds.
+TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
+    ASSERT_TRUE(ToMenu());
+    auto* wm = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_NE(wm, nullptr);
+    for (GameUI::WindowType kind :
+         {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow}) {
+        GameUI::WindowBase* window = nullptr;
+        EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
+        EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
+    }
+}
+
 }  // namespace

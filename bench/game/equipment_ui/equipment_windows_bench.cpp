@@ -1,0 +1,96 @@
+// Filling the weapons window and the weapon parts window with the seed
+// shop catalogue: every weapon slot's list with its selection and info
+// panel, and the optic list of a weapon. Counter: `entries` filled per fill.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/clock.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/statics.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/ui_root.h"
+#include "game/equipment_ui/equipment_windows_template.h"
+#include "game/equipment_ui/weapon_part_window.h"
+#include "game/equipment_ui/weapons_window.h"
+#include "game/shop/shop_manager.h"
+
+namespace {
+
+bool LoadCatalogue() {
+    std::ifstream file(engine::Resources::DataFolder() / "backend" / "catalogues" / "shop.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string body = text.str();
+    const size_t open = body.find('{');
+    if (open == std::string::npos)
+        return false;
+    return ShopManager::Instance()->OnLoadItems("{\"result\":true,\"page\":\"shop\",\"code\":0," +
+                                                body.substr(open + 1));
+}
+
+struct Menu {
+    Menu() {
+        engine::Statics::ResetAll();
+        loaded = LoadCatalogue();
+        engine::GameObject* root = engine::GameObject::Create("Menu");
+        root->AddComponent<engine::ui::UIRoot>();
+        weapons = GameUI::BuildWeaponsWindow(root);
+        parts = GameUI::BuildWeaponPartWindow(root);
+        weapons->gameObject()->SetActive(true);
+        parts->gameObject()->SetActive(true);
+        runtime.Step(0.0);
+    }
+    ~Menu() { engine::Statics::ResetAll(); }
+
+    engine::ManualClock clock;
+    engine::Runtime runtime{&clock};
+    bool loaded = false;
+    GameUI::WeaponsWindow* weapons = nullptr;
+    GameUI::WeaponPartWindow* parts = nullptr;
+};
+
+void WeaponsWindowFillsEverySlot(benchmark::State& state) {
+    Menu menu;
+    if (!menu.loaded) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    int64_t entries = 0;
+    for (auto _ : state) {
+        for (int32_t slot = 1; slot <= 7; ++slot) {
+            menu.weapons->Fill(slot);
+            entries += menu.weapons->FilledItemsCount();
+        }
+    }
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+}
+
+void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
+    Menu menu;
+    std::shared_ptr<Weapon> rifle;
+    for (const auto& weapon : ShopManager::Instance()->Weapons())
+        if (weapon->ItemID() == 22)
+            rifle = weapon;
+    if (!menu.loaded || !rifle) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    menu.parts->Init(rifle, WeaponPart::Type::OPTIC);
+    for (auto _ : state) {
+        menu.parts->Fill();
+        benchmark::DoNotOptimize(menu.parts->_items.data());
+    }
+    state.counters["entries"] = static_cast<double>(menu.parts->_items.size());
+}
+
+}  // namespace
+
+BENCHMARK(WeaponsWindowFillsEverySlot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WeaponPartWindowFillsTheOptics)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
