@@ -197,6 +197,20 @@ TEST_F(ClientWeaponsWindowTest, BuyingRefillsEquipsAndTheSlotEventSelectsTheEqui
     }
 }
 
+TEST_F(ClientWeaponsWindowTest, ASlotWithoutWeaponsLeavesNoEarlierWeaponWithLiveButtons) {
+    ASSERT_TRUE(ToIdleMenu());
+    OpenFromHome(1);
+    WeaponsWindow* w = Weapons();
+    GameUI::WeaponInfo* info = w->_wpnInfo.Get();
+    ASSERT_TRUE(Active(info->_equippedStateView.Get()));
+    w->Fill(8);  // no weapon of the catalogue goes into slot 8
+    EXPECT_TRUE(w->_items.empty());
+    EXPECT_EQ(w->SelectedItem(), nullptr);
+    EXPECT_EQ(info->CurrentWeapon(), nullptr);
+    for (const char* view : {"Purchasable", "Locked", "Equipped", "Owned", "Blueprint"})
+        EXPECT_FALSE(Shown(info, (std::string("States/") + view).c_str())) << view;
+}
+
 TEST_F(ClientWeaponsWindowTest, TheTabAndItsSelectionAreRememberedAcrossOpenings) {
     ASSERT_TRUE(ToIdleMenu());
     OpenFromHome(1);
