@@ -285,7 +285,9 @@ bool BattleListener::LeaveRoom() {
 // [SECTION] Battle events
 
 bool BattleListener::OpRaiseEvent(ZarvoEventCode code, const Table* data, bool reliable) {
-    if (!Peer)
+    // Events of a battle whose connection is gone have nobody to reach: the
+    // last moves and states of a battle being left are dropped quietly.
+    if (!Peer || !IsConnected())
         return false;
     _tempWrap.Clear();
     if (data)

@@ -294,8 +294,10 @@ bool ClanNetworkManager::SendChatMessage(const std::string& message) {
 }
 
 bool ClanNetworkManager::SendMemberChangedState(uint32_t roomID, uint32_t serverIPV4) {
-    return _listener && _listener->OperationChangeState(static_cast<int32_t>(roomID),
-                                                        static_cast<int32_t>(serverIPV4));
+    // Without a clan connection (no clan, or not connected yet) nobody
+    // would hear it.
+    return Connected() && _listener->OperationChangeState(static_cast<int32_t>(roomID),
+                                                          static_cast<int32_t>(serverIPV4));
 }
 
 bool ClanNetworkManager::SendGetMembersStates() {
