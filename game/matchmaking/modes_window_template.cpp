@@ -60,7 +60,7 @@ T* Tab(ModesWindow* window, GameObject* bar, int column, const char* name, const
 void FillChoice(CreateRoomTab* tab, void (CreateRoomTab::*start)(), const char* startTerm) {
     GameObject* content = tab->Content();
     // A column of modes left of the maps' grid: laid out in a row, the last
-    // modes lay under the maps and no tap reached them.
+    // mode lay under the first map and no tap reached it.
     GameObject* modes = Child(content, "Modes", {-700.0f, 200.0f, 0.0f});
     auto* column = modes->AddComponent<engine::ui::UIGrid>();
     column->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
