@@ -27,7 +27,11 @@ if(SHOOTER_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(shooter_options INTERFACE -fsanitize=fuzzer-no-link ${SHOOTER_FUZZ_SANITIZERS})
   target_link_options(shooter_options INTERFACE ${SHOOTER_FUZZ_SANITIZERS})
 endif()
-target_compile_definitions(shooter_options INTERFACE SHOOTER_DATA_DIR="${SHOOTER_DATA_DIR}")
+# The data folder's absolute path, only for what reads it: a definition on
+# every file would make the compiler cache's direct mode miss in every other
+# clone of the project.
+add_library(shooter_data_dir INTERFACE)
+target_compile_definitions(shooter_data_dir INTERFACE SHOOTER_DATA_DIR="${SHOOTER_DATA_DIR}")
 
 # shooter_include_root(<target>)
 # Gives the target an include root of its own that holds only its folder
@@ -58,7 +62,7 @@ endfunction()
 function(shooter_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE shooter_options test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE shooter_options shooter_data_dir test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SHOOTER_DATA_DIR=${SHOOTER_DATA_DIR}")
 endfunction()
 
@@ -69,7 +73,7 @@ function(shooter_bench name)
   cmake_parse_arguments(ARG "SMOKE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE shooter_options ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE shooter_options shooter_data_dir ${ARG_DEPS} benchmark::benchmark)
   if(ARG_SMOKE AND SHOOTER_BUILD_TESTS)
     add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01)
     set_tests_properties(${name}_smoke PROPERTIES LABELS bench_smoke

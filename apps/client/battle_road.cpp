@@ -17,7 +17,7 @@
 #include "game/battle/game_score.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/battle_flow_popups.h"
-#include "game/matchmaking/access_limiter.h"
+#include "game/matchmaking/acces_limiter_ui_hover.h"
 #include "game/matchmaking/battle_servers_manager.h"
 #include "game/matchmaking/map.h"
 #include "game/matchmaking/modes_window.h"
@@ -135,6 +135,25 @@ bool BattleRoad::TapOnce(engine::GameObject* go) {
                       (reached ? "\"" + reached->name() + "\"" : std::string("nothing")));
     }
     return false;
+}
+
+void BattleRoad::ExplainLocked(engine::GameObject* item, const std::string& what) {
+    // The player taps the locked choice, and the hover it opens says why.
+    if (lockedTapped_ != item) {
+        lockedTapped_ = item;
+        TapOnce(item);
+        return;
+    }
+    auto* hover = engine::FindObjectOfType<GameUI::AccesLimiterUIHover>();
+    if (!hover)
+        return Fail(what + " is locked for this player, and no hover says why");
+    std::string said;
+    for (auto* label : hover->gameObject()->GetComponentsInChildren<engine::ui::UILabel>())
+        said += (said.empty() ? "" : " ") + label->text();
+    Fail(what + " is locked for this player" +
+         (hover->Level() < 0 ? std::string(" (coming soon)")
+                             : " (level " + std::to_string(hover->Level()) + ")") +
+         ": \"" + said + "\"");
 }
 
 BattleRoad::Wallet BattleRoad::Current() {
@@ -274,16 +293,11 @@ void BattleRoad::InModesWindow() {
     if (options_.mode != MapMode::MODE::NONE && tab->SelectedMode()->_mapMode != options_.mode) {
         for (const auto& item : tab->_modesItems)
             if (item && item->_mapMode == options_.mode) {
-                if (item->IsLocked) {
-                    int32_t needed = 0;
-                    AccessLimiter::IsGameModeAccessible(options_.mode, LocalUser::Level(), needed);
-                    // A mode still to come opens at no level, and its rooms
-                    // are closed to every join road as well.
-                    return Fail("the mode " + MapMode::Name(options_.mode) +
-                                " is locked for this player" +
-                                (needed < 0 ? std::string(" (coming soon)")
-                                            : " (level " + std::to_string(needed) + ")"));
-                }
+                // A mode still to come opens at no level, and its rooms are
+                // closed to every join road as well.
+                if (item->IsLocked)
+                    return ExplainLocked(item->gameObject(),
+                                         "the mode " + MapMode::Name(options_.mode));
                 TapOnce(item->gameObject());
                 return;
             }
@@ -299,9 +313,7 @@ void BattleRoad::InModesWindow() {
                         // A locked map refuses the tap: the player sees its lock.
                         if (auto* map = dynamic_cast<GameUI::ModesTabs::CreateRoomTabItem*>(item);
                             map && map->Locked())
-                            return Fail("the map " + options_.map +
-                                        " is locked for this player (level " +
-                                        std::to_string(item->Map->NeedLvl()) + ")");
+                            return ExplainLocked(item->gameObject(), "the map " + options_.map);
                         TapOnce(item->gameObject());
                         return;
                     }

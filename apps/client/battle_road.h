@@ -66,6 +66,8 @@ private:
     // time; true when the tap reached it.
     bool TapOnce(engine::GameObject* go);
     void Fail(const std::string& why);
+    // Taps a locked mode or map item, then fails with what its hover says.
+    void ExplainLocked(engine::GameObject* item, const std::string& what);
 
     void WatchScore();
     void ReportScore();
@@ -83,6 +85,7 @@ private:
     const engine::GameObject* lastTapped_ = nullptr;
     double lastTapAt_ = -1e9;
     const engine::GameObject* missed_ = nullptr;
+    const engine::GameObject* lockedTapped_ = nullptr;
     // The battle on the way.
     Wallet before_;
     // The results showed gains: the save must reach the profile.

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
 #include "engine/device/device.h"
@@ -288,6 +291,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         engine::Resources::SetDataFolder(opt.dataFolder);
     if (!opt.settingsFolder.empty())
         engine::Device::SetPersistentDataPath(opt.settingsFolder);
+    // The terminal keeps to what a player should see; the file keeps the rest.
+    const std::filesystem::path logFile = engine::Device::PersistentDataPath() / "client.log";
+    if (engine::LogRouting::SetFile(logFile, std::min(*level, engine::LogLevel::Info)))
+        console.Road("log: the full log is in " + logFile.string());
 
     // Shared by the frames and the embedded backend's servers, so both keep
     // one time; it outlives them.

@@ -577,6 +577,8 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
         Refuse(a, ev::kMove, why);
         return;
     }
+    if (in->ping)
+        a.pingMs = *in->ping;
     if (in->ping && *in->ping > kHighPingMs && Now() - a.pingNoticeMs >= kNoticeEveryMs) {
         a.pingNoticeMs = Now();
         Notice(a, notice::kPingOverhead);
@@ -702,13 +704,13 @@ void BattleRoom::Place(Actor& a, const glm::vec3& at) {
     a.trailNext = (a.trailNext + 1) % a.trail.size();
 }
 
-size_t BattleRoom::RecentPlaces(const Actor& a,
+size_t BattleRoom::RecentPlaces(const Actor& a, int64_t rewindMs,
                                 std::array<glm::vec3, kTrailLength + 1>& out) const {
     out[0] = a.position;
     size_t count = 1;
     // Each place holds from its time until the next one's; newest first,
     // back to the place that held at the rewind's start.
-    const int64_t since = Now() - kShotRewindMs;
+    const int64_t since = Now() - rewindMs;
     const size_t n = a.trail.size();
     for (size_t k = 1; k < n; ++k) {
         const Actor::Placed& newer = a.trail[(a.trailNext + n - k) % n];
@@ -725,9 +727,12 @@ BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& 
     std::array<glm::vec3, kTrailLength + 1> from{}, to{};
     size_t froms = 1;
     from[0] = blowAt;
+    const int64_t rewind =
+        kShotRewindMs +
+        (shooter ? std::clamp<int64_t>(shooter->pingMs, 0, kMaxShotRewindPingMs) : 0);
     if (shooter)
-        froms = RecentPlaces(*shooter, from);
-    const size_t tos = RecentPlaces(victim, to);
+        froms = RecentPlaces(*shooter, rewind, from);
+    const size_t tos = RecentPlaces(victim, rewind, to);
     const glm::vec3 eyeUp(0, shooter ? kEyeHeight : 0.3f, 0);
     Strike strike = Strike::OutOfReach;
     for (size_t i = 0; i < froms; ++i)

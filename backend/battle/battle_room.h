@@ -106,10 +106,14 @@ inline constexpr int32_t kDominationKills = 3;
 // Eye and chest heights above a soldier's feet for the sight test.
 inline constexpr float kEyeHeight = 1.6f;
 inline constexpr float kChestHeight = 1.0f;
-// A shot is judged against where its target stood up to this long ago as
-// well as now: the shooter aimed at what his screen showed, which trails the
-// server by the trips and the smoothing of the target's moves.
+// A shot is judged against where its target and its shooter stood up to
+// this long ago as well as now: the shooter aimed at what his screen showed,
+// which plays the others 400 ms behind the server's time...
 inline constexpr int64_t kShotRewindMs = 500;
+// ...and which reached the server his round trip later, his own frames
+// included: a slow machine stretches both. The rewind adds the ping his
+// moves report, up to this much.
+inline constexpr int64_t kMaxShotRewindPingMs = 1000;
 inline constexpr size_t kTrailLength = 16;
 // Map kits: taken within this reach of a soldier's feet, back after the delay.
 inline constexpr float kPickReach = 1.5f;
@@ -208,6 +212,7 @@ private:
         int64_t lastActiveMs = 0;
         bool idleNoticed = false;
         int64_t pingNoticeMs = INT64_MIN / 2;
+        int64_t pingMs = 0;  // the last his moves reported
         int64_t lastChatMs = INT64_MIN / 2;
         std::map<int32_t, int64_t> tauntAtMs;
         // The round's figures the save carries.
@@ -291,7 +296,8 @@ private:
     void Place(Actor& a, const glm::vec3& at);
     // Where the actor stands and the places of its trail within the rewind;
     // the count filled.
-    size_t RecentPlaces(const Actor& a, std::array<glm::vec3, kTrailLength + 1>& out) const;
+    size_t RecentPlaces(const Actor& a, int64_t rewindMs,
+                        std::array<glm::vec3, kTrailLength + 1>& out) const;
     // Whether a shot by `shooter` (or a blow at `blowAt` when null) with
     // `reach` can have struck the victim, from and at places within the
     // rewind: struck (the distance set), only out of sight, or out of reach.

@@ -1,11 +1,13 @@
 #include "engine/core/log.h"
 
+#include "engine/core/log_routing.h"
 #include "engine/core/plain_text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -14,6 +16,17 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<int> g_consoleLevel{static_cast<int>(LogLevel::Info)};
+std::atomic<int> g_fileLevel{static_cast<int>(LogLevel::Off)};
+
+struct LogFile {
+    std::mutex mutex;
+    std::filesystem::path path;
+    std::shared_ptr<spdlog::logger> logger;
+};
+LogFile& TheFile() {
+    static LogFile file;
+    return file;
+}
 
 std::mutex& CapturesMutex() {
     static std::mutex m;
@@ -55,10 +68,12 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 }  // namespace
 
 bool Log::Wants(LogLevel level) {
-    if (!g_enabled.load(std::memory_order_relaxed))
+    // Switched off, the log still carries warnings and errors.
+    if (level < LogLevel::Warning && !g_enabled.load(std::memory_order_relaxed))
         return false;
     return g_captureCount.load(std::memory_order_relaxed) > 0 ||
-           static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed);
+           static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed) ||
+           static_cast<int>(level) >= g_fileLevel.load(std::memory_order_relaxed);
 }
 
 std::string PlainText(std::string_view text) {
@@ -93,21 +108,67 @@ std::string PlainText(std::string_view text) {
     return out;
 }
 
-void Log::Write(LogLevel level, std::string_view text) {
-    if (level == LogLevel::Off || !Wants(level))
+namespace {
+
+// `consoleLevel` is the level the console judges the line by.
+void WriteLine(LogLevel level, LogLevel consoleLevel, std::string_view text) {
+    if (level == LogLevel::Off || !Log::Wants(level))
         return;
-    if (static_cast<int>(level) >= g_consoleLevel.load(std::memory_order_relaxed)) {
+    if (static_cast<int>(consoleLevel) >= g_consoleLevel.load(std::memory_order_relaxed)) {
         // The terminal shows text, never a label's markup.
         if (text.find('<') != std::string_view::npos)
             Console().log(ToSpd(level), "{}", PlainText(text));
         else
             Console().log(ToSpd(level), "{}", text);
     }
+    if (static_cast<int>(level) >= g_fileLevel.load(std::memory_order_relaxed)) {
+        LogFile& file = TheFile();
+        std::lock_guard lock(file.mutex);
+        if (file.logger)
+            file.logger->log(ToSpd(level), "{}", text);
+    }
     if (g_captureCount.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(CapturesMutex());
         for (LogCapture* c : Captures())
             c->Append(level, text);
     }
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+    WriteLine(level, level, text);
+}
+
+void LogRouting::ExpectedError(std::string_view text) {
+    WriteLine(LogLevel::Error, LogLevel::Info, text);
+}
+
+bool LogRouting::SetFile(const std::filesystem::path& path, LogLevel level) {
+    LogFile& file = TheFile();
+    std::lock_guard lock(file.mutex);
+    g_fileLevel = static_cast<int>(LogLevel::Off);
+    file.logger.reset();
+    file.path.clear();
+    if (path.empty())
+        return true;
+    try {
+        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), true);
+        file.logger = std::make_shared<spdlog::logger>("engine-file", sink);
+        file.logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %-7l %v");
+        file.logger->set_level(spdlog::level::trace);
+        file.logger->flush_on(spdlog::level::trace);
+    } catch (const spdlog::spdlog_ex&) {
+        file.logger.reset();
+        return false;
+    }
+    file.path = path;
+    g_fileLevel = static_cast<int>(level);
+    return true;
+}
+
+const std::filesystem::path& LogRouting::File() {
+    return TheFile().path;
 }
 
 void Log::SetEnabled(bool enabled) {

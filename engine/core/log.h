@@ -53,7 +53,7 @@ public:
             Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
     }
 
-    // The global switch: when off, nothing is logged at any level.
+    // The global switch: when off, info and debug lines are dropped only.
     static void SetEnabled(bool enabled);
     static bool Enabled();
 

@@ -1,8 +1,10 @@
 #include "game/battle/battle_listener.h"
 
 #include <exception>
+#include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/net/auth.h"
 #include "game/net/realtime/connection_manager.h"
@@ -95,13 +97,20 @@ void BattleListener::OnStatusChanged(int32_t statusCode) {
         case StatusCode::TimeoutDisconnect:
         case StatusCode::DisconnectByServer:
         case StatusCode::DisconnectByServerUserLimit:
-        case StatusCode::DisconnectByServerLogic:
-            engine::Log::Error(
+        case StatusCode::DisconnectByServerLogic: {
+            const std::string line = fmt::format(
                 "[BattleListener.OnStatusChanged(StatusCode)] Disconnect... peer.state={0}, "
                 "returnCode={1}",
                 state, statusCode);
+            // Every connection ends with a plain disconnect, after its cause
+            // if it had one: alone it is the end we asked for.
+            if (statusCode == StatusCode::Disconnect)
+                engine::LogRouting::ExpectedError(line);
+            else
+                engine::Log::Error(line);
             DispacthOnDisconnectEvent(ZarvoEventCode::Disconnected);
             break;
+        }
         case StatusCode::ExceptionOnConnect:
         case StatusCode::SecurityExceptionOnConnect:
         case StatusCode::Exception:
@@ -276,7 +285,9 @@ bool BattleListener::LeaveRoom() {
 // [SECTION] Battle events
 
 bool BattleListener::OpRaiseEvent(ZarvoEventCode code, const Table* data, bool reliable) {
-    if (!Peer)
+    // Events of a battle whose connection is gone have nobody to reach: the
+    // last moves and states of a battle being left are dropped quietly.
+    if (!Peer || !IsConnected())
         return false;
     _tempWrap.Clear();
     if (data)

@@ -15,6 +15,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/game_score.h"
@@ -295,6 +296,9 @@ void BattleServerConnectionController::OnBattleSceneLoaded() {
     engine::GameObject* roster = engine::GameObject::Create("PlayerManager");
     roster->AddComponent<PlayerManager>();
     roster->AddComponent<KickManager>();
+    // The overview camera, on before the first spawn and after each round.
+    engine::GameObject::Create(std::string(KXPlayerManager::kAreaCamera), roster->transform())
+        ->AddComponent<engine::Camera>();
     engine::GameObject* hub = engine::GameObject::Create("BattleNetworkManager");
     hub->AddComponent<TimeManager>();
     hub->AddComponent<BattleNetworkManager>();

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
 #include "engine/json/json_read.h"
@@ -137,7 +138,7 @@ void Configuration::Update(std::span<const GameLogic::JSON::JSON_FrontConfig> cn
         }
     }
     const Configuration* c = Instance();
-    engine::Log::Error(
+    engine::LogRouting::ExpectedError(
         "[Configuration.Update] CLEAR_STATS_COST={0} CHANGE_NAME_COST={1} LEVEL_UP_REWARD={2} "
         "GAME_SRV_MAX_PING={3}, MinLevelToCreateClan={4}, MinLevelToEnterToClan={5}, "
         "MinSecBetweenBlueprintsRequestsInClan={6}, BlueprintsCountByOneRequest={7}, "

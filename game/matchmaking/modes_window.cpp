@@ -9,12 +9,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
+#include "engine/ui/ui_widget.h"
 #include "game/foundation/composite_format.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/matchmaking/access_limiter.h"
@@ -49,6 +51,11 @@ glm::vec3 PositionOf(const engine::Component* c) {
 template <class T>
 T* MakeItem(engine::GameObject* parent, const char* name, void (T::*onClick)()) {
     engine::GameObject* go = engine::ui::UITools::AddChild(parent, name);
+    // Its tap area is its list's cell.
+    auto* widget = go->AddComponent<engine::ui::UIWidget>();
+    if (const auto* grid = parent->GetComponent<engine::ui::UIGrid>())
+        widget->SetDimensions(static_cast<int32_t>(grid->cellWidth) - 10,
+                              static_cast<int32_t>(grid->cellHeight) - 10);
     engine::ui::UITools::AddWidgetCollider(go, true);
     auto* item = go->AddComponent<T>();
     go->AddComponent<engine::ui::UIButton>()->onClick.emplace_back(item, onClick);

@@ -59,13 +59,18 @@ T* Tab(ModesWindow* window, GameObject* bar, int column, const char* name, const
 // The mode list and map grid of the quick-battle and create-room tabs.
 void FillChoice(CreateRoomTab* tab, void (CreateRoomTab::*start)(), const char* startTerm) {
     GameObject* content = tab->Content();
-    GameObject* modes = Child(content, "Modes", {-700.0f, 0.0f, 0.0f});
-    modes->AddComponent<engine::ui::UIGrid>();
+    // A column of modes left of the maps' grid: laid out in a row, the last
+    // mode lay under the first map and no tap reached it.
+    GameObject* modes = Child(content, "Modes", {-700.0f, 200.0f, 0.0f});
+    auto* column = modes->AddComponent<engine::ui::UIGrid>();
+    column->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
+    column->cellWidth = 300.0f;
+    column->cellHeight = 100.0f;
     const MODE order[] = {MODE::TEAM_DEATHMATCH, MODE::DEATHMATCH, MODE::ZOMBIE,
                           MODE::CAPTURE_THE_FLAG, MODE::CONTROL_POINTS};
     int32_t position = 0;
     for (MODE m : order) {
-        UISprite* back = Sprite(modes, "Mode", {0.0f, 200.0f - 100.0f * position, 0.0f}, 300, 90,
+        UISprite* back = Sprite(modes, "Mode", {0.0f, -100.0f * position, 0.0f}, 300, 90,
                                 "BtnGreyMoodModesInactive");
         GameObject* go = back->gameObject();
         engine::ui::UITools::AddWidgetCollider(go, true);
@@ -78,8 +83,8 @@ void FillChoice(CreateRoomTab* tab, void (CreateRoomTab::*start)(), const char* 
                                                            &CreateRoomTabModeItem::OnItemClicked);
         tab->_modesItems.push_back(item);
     }
-    GameObject* maps = Child(content, "Maps", {100.0f, 0.0f, 0.0f});
-    maps->AddComponent<engine::ui::UIGrid>();
+    GameObject* maps = Child(content, "Maps", {100.0f, 200.0f, 0.0f});
+    maps->AddComponent<engine::ui::UIGrid>()->maxPerLine = 4;
     tab->_mapsGrid = maps;
     tab->_createBattleBtn = Button(content, "BtnStart", {700.0f, -380.0f, 0.0f}, 360, 120,
                                    "BtnYellowBattle", tab, start);

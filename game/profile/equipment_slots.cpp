@@ -189,9 +189,13 @@ void TauntSlot::Set(const TauntPtr& taunt, int32_t slot) {
     TauntPtr& field = SlotField(slot);
     const TauntPtr prevTaunt = field;
     field = taunt;
-    equipment_report::Send(GameLogicChangeType::Taunt,
-                           taunt->IsDefault() ? equipment_report::RemovalData(slot)
-                                              : equipment_report::SetData(taunt->ItemID(), slot));
+    // The default taunt in an empty slot is how the server keeps the slot
+    // already: nothing to report.
+    if (!(taunt->IsDefault() && !prevTaunt))
+        equipment_report::Send(GameLogicChangeType::Taunt,
+                               taunt->IsDefault()
+                                   ? equipment_report::RemovalData(slot)
+                                   : equipment_report::SetData(taunt->ItemID(), slot));
     OnSet(taunt, prevTaunt, slot);
 }
 

@@ -37,9 +37,13 @@ bool AddChest(int32_t chestId, int32_t slot) {
     const auto chest = Inventory::FindItemByID(ShopManager::Instance()->Chests(), chestId);
     if (!chest)
         return false;
+    // A new chest: no countdown, no drops, the catalogue's draws. The record
+    // carries the draws because the first owned chest of a kind is the
+    // catalogue's own object, which the record is applied to.
     GameLogic::JSON::JSON_InventoryChest record;
-    record.id = chestId;
+    record.id = chest->ID;
     record.slot = slot;
+    record.roolCnt = chest->RollPossibilityCount;
     InventoryChests::AddChest(chest, &record);
     return true;
 }

@@ -30,7 +30,7 @@ AndroidPreloadSceneLoader* AndroidPreloadSceneLoader::InstanceIfExists() {
 
 void AndroidPreloadSceneLoader::TryFix() {
     _startTime = engine::Time::time() + kDelaySeconds;
-    engine::Log::Error("[AndroidPreloadSceneLoader] TryFix");
+    engine::Log::Info("[AndroidPreloadSceneLoader] TryFix");
 }
 
 void AndroidPreloadSceneLoader::Disable() {

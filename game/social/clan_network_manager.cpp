@@ -11,6 +11,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "engine/core/statics.h"
 #include "engine/core/utf8.h"
 #include "game/foundation/configuration.h"
@@ -166,8 +167,8 @@ void ClanNetworkManager::Dispose() {
 }
 
 void ClanNetworkManager::Disconnect() {
-    engine::Log::Error("[ClanNetworkManager] Disconnect listener is {0}",
-                       _listener ? "set" : "null");
+    engine::LogRouting::ExpectedError("[ClanNetworkManager] Disconnect listener is {0}",
+                                      _listener ? "set" : "null");
     if (_listener)
         _listener->Disconnect();
 }
@@ -293,8 +294,10 @@ bool ClanNetworkManager::SendChatMessage(const std::string& message) {
 }
 
 bool ClanNetworkManager::SendMemberChangedState(uint32_t roomID, uint32_t serverIPV4) {
-    return _listener && _listener->OperationChangeState(static_cast<int32_t>(roomID),
-                                                        static_cast<int32_t>(serverIPV4));
+    // Without a clan connection (no clan, or not connected yet) nobody
+    // would hear it.
+    return Connected() && _listener->OperationChangeState(static_cast<int32_t>(roomID),
+                                                          static_cast<int32_t>(serverIPV4));
 }
 
 bool ClanNetworkManager::SendGetMembersStates() {

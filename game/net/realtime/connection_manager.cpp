@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "engine/core/singleton.h"
 #include "engine/core/statics.h"
 #include "game/foundation/exception_analytic.h"
@@ -196,7 +197,7 @@ void ConnectionManager::Connect() {
 }
 
 void ConnectionManager::Disconnect() {
-    engine::Log::Error("ConnectionManager Disconnect");
+    engine::LogRouting::ExpectedError("ConnectionManager Disconnect");
     for (Slot slot : kDisposeOrder)
         if (RealtimeClient* client = ClientAt(slot))
             client->Dispose();
@@ -205,7 +206,7 @@ void ConnectionManager::Disconnect() {
 void ConnectionManager::Restart() {
     if (!_needRestart)
         return;
-    engine::Log::Error("ConnectionManager Restart");
+    engine::LogRouting::ExpectedError("ConnectionManager Restart");
     for (Slot slot : kRestartOrder)
         if (RealtimeClient* client = ClientAt(slot))
             client->Restart();

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/core/log.h"
+#include "engine/core/log_routing.h"
 #include "engine/core/object.h"
 
 namespace Torva::Network::Netlink {
@@ -52,7 +53,8 @@ bool Listener::Connect(const std::string& host, const std::string& appId,
 }
 
 void Listener::Disconnect() {
-    engine::Log::Error("[Listener] Disconnect type:{0}", engine::DemangledTypeName(typeid(*this)));
+    engine::LogRouting::ExpectedError("[Listener] Disconnect type:{0}",
+                                      engine::DemangledTypeName(typeid(*this)));
     if (Peer)
         Peer->Disconnect();
 }

@@ -4,7 +4,9 @@
 #include "engine/core/runtime.h"
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
+#include "game/net/auth.h"
 #include "game/net/realtime/listener.h"
+#include "game/net/realtime/zarvo_codes.h"
 
 namespace NetworkTypeChecker {
 
@@ -21,7 +23,13 @@ NetlinkPeerListener::NetlinkPeerListener(std::string serverAddress, std::string 
                                          std::move(settings))) {}
 
 bool NetlinkPeerListener::Connect() {
-    return Peer && Peer->Connect(ServerAddress, AppId);
+    // The servers admit only a signed-in player's connection, this test's too.
+    engine::realtime::Table session{
+        {static_cast<uint8_t>(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
+        {static_cast<uint8_t>(ZarvoParameterKeys::AuthKey),
+         engine::realtime::Value::Secret(Auth::Key())},
+    };
+    return Peer && Peer->Connect(ServerAddress, AppId, engine::realtime::Value(std::move(session)));
 }
 
 void NetlinkPeerListener::DebugReturn(engine::realtime::DebugLevel level,

@@ -155,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayingSo) {
     const auto locked = test::RunProgram(Client("--mode control_points"), 90);
     EXPECT_EQ(locked.status, 1) << locked.output;
-    EXPECT_NE(
-        locked.output.find("road: the mode CONTROL_POINTS is locked for this player (coming soon)"),
-        std::string::npos)
+    // The player taps the locked mode, and the access hover says why.
+    EXPECT_NE(locked.output.find("road: the mode CONTROL_POINTS is locked for this player (coming "
+                                 "soon): \"Coming soon\""),
+              std::string::npos)
         << locked.output;
     const auto noMap = test::RunProgram(Client("--map Atlantis"), 90);
     EXPECT_EQ(noMap.status, 1) << noMap.output;
@@ -166,9 +167,13 @@ TEST_F(ClientBattleRoadTest, AModeOrMapTheModesWindowDoesNotOfferEndsTheRunSayin
     // A new player's map still above his level.
     const auto lockedMap = test::RunProgram(Client("--map Desert"), 90);
     EXPECT_EQ(lockedMap.status, 1) << lockedMap.output;
-    EXPECT_NE(lockedMap.output.find("road: the map Desert is locked for this player (level "),
-              std::string::npos)
-        << lockedMap.output;
+    std::smatch said;
+    std::regex_search(
+        lockedMap.output, said,
+        std::regex(
+            R"re(road: the map Desert is locked for this player \(level (\d+)\): "Opens at level (\d+)")re"));
+    ASSERT_EQ(said.size(), 3u) << lockedMap.output;
+    EXPECT_EQ(said[1], said[2]) << lockedMap.output;
 }
 
 }  // namespace

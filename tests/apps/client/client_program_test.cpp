@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <string>
 
 #include "tests/apps/program_run.h"
 #include "tests/support/seed_data_copy.h"
@@ -65,6 +69,32 @@ TEST_F(ClientProgramTest, AFreshStartReachesTheMenuAndASecondStartSignsInAgain) 
         // The terms are asked for once per device.
         EXPECT_EQ(result.output.find("terms: shown") != std::string::npos, run == 0) << run;
     }
+}
+
+// A newcomer's first start prints the road's lines and nothing the player
+// should worry about; the errors the system logs for normal events (the
+// connections' ends, the configuration's values) are in the full log, which
+// the terminal names once.
+TEST_F(ClientProgramTest, AFreshStartPrintsNoWarningOrErrorAndNamesItsFullLog) {
+    const auto run = test::RunProgram(std::string(CLIENT_PROGRAM) + " --settings " +
+                                          (settings / "clean").string() + " --battles 0",
+                                      90);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("scene: Menu"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex(R"(\d\d\.\d{3} (warning|error) )")))
+        << run.output;
+    const std::filesystem::path file = settings / "clean" / "client.log";
+    const std::string named = "log: the full log is in " + file.string() + "\n";
+    const size_t at = run.output.find(named);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(named, at + 1), std::string::npos) << run.output;
+    std::ifstream in(file);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* line : {"error   [Configuration.Update] CLEAR_STATS_COST=",
+                             "error   ConnectionManager Disconnect",
+                             "info    [NetworkTypeChecker] "
+                             "Chosen IP type=IPV4"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log.substr(0, 4000);
 }
 
 }  // namespace

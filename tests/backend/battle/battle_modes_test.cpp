@@ -111,6 +111,25 @@ protected:
         ASSERT_TRUE(Alive(actor)) << actor;
     }
     void MoveTo(int32_t actor, const glm::vec3& p) { Raise(actor, 99, At(p)); }
+    // Team deathmatch on OilPlant_02, red (1) and blue (2) in play: a place
+    // behind the closed red gate, one in sight of the shooter's place.
+    struct Sight {
+        glm::vec3 hidden, seen, shooter;
+    } redGate;
+    void OpenAtTheRedGate() {
+        Open(mode::kTeamDeathmatch, "OilPlant_02", 2);
+        Spawn(1, 1);
+        Spawn(2, 2);
+        ASSERT_EQ(map->gates.size(), 2u);
+        const glm::vec3 leaf = (map->gates[0].min + map->gates[0].max) * 0.5f;
+        redGate = {glm::vec3(leaf.x, 0.5f, leaf.z - 13), glm::vec3(leaf.x + 6, 0.5f, leaf.z + 9),
+                   glm::vec3(leaf.x + 6, 0.5f, leaf.z + 17)};
+    }
+    bool SniperStrikes(int32_t shooter, int32_t target) {
+        const size_t echoes = Of(97).size();
+        Raise(shooter, 97, Shot(4, {target}));
+        return Of(97).size() > echoes;
+    }
     void Advance(int64_t ms, int64_t step = 100) {
         for (int64_t t = 0; t < ms; t += step) {
             now += step;
@@ -857,19 +876,9 @@ TEST_F(ModeRoom, ATeamGateOpensForItsOwnTeamAndAClosedLeafStopsShots) {
 // cover a moment ago can still be struck where it stood, but not once the
 // rewind is past, and never where it did not stand in it.
 TEST_F(ModeRoom, AShotStrikesWhereItsTargetStoodWithinTheRewindOnly) {
-    Open(mode::kTeamDeathmatch, "OilPlant_02", 2);
-    Spawn(1, 1);
-    Spawn(2, 2);
-    ASSERT_EQ(map->gates.size(), 2u);
-    const glm::vec3 leaf = (map->gates[0].min + map->gates[0].max) * 0.5f;
-    const glm::vec3 hidden = glm::vec3(leaf.x, 0.5f, leaf.z - 13);  // behind the closed red gate
-    const glm::vec3 seen = glm::vec3(leaf.x + 6, 0.5f, leaf.z + 9);
-    const glm::vec3 shooter = glm::vec3(leaf.x + 6, 0.5f, leaf.z + 17);
-    auto struck = [&] {
-        const size_t echoes = Of(97).size();
-        Raise(2, 97, Shot(4, {1}));
-        return Of(97).size() > echoes;
-    };
+    ASSERT_NO_FATAL_FAILURE(OpenAtTheRedGate());
+    const auto [hidden, seen, shooter] = redGate;
+    auto struck = [&] { return SniperStrikes(2, 1); };
     MoveTo(2, shooter);
     MoveTo(1, seen);
     Advance(2000);
@@ -893,6 +902,32 @@ TEST_F(ModeRoom, AShotStrikesWhereItsTargetStoodWithinTheRewindOnly) {
     EXPECT_TRUE(struck()) << refused.back();
     Advance(200);
     EXPECT_FALSE(struck());
+}
+
+// A slow machine shows its player the others later and sends his shots
+// later: the round trip his moves report widens the rewind, up to a second.
+TEST_F(ModeRoom, TheShootersReportedPingWidensTheRewindUpToASecond) {
+    ASSERT_NO_FATAL_FAILURE(OpenAtTheRedGate());
+    const auto [hidden, seen, shooter] = redGate;
+    auto struck = [&] { return SniperStrikes(2, 1); };
+    struct Case {
+        int16_t ping;
+        int64_t hiddenForMs;
+        bool struck;
+    };
+    for (const Case& c : {Case{0, kShotRewindMs + 100, false}, Case{800, 1200, true},
+                          Case{800, kShotRewindMs + 900, false}, Case{3000, 1400, true},
+                          Case{3000, kShotRewindMs + kMaxShotRewindPingMs + 100, false}}) {
+        Table move = At(shooter);
+        move.Set(uint8_t{81}, c.ping);
+        Raise(2, 99, move);
+        MoveTo(1, seen);
+        Advance(3000);
+        ASSERT_TRUE(struck()) << c.ping;
+        MoveTo(1, hidden);
+        Advance(c.hiddenForMs);
+        EXPECT_EQ(struck(), c.struck) << "ping " << c.ping << ", hidden for " << c.hiddenForMs;
+    }
 }
 
 TEST_F(ModeRoom, WhoOpensAGateDependsOnTheModeAndGatesOffLeaveThemOpen) {

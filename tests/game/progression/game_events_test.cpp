@@ -57,6 +57,11 @@ TEST_F(GameEventsTest, LevelsBonusAndChestAreConfirmedOneAtATime) {
 
     EXPECT_EQ(done, (std::vector<std::pair<bool, int32_t>>{{true, 4}, {true, 1}, {true, 3}}));
     EXPECT_EQ(f.chests, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));  // slot 0 kept
+    // The catalogue's chest 2 allows two draws; the reward has them and the
+    // catalogue keeps them.
+    EXPECT_EQ(f.draws, std::vector<int32_t>{2});
+    EXPECT_EQ(Inventory::FindItemByID(ShopManager::Instance()->Chests(), 2)->RollPossibilityCount,
+              2);
     EXPECT_EQ(f.levels, std::vector<int32_t>{5});
     EXPECT_EQ(first->NextNewLvlEvent, second);
     EXPECT_EQ(f.money, 50 + 200);

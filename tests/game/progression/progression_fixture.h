@@ -40,6 +40,7 @@ public:
         changes += Inventory::Instance()->OnNewChestToInventoryAdded.Subscribe(
             [this](const std::shared_ptr<Chest>& chest) {
                 chests.push_back({chest->ID, chest->Slot});
+                draws.push_back(chest->RollPossibilityCount);
             });
     }
 
@@ -59,6 +60,7 @@ public:
         for (const auto& chest : Inventory::Instance()->Chests())
             held.push_back(chest);
         chests.clear();
+        draws.clear();
         return held;
     }
 
@@ -74,6 +76,7 @@ public:
     int64_t money = 0;
     int64_t gems = 0;
     std::vector<std::pair<int32_t, int32_t>> chests;  // id and slot of each chest added
+    std::vector<int32_t> draws;                       // and its draws left
     engine::Subscriptions changes;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,22 @@ TEST_F(QuestsManagerTest, RefusedAnswersChangeNothing) {
     EXPECT_EQ(manager->CompletedQuestsCount(), 0);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(f.chests, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));  // slot 0 kept
+}
+
+TEST_F(QuestsManagerTest, ContractChestsArriveWithTheCataloguesDraws) {
+    const auto catalogue = Inventory::FindItemByID(ShopManager::Instance()->Chests(), 3);
+    ASSERT_TRUE(catalogue);
+    ASSERT_EQ(catalogue->CanBeRolled, 3);
+    manager->OnTotalCompleteAnswer(R"({"result":true,"page":"pl","rD":{"sl":1,"i":3}})");
+    manager->OnTotalCompleteAnswer(R"({"result":true,"page":"pl","rD":{"sl":2,"i":3}})");
+    EXPECT_EQ(f.chests, (std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {3, 2}}));
+    EXPECT_EQ(f.draws, (std::vector<int32_t>{3, 3}));
+    EXPECT_EQ(catalogue->RollPossibilityCount, 3);
+    const auto& owned = Inventory::Instance()->Chests();
+    const auto count = std::count_if(owned.begin(), owned.end(), [](const auto& c) {
+        return c && c->ID == 3 && c->RollPossibilityCount == 3 && !c->Result;
+    });
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(QuestsManagerTest, TheTimedNotificationComesOncePerPeriodWhileReplacingIsAllowed) {
