@@ -17,6 +17,7 @@
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -35,6 +36,7 @@ void BuildMenuScene() {
     GameUI::ModesWindow* modes = GameUI::BuildModesWindow(root);
     GameUI::BattleSettingsWindow* battleSettings = GameUI::BuildBattleSettingsWindow(root);
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
+    GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -57,6 +59,7 @@ void BuildMenuScene() {
     wm->AddWindow(modes);
     wm->AddWindow(battleSettings);
     wm->AddWindow(hudEditor);
+    wm->AddWindow(shop);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
