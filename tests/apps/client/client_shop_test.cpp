@@ -30,6 +30,7 @@
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
 #include "game/shop/bank_manager.h"
+#include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/chest_slot_views.h"
 #include "game/shop/price_view.h"
@@ -43,6 +44,7 @@
 #include "game/ui/prompt_popup.h"
 #include "game/ui/windows_manager.h"
 #include "tests/apps/client/client_set_up_fixture.h"
+#include "tests/support/problem_reports.h"
 
 namespace {
 
@@ -528,6 +530,42 @@ TEST_F(ClientShopTest, AChestTheBackendRefusesForMoneyAsksForItsOwnCurrency) {
     })) << Errors();
     EXPECT_FALSE(tab->IsWaiting());
     EXPECT_EQ(Popup(PopupType::WaitingPopup), nullptr);
+}
+
+TEST_F(ClientShopTest, AnOfferedChestTheCatalogueLacksIsReportedAndShortListsStartAtTheLeft) {
+    Api().Chests().SetOffered({3, 9999});
+    ChestTab* tab = ToChestTab();
+    ASSERT_NE(tab, nullptr) << Errors();
+    const auto views = Views<ChestsTabItemView>(tab);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->Chest->ID, 3);
+    // The chest tab's short list starts at the left, unlike the bank tabs'.
+    EXPECT_EQ(tab->_scrollView->contentPivot, engine::ui::UIWidget::Pivot::Left);
+    EXPECT_TRUE(tab->_scrollView->disableDragIfFits);
+    ASSERT_TRUE(Drive([&] {
+        for (const std::string& report : test::HandedOverReports(log))
+            if (report.find("[ChestTab.Fill()] Chest with id 9999 does not exist") !=
+                std::string::npos)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ClientShopTest, AChestsInfoPopupInShopFormBuysItThroughTheSameQuestion) {
+    ChestTab* tab = ToChestTab();
+    ASSERT_NE(tab, nullptr) << Errors();
+    ChestsTabItemView* view = Views<ChestsTabItemView>(tab)[0];
+    ASSERT_NE(player.Tap(view->gameObject()->transform()->Find("Back")->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([] { return PopupShown(PopupType::ChestInfoPopup); }));
+    auto* info = dynamic_cast<GameUI::ChestInfoPopup*>(Popup(PopupType::ChestInfoPopup));
+    EXPECT_EQ(info->CurrentChest(), view->Chest);
+    EXPECT_TRUE(Shown(info->_buyBtnObj));
+    EXPECT_FALSE(Shown(info->_okBtnObj));
+    ASSERT_NE(player.Tap(info->_buyBtnObj.Get()), nullptr);
+    Confirm();
+    EXPECT_TRUE(tab->IsWaiting());
+    ASSERT_TRUE(Drive([] { return PopupShown(PopupType::ChestOpeningPopup); })) << Errors();
+    EXPECT_EQ(web.Calls("buy", "bch").size(), 1u);
 }
 
 // [SECTION] Bundle popups
