@@ -294,6 +294,7 @@ void WebApi::RegisterProfile(WebServer& server) {
                 {"tc", clan->tagColor},
                 {"fid", clan->founder}};
     };
+    sources.offeredChests = [this] { return chests_.Offered(); };
     sources.ensureAccount = [this](uint32_t userId) {
         chests_.EnsureAccount(userId);
         inventory_.EnsureInventory(userId);

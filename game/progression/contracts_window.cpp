@@ -22,6 +22,7 @@
 #include "game/progression/quests_manager.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
@@ -274,9 +275,7 @@ void ContractsWindowChestsTab::OnDisable() {
 }
 
 void ContractsWindowChestsTab::OnAddChestBtnClicked() {
-    // The shop window's chest tab is switched to by the shop's interface.
-    if (auto* wm = WindowsManager::Instance())
-        wm->FadeOutShow(WindowType::Shop);
+    OpenShop(ShopTab::Chests);
 }
 
 // [SECTION] window and replacement popup

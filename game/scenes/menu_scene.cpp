@@ -20,6 +20,7 @@
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -40,6 +41,7 @@ void BuildMenuScene() {
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
+    GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -64,6 +66,7 @@ void BuildMenuScene() {
     wm->AddWindow(hudEditor);
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
+    wm->AddWindow(shop);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -27,6 +27,7 @@
 #include "game/progression/progression_services.h"
 #include "game/scenes/unload_battle_scene.h"
 #include "game/shop/bank_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
 #include "game/weapons/weapons_services.h"
@@ -99,6 +100,7 @@ void InstallStartUpServices() {
     WeaponsServices::Install();
     BattleUiServices::Install();
     EquipmentUiServices::Install();
+    GameUI::ShopWindow::Install();
     // The battle tutorial's leave goes on once the menu has loaded.
     UnloadBattleScene::OnMenuSceneLoadedEvent +=
         [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };

@@ -105,6 +105,15 @@ protected:
         return go && go->activeInHierarchy();
     }
 
+    // The warnings and errors logged so far, for a failure's message.
+    std::string Errors() const {
+        std::string text;
+        for (const auto& line : log.Lines())
+            if (line.level >= engine::LogLevel::Warning)
+                text += line.text + "\n";
+        return text;
+    }
+
     bool Drive(const std::function<bool()>& done) {
         return web.Drive(done, std::chrono::seconds(30));
     }
