@@ -8,6 +8,7 @@
 #include "engine/ui/ui_localize.h"
 #include "game/equipment_ui/item_state_rules.h"
 #include "game/equipment_ui/shop_tab_opener.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/profile/base_upgrade.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/kx_item.h"
@@ -105,11 +106,11 @@ void PurchasableStateBody::OnBuyBtnClicked() {
 }
 
 void PurchasableStateBody::OnFindBtnClicked() {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void PurchasableStateBody::OnStockBtnClicked() {
-    OpenShopTab(ShopTab::PacksTab);
+    OpenShop(ShopTab::Packs);
 }
 
 void PurchasableStateBody::RemapBody(const engine::CloneMap& map) {

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/foundation/time_utils.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -427,7 +428,7 @@ void WeaponsWindow::OnCraftBtnClicked(const std::shared_ptr<Weapon>& weapon) {
 }
 
 void WeaponsWindow::OnFindBtnClicked(const std::shared_ptr<Weapon>&) {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void WeaponsWindow::OnUpgradeBtnClicked(const std::shared_ptr<Weapon>& weapon) {

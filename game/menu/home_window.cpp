@@ -40,7 +40,7 @@ bool OpenMenuWindow(WindowType type, std::function<void(WindowBase*)> onShown) {
     WindowsManager* wm = WindowsManager::Instance();
     if (!wm)
         return false;
-    if (!wm->GetWindowBase(type)) {
+    if (!wm->FindWindowBase(type)) {
         engine::Log::Warning("[HomeWindow] the menu has no {} window", WindowTypeName(type));
         return false;
     }

@@ -64,7 +64,7 @@ bool OpenShop(ShopTab tab) {
         open->ShowShopTab(tab);
         return true;
     }
-    if (!wm->GetWindowBase(WindowType::Shop)) {
+    if (!wm->FindWindowBase(WindowType::Shop)) {
         engine::Log::Warning("[ShopWindow] the menu has no shop window for its {} tab",
                              ShopTabName(tab));
         return false;
