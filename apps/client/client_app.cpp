@@ -382,8 +382,20 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);
+    // The run's end in order: the scenes (battle, loading or menu, and the
+    // persistent objects) go while every service they call still runs; then
+    // the embedded backend and the transports; then the class-level state,
+    // so the process's exit finds nothing left to destroy in an order of its
+    // own.
+    const auto endRun = [&] {
+        engine::Scenes::UnloadAll();
+        local.Stop();
+        uninstall.Now();
+        engine::Statics::ResetAll();
+    };
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
+        endRun();
         return 2;
     }
     // The road's end: the menu, or the battle tutorial of a new player.
@@ -475,16 +487,9 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     const bool roadFailed = !road.Failure().empty();
     const size_t incomplete = road.Incomplete().size();
 
-    // The run's end in order: the scenes (battle, loading or menu, and the
-    // persistent objects) go while every service they call still runs; then
-    // the watchers, the embedded backend and the transports; then the
-    // class-level state, so the process's exit finds nothing left to destroy
-    // in an order of its own.
-    engine::Scenes::UnloadAll();
+    // The watchers first: the autopilot lifts its fingers off a live HUD.
     watchers.reset();
-    local.Stop();
-    uninstall.Now();
-    engine::Statics::ResetAll();
+    endRun();
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     std::signal(SIGTSTP, oldTstp);
