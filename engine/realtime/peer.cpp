@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -120,6 +121,8 @@ struct Peer::Impl {
     // a transport that keeps no round trip of its own.
     int64_t rttMs = 0;
     int64_t rttVarianceMs = 0;
+    // The transport's own round trip as the last time sync found it.
+    std::optional<int64_t> transportRttMs;
     int64_t serverOffsetMs = 0;
     // Time syncs on the way: their stamp on `clock` and when they left on
     // the silence clock. The answers come in order.
@@ -187,6 +190,7 @@ struct Peer::Impl {
         state = PeerState::Connecting;
         hasTimeSync = false;
         rttMs = rttVarianceMs = serverOffsetMs = 0;
+        transportRttMs.reset();
         inFlight.clear();
         inFlight.emplace_back(request.clientTimeMs, SilenceMs());
         lastPingMs = NowMs();
@@ -325,20 +329,19 @@ struct Peer::Impl {
                 rttMs += (wall - rttMs) / 8;
             }
         }
+        // A transport that acknowledges its packets measures the network
+        // itself, without the resends and the queue behind other messages
+        // that a time sync's answer waits through under loss. Read at each
+        // time sync, so the figure moves at the same pace either way.
+        if (link)
+            if (const std::optional<int32_t> transport = link->RoundTripMs())
+                transportRttMs = *transport;
         // The server stamped its time about half a round trip ago, on the
         // clock both keep.
         serverOffsetMs = serverTimeMs + sample / 2 - now;
     }
 
-    int64_t RoundTrip() const {
-        // A transport that acknowledges its packets measures the network
-        // itself, without the resends and the queue behind other messages
-        // that a time sync's answer waits through under loss.
-        if (link)
-            if (const std::optional<int32_t> transport = link->RoundTripMs())
-                return *transport;
-        return rttMs;
-    }
+    int64_t RoundTrip() const { return transportRttMs ? *transportRttMs : rttMs; }
 
     // [SECTION] Delivery
 
