@@ -59,7 +59,7 @@ public:
     // The wall-clock bounds of the steps without a room: from the battle
     // button to the room, and from leaving the room to the idle menu.
     static constexpr double kJoinLimitSeconds = 180.0;
-    static constexpr double kMenuLimitSeconds = 360.0;
+    static constexpr double kMenuLimitSeconds = 600.0;
 
 private:
     enum class Phase { Menu, Modes, Starting, Battle, Leaving, Done };
