@@ -383,6 +383,8 @@ void GameLogicServer::ApplyGains(uint32_t userId, Table& save) {
     if (levels > 0) {
         profile.level += levels;
         accounts_->SetProfile(userId, profile);
+        if (onLevelsReached_)
+            onLevelsReached_(userId, profile.level - levels, profile.level);
     }
     Table updated = *main;
     updated.Set(kSaveLevel, static_cast<int16_t>(levels));

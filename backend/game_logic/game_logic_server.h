@@ -24,6 +24,7 @@
 // may be called from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,11 @@ public:
     // Event 210 with the peer count (6) and the per-server figures (7).
     bool SendServerStats(uint32_t userId);
 
+    // Told of every save whose experience raised an account's level: the
+    // account, the level before and the level now.
+    using LevelsReached = std::function<void(uint32_t userId, int32_t from, int32_t to)>;
+    void SetOnLevelsReached(LevelsReached handler) { onLevelsReached_ = std::move(handler); }
+
     // [SECTION] Test controls.
     // A refusing server turns every connect away (the client sees 1043).
     void SetRefusing(size_t server, bool refusing);
@@ -156,6 +162,7 @@ private:
 
     const SessionRegistry& sessions_;
     Store* accounts_;
+    LevelsReached onLevelsReached_;
     mutable std::mutex mutex_;
     std::map<std::pair<size_t, engine::realtime::TransportKind>, engine::realtime::Host*> hosts_;
     std::map<PeerKey, Peer> peers_;

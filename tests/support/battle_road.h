@@ -130,6 +130,7 @@ private:
             return got;
         }
         void Close() override { inner_->Close(); }
+        std::optional<int32_t> RoundTripMs() const override { return inner_->RoundTripMs(); }
 
     private:
         std::unique_ptr<engine::realtime::Link> inner_;
@@ -248,6 +249,9 @@ public:
     engine::Runtime& Runtime() { return runtime_; }
     backend::LocalBackend& Backend() { return local_; }
     CountingTransport& Traffic() { return *counting_; }
+    // The realtime network under the counting transport: delays and faults
+    // on the shared clock.
+    engine::realtime::LoopbackNetwork& Network() { return *network_; }
     engine::ScaledClock& Clock() { return clock_; }
     // The process's resident size before the backend started and once it ran.
     int64_t RssBeforeBackendKb() const { return rssBeforeBackendKb_; }
