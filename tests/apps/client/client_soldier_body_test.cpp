@@ -10,6 +10,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scenes.h"
 #include "engine/core/transform.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
@@ -18,6 +19,7 @@
 #include "game/soldier/animation/actor_animator.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_controller.h"
+#include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/support/battle_road.h"
 
 namespace {
@@ -122,6 +124,26 @@ TEST(ClientSoldierBodyTest, ASoldierInThePoolRunsNoScriptAndComesBackWhole) {
         EXPECT_TRUE(p->GetComponent<PlayerRemote>()->enabled());
         EXPECT_TRUE(p->GetComponent<WeaponController>()->enabled());
     }
+}
+
+class ClientSoldierTemplateTest : public test::ClientSetUpTest {};
+
+TEST_F(ClientSoldierTemplateTest, TheBodyLeansUnlessAShotOrReloadMovesIt) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    engine::GameObject* soldier = PoolWrapper::Instance()->GetObjectInstance(
+        GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+    ASSERT_NE(soldier, nullptr);
+    ActorAnimator* body = ActorAnimator::Of(*soldier);
+    ASSERT_NE(body, nullptr);
+    body->Init();
+    // The set-up leaves every weapon clip enabled at weight 0: none moves
+    // the body yet.
+    EXPECT_TRUE(body->IsBendAnimation());
+    body->ShotWeaponAnimation("Rifle");
+    EXPECT_FALSE(body->IsBendAnimation());
+    ASSERT_TRUE(runtime.RunUntil([&] { return body->IsBendAnimation(); }, 10));
+    body->ReloadWeaponAnimation("Rifle", "Rifle");
+    EXPECT_FALSE(body->IsBendAnimation());
 }
 
 }  // namespace
