@@ -319,10 +319,16 @@ void BattleServers::RefuseLocked(uint32_t userId, uint8_t code, std::string why)
 
 void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::OperationRequest& r) {
     const size_t server = std::get<0>(key);
-    // The actor properties must name this connection's account.
+    // The actor properties must name this connection's account. The session
+    // key belongs in the connect data; a client that sends it here too must
+    // send its own.
     const Value* properties = r.parameters.Find(opkey::kActorProperties);
-    const auto actor = properties ? Credentials(properties) : std::nullopt;
-    if (properties && (!actor || actor->first != c.userId || actor->second != c.key)) {
+    const Table* named = properties ? properties->If<Table>() : nullptr;
+    const int32_t* id = named ? named->GetIf<int32_t>(key::kAuthId) : nullptr;
+    const Value* sentKey = named ? named->Find(key::kAuthKey) : nullptr;
+    const std::string* k = sentKey ? sentKey->If<std::string>() : nullptr;
+    if (properties && (!id || *id <= 0 || static_cast<uint32_t>(*id) != c.userId ||
+                       (sentKey && (!k || *k != c.key)))) {
         RefuseLocked(c.userId, op::kJoin, "actor properties of another account");
         AnswerLocked(key, op::kJoin, rc::kInvalidAuth, "invalid auth");
         return;

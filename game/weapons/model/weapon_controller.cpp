@@ -349,10 +349,29 @@ std::optional<std::string> WeaponController::WeaponOfType(WeaponType type) const
     return weapon->SystemName();
 }
 
-void WeaponController::ChangeWeapon(int32_t slot, WeaponType) {
+void WeaponController::ChangeWeapon(int32_t slot, WeaponType type) {
     if (!GetWeapon(1))
         return;
     OnChangeWeapon(slot);
+    ShowHoldPose(type);
+}
+
+void WeaponController::ShowHoldPose(WeaponType type) {
+    const CombatPlayer* player = GetComponent<CombatPlayer>();
+    const std::shared_ptr<CombatWeapon> weapon = GetWeaponByType(type);
+    if ((player && player->IsZombie()) || !weapon)
+        return;
+    ActorAnimator* body = ActorAnimator::Of(*gameObject());
+    if (!body) {
+        engine::Log::Info("No animator to show weapon change!");
+        return;
+    }
+    // The weapon's own pose ("Rifle" of "MG_Rifle"), else its type's.
+    const std::string& systemName = weapon->SystemName();
+    const std::string_view weaponName = SecondField(systemName);
+    const std::string* fallback = WeaponsDataWrapper::Instance().GetAnimationName(
+        type, systemName, WeaponsData::AnimationNameTypes::Bend);
+    body->ChangeWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
 }
 
 void WeaponController::PlayReload() {
@@ -637,6 +656,9 @@ void WeaponController::Arm(CombatPlayer& player, const rt::Table& data,
     _spawnSub = player.OnSpawnPlayer.Subscribe([this](CombatPlayer* spawned) {
         RestoreWeaponFromInstances(spawned && spawned->PlayerIsLocal());
         InitWeaponVisualization();
+        // The body holds the spawn weapon.
+        if (const CombatWeapon* held = GetDefaultWeapon())
+            ShowHoldPose(held->Type());
     });
 }
 
