@@ -109,7 +109,12 @@ bool BattleTaunt::StartTaunt(int64_t t) {
 
 bool BaseCombatPlayer::RegisterItem(int64_t launchTimeStamp, engine::GameObject* item,
                                     WeaponType type) {
-    return _registeredItems.try_emplace(launchTimeStamp, Item{item, type}).second;
+    return _registeredItems.try_emplace(ItemKey(launchTimeStamp), Item{item, type}).second;
+}
+
+const BaseCombatPlayer::Item* BaseCombatPlayer::FindItem(int64_t launchTimeStamp) const {
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
+    return it == _registeredItems.end() ? nullptr : &it->second;
 }
 
 std::function<void(engine::GameObject&)>& BaseCombatPlayer::EndItemSlot() {
@@ -126,7 +131,7 @@ void BaseCombatPlayer::EndItem(engine::GameObject* object) {
 }
 
 void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
-    auto it = _registeredItems.find(launchTimeStamp);
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
     if (it == _registeredItems.end())
         return;
     // Out of the registry first: ending an item may reach the registry again.
@@ -136,7 +141,7 @@ void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
 }
 
 void BaseCombatPlayer::ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item) {
-    auto it = _registeredItems.find(launchTimeStamp);
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
     if (it != _registeredItems.end() && it->second.object.Get() == item)
         _registeredItems.erase(it);
 }

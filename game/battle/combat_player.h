@@ -90,6 +90,9 @@ public:
     void SetAudio(engine::AudioSource* audio) { _audio = audio; }
 
     // [SECTION] Live projectiles and placed items, by launch time stamp.
+    // The server keeps stamps on 32 bits and echoes them sign-extended, so
+    // every stamp is filed and looked up by its unsigned low 32 bits.
+    static int64_t ItemKey(int64_t stamp) { return static_cast<uint32_t>(stamp); }
     struct Item {
         engine::Ref<engine::GameObject> object;
         WeaponType type = WeaponType::NONE;
@@ -102,6 +105,8 @@ public:
     // (an item that ended by itself); the item is not ended again.
     void ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item);
     void DestroyItems();
+    // The item of that stamp, in whichever form it comes; null when none.
+    const Item* FindItem(int64_t launchTimeStamp) const;
     const std::map<int64_t, Item>& RegisteredItems() const { return _registeredItems; }
     // Ends an item object the way its kind ends (a pooled one goes back to
     // its pool); filled by the weapons folder. Without it the object is

@@ -591,13 +591,10 @@ void WeaponController::Enhance(WeaponType type, std::optional<int32_t> damage,
     CombatWeapon* weapon = EnhancedWeapon(type);
     if (!weapon)
         return;
-    // A mode is set or cleared; clearing one that is not set leaves it clear
-    // (a plain toggle would turn it on).
     auto apply = [weapon](EnhancerMode mode, bool on) {
-        const bool set = (weapon->EnhacerModes() & static_cast<int32_t>(mode)) != 0;
-        if (on && !set)
+        if (on)
             weapon->SetEnhancerMode(mode);
-        else if (!on && set)
+        else
             weapon->UnsetEnhancerMode(mode);
     };
     if (damage)
