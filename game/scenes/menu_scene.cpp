@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
@@ -16,6 +17,8 @@
 #include "game/menu/main_menu_head.h"
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
+#include "game/progression/contracts_window.h"
+#include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/ui/windows_manager.h"
 
@@ -35,6 +38,8 @@ void BuildMenuScene() {
     GameUI::ModesWindow* modes = GameUI::BuildModesWindow(root);
     GameUI::BattleSettingsWindow* battleSettings = GameUI::BuildBattleSettingsWindow(root);
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
+    GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
+    GameUI::RegisterContractReplacementPopup();
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -57,6 +62,7 @@ void BuildMenuScene() {
     wm->AddWindow(modes);
     wm->AddWindow(battleSettings);
     wm->AddWindow(hudEditor);
+    wm->AddWindow(contracts);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
