@@ -26,6 +26,8 @@
 #include "game/progression/contracts_window.h"
 #include "game/progression/quests_manager.h"
 #include "game/shop/chest.h"
+#include "game/shop/chest_info_popup.h"
+#include "game/shop/chest_slot_views.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
 #include "game/ui/popup_manager.h"
@@ -100,6 +102,41 @@ TEST_F(ClientFlowsTest, TheHomeContractsButtonOpensTodaysContractsOneRowEach) {
     // The row's replace button opens a popup the menu registered.
     EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
                                              PopupTypeName(PopupType::ContractReplacementPopup)));
+}
+
+TEST_F(ClientFlowsTest, ANewChestLightsTheHomeBadgeAndATapOnItsSlotShowsItsInfoPopup) {
+    ASSERT_TRUE(ToIdleMenu());
+    auto* quests = Quests::QuestsManager::Instance();
+    ASSERT_TRUE(Drive([&] { return !quests->GetTodayQuests().empty(); })) << Errors();
+    engine::GameObject* badge = Named("NewChest")->transform()->Find("Mark")->gameObject();
+    ASSERT_FALSE(badge->activeSelf());
+    // A contract's chest arrives as a claimed one brings it.
+    Quests::Quest quest = quests->GetTodayQuests()[0];
+    engine::Settings::SetInt(Quests::QuestsManager::FormQuestValuePrefsKey(quest.ID),
+                             quest.MaxValue);
+    quests->OnCodedQuestsDataUpdated(*LocalUser::GetQuestsCodedData());
+    quests->CompleteQuest(quests->GetTodayQuests()[0]);
+    ASSERT_TRUE(Drive([&] { return badge->activeInHierarchy(); })) << Errors();
+    // The claim's waiting blocker goes first.
+    ASSERT_TRUE(Drive([&] { return !Shown("Blocker"); })) << Errors();
+    ASSERT_EQ(player.Tap(Named("BtnChests")), Named("BtnChests"));
+    ASSERT_TRUE(Drive([&] { return !badge->activeSelf(); }));
+
+    GameUI::SimpleChestSlotView* filled = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        for (auto* slot : engine::FindObjectsOfType<GameUI::SimpleChestSlotView>())
+            if (slot->CurrentChest() && slot->gameObject()->activeInHierarchy())
+                filled = slot;
+        return filled != nullptr;
+    }));
+    engine::GameObject* chest = filled->transform()->Find("Active/Chest")->gameObject();
+    ASSERT_EQ(player.Tap(chest), chest);
+    GameUI::ChestInfoPopup* info = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        info = engine::FindObjectOfType<GameUI::ChestInfoPopup>();
+        return info && info->gameObject()->activeInHierarchy();
+    })) << Errors();
+    EXPECT_EQ(info->CurrentChest(), filled->CurrentChest());
 }
 
 TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadingScene) {
