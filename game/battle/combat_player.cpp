@@ -25,6 +25,8 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/wiring.h"
+#include "game/fx/battle_event_sounds.h"
+#include "game/fx/effect_manager.h"
 #include "game/matchmaking/my_room_setting.h"
 
 namespace rt = engine::realtime;
@@ -502,11 +504,24 @@ void CombatPlayer::SetZomie() {
             audio->Stop();
         InitWear(true, false);
     }
+    ZombieSound("ZombieSound_Inf");
+    OnZombieChanged(this);
 }
 
 void CombatPlayer::UnsetZomie() {
     _isZombie = false;
     InitWear(true, true);
+    OnZombieChanged(this);
+}
+
+void CombatPlayer::ZombieSound(const std::string& soundName) {
+    EffectManager* fx = EffectManager::Instance();
+    if (!fx)
+        return;
+    fx->PlayerSoundEffect(_audio.Get(),
+                          _zombieType == ::ZombieType::Boss
+                              ? BattleEventSounds::GetSoundByType(BattleEventTypes::BattleZombiBoss)
+                              : soundName);
 }
 
 int32_t CombatPlayer::StunLength() const {

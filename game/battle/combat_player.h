@@ -131,6 +131,10 @@ public:
     engine::Event<CombatPlayer*> OnSpawnPlayer;
     // The player started or stopped dominating the local player.
     engine::Event<CombatPlayer*> OnDominatorChanged;
+    // The player turned into a zombie or back into a human (IsZombie tells
+    // which); the weapons, the soldier and, for the local player, the HUD
+    // follow it.
+    engine::Event<CombatPlayer*> OnZombieChanged;
 
     // [SECTION] Identity and state.
     const std::string& Name() const { return _name; }
@@ -219,6 +223,8 @@ public:
     void SetupZombiePlayer(int16_t team, int32_t health, int32_t energy, ::ZombieType zombieType);
     void SetZomie();
     void UnsetZomie();
+    // Plays on the player's audio source; a boss sounds its own battle cry.
+    void ZombieSound(const std::string& soundName);
     void Hit(int64_t timeNow) { _lastHit = timeNow; }
     int64_t LastHit() const { return _lastHit; }
     // timeNow: local clock ticks.

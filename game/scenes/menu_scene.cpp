@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
@@ -19,6 +20,8 @@
 #include "game/menu/main_menu_head.h"
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
+#include "game/progression/contracts_window.h"
+#include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/ui/windows_manager.h"
@@ -42,6 +45,8 @@ void BuildMenuScene() {
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
     GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
+    GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
+    GameUI::RegisterContractReplacementPopup();
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -67,6 +72,7 @@ void BuildMenuScene() {
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
     wm->AddWindow(shop);
+    wm->AddWindow(contracts);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -657,6 +657,19 @@ void WeaponController::Arm(CombatPlayer& player, const rt::Table& data,
         if (const CombatWeapon* held = GetDefaultWeapon())
             ShowHoldPose(held->Type());
     });
+    // A zombie fights with claws; the local player's own weapons stop first,
+    // and come back with his next spawn as a human.
+    _zombieSub = player.OnZombieChanged.Subscribe([this](CombatPlayer* changed) {
+        if (!changed)
+            return;
+        if (changed->IsZombie()) {
+            if (changed->PlayerIsLocal())
+                ResetWeapon();
+            InitZombieWeapon(true);
+        } else if (changed->PlayerIsLocal()) {
+            InitZombieWeapon(false);
+        }
+    });
 }
 
 void WeaponController::RestoreWeaponFromInstances(bool isFirstPerson) {

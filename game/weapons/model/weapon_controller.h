@@ -199,4 +199,5 @@ protected:
     std::shared_ptr<CombatWeapon> grenade;
     bool isThrowingGrenade = false;
     engine::Subscription _spawnSub;
+    engine::Subscription _zombieSub;
 };
