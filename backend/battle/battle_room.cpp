@@ -775,7 +775,13 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         Refuse(a, ev::kShot, "the shooter is not in play");
         return;
     }
-    if (ZombieMode() && a.zombieKind != zombie::kHuman) {
+    // One soldier is struck once per pellet, however often the record names him.
+    const bool clawing = ZombieMode() && a.zombieKind != zombie::kHuman;
+    if (const size_t dropped = KeepOncePerPellet(*in, clawing ? 1 : PelletsOf(in->weaponType)))
+        Refuse(a, ev::kShot,
+               "a target named more often than the shot has pellets (" + std::to_string(dropped) +
+                   " dropped)");
+    if (clawing) {
         ZombieAttack(a, *in);
         return;
     }

@@ -66,6 +66,10 @@ std::optional<TransformIn> ReadTransform(const engine::realtime::Table& table, s
 std::optional<glm::vec3> ReadPoint(const engine::realtime::Value* value, bool componentsRequired,
                                    std::string* error);
 std::optional<ShotIn> ReadShot(const engine::realtime::Table& table, std::string* error);
+// Drops the player targets a record names more often than `pellets` times,
+// and (for a weapon of several pellets) those past `pellets` in all; the
+// count dropped.
+size_t KeepOncePerPellet(ShotIn& shot, int32_t pellets);
 
 // The transform table of a position and angles (as spawn events carry it).
 engine::realtime::Table TransformTable(const glm::vec3& position, float pitch, float yaw);
