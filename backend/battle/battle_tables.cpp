@@ -161,6 +161,15 @@ std::optional<ShotIn> ReadShot(const Table& t, std::string* error) {
     return s;
 }
 
+std::optional<std::pair<uint32_t, std::string>> ReadConnectData(const Value* value) {
+    const Table* table = value ? value->If<Table>() : nullptr;
+    const int32_t* id = table ? table->GetIf<int32_t>(key::kAuthId) : nullptr;
+    const std::string* k = table ? table->GetIf<std::string>(key::kAuthKey) : nullptr;
+    if (!id || !k || *id <= 0)
+        return std::nullopt;
+    return std::pair{static_cast<uint32_t>(*id), *k};
+}
+
 size_t KeepOncePerPellet(ShotIn& s, int32_t pellets) {
     const auto most = static_cast<size_t>(std::max(pellets, 1));
     std::vector<std::pair<int32_t, size_t>> seen;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -13,6 +14,11 @@
 #include "engine/realtime/value.h"
 
 namespace backend::battle {
+
+// The account of a connect or an actor table: {241: user id above 0, 240:
+// session key}; none when either is missing or of another type.
+std::optional<std::pair<uint32_t, std::string>> ReadConnectData(
+    const engine::realtime::Value* value);
 
 struct TransformIn {
     glm::vec3 position{0};

@@ -80,6 +80,7 @@ protected:
         options.battleServers = 2;
         options.bots = false;  // rooms hold only the players the test brings
         options.roundMinutes = roundMinutes;
+        options.checkMoves = checkMoves;
         std::string error;
         ASSERT_TRUE(local.Start(options, &error)) << error;
         for (int32_t user : {7, 8, 9}) {
@@ -153,6 +154,8 @@ protected:
 
     // The rooms' own time limits unless a test takes the seed data's.
     int16_t roundMinutes = 0;
+    // Tests place soldiers where they need them unless they test the moves.
+    bool checkMoves = false;
     engine::ManualClock clock;
     std::shared_ptr<engine::realtime::LoopbackNetwork> net =
         std::make_shared<engine::realtime::LoopbackNetwork>(clock);
