@@ -329,6 +329,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
         backendOptions.bots = opt.bots;
+        backendOptions.checkMoves = true;
         backendOptions.clock = scaledClock ? &*scaledClock : nullptr;
         backendOptions.silenceClock = &wallClock;
         if (!local.Start(backendOptions, &error)) {

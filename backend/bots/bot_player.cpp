@@ -944,6 +944,10 @@ void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
                  {bp::shot::kTimestamp, now}};
     if (off <= body) {
         const uint8_t zone = off <= head ? bp::zone::kCabin : bp::zone::kBase;
+        // A hit's record lies where it met the body, as a client's does.
+        const float height =
+            zone == bp::zone::kCabin ? bp::kBodyHeight + bp::kHeadRadius : bp::kBodyHeight / 2;
+        record.Set(bp::shot::kPosition, bp::PointTable(enemy + glm::vec3(0, height, 0)));
         record.Set(bp::shot::kTargets,
                    rt::ObjectArray{Value(Table{
                        {bp::shot::kTargetId, target_},

@@ -58,6 +58,14 @@ struct GameLogicChange {
 };
 
 // What a player's connection sent, in arrival order.
+// What the servers keep of each player's requests, changes and signatures,
+// and of the connects, for the read-outs: the latest this many (older
+// halves go first).
+inline constexpr size_t kKeptPerSession = 256;
+// A larger request is served but not kept.
+inline constexpr size_t kKeptRequestBytes = 4096;
+// Operations the servers do not serve are refused and not kept.
+
 struct GameLogicReceived {
     size_t server = 0;
     engine::realtime::OperationRequest request;
@@ -129,6 +137,8 @@ public:
     std::vector<std::string> ClanSignatures(uint32_t userId) const;
     // Admitted connections with a valid session, over every server.
     size_t LivePlayers() const;
+    // Requests refused as operations the servers do not serve.
+    uint64_t Refused() const;
 
 private:
     class Handle;
@@ -172,6 +182,7 @@ private:
     std::map<uint32_t, std::vector<GameLogicReceived>> received_;
     std::map<uint32_t, std::vector<std::string>> clanSignatures_;
     int64_t nextSaveId_ = 1;
+    uint64_t refused_ = 0;
 };
 
 }  // namespace backend

@@ -209,6 +209,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     battle::BattleServerSettings battleSettings;
     battleSettings.clock = options.clock;
     battleSettings.seed = options.battleSeed;
+    battleSettings.game.checkMoves = options.checkMoves;
     battleSettings.roundMinutes =
         options.roundMinutes < 0 ? m.api.BattleRoundMinutes() : options.roundMinutes;
     m.battles =

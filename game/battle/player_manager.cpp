@@ -862,7 +862,9 @@ void KXPlayerManager::MovePlayer(int32_t actor, const rt::Table& data) {
     if (!record || !player)
         return;
     if (player == _localPlayer.Get()) {
-        engine::Log::Info("[PlayerManager] No actor to move!!! LOCAL");
+        // The server held us at our last sound place: we go on from there.
+        if (!player->IsDead())
+            player->transform()->SetPosition(record->position);
         return;
     }
     NetworkTransformReceiver* receiver = player->networkTransformReceiver();

@@ -37,7 +37,13 @@ protected:
     engine::LogCapture log;
     engine::ManualClock clock;
     engine::Runtime runtime{&clock};
-    LocalBackendFixture server;
+    // The program's backend holds every move to the soldier's pace; so does this one.
+    static backend::LocalBackendOptions ProgramBackend() {
+        backend::LocalBackendOptions options;
+        options.checkMoves = true;
+        return options;
+    }
+    LocalBackendFixture server{ProgramBackend()};
     WebClientDriver web{runtime, server};
     engine::ui::UITestDriver player{&runtime};
 
