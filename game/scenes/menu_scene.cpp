@@ -10,6 +10,7 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -40,6 +41,7 @@ void BuildMenuScene() {
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
+    GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -64,6 +66,7 @@ void BuildMenuScene() {
     wm->AddWindow(hudEditor);
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
+    wm->AddWindow(wears);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -104,9 +104,27 @@ protected:
         engine::GameObject* go = Named(name);
         return go && go->activeInHierarchy();
     }
+    static bool Active(const engine::Component* c) {
+        return c && c->gameObject()->activeInHierarchy();
+    }
+    // The object at `path` under a component's object is shown.
+    static bool Shown(const engine::Component* under, const char* path) {
+        engine::Transform* t = under->transform()->Find(path);
+        return t && t->gameObject()->activeInHierarchy();
+    }
 
     bool Drive(const std::function<bool()>& done) {
         return web.Drive(done, std::chrono::seconds(30));
+    }
+
+    // The head's back button, until the home window shows unblocked.
+    void Back() {
+        ASSERT_NE(player.Tap(Named("BtnBack")), nullptr);
+        ASSERT_TRUE(Drive([&] {
+            auto* wm = GameUI::WindowsManager::Instance();
+            return wm->ActiveWindow() && wm->ActiveWindow()->Type() == GameUI::WindowType::Home &&
+                   !wm->IsBlocked();
+        }));
     }
 
 private:
