@@ -536,7 +536,7 @@ W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
     without->SetActive(false);
     info->_withoutItemPanelObj = without;
 
-    GameObject* soldier = Child(go, "Character", {0.0f, 80.0f, 0.0f});
+    GameObject* soldier = Child(go, "Character", {-520.0f, 160.0f, 0.0f});
     Term(soldier, "Title", {0.0f, 40.0f, 0.0f}, 400, 28, "Wear/character");
     info->_speedValueLabel = PlainLabel(soldier, "Speed", 0.0f, "Wear/speed");
     info->_healthValueLabel = PlainLabel(soldier, "Health", -30.0f, "Wear/health");
@@ -550,7 +550,7 @@ W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
     info->_wpnCharacteristics = defence;
     info->_additionalValuesPanelLocal = ValuesPanel(soldier, {0.0f, -180.0f, 0.0f});
 
-    GameObject* states = Child(go, "States", {0.0f, -300.0f, 0.0f});
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
     info->_activeState = PurchasableView<W::WearActiveState>(states);
     info->_inactiveState = LockedView<W::WearInactiveState>(states);
     info->_equippedState =

@@ -79,17 +79,6 @@ protected:
             nullptr);
         ASSERT_TRUE(Drive([&] { return Weapons()->FilledItemsSlotID() == slot; }));
     }
-    // Answers the purchase question yes.
-    void Confirm() {
-        GameUI::PromptPopup* prompt = nullptr;
-        ASSERT_TRUE(Drive([&] {
-            for (GameUI::PopupInfo* p : GameUI::PopupManager::Instance()->Popups())
-                if ((prompt = dynamic_cast<GameUI::PromptPopup*>(p)) && Active(prompt))
-                    return true;
-            return false;
-        }));
-        ASSERT_NE(player.Tap(prompt->transform()->Find("BtnYes")->gameObject()), nullptr);
-    }
     bool Reported(uint8_t kind) {
         for (const auto& change : server.local.GameLogic().Changes(LocalUser::UserID()))
             if (change.kind == kind)

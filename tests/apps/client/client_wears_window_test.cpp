@@ -255,6 +255,34 @@ TEST_F(ClientWearsWindowTest, AnUndressTheWebApiRefusesPutsTheWearBack) {
     EXPECT_FALSE(Shown(w->_noArmorItem.Get(), "Equipped"));
 }
 
+TEST_F(ClientWearsWindowTest, ABoughtWearIsDressedAndSelectedAsWorn) {
+    ASSERT_TRUE(ToIdleMenu());
+    OpenFromHome(KXWearType::Hats);
+    ShowTab(KXWearType::Shirts);
+    WearsWindow* w = Wears();
+    auto* info = Info();
+    WearItem* shirt = EntryOf(42);  // level 1, 250 gold
+    ASSERT_NE(shirt, nullptr);
+    ASSERT_NE(player.Tap(shirt->gameObject()), nullptr);
+    ASSERT_TRUE(Active(info->_activeState.Get()));
+    const int32_t id = shirt->ItemData()->ItemID();
+    const int32_t money = LocalUser::Money();
+    EXPECT_EQ(TextAt(info, "States/Purchasable/BtnBuy/Price"), "250");
+    Tap(info, "States/Purchasable/BtnBuy");
+    ASSERT_NO_FATAL_FAILURE(Confirm());
+    ASSERT_TRUE(Drive([&] {
+        return LocalUser::View()->ShirtID() == id &&
+               server.local.Api().Equipment().Members(LocalUser::UserID())["view"]["shirt"] == id;
+    }));
+    EXPECT_LT(LocalUser::Money(), money);
+    EXPECT_TRUE(shirt->ItemData()->IsBuyed);
+    EXPECT_EQ(SelectedID(w), id);
+    EXPECT_TRUE(Active(info->_equippedState.Get()));
+    EXPECT_FALSE(Active(info->_activeState.Get()));
+    EXPECT_TRUE(Shown(shirt, "Equipped"));
+    EXPECT_FALSE(Shown(w->_noArmorItem.Get(), "Equipped"));
+}
+
 TEST_F(ClientWearsWindowTest, TheOthersTabHidesTheSoldierAndOtherTabsShowIt) {
     ASSERT_TRUE(ToIdleMenu());
     OpenFromHome(KXWearType::Hats);
