@@ -11,6 +11,7 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -47,6 +48,7 @@ void BuildMenuScene() {
     GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
+    GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -73,6 +75,7 @@ void BuildMenuScene() {
     wm->AddWindow(weaponParts);
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
+    wm->AddWindow(wears);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -1,9 +1,11 @@
-// Filling the weapons window and the weapon parts window with the seed
-// shop catalogue: every weapon slot's list with its selection and info
-// panel, and the optic list of a weapon. Counter: `entries` filled per fill.
+// Filling the weapons, weapon parts and wears windows with the seed shop
+// catalogue: every weapon slot's list with its selection and info panel,
+// the optic list of a weapon, and every wear kind's list with its try-on
+// and info panel. Counter: `entries` filled per fill.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +19,8 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
+#include "game/profile/player_view.h"
 #include "game/shop/shop_manager.h"
 
 namespace {
@@ -41,8 +45,10 @@ struct Menu {
         root->AddComponent<engine::ui::UIRoot>();
         weapons = GameUI::BuildWeaponsWindow(root);
         parts = GameUI::BuildWeaponPartWindow(root);
+        wears = GameUI::BuildWearsWindow(root);
         weapons->gameObject()->SetActive(true);
         parts->gameObject()->SetActive(true);
+        wears->gameObject()->SetActive(true);
         runtime.Step(0.0);
     }
     ~Menu() { engine::Statics::ResetAll(); }
@@ -52,7 +58,20 @@ struct Menu {
     bool loaded = false;
     GameUI::WeaponsWindow* weapons = nullptr;
     GameUI::WeaponPartWindow* parts = nullptr;
+    GameUI::Wears::WearsWindow* wears = nullptr;
 };
+
+// Every list of a window filled once per iteration; `fill` fills one and
+// says how many entries it holds.
+template <class Lists, class FillOne>
+void FillEveryList(benchmark::State& state, const Lists& lists, FillOne fill) {
+    int64_t entries = 0;
+    for (auto _ : state)
+        for (const auto& list : lists)
+            entries += fill(list);
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+}
 
 void WeaponsWindowFillsEverySlot(benchmark::State& state) {
     Menu menu;
@@ -60,15 +79,10 @@ void WeaponsWindowFillsEverySlot(benchmark::State& state) {
         state.SkipWithError("the seed catalogue did not load");
         return;
     }
-    int64_t entries = 0;
-    for (auto _ : state) {
-        for (int32_t slot = 1; slot <= 7; ++slot) {
-            menu.weapons->Fill(slot);
-            entries += menu.weapons->FilledItemsCount();
-        }
-    }
-    state.counters["entries"] =
-        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+    FillEveryList(state, std::array{1, 2, 3, 4, 5, 6, 7}, [&](int32_t slot) {
+        menu.weapons->Fill(slot);
+        return static_cast<int64_t>(menu.weapons->FilledItemsCount());
+    });
 }
 
 void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
@@ -89,8 +103,21 @@ void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(menu.parts->_items.size());
 }
 
+void WearsWindowFillsEveryKind(benchmark::State& state) {
+    Menu menu;
+    if (!menu.loaded) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    FillEveryList(state, PlayerView::kKinds, [&](KXWearType kind) {
+        menu.wears->FillEquipments(kind);
+        return static_cast<int64_t>(menu.wears->_viewsItems.size());
+    });
+}
+
 }  // namespace
 
 BENCHMARK(WeaponsWindowFillsEverySlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WeaponPartWindowFillsTheOptics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WearsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -45,13 +45,6 @@ protected:
         engine::GameObject* go = Named("WeaponPartWindow");
         return go ? go->GetComponent<WeaponPartWindow>() : nullptr;
     }
-    static bool Active(const engine::Component* c) {
-        return c && c->gameObject()->activeInHierarchy();
-    }
-    static bool Shown(const engine::Component* under, const char* path) {
-        engine::Transform* t = under->transform()->Find(path);
-        return t && t->gameObject()->activeInHierarchy();
-    }
     static int32_t SelectedID(const WeaponsWindow* w) {
         const WeaponItem* e = w->SelectedItem();
         return e && e->ItemData() ? e->ItemData()->ItemID() : -1;
@@ -85,25 +78,6 @@ protected:
                 Weapons()->transform()->Find("Tabs/Tab" + std::to_string(slot))->gameObject()),
             nullptr);
         ASSERT_TRUE(Drive([&] { return Weapons()->FilledItemsSlotID() == slot; }));
-    }
-    void Back() {
-        ASSERT_NE(player.Tap(Named("BtnBack")), nullptr);
-        ASSERT_TRUE(Drive([&] {
-            auto* wm = GameUI::WindowsManager::Instance();
-            return wm->ActiveWindow() && wm->ActiveWindow()->Type() == GameUI::WindowType::Home &&
-                   !wm->IsBlocked();
-        }));
-    }
-    // Answers the purchase question yes.
-    void Confirm() {
-        GameUI::PromptPopup* prompt = nullptr;
-        ASSERT_TRUE(Drive([&] {
-            for (GameUI::PopupInfo* p : GameUI::PopupManager::Instance()->Popups())
-                if ((prompt = dynamic_cast<GameUI::PromptPopup*>(p)) && Active(prompt))
-                    return true;
-            return false;
-        }));
-        ASSERT_NE(player.Tap(prompt->transform()->Find("BtnYes")->gameObject()), nullptr);
     }
     bool Reported(uint8_t kind) {
         for (const auto& change : server.local.GameLogic().Changes(LocalUser::UserID()))
