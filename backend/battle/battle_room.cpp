@@ -782,9 +782,7 @@ BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& 
     std::array<glm::vec3, kTrailLength + 1> from{}, to{};
     size_t froms = 1;
     from[0] = blowAt;
-    const int64_t rewind =
-        kShotRewindMs +
-        (shooter ? std::clamp<int64_t>(shooter->pingMs, 0, kMaxShotRewindPingMs) : 0);
+    const int64_t rewind = ShotRewindMs(shooter);
     if (shooter)
         froms = RecentPlaces(*shooter, rewind, from);
     const size_t tos = RecentPlaces(victim, rewind, to);
@@ -805,9 +803,15 @@ BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& 
     return strike;
 }
 
-bool BattleRoom::ByTheHead(const Actor& victim, const glm::vec3& point) const {
+int64_t BattleRoom::ShotRewindMs(const Actor* shooter) const {
+    return kShotRewindMs +
+           (shooter ? std::clamp<int64_t>(shooter->pingMs, 0, kMaxShotRewindPingMs) : 0);
+}
+
+bool BattleRoom::ByTheHead(const Actor& shooter, const Actor& victim,
+                           const glm::vec3& point) const {
     std::array<glm::vec3, kTrailLength + 1> places{};
-    const size_t n = RecentPlaces(victim, places);
+    const size_t n = RecentPlaces(victim, ShotRewindMs(&shooter), places);
     for (size_t i = 0; i < n; ++i) {
         const glm::vec3 gap = point - places[i];
         if (gap.y >= kBodyHeight - kZoneSlack &&
@@ -962,7 +966,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             continue;
         // The zone is the client's word; the head's is checked against the body.
         ShotTargetIn& target = in->targets[i];
-        if (target.Zone() == zone::kCabin && !blow && !ByTheHead(*victim, in->origin)) {
+        if (target.Zone() == zone::kCabin && !blow && !ByTheHead(a, *victim, in->origin)) {
             Refuse(a, ev::kShot, "a head hit away from the head counts as a body hit");
             target.descriptor = static_cast<uint8_t>(target.descriptor & ~zone::kCabin);
         }

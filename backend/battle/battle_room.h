@@ -337,8 +337,10 @@ private:
     enum class Strike { Struck, Hidden, OutOfReach };
     Strike Reachable(const Actor* shooter, const glm::vec3& blowAt, const Actor& victim,
                      float reach, float* distance) const;
-    // Whether a hit at `point` can be on the victim's head.
-    bool ByTheHead(const Actor& victim, const glm::vec3& point) const;
+    // How far back a shot by `shooter` (a blow when null) is judged.
+    int64_t ShotRewindMs(const Actor* shooter) const;
+    // Whether a hit at `point` by `shooter` can be on the victim's head.
+    bool ByTheHead(const Actor& shooter, const Actor& victim, const glm::vec3& point) const;
 
     // [SECTION] Drops and projectiles (room_drops.cpp)
     void InitDrops();

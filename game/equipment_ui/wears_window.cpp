@@ -19,6 +19,7 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/character_summary_manager.h"
@@ -736,7 +737,7 @@ void WearsWindow::OnCraftBtnClicked(const std::shared_ptr<Wear>& wear) {
 }
 
 void WearsWindow::OnFindBtnClicked() {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void WearsWindow::OnCloned(const engine::CloneMap& map) {
