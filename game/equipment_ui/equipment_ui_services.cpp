@@ -1,11 +1,8 @@
 #include "game/equipment_ui/equipment_ui_services.h"
 
 #include "engine/core/game_object.h"
-#include "game/equipment_ui/shop_tab_opener.h"
-#include "game/shop/windows/shop_window.h"
 #include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/character_summary_manager.h"
-#include "game/shop/chest_slot_views.h"
 
 namespace {
 
@@ -35,8 +32,5 @@ void FollowThePreviewer(bool ready) {
 }  // namespace
 
 void EquipmentUiServices::Install() {
-    GameUI::HomeChestsPanel::ChestTabSlot() = [] {
-        GameUI::OpenShop(GameUI::ShopTab::Chests);
-    };
     MainMenuCharacterPreviewer::OnStateChanged() += FollowThePreviewer;
 }

@@ -235,11 +235,7 @@ void ContractsWindowDailyTab::ClaimOrPrompt(const std::function<void()>& claim) 
     prompt->AddDestroyEventListener([](const std::string& result) {
         if (result != PromptPopup::YES_BTN_CLICKED)
             return;
-        auto* wm = WindowsManager::Instance();
-        if (!wm)
-            return;
-        if (auto* window = dynamic_cast<ContractsWindow*>(wm->FadeOutShow(WindowType::Contracts)))
-            window->ShowTabByType<ContractsWindowChestsTab>();
+        ContractsWindow::ShowChestsTab();
     });
 }
 
@@ -302,6 +298,14 @@ void ContractsWindow::Fill() {
 void ContractsWindow::FillTab(TabViewBase* tab) {
     if (tab && tab == _dailyTab.Get())
         _dailyTab->Fill(QuestsManager::Instance()->GetTodayQuests());
+}
+
+void ContractsWindow::ShowChestsTab() {
+    auto* wm = WindowsManager::Instance();
+    if (!wm || !wm->FindWindowBase(WindowType::Contracts))
+        return;
+    if (auto* window = dynamic_cast<ContractsWindow*>(wm->FadeOutShow(WindowType::Contracts)))
+        window->ShowTabByType<ContractsWindowChestsTab>();
 }
 
 void ContractsWindow::ShowTab(TabViewBase* tab) {

@@ -442,7 +442,7 @@ std::function<void()>& HomeChestsPanel::ChestTabSlot() {
 namespace {
 // The shop window's chest tab; the shop window comes with the equipment windows.
 [[maybe_unused]] const bool kDeclared =
-    Wiring::DeclareSlot("HomeChestsPanel::ChestTabSlot", "equipment_ui",
+    Wiring::DeclareSlot("HomeChestsPanel::ChestTabSlot", "scenes",
                         [] { return static_cast<bool>(HomeChestsPanel::ChestTabSlot()); });
 }  // namespace
 

@@ -121,6 +121,14 @@ TEST_F(ClientFlowsTest, ANewChestLightsTheHomeBadgeAndATapOnItsSlotShowsItsInfoP
     ASSERT_TRUE(Drive([&] { return !Shown("Blocker"); })) << Errors();
     ASSERT_EQ(player.Tap(Named("BtnChests")), Named("BtnChests"));
     ASSERT_TRUE(Drive([&] { return !badge->activeSelf(); }));
+    // The chests button leads to the contracts window's chest tab.
+    auto* wm = GameUI::WindowsManager::Instance();
+    ASSERT_TRUE(Drive([&] {
+        auto* contracts = dynamic_cast<GameUI::ContractsWindow*>(wm->ActiveWindow());
+        return contracts && !wm->IsBlocked() &&
+               contracts->ActiveTab() == contracts->_chestsTab.Get();
+    }));
+    Back();
 
     GameUI::SimpleChestSlotView* filled = nullptr;
     ASSERT_TRUE(Drive([&] {
