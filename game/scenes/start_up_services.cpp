@@ -28,6 +28,7 @@
 #include "game/progression/progression_services.h"
 #include "game/scenes/unload_battle_scene.h"
 #include "game/shop/bank_manager.h"
+#include "engine/ui/ui_button.h"
 #include "game/shop/chest_slot_views.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/social/social_services.h"
