@@ -8,10 +8,10 @@
 #include "engine/ui/ui_localize.h"
 #include "game/equipment_ui/item_state_rules.h"
 #include "game/equipment_ui/shop_tab_opener.h"
-#include "game/shop/windows/shop_window.h"
 #include "game/profile/base_upgrade.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/kx_item.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 
