@@ -16,13 +16,13 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
-#include "game/shop/windows/shop_window.h"
 #include "game/foundation/time_utils.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
 #include "game/profile/weapon_slot.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/ref_remap.h"
@@ -363,7 +363,7 @@ void WeaponsWindow::SelectWeapon(WeaponItem* entry, bool springTo) {
         info->Fill();
     }
     if (springTo)
-        SpringToEntry(_items, entry, _grid.Get(), _scrollView.Get());
+        SpringToEntry(_items, entry, _scrollView.Get());
 }
 
 bool WeaponsWindow::SelectWeaponByID(int32_t wpnID, std::shared_ptr<Weapon>& weapon) {

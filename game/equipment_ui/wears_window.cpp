@@ -19,13 +19,13 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
-#include "game/shop/windows/shop_window.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/character_summary_manager.h"
 #include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
@@ -648,7 +648,7 @@ void WearsWindow::Select(WearItem* entry, bool springTo) {
                            CharacterSummary::CharacterSummaryManager::Instance());
     RefillEntry(entry, true);
     if (springTo)
-        SpringToEntry(_viewsItems, entry, _itemsGrid.Get(), _itemsScrollView.Get());
+        SpringToEntry(_viewsItems, entry, _itemsScrollView.Get());
 }
 
 void WearsWindow::SelectNoItem(KXWearType type) {
