@@ -8,7 +8,6 @@
 #include "game/ui/gui_helper.h"
 
 namespace engine::ui {
-class UIGrid;
 class UIScrollView;
 }  // namespace engine::ui
 
@@ -34,12 +33,12 @@ void RefillEntry(Entry* entry, bool selected) {
 // The spring-to of the list filling, strength 5.
 template <class Entry>
 void SpringToEntry(const std::vector<engine::Ref<Entry>>& entries, const Entry* entry,
-                   const engine::ui::UIGrid* grid, engine::ui::UIScrollView* scrollView) {
+                   engine::ui::UIScrollView* scrollView) {
     std::vector<Entry*> views;
     for (const auto& ref : entries)
         if (Entry* view = ref.Get())
             views.push_back(view);
-    GUIHelper::SpringTo(grid, views, entry, scrollView, 5);
+    GUIHelper::SpringTo(views, entry, scrollView, 5);
 }
 
 }  // namespace GameUI

@@ -386,7 +386,7 @@ void WeaponPartWindow::SelectPart(WeaponPartItem* entry, bool springTo) {
         panel->Fill();
     }
     if (springTo)
-        SpringToEntry(_items, entry, _bottomGrid.Get(), _bottomScrollView.Get());
+        SpringToEntry(_items, entry, _bottomScrollView.Get());
 }
 
 void WeaponPartWindow::SelectNoItem() {

@@ -363,7 +363,7 @@ void WeaponsWindow::SelectWeapon(WeaponItem* entry, bool springTo) {
         info->Fill();
     }
     if (springTo)
-        SpringToEntry(_items, entry, _grid.Get(), _scrollView.Get());
+        SpringToEntry(_items, entry, _scrollView.Get());
 }
 
 bool WeaponsWindow::SelectWeaponByID(int32_t wpnID, std::shared_ptr<Weapon>& weapon) {

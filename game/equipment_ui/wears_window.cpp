@@ -648,7 +648,7 @@ void WearsWindow::Select(WearItem* entry, bool springTo) {
                            CharacterSummary::CharacterSummaryManager::Instance());
     RefillEntry(entry, true);
     if (springTo)
-        SpringToEntry(_viewsItems, entry, _itemsGrid.Get(), _itemsScrollView.Get());
+        SpringToEntry(_viewsItems, entry, _itemsScrollView.Get());
 }
 
 void WearsWindow::SelectNoItem(KXWearType type) {

@@ -1,5 +1,7 @@
 #include "game/ui/gui_helper.h"
 
+#include <algorithm>
+
 #include "engine/core/object.h"
 #include "engine/ui/spring_panel.h"
 #include "engine/ui/ui_grid.h"
@@ -8,25 +10,43 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_sprite.h"
 
-glm::vec3 GUIHelper::GetSpringPosition(const engine::ui::UIGrid* grid, int32_t index, int32_t count,
-                                       const engine::Transform* view) {
-    const float cell = grid ? grid->cellWidth : 0.0f;
-    float x = 0.0f;
-    if (index <= 1)
-        x = -1.5f * cell;
-    else if (index < count - 1)
-        x = view ? -view->localPosition().x : 0.0f;
-    else
-        x = -(static_cast<float>(count) - 1.5f) * cell;
-    return {x, 0.0f, 0.0f};
-}
-
-void GUIHelper::SpringScrollView(engine::ui::UIScrollView* scrollView, const glm::vec3& position,
-                                 int32_t strength) {
-    if (!scrollView)
+void GUIHelper::SpringScrollViewTo(engine::ui::UIScrollView* scrollView,
+                                   const engine::Transform* view, int32_t strength) {
+    if (!scrollView || !view)
         return;
-    engine::ui::SpringPanel::Begin(scrollView->gameObject(), position,
-                                   static_cast<float>(strength));
+    engine::Transform* panelTr = scrollView->transform();
+    const engine::ui::UIPanel* panel = scrollView->panel();
+    // Worked out in the panel's space, where the content stays put and the
+    // clip region moves against the panel: the same whether or not a spring
+    // is under way.
+    const glm::vec4 clip = panel ? panel->finalClipRegion() : glm::vec4(0.0f);
+    const glm::vec3 item = engine::ui::UIMath::CalculateRelativeWidgetBounds(panelTr, view).center;
+    glm::vec2 move = glm::vec2(clip.x, clip.y) - glm::vec2(item);
+    if (panel && panel->hasConstraint()) {
+        const engine::ui::Bounds content = scrollView->bounds();
+        glm::vec2 half = glm::vec2(clip.z, clip.w) * 0.5f;
+        if (panel->clipping() == engine::ui::UIPanel::Clipping::SoftClip)
+            half -= panel->clipSoftness();
+        for (int axis = 0; axis < 2; ++axis) {
+            const float lo = clip[axis] - half[axis];
+            const float hi = clip[axis] + half[axis];
+            // Lists start at the left and at the top.
+            const float toStart = axis == 0 ? lo - content.min()[axis] : hi - content.max()[axis];
+            const float toEnd = axis == 0 ? hi - content.max()[axis] : lo - content.min()[axis];
+            const bool fits = axis == 0 ? toEnd >= toStart : toEnd <= toStart;
+            move[axis] =
+                fits ? toStart
+                     : std::clamp(move[axis], std::min(toStart, toEnd), std::max(toStart, toEnd));
+        }
+    }
+    // An axis the view does not scroll keeps where it is going.
+    const engine::ui::SpringPanel* running = scrollView->GetComponent<engine::ui::SpringPanel>();
+    glm::vec3 target = running && running->enabled() ? running->target : panelTr->localPosition();
+    if (scrollView->canMoveHorizontally())
+        target.x = panelTr->localPosition().x + move.x;
+    if (scrollView->canMoveVertically())
+        target.y = panelTr->localPosition().y + move.y;
+    engine::ui::SpringPanel::Begin(scrollView->gameObject(), target, static_cast<float>(strength));
 }
 
 void GUIHelper::ScrollItemToBottom(engine::ui::UIScrollView* scrollView, engine::ui::UIPanel* panel,

@@ -96,23 +96,16 @@ public:
                               IScrollListController<TView, TModel>* controller);
 
     // [SECTION] Scrolling.
-    // The panel position that brings `view` into the middle of a horizontal
-    // carousel; the first two and the last item keep the ends in view.
+    // Springs the scroll view's panel so that `view` stands in the middle of
+    // its clip region, along the axes the view scrolls; a clipped list goes
+    // no farther than keeps its ends within the clip region, and one shorter
+    // than the region keeps its start in place.
     template <class T>
-    static glm::vec3 GetSpringPosition(const engine::ui::UIGrid* grid, const std::vector<T*>& views,
-                                       const T* view) {
-        const auto it = std::find(views.begin(), views.end(), view);
-        const int32_t index =
-            it == views.end() ? -1 : static_cast<int32_t>(std::distance(views.begin(), it));
-        return GetSpringPosition(grid, index, static_cast<int32_t>(views.size()),
-                                 view ? view->transform() : nullptr);
-    }
-    static glm::vec3 GetSpringPosition(const engine::ui::UIGrid* grid, int32_t index, int32_t count,
-                                       const engine::Transform* view);
-    template <class T>
-    static void SpringTo(const engine::ui::UIGrid* grid, const std::vector<T*>& views,
-                         const T* view, engine::ui::UIScrollView* scrollView, int32_t strength) {
-        SpringScrollView(scrollView, GetSpringPosition(grid, views, view), strength);
+    static void SpringTo(const std::vector<T*>& views, const T* view,
+                         engine::ui::UIScrollView* scrollView, int32_t strength) {
+        if (std::find(views.begin(), views.end(), view) == views.end())
+            return;
+        SpringScrollViewTo(scrollView, view->transform(), strength);
     }
     // Stops the scroll view and springs its panel so that the item stands
     // in the lower half of the clip region; when the spring ends the view is
@@ -127,8 +120,8 @@ public:
                                 const glm::vec2& sizeToFit);
 
 private:
-    static void SpringScrollView(engine::ui::UIScrollView* scrollView, const glm::vec3& position,
-                                 int32_t strength);
+    static void SpringScrollViewTo(engine::ui::UIScrollView* scrollView,
+                                   const engine::Transform* view, int32_t strength);
     template <class T>
     static void Fill(engine::Transform* content, int32_t count, bool forceReuseActiveItems,
                      const NewObjectHandler<T>& handler);

@@ -217,34 +217,69 @@ TEST_F(UpdateTest, ByComparisonMatchesEachModelOnce) {
 
 // [SECTION] Scrolling
 
-TEST_F(GUIHelperTest, SpringPositionKeepsTheEndsOfTheCarouselInView) {
-    auto* grid = content->AddComponent<engine::ui::UIGrid>();
-    grid->cellWidth = 200.0f;
+// A clipped list scrolling sideways in two rows, as the equipment windows
+// have: its grid starts at the clip region's left, below the panel's place.
+class SpringToTest : public GUIHelperTest {
+protected:
+    GameObject* list = GameObject::Create("List");
+    engine::ui::UIPanel* panel = list->AddComponent<engine::ui::UIPanel>();
+    engine::ui::UIScrollView* scroll = nullptr;
     std::vector<ItemView*> views;
-    for (int i = 0; i < 5; ++i) {
-        GameObject* go = UITools::AddChild(content, "I" + std::to_string(i));
-        go->transform()->SetLocalPosition({200.0f * static_cast<float>(i), 0.0f, 0.0f});
-        views.push_back(go->AddComponent<ItemView>());
-    }
-    const ItemView* absent = UITools::AddChild(content, "Other")->AddComponent<ItemView>();
-    struct Case {
-        const ItemView* view;
-        float x;
-    };
-    for (const Case& c :
-         {Case{views[0], -300.0f}, Case{views[1], -300.0f}, Case{views[2], -400.0f},
-          Case{views[3], -600.0f}, Case{views[4], -700.0f}, Case{absent, -300.0f}}) {
-        SCOPED_TRACE(c.view->name());
-        EXPECT_EQ(GUIHelper::GetSpringPosition(grid, views, c.view), glm::vec3(c.x, 0.0f, 0.0f));
-    }
 
-    // SpringTo carries the scroll view's panel there.
-    GameObject* panelObject = GameObject::Create("Scroll");
-    panelObject->AddComponent<engine::ui::UIPanel>();
-    auto* scroll = panelObject->AddComponent<engine::ui::UIScrollView>();
-    GUIHelper::SpringTo(grid, views, views[3], scroll, 20);
-    runtime.RunFor(3.0);
-    EXPECT_EQ(panelObject->transform()->localPosition(), glm::vec3(-600.0f, 0.0f, 0.0f));
+    void Build(int count) {
+        list->transform()->SetLocalPosition({0.0f, -330.0f, 0.0f});
+        panel->SetClipping(engine::ui::UIPanel::Clipping::SoftClip);
+        panel->SetBaseClipRegion({0.0f, 0.0f, 1200.0f, 400.0f});
+        scroll = list->AddComponent<engine::ui::UIScrollView>();
+        scroll->movement = engine::ui::UIScrollView::Movement::Horizontal;
+        GameObject* gridObject = UITools::AddChild(list, "Grid");
+        gridObject->transform()->SetLocalPosition({-460.0f, 100.0f, 0.0f});
+        auto* grid = gridObject->AddComponent<engine::ui::UIGrid>();
+        grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
+        grid->maxPerLine = 2;
+        grid->cellWidth = 300.0f;
+        grid->cellHeight = 200.0f;
+        for (int i = 0; i < count; ++i) {
+            GameObject* go = UITools::AddChild(gridObject, "I" + std::to_string(i));
+            go->AddComponent<engine::ui::UISprite>()->SetDimensions(280, 180);
+            views.push_back(go->AddComponent<ItemView>());
+        }
+        grid->Reposition();
+    }
+    // Springs to the view and lets the spring arrive.
+    glm::vec3 RestingPlaceFor(int index) {
+        GUIHelper::SpringTo(views, views[static_cast<size_t>(index)], scroll, 5);
+        runtime.RunFor(5.0);
+        EXPECT_FALSE(list->GetComponent<engine::ui::SpringPanel>()->enabled());
+        EXPECT_TRUE(panel->IsVisible(views[static_cast<size_t>(index)]->transform()->position()));
+        return list->transform()->localPosition();
+    }
+};
+
+TEST_F(SpringToTest, TheViewStandsInTheMiddleAndTheEndsStayWithinTheClipRegion) {
+    Build(10);  // five columns, wider than the region
+    struct Case {
+        int index;
+        float x;  // the panel's resting place
+    };
+    // The first column keeps the list's start at the soft edge, the last its end.
+    for (const Case& c : {Case{1, 4.0f}, Case{5, -140.0f}, Case{9, -284.0f}, Case{0, 4.0f}}) {
+        SCOPED_TRACE(c.index);
+        const glm::vec3 at = RestingPlaceFor(c.index);
+        EXPECT_NEAR(at.x, c.x, 0.01f);
+        EXPECT_EQ(at.y, -330.0f);  // a sideways list does not move up or down
+    }
+    // A view not in the list moves nothing.
+    ItemView* other = UITools::AddChild(list, "Other")->AddComponent<ItemView>();
+    GUIHelper::SpringTo(views, other, scroll, 5);
+    EXPECT_FALSE(list->GetComponent<engine::ui::SpringPanel>()->enabled());
+}
+
+TEST_F(SpringToTest, AListShorterThanTheRegionKeepsItsStart) {
+    Build(4);
+    const glm::vec3 at = RestingPlaceFor(3);
+    EXPECT_NEAR(at.x, 4.0f, 0.01f);
+    EXPECT_EQ(at.y, -330.0f);
 }
 
 TEST_F(GUIHelperTest, ScrollItemToBottomStopsTheScrollAndSpringsFromTheClipCentre) {
