@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
@@ -141,6 +142,14 @@ void FragListItem::SetNames(bool assist) {
     if (victim)
         victim->Fill(_frag->KilledShowedName(), _frag->IsKilledALocalPlayer(), dm,
                      _frag->KilledTeam(), _colors);
+}
+
+std::vector<std::string> FragListItem::AtlasSprites() {
+    std::vector<std::string> sprites{SUICIDE_SPRITE, "Killicons_headshot", "Killicons_nuts"};
+    for (const std::string& path :
+         engine::Resources::ListPaths(WEAPON_ICONS_FOLDER, engine::AssetType::Texture))
+        sprites.push_back(path.substr(path.rfind('/') + 1));
+    return sprites;
 }
 
 std::string FragListItem::GetSpriteName(const FragKill& frag) {
@@ -303,11 +312,7 @@ void BuildKillFeed(engine::GameObject* killTable) {
     line->_helpLabel = Label(lineGo, "Help", glm::vec3{0.0f}, 60, 24);
     line->_helpLabel->SetText("+");
     line->_sprite = Sprite(lineGo, "Icon", glm::vec3{0.0f}, 64, 32, FragListItem::SUICIDE_SPRITE);
-    // The kill kinds' icons; a weapon's own icon, when the atlas has one,
-    // is named by the weapon's system name.
-    line->_sprite->SetAtlas(
-        Atlas("Killicons", {FragListItem::SUICIDE_SPRITE, "Killicons_headshot", "Killicons_nuts"},
-              64, 32));
+    line->_sprite->SetAtlas(Atlas("Killicons", FragListItem::AtlasSprites(), 64, 32));
     lineGo->SetActive(false);
 }
 

@@ -48,6 +48,12 @@ protected:
 class FragListItem final : public engine::Component {
 public:
     static constexpr const char* SUICIDE_SPRITE = "Killicons_suicide";
+    // The packaged weapon icons, each named by its weapon's system name.
+    static constexpr const char* WEAPON_ICONS_FOLDER = "Gui/Killicons";
+
+    // The sprites of the line's icon atlas: the kill kinds' and every
+    // packaged weapon icon.
+    static std::vector<std::string> AtlasSprites();
 
     FragListItem() = default;
     FragListItem(const FragListItem&) = default;

@@ -71,16 +71,18 @@ TEST_F(ClientProgramTest, AFreshStartReachesTheMenuAndASecondStartSignsInAgain) 
     }
 }
 
-// A newcomer's first start prints the road's lines and nothing the player
-// should worry about; the errors the system logs for normal events (the
-// connections' ends, the configuration's values) are in the full log, which
-// the terminal names once.
-TEST_F(ClientProgramTest, AFreshStartPrintsNoWarningOrErrorAndNamesItsFullLog) {
+// A newcomer's first start and quick battle print the road's lines and
+// nothing the player should worry about (every weapon's reload sounds and
+// kill-feed icon are in the data); the errors the system logs for normal
+// events (the connections' ends, the configuration's values) are in the
+// full log, which the terminal names once.
+TEST_F(ClientProgramTest, AFreshStartAndBattlePrintNoWarningOrErrorAndNameTheFullLog) {
     const auto run = test::RunProgram(std::string(CLIENT_PROGRAM) + " --settings " +
-                                          (settings / "clean").string() + " --battles 0",
-                                      90);
+                                          (settings / "clean").string() + " --speed 10",
+                                      240);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("scene: Menu"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("road: 1 battle(s) played"), std::string::npos) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex(R"(\d\d\.\d{3} (warning|error) )")))
         << run.output;
     const std::filesystem::path file = settings / "clean" / "client.log";

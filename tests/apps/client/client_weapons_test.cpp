@@ -2,6 +2,8 @@
 // a weapon set, which a join fills from the battle server's weapon tables
 // and a spawn restores.
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "backend/battle/weapon_rules.h"
@@ -13,8 +15,14 @@
 #include "engine/resources/resources.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/battle_ui/kill_feed.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/foundation/utils.h"
 #include "game/fx/muzzle_and_flame.h"
+#include "game/fx/sound_manager.h"
+#include "game/profile/weapon.h"
+#include "game/shop/shop_manager.h"
+#include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_controller.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 #include "tests/support/battle_road.h"
@@ -133,6 +141,46 @@ TEST_F(ClientWeaponsTest, CatalogueWeaponsGetPlainModelsAndFlamerTypesShootFromA
         EXPECT_TRUE(flamer->Flamers()[0]->emissionEnabled());
         EXPECT_TRUE(flamer->Flamers()[0]->isPlaying());
     }
+}
+
+// Every shop weapon that loads ammunition names its reload steps, each a
+// packaged clip, and every shop weapon has its kill-feed icon in the line's
+// atlas, through the lookups the battle uses.
+TEST_F(ClientWeaponsTest, EveryCatalogueWeaponHasPackagedReloadSoundsAndAKillFeedIcon) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    const auto& weapons = ShopManager::Instance()->Weapons();
+    ASSERT_FALSE(weapons.empty());
+    const WeaponsDataWrapper& data = WeaponsDataWrapper::Instance();
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_NE(sounds, nullptr);
+    const std::vector<std::string> icons = GameUI::FragListItem::AtlasSprites();
+    const auto packaged = [&](const std::string& clip) {
+        return !clip.empty() && sounds->LoadByNameOrGetFromCache(clip) != nullptr;
+    };
+    for (const auto& weapon : weapons) {
+        ASSERT_NE(weapon, nullptr);
+        const std::string& name = weapon->SystemName();
+        SCOPED_TRACE(name);
+        const std::string icon = Utils::GetSpriteNameBySystemName(name);
+        EXPECT_NE(std::find(icons.begin(), icons.end(), icon), icons.end()) << icon;
+        if (weapon->Ammo() == 0)
+            continue;
+        const WeaponType type = weapon->WeaponType();
+        if (WeaponsData::WeaponDataHelper::Have3StepsReload(type)) {
+            const auto* three = data.GetThreeStepsReloadSounds(type, name);
+            ASSERT_NE(three, nullptr);
+            EXPECT_TRUE(packaged(three->startClip)) << three->startClip;
+            EXPECT_TRUE(packaged(three->ammoClip)) << three->ammoClip;
+            EXPECT_TRUE(packaged(three->endClip)) << three->endClip;
+        } else {
+            const auto* many = data.GetManyStepsReload(type, name);
+            ASSERT_NE(many, nullptr);
+            EXPECT_FALSE(many->steps.empty());
+            for (const auto& step : many->steps)
+                EXPECT_TRUE(packaged(step.clip)) << step.clip;
+        }
+    }
+    EXPECT_TRUE(sounds->MissingClips().empty());
 }
 
 TEST(ClientWeaponModelsTest, EverySoldiersWeaponInABattleShowsAModelWithItsGunPoint) {
