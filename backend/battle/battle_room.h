@@ -193,6 +193,11 @@ public:
     std::vector<int32_t> TakeKicked();
     bool IsKicked(uint32_t userId) const;
 
+    // [SECTION] Test controls
+    // Lays a weapon at the player's feet, as the map lays its own out; the
+    // drop's id, 0 when the player is not in play here.
+    int32_t LayWeaponAt(uint32_t userId, const WeaponStats& w);
+
 private:
     struct Actor {
         int32_t number = 0;

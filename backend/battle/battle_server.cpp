@@ -123,6 +123,18 @@ int64_t BattleServers::NowMs() const {
     return clock_->MonotonicNanos() / 1000000;
 }
 
+int32_t BattleServers::LayWeaponAt(uint32_t userId, uint8_t weaponType) {
+    std::lock_guard lock(mutex_);
+    const CatalogueWeapon* w = weapons_.FirstOfType(weaponType);
+    if (!w)
+        return 0;
+    for (auto& [index, s] : servers_)
+        for (auto& [name, room] : s.rooms)
+            if (room->HasUser(userId))
+                return room->LayWeaponAt(userId, StatsOf(*w));
+    return 0;
+}
+
 // [SECTION] wiring
 
 bool BattleServers::Configure(const nlohmann::ordered_json& shop,

@@ -133,6 +133,11 @@ public:
     uint64_t RefusalCount() const;
     int64_t NowMs() const;
 
+    // [SECTION] Test controls
+    // Lays the catalogue's first weapon of a type at the player's feet in his
+    // room; the drop's id, 0 when there is no such weapon or player in play.
+    int32_t LayWeaponAt(uint32_t userId, uint8_t weaponType);
+
 private:
     class Handle;
     using PeerKey = battle::PeerKey;

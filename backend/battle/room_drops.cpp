@@ -72,6 +72,13 @@ int32_t BattleRoom::Drop(const WeaponStats& w, const glm::vec3& at, int64_t gone
     return id;
 }
 
+int32_t BattleRoom::LayWeaponAt(uint32_t userId, const WeaponStats& w) {
+    for (auto& [n, a] : actors_)
+        if (a.profile.userId == userId && a.alive && !paused_)
+            return Drop(w, a.position, 0, -1);
+    return 0;
+}
+
 Table BattleRoom::DropTable(const DroppedWeapon& d) const {
     return Table{{modekey::kDropId, d.id},
                  {modekey::kDropSystemName, d.weapon.systemName},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -22,9 +23,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "game/battle/battle_network_manager.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle/shot.h"
+#include "game/foundation/options_manager.h"
 #include "game/fx/effects_pool.h"
 #include "game/fx/sound_manager.h"
 #include "game/net/realtime/zarvo_codes.h"
@@ -244,40 +247,54 @@ int LyingBombs(const BaseCombatPlayer& player) {
 // third sets the oldest off: three lie at most, and the blown ones leave
 // the item list.
 TEST_F(ClientBattleRecordsTest, TheBombLauncherKeepsThreeBombsLyingAndBlowsTheOldest) {
-    const backend::battle::WeaponStats launcher{.id = 77,
-                                                .systemName = "w_bomblauncher_mk1",
-                                                .type = backend::battle::weapon::kBombLauncher,
-                                                .intervalMs = 400,
-                                                .reloadMs = 1500,
-                                                .magazine = 20,
-                                                .totalAmmo = 40,
-                                                .velocity = 10,
-                                                .lifeMs = 4000,
-                                                .radius = 5};
-    const int32_t slot = backend::battle::SlotOfType(launcher.type);
+    const uint8_t type = backend::battle::weapon::kBombLauncher;
+    const int32_t slot = backend::battle::SlotOfType(type);
     int launches = 0, most = 0;
     bool sparked = false;
+    // Every wait draws on one budget, so a road the server refuses fails
+    // well within ctest's limit.
+    // The trigger is held by hand: the automatic fire would let it go
+    // whenever no enemy is under the crosshair.
+    const bool autoshot = OptionsManager::EnableAutoshot();
+    OptionsManager::SetEnableAutoshot(false);
+    struct Restore {
+        bool on;
+        ~Restore() { OptionsManager::SetEnableAutoshot(on); }
+    } restore{autoshot};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
     // A bot may kill the player before the sixth bomb: he spawns and picks
-    // the launcher up again.
-    for (int attempt = 0; attempt < 5 && launches < 6; ++attempt) {
+    // a launcher up again.
+    for (int attempt = 0; attempt < 4 && launches < 6 && left().count() > 0; ++attempt) {
         ASSERT_TRUE(Road().Until(
             [&] {
                 Road().KeepAlive();
                 return roster->LocalPlayer() && !roster->LocalPlayer()->IsDead();
             },
-            std::chrono::seconds(60)));
+            left()));
         local = roster->LocalPlayer();
-        rt::Table pick = backend::battle::WeaponTable(launcher, slot);
-        pick.Set(uint8_t{55}, int32_t{424242 + attempt});
-        roster->OnBattleEvent(ZarvoEventCode::PlayerPickWeapon, local->playerID, pick);
         auto* firing = local->GetComponent<ShotController>();
         ASSERT_NE(firing, nullptr);
-        // Taken in hand as the server echoes the change.
+        // The server lays a launcher at his feet and he takes it, as the
+        // HUD's pick-up button asks; the server's pick event arms him.
+        const int32_t drop =
+            Road().Backend().Battles().LayWeaponAt(static_cast<uint32_t>(local->AuthID()), type);
+        ASSERT_NE(drop, 0);
+        const auto inSlot = [&] {
+            const auto& w = firing->Weapons()[static_cast<size_t>(slot - 1)];
+            return w && w->Type() == WeaponType::BOMB_LAUNCHER;
+        };
+        BattleNetworkManager* hub = BattleNetworkManager::Instance();
+        ASSERT_NE(hub, nullptr);
+        hub->SendPickWeaponRequest(drop);
+        if (!Road().Until([&] { return local->IsDead() || inSlot(); }, left()) || local->IsDead())
+            continue;
+        // Taken in hand through the server's change echo.
         firing->SetWeapon(slot);
-        roster->OnBattleEvent(
-            ZarvoEventCode::ChangeWeapon, local->playerID,
-            rt::Table{{static_cast<uint8_t>(ZarvoGameKeys::WeaponSlotID), slot},
-                      {static_cast<uint8_t>(ZarvoGameKeys::WeaponTypeID), launcher.type}});
         if (!Road().Until(
                 [&] {
                     return local->IsDead() ||
@@ -285,7 +302,7 @@ TEST_F(ClientBattleRecordsTest, TheBombLauncherKeepsThreeBombsLyingAndBlowsTheOl
                             firing->CurrentWeapon()->Type() == WeaponType::BOMB_LAUNCHER &&
                             !firing->ChangePending());
                 },
-                std::chrono::seconds(20)) ||
+                left()) ||
             local->IsDead())
             continue;
         launches = most = 0;
@@ -307,7 +324,7 @@ TEST_F(ClientBattleRecordsTest, TheBombLauncherKeepsThreeBombsLyingAndBlowsTheOl
                         sparked = true;
                 return launches >= 6 || local->IsDead();
             },
-            std::chrono::seconds(60));
+            left());
         firing->SetIsShooting(false);
         if (local->IsDead())
             launches = 0;
