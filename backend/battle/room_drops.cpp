@@ -128,7 +128,11 @@ void BattleRoom::OnPickWeapon(Actor& a, const Table& data) {
 }
 
 void BattleRoom::Launch(Actor& a, const WeaponStats& w) {
-    const int64_t life = w.lifeMs > 0 ? w.lifeMs : 5000;
+    int64_t life = w.lifeMs > 0 ? w.lifeMs : 5000;
+    // A bomb lies where it lands for its life, after a flight the room
+    // bounds as it does for every placed item.
+    if (w.type == weapon::kBombLauncher)
+        life += kMaxPlacedLifeMs;
     a.projectiles.push_back({w.type, Now(), a.position + glm::vec3(0, kEyeHeight, 0), w, life});
 }
 
