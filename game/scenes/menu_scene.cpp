@@ -7,6 +7,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_layout_editor.h"
+#include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
@@ -40,6 +41,7 @@ void BuildMenuScene() {
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
+    GameUI::BoostsWindow* boosts = GameUI::BuildBoostsWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -64,6 +66,7 @@ void BuildMenuScene() {
     wm->AddWindow(hudEditor);
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
+    wm->AddWindow(boosts);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -115,7 +115,8 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
     auto* wm = engine::FindObjectOfType<GameUI::WindowsManager>();
     ASSERT_NE(wm, nullptr);
     for (GameUI::WindowType kind :
-         {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow}) {
+         {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow,
+          GameUI::WindowType::Boosts}) {
         GameUI::WindowBase* window = nullptr;
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
