@@ -4,6 +4,7 @@
 // window; the weapon parts window; the boosts window.
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <glm/vec3.hpp>
@@ -345,35 +346,44 @@ engine::ui::UIGrid* List(GameObject* parent, glm::vec3 at, float width,
     return grid;
 }
 
-WeaponTab* BuildWeaponTab(WeaponsWindow* window, GameObject* bar, int32_t slot) {
-    const std::string name = fmt::format("Tab{}", slot);
-    UISprite* back =
-        Sprite(bar, name.c_str(), {-780.0f + 260.0f * static_cast<float>(slot - 1), 0.0f, 0.0f},
-               240, 80, "TabInactive");
+// A tab button of a tabbed window with its content and its new-item badge,
+// which the window's badges list takes.
+template <class Tab, class Badge, class Window>
+std::pair<Tab*, Badge*> BadgedTab(Window* window, GameObject* bar, const std::string& name, float x,
+                                  int32_t width, const std::string& term) {
+    UISprite* back = Sprite(bar, name.c_str(), {x, 0.0f, 0.0f}, width, 80, "TabInactive");
     GameObject* go = back->gameObject();
     engine::ui::UITools::AddWidgetCollider(go, true);
-    auto* tab = go->AddComponent<WeaponTab>();
-    tab->_tabIndex = slot;
+    auto* tab = go->AddComponent<Tab>();
     tab->_inactiveSprite = back;
-    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 240, 80, "TabActive");
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), width, 80, "TabActive");
     tab->_activeSprite->SetDepth(1);
     UILabel* caption = nullptr;
     auto* button = go->AddComponent<UIButton>();
     tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(fmt::format("Gui/weaponSlot_{}", slot));
+    tab->_textLocalize->SetTerm(term);
     tab->_textLabel = caption;
     auto* tabButton = go->AddComponent<TabButton>();
     tabButton->_window = window;
     tabButton->_tab = tab;
     button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-    auto* badge = go->AddComponent<WeaponMenuNewNotification>();
-    badge->TabSlotIndex = slot;
-    badge->_notificationObj = Marker(go, "New", {100.0f, 30.0f, 0.0f}, "IconNew");
+    auto* badge = go->AddComponent<Badge>();
+    badge->_notificationObj =
+        Marker(go, "New", {static_cast<float>(width) / 2.0f - 20.0f, 30.0f, 0.0f}, "IconNew");
     window->_tabsNewNotification.emplace_back(badge);
     GameObject* content = Child(window->gameObject(), (name + "Content").c_str(), glm::vec3(0.0f));
     content->SetActive(false);
     tab->SetContent(content);
     tab->SetView(false);
+    return {tab, badge};
+}
+
+WeaponTab* BuildWeaponTab(WeaponsWindow* window, GameObject* bar, int32_t slot) {
+    auto [tab, badge] = BadgedTab<WeaponTab, WeaponMenuNewNotification>(
+        window, bar, fmt::format("Tab{}", slot), -780.0f + 260.0f * static_cast<float>(slot - 1),
+        240, fmt::format("Gui/weaponSlot_{}", slot));
+    tab->_tabIndex = slot;
+    badge->TabSlotIndex = slot;
     return tab;
 }
 
@@ -583,32 +593,9 @@ BoosterInfo* BuildBoosterInfo(GameObject* parent) {
 template <class Tab>
 Tab* BuildBoostsTab(BoostsWindow* window, GameObject* bar, const char* name, int32_t index,
                     const char* term, KXItemType kind) {
-    UISprite* back = Sprite(bar, name, {-300.0f + 300.0f * static_cast<float>(index), 0.0f, 0.0f},
-                            280, 80, "TabInactive");
-    GameObject* go = back->gameObject();
-    engine::ui::UITools::AddWidgetCollider(go, true);
-    auto* tab = go->AddComponent<Tab>();
-    tab->_inactiveSprite = back;
-    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 280, 80, "TabActive");
-    tab->_activeSprite->SetDepth(1);
-    UILabel* caption = nullptr;
-    auto* button = go->AddComponent<UIButton>();
-    tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(term);
-    tab->_textLabel = caption;
-    auto* tabButton = go->AddComponent<TabButton>();
-    tabButton->_window = window;
-    tabButton->_tab = tab;
-    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-    auto* badge = go->AddComponent<BoostsMenuNewNotification>();
+    auto [tab, badge] = BadgedTab<Tab, BoostsMenuNewNotification>(
+        window, bar, name, -300.0f + 300.0f * static_cast<float>(index), 280, term);
     badge->BoostType = kind;
-    badge->_notificationObj = Marker(go, "New", {120.0f, 30.0f, 0.0f}, "IconNew");
-    window->_tabsNewNotification.emplace_back(badge);
-    GameObject* content =
-        Child(window->gameObject(), (std::string(name) + "Content").c_str(), glm::vec3(0.0f));
-    content->SetActive(false);
-    tab->SetContent(content);
-    tab->SetView(false);
     return tab;
 }
 

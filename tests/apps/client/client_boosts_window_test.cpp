@@ -19,24 +19,17 @@
 #include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/prompt_popup.h"
-#include "tests/apps/client/client_set_up_fixture.h"
+#include "tests/apps/client/menu_window_steps.h"
 
 namespace {
 
 using GameUI::BoostsWindow;
 
-class ClientBoostsWindowTest : public test::ClientSetUpTest {
+class ClientBoostsWindowTest : public test::MenuWindowTest {
 protected:
     BoostsWindow* Boosts() const {
         engine::GameObject* go = Named("BoostsWindow");
         return go ? go->GetComponent<BoostsWindow>() : nullptr;
-    }
-    static bool Active(const engine::Component* c) {
-        return c && c->gameObject()->activeInHierarchy();
-    }
-    static bool Shown(const engine::Component* under, const char* path) {
-        engine::Transform* t = under->transform()->Find(path);
-        return t && t->gameObject()->activeInHierarchy();
     }
     std::string TextAt(const engine::Component* under, const char* path) {
         engine::Transform* t = under->transform()->Find(path);
@@ -89,30 +82,6 @@ protected:
         ASSERT_NE(
             player.Tap(Boosts()->transform()->Find(std::string("Tabs/") + name)->gameObject()),
             nullptr);
-    }
-    void Back() {
-        ASSERT_NE(player.Tap(Named("BtnBack")), nullptr);
-        ASSERT_TRUE(Drive([&] {
-            auto* wm = GameUI::WindowsManager::Instance();
-            return wm->ActiveWindow() && wm->ActiveWindow()->Type() == GameUI::WindowType::Home &&
-                   !wm->IsBlocked();
-        }));
-    }
-    void Confirm() {
-        GameUI::PromptPopup* prompt = nullptr;
-        ASSERT_TRUE(Drive([&] {
-            for (GameUI::PopupInfo* p : GameUI::PopupManager::Instance()->Popups())
-                if ((prompt = dynamic_cast<GameUI::PromptPopup*>(p)) && Active(prompt))
-                    return true;
-            return false;
-        }));
-        ASSERT_NE(player.Tap(prompt->transform()->Find("BtnYes")->gameObject()), nullptr);
-    }
-    bool Reported(uint8_t kind) {
-        for (const auto& change : server.local.GameLogic().Changes(LocalUser::UserID()))
-            if (change.kind == kind)
-                return true;
-        return false;
     }
 };
 
