@@ -1,6 +1,7 @@
-// Filling the weapons window and the weapon parts window with the seed
-// shop catalogue: every weapon slot's list with its selection and info
-// panel, and the optic list of a weapon. Counter: `entries` filled per fill.
+// Filling the weapons window, the weapon parts window and the boosts window
+// with the seed shop catalogue: every weapon slot's list with its selection
+// and info panel, the optic list of a weapon, and the taunt, grenade and
+// booster lists with theirs. Counter: `entries` filled per fill.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "engine/core/statics.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_root.h"
+#include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
@@ -41,8 +43,10 @@ struct Menu {
         root->AddComponent<engine::ui::UIRoot>();
         weapons = GameUI::BuildWeaponsWindow(root);
         parts = GameUI::BuildWeaponPartWindow(root);
+        boosts = GameUI::BuildBoostsWindow(root);
         weapons->gameObject()->SetActive(true);
         parts->gameObject()->SetActive(true);
+        boosts->gameObject()->SetActive(true);
         runtime.Step(0.0);
     }
     ~Menu() { engine::Statics::ResetAll(); }
@@ -52,6 +56,7 @@ struct Menu {
     bool loaded = false;
     GameUI::WeaponsWindow* weapons = nullptr;
     GameUI::WeaponPartWindow* parts = nullptr;
+    GameUI::BoostsWindow* boosts = nullptr;
 };
 
 void WeaponsWindowFillsEverySlot(benchmark::State& state) {
@@ -89,8 +94,31 @@ void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(menu.parts->_items.size());
 }
 
+void BoostsWindowFillsEveryKind(benchmark::State& state) {
+    Menu menu;
+    if (!menu.loaded) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    GameUI::BoostsWindow* w = menu.boosts;
+    int64_t entries = 0;
+    for (auto _ : state) {
+        w->FillTaunts();
+        w->FillGrenades();
+        w->FillBoosters();
+        entries += static_cast<int64_t>(w->_tauntsViewItems.size() + w->_grenadesViewItems.size() +
+                                        w->_boostersViewItems.size());
+    }
+    if (w->_tauntsViewItems.empty() || w->_grenadesViewItems.empty() ||
+        w->_boostersViewItems.empty())
+        state.SkipWithError("a kind listed nothing");
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(WeaponsWindowFillsEverySlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WeaponPartWindowFillsTheOptics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoostsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
