@@ -63,12 +63,21 @@ std::string Cooldown(int32_t millis) {
 }
 
 std::string Count(const std::string& format, int32_t count) {
-    // A translation is outside text: a broken format shows the bare count.
-    try {
-        return fmt::format(fmt::runtime(format), count);
-    } catch (const fmt::format_error&) {
-        return fmt::format("{}", count);
+    // A translation is outside text: only its "{0}" is read, so no width or
+    // other spec in it can make the text huge; without one, the bare count.
+    const std::string number = fmt::format("{}", count);
+    std::string text;
+    bool placed = false;
+    for (size_t i = 0; i < format.size();) {
+        if (format.compare(i, 3, "{0}") == 0) {
+            text += number;
+            placed = true;
+            i += 3;
+        } else {
+            text += format[i++];
+        }
     }
+    return placed ? text : number;
 }
 
 std::string Seconds(int64_t seconds) {

@@ -36,8 +36,7 @@ namespace BoostTexts {
 std::string Heal(int32_t heal);
 // Milliseconds as seconds with three decimals: 1500 -> "1.500".
 std::string Cooldown(int32_t millis);
-// `format` with the count for {0}; the bare count when the translation is
-// no usable format.
+// `format` with the count for each "{0}"; the bare count when it has none.
 std::string Count(const std::string& format, int32_t count);
 // The seconds term with "{[VALUE]}" replaced by the whole number.
 std::string Seconds(int64_t seconds);

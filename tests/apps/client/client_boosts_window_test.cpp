@@ -269,8 +269,10 @@ TEST(BoostTextsTest, CooldownsHaveThreeDecimalsAndCountsFollowTheTranslation) {
         int32_t count;
         const char* text;
     };
-    for (const CountRow& r : {CountRow{"x{0}", 3, "x3"}, CountRow{"{0} pcs", 12, "12 pcs"},
-                              CountRow{"{0", 7, "7"}, CountRow{"{1}", 4, "4"}})
+    for (const CountRow& r :
+         {CountRow{"x{0}", 3, "x3"}, CountRow{"{0} pcs", 12, "12 pcs"}, CountRow{"{0", 7, "7"},
+          CountRow{"{1}", 4, "4"}, CountRow{"{0:99999999}", 5, "5"}, CountRow{"", 2, "2"},
+          CountRow{"{0}/{0}", -1, "-1/-1"}})
         EXPECT_EQ(GameUI::BoostTexts::Count(r.format, r.count), r.text) << r.format;
     EXPECT_EQ(GameUI::BoostTexts::Heal(25), "+25");
 }
