@@ -47,6 +47,26 @@ function(shooter_include_root name)
   target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
+# shooter_reach_sections(<target>)
+# One section per function and object, so that a link that drops unused
+# sections (shooter_reach_program) tells which of them no program reaches.
+function(shooter_reach_sections name)
+  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+endfunction()
+
+# shooter_reach_program(<program>)
+# <program>_reach: the program linked again with unused sections dropped and
+# a link map beside it (<program>_reach.map), which scripts/check-reach reads.
+# Built only when asked for.
+function(shooter_reach_program program)
+  get_target_property(sources ${program} SOURCES)
+  get_target_property(links ${program} LINK_LIBRARIES)
+  add_executable(${program}_reach EXCLUDE_FROM_ALL ${sources})
+  target_link_libraries(${program}_reach PRIVATE ${links})
+  target_link_options(${program}_reach PRIVATE -Wl,--gc-sections
+                      -Wl,-Map=$<TARGET_FILE:${program}_reach>.map)
+endfunction()
+
 # shooter_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A library of engine/, game/ or backend/. DEPS are the targets its headers
 # need (PUBLIC), PRIVATE_DEPS those only its sources need.
@@ -54,6 +74,7 @@ function(shooter_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   shooter_include_root(${name})
+  shooter_reach_sections(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE shooter_options ${ARG_PRIVATE_DEPS})
 endfunction()
 

@@ -22,6 +22,7 @@ void OnSignal(int) {
 
 int main(int argc, char** argv) {
     backend::LocalBackendOptions options;
+    options.checkMoves = true;
     std::string data;
     std::string keyFile;
     bool debug = false;

@@ -24,6 +24,7 @@
 #include "game/matchmaking/response_room.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/progression/game_events.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
@@ -167,10 +168,49 @@ std::string BattleRoad::WalletText(const Wallet& w) const {
     return line;
 }
 
+void BattleRoad::Enter(Phase phase) {
+    phase_ = phase;
+    phaseSince_ = std::chrono::steady_clock::now();
+}
+
+double BattleRoad::InPhase() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseSince_).count();
+}
+
+void BattleRoad::CountBattle() {
+    ++played_;
+    const std::string battle = "battle " + std::to_string(played_);
+    if (resultsTold_) {
+        console_.Road("road: " + battle + " completed");
+    } else {
+        incomplete_.push_back(ending_.empty() ? "left before its results" : ending_);
+        console_.Summary("road: " + battle + " did not complete: " + incomplete_.back());
+    }
+    console_.Road("profile after " + battle + ": " + WalletText(Current()));
+    Enter(Phase::Menu);
+    if (played_ < options_.battles)
+        return;
+    if (incomplete_.empty())
+        console_.Summary("road: " + std::to_string(played_) + " battle(s) played");
+    else
+        console_.Summary("road: " + std::to_string(played_) + " battle(s) played, " +
+                         std::to_string(incomplete_.size()) + " did not complete");
+}
+
 void BattleRoad::Poll() {
     if (phase_ == Phase::Done || !failure_.empty())
         return;
     const std::string scene = engine::Scenes::ActiveSceneName();
+    // A room that never comes, or a menu that never comes back, would hold
+    // the run for good.
+    if ((phase_ == Phase::Modes || phase_ == Phase::Starting) && InPhase() > kJoinLimitSeconds)
+        return Fail("battle " + std::to_string(played_ + 1) + ": no room joined within " +
+                    std::to_string(static_cast<int>(kJoinLimitSeconds)) + " s (scene " + scene +
+                    (ending_.empty() ? std::string() : "; " + ending_) + ")");
+    if (phase_ == Phase::Leaving && InPhase() > kMenuLimitSeconds)
+        return Fail(
+            "battle " + std::to_string(played_ + 1) + ": the menu did not come back within " +
+            std::to_string(static_cast<int>(kMenuLimitSeconds)) + " s (scene " + scene + ")");
     switch (phase_) {
         case Phase::Menu:
             if (scene == "Menu")
@@ -190,6 +230,10 @@ void BattleRoad::Poll() {
             }
             if (!MenuIdle())
                 break;
+            // A level reached shows its popup in the menu's chain; its reward
+            // is credited once the confirmation is answered.
+            if (GameEventsManager::Instance()->GetCount(GameEventType::NewLevel) > 0)
+                break;
             if (menuSince_ < 0)
                 menuSince_ = Now();
             // The save reaches the profile with the menu's next answers; a
@@ -200,12 +244,7 @@ void BattleRoad::Poll() {
                 break;
             if (Current() == before_ && gained_)
                 console_.Summary("road: the battle's gains did not reach the profile");
-            ++played_;
-            console_.Road("profile after battle " + std::to_string(played_) + ": " +
-                          WalletText(Current()));
-            phase_ = Phase::Menu;
-            if (played_ >= options_.battles)
-                console_.Summary("road: " + std::to_string(played_) + " battle(s) played");
+            CountBattle();
             break;
         case Phase::Done:
             break;
@@ -224,7 +263,11 @@ bool BattleRoad::DismissMenuPopup() {
                                      "BtnBack", "BtnCancel",   "BtnNo"};
     for (const char* name : kChoices)
         if (engine::GameObject* button = ShownBelow(popup->transform(), name)) {
-            TapOnce(button);
+            if (TapOnce(button) && popup->InstanceId() != answered_) {
+                answered_ = popup->InstanceId();
+                console_.Road("road: popup \"" + popup->gameObject()->name() + "\" answered with " +
+                              name);
+            }
             return true;
         }
     const std::string name = popup->gameObject()->name();
@@ -252,7 +295,7 @@ void BattleRoad::InMenu() {
                       WalletText(Current()));
     }
     if (played_ >= options_.battles) {
-        phase_ = Phase::Done;
+        Enter(Phase::Done);
         return;
     }
     auto* home = engine::FindObjectOfType<GameUI::HomeWindow>();
@@ -266,22 +309,23 @@ void BattleRoad::InMenu() {
     gained_ = false;
     console_.Road("profile before battle " + std::to_string(played_ + 1) + ": " +
                   WalletText(before_));
-    joinedTold_ = resultsTold_ = false;
+    joinedTold_ = resultsTold_ = seenLoading_ = false;
+    ending_.clear();
     nextScoreAt_ = 0;
     menuSince_ = -1;
     watched_ = nullptr;
     frags_.Reset();
     if (viaModes) {
-        phase_ = Phase::Modes;
+        Enter(Phase::Modes);
         return;
     }
     console_.Road("road: quick battle from the home window");
-    phase_ = Phase::Starting;
+    Enter(Phase::Starting);
 }
 
 void BattleRoad::InModesWindow() {
     if (engine::Scenes::ActiveSceneName() != "Menu") {
-        phase_ = Phase::Starting;
+        Enter(Phase::Starting);
         return;
     }
     auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
@@ -327,7 +371,7 @@ void BattleRoad::InModesWindow() {
         console_.Road("road: quick battle from the modes window: " +
                       MapMode::Name(tab->SelectedMode()->_mapMode) +
                       (options_.map.empty() ? "" : " on " + options_.map));
-        phase_ = Phase::Starting;
+        Enter(Phase::Starting);
     }
 }
 
@@ -360,32 +404,29 @@ void BattleRoad::InBattle() {
         const ResponseRoom& room = *battle->CurrentRoom();
         console_.Road("room: joined \"" + room.Name() + "\", " + MapMode::Name(room.GameMode()) +
                       " on " + room.MapSystemName());
-        phase_ = Phase::Battle;
+        Enter(Phase::Battle);
     }
-    if (scene == "UnloadBattleScene" || (phase_ == Phase::Battle && scene == "Menu")) {
-        phase_ = Phase::Leaving;
+    if (scene == "LoadingBattle")
+        seenLoading_ = true;
+    // Out of the battle, or back in the menu from the loading scene.
+    if (scene == "UnloadBattleScene" ||
+        (scene == "Menu" && (phase_ == Phase::Battle || seenLoading_))) {
+        Enter(Phase::Leaving);
         probes_.Reset();
         frags_.Reset();
         watched_ = nullptr;
         return;
     }
     WatchScore();
+    // An error while the battle loads or plays: its OK leaves the room (or
+    // the loading) where the error means so.
+    if (AnswerError())
+        return;
     if (phase_ != Phase::Battle)
         return;
-    // The popups of the battle, in their natural choice. An error's OK
-    // leaves the room where the error means so.
-    if (GameUI::PopupInfo* error = Popup(PopupType::GameErrorPopup);
-        error && error->gameObject()->activeInHierarchy()) {
-        if (TapOnce(ShownBelow(error->transform(), "BtnOk"))) {
-            auto* popup = dynamic_cast<GameUI::GameErrorPopup*>(error);
-            engine::ui::UILocalize* text = popup ? popup->_descLocLabel.Get() : nullptr;
-            auto* label = text ? text->gameObject()->GetComponent<engine::ui::UILabel>() : nullptr;
-            console_.Road("road: the battle's error \"" +
-                          (label ? engine::ui::UITestDriver::ShownText(*label) : std::string()) +
-                          "\" acknowledged");
-        }
-        return;
-    }
+    if (resultsTold_)
+        return LeaveAfterResults();
+    // The popups of the battle, in their natural choice.
     if (GameUI::PopupInfo* teams = Popup(PopupType::SwitchTeamPopup);
         teams && teams->gameObject()->activeInHierarchy()) {
         auto* popup = dynamic_cast<GameUI::SwitchTeamPopup*>(teams);
@@ -403,18 +444,12 @@ void BattleRoad::InBattle() {
     }
     if (GameUI::PopupInfo* results = Popup(PopupType::BattleResultsPopup);
         results && results->gameObject()->activeInHierarchy()) {
-        if (!resultsTold_) {
-            resultsTold_ = true;
-            ReportResults();
-        }
-        TapOnce(ShownBelow(results->transform(), "MenuBtn"));
-        return;
+        resultsTold_ = true;
+        ReportResults();
+        return LeaveAfterResults();
     }
-    if (GameUI::PopupInfo* leave = Popup(PopupType::LeaveBattlePopup);
-        leave && leave->gameObject()->activeInHierarchy()) {
-        TapOnce(ShownBelow(leave->transform(), "BtnLeave"));
+    if (TapShown(PopupType::LeaveBattlePopup, "BtnLeave"))
         return;
-    }
     if (GameUI::PopupInfo* respawn = Popup(PopupType::RespawnPopup);
         respawn && respawn->gameObject()->activeInHierarchy()) {
         if (engine::Transform* button = respawn->transform()->Find("BattleButton/BtnBattle");
@@ -422,12 +457,59 @@ void BattleRoad::InBattle() {
             TapOnce(button->gameObject());
         return;
     }
-    // Once the round is over, the in-battle menu's leave button.
-    if (resultsTold_)
-        if (auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>())
-            if (windows->ActiveWindow() &&
-                windows->ActiveWindow()->Type() == GameUI::WindowType::Game_GameMenu)
-                TapOnce(ShownBelow(windows->ActiveWindow()->transform(), "BtnLeave"));
+}
+
+bool BattleRoad::TapShown(PopupType type, std::string_view button) {
+    GameUI::PopupInfo* popup = Popup(type);
+    if (!popup || !popup->gameObject()->activeInHierarchy())
+        return false;
+    TapOnce(ShownBelow(popup->transform(), button));
+    return true;
+}
+
+bool BattleRoad::AnswerError() {
+    GameUI::PopupInfo* error = Popup(PopupType::GameErrorPopup);
+    if (!error || !error->gameObject()->activeInHierarchy())
+        return false;
+    engine::GameObject* ok = ShownBelow(error->transform(), "BtnOk");
+    if (ok && TapOnce(ok) && error->InstanceId() != answered_) {
+        answered_ = error->InstanceId();
+        auto* popup = dynamic_cast<GameUI::GameErrorPopup*>(error);
+        engine::ui::UILocalize* text = popup ? popup->_descLocLabel.Get() : nullptr;
+        auto* label = text ? text->gameObject()->GetComponent<engine::ui::UILabel>() : nullptr;
+        const std::string shown = label ? engine::ui::UITestDriver::ShownText(*label) : "";
+        console_.Road("road: the battle's error \"" + shown + "\" acknowledged");
+        // The first error before the results is what ended the battle.
+        if (!resultsTold_ && ending_.empty())
+            ending_ =
+                std::string(joinedTold_ ? "" : "before the room: ") + "the error \"" + shown + "\"";
+    }
+    return true;
+}
+
+void BattleRoad::LeaveAfterResults() {
+    // The results' own menu button, else whatever shows now: the leave
+    // popup, the in-battle menu, or the next round's team choice, respawn
+    // popup, waiting message or HUD, each of which has a menu button.
+    if (TapShown(PopupType::BattleResultsPopup, "MenuBtn") ||
+        TapShown(PopupType::LeaveBattlePopup, "BtnLeave"))
+        return;
+    if (auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>())
+        if (GameUI::WindowBase* active = windows->ActiveWindow();
+            active && active->Type() == GameUI::WindowType::Game_GameMenu) {
+            TapOnce(ShownBelow(active->transform(), "BtnLeave"));
+            return;
+        }
+    for (PopupType type : {PopupType::SwitchTeamPopup, PopupType::RespawnPopup})
+        if (TapShown(type, "MenuBtn"))
+            return;
+    // The HUD's or the waiting message's, whichever shows.
+    for (engine::ui::UIButton* button : engine::FindObjectsOfType<engine::ui::UIButton>())
+        if (button->gameObject()->name() == "MenuBtn" &&
+            button->gameObject()->activeInHierarchy()) {
+            TapOnce(button->gameObject());
+            return;
+        }
 }
 
 void BattleRoad::WatchScore() {

@@ -7,14 +7,18 @@
 // Only taps move it; what happens on the way is told on the console. Popups
 // in the menu take their natural choice.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/matchmaking/map_mode.h"
+#include "game/ui/popup_type.h"
 
 namespace engine {
 class GameObject;
@@ -45,9 +49,17 @@ public:
 
     // Every battle played and the menu idle again with the save arrived.
     bool Finished() const { return phase_ == Phase::Done; }
-    // The road cannot go on (a mode or map not offered); the reason.
+    // The road cannot go on (a mode or map not offered, no room or no menu
+    // within its bound); the reason.
     const std::string& Failure() const { return failure_; }
     int32_t Played() const { return played_; }
+    // Why each battle played that did not reach its results ended: an error
+    // the player was shown (a server's error, a kick), or leaving early.
+    const std::vector<std::string>& Incomplete() const { return incomplete_; }
+    // The wall-clock bounds of the steps without a room: from the battle
+    // button to the room, and from leaving the room to the idle menu.
+    static constexpr double kJoinLimitSeconds = 180.0;
+    static constexpr double kMenuLimitSeconds = 600.0;
 
 private:
     enum class Phase { Menu, Modes, Starting, Battle, Leaving, Done };
@@ -68,6 +80,18 @@ private:
     void Fail(const std::string& why);
     // Taps a locked mode or map item, then fails with what its hover says.
     void ExplainLocked(engine::GameObject* item, const std::string& what);
+    void Enter(Phase phase);
+    // Seconds of wall time in the current phase.
+    double InPhase() const;
+    // Taps the button of the popup of that type while it shows; false when
+    // it does not show.
+    bool TapShown(PopupType type, std::string_view button);
+    // The battle's error popup answered with its OK; false when none shows.
+    bool AnswerError();
+    // After the results: every state of the battle's screens leads to the
+    // in-battle menu's leave.
+    void LeaveAfterResults();
+    void CountBattle();
 
     void WatchScore();
     void ReportScore();
@@ -99,6 +123,13 @@ private:
     engine::Subscription frags_;
     engine::Subscription probes_;
     std::string lastUnknownPopup_;
+    // The battle on the way ended early: the error the player was shown.
+    std::string ending_;
+    std::vector<std::string> incomplete_;
+    bool seenLoading_ = false;
+    std::chrono::steady_clock::time_point phaseSince_ = std::chrono::steady_clock::now();
+    // The last popup answered, by its instance id.
+    int64_t answered_ = 0;
 };
 
 }  // namespace client

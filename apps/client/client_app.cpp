@@ -26,6 +26,7 @@
 #include "engine/core/log_routing.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scenes.h"
+#include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/http/config.h"
 #include "engine/http/pinned_key.h"
@@ -224,11 +225,23 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "The embedded backend leaves battle rooms to the players who join them");
     app.add_option("--ad-outcome", opt.adOutcome, "How local videos end: finished, skipped, failed")
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
+    // Not a number fails every comparison, so the range checks alone let it
+    // through; it would stop the clock or never end a video.
+    const CLI::Validator finite(
+        [](std::string& text) {
+            double value = 0;
+            return CLI::detail::lexical_cast(text, value) && std::isfinite(value)
+                       ? std::string()
+                       : std::string("must be a finite number, not \"" + text + "\"");
+        },
+        "FINITE");
     app.add_option("--ad-seconds", opt.adSeconds, "How long a local video plays")
+        ->check(finite)
         ->check(CLI::NonNegativeNumber);
     app.add_option("--speed", opt.speed,
                    "Run game time (and the embedded backend's battles) this many times faster; "
                    "--seconds counts game seconds")
+        ->check(finite)
         ->check(CLI::Range(0.1, 100.0));
     app.add_option("--battles", opt.battles,
                    "Battles to play from the menu, one after another (default 1; 0: stop at the "
@@ -316,6 +329,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         backendOptions.storeFile =
             engine::Device::PersistentDataPath() / "local_backend" / "state.sqlite";
         backendOptions.bots = opt.bots;
+        backendOptions.checkMoves = true;
         backendOptions.clock = scaledClock ? &*scaledClock : nullptr;
         backendOptions.silenceClock = &wallClock;
         if (!local.Start(backendOptions, &error)) {
@@ -358,11 +372,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         target.realtimePinnedKeyHex.empty() ? target.pinnedKeyHex : target.realtimePinnedKeyHex;
     engine::transport::InstallRealtimeTransports(realtime);
     struct Uninstall {
-        ~Uninstall() {
+        void Now() {
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
             engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
             engine::realtime::Peer::SetDefaultClock(nullptr);
         }
+        ~Uninstall() { Now(); }
     } uninstall;
     // The connections keep the frames' and the servers' time, so their time
     // estimates follow the servers'; silence is judged on wall time on both
@@ -375,42 +390,68 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     if (!opt.quiet)
         console.Summary(std::string("backend: ") + (target.embedded ? "embedded at " : "") +
                         target.baseUrl);
+    // The run's end in order: the scenes (battle, loading or menu, and the
+    // persistent objects) go while every service they call still runs; then
+    // the embedded backend and the transports; then the class-level state,
+    // so the process's exit finds nothing left to destroy in an order of its
+    // own.
+    const auto endRun = [&] {
+        engine::Scenes::UnloadAll();
+        local.Stop();
+        uninstall.Now();
+        engine::Statics::ResetAll();
+    };
     if (!opt.untilScene.empty() && !engine::Scenes::CanLoad(opt.untilScene)) {
         console.Summary("client: there is no scene named \"" + opt.untilScene + "\"");
+        endRun();
         return 2;
     }
     // The road's end: the menu, or the battle tutorial of a new player.
     std::optional<double> arrivedAt;
-    const engine::Subscription sceneNotice =
-        engine::Scenes::sceneLoaded().Subscribe([&](const engine::Scene& s) {
-            console.SceneChanged(s.name);
-            if (!arrivedAt && (s.name == "Menu" || s.name == "Training_camp")) {
-                arrivedAt = engine::Time::realtimeSinceStartup();
-                char line[120];
-                std::snprintf(line, sizeof line, "start-up: \"%s\" reached in %.2f s",
-                              s.name.c_str(), *arrivedAt);
-                console.Summary(line);
-            }
-        });
-    const engine::Subscription progressNotice =
-        GameUI::FirstLoadingMainManager::OnProgress().Subscribe(
-            [&](const std::string& step, int32_t percent) {
-                console.Progress(step, static_cast<float>(percent) / 100.0f);
-            });
-    PlayerErrorReporter errors(console);
-    TermsAgreement terms(console);
+    // What watches and drives the run; it goes before the services do.
+    struct Watchers {
+        engine::Subscription sceneNotice;
+        engine::Subscription progressNotice;
+        PlayerErrorReporter errors;
+        TermsAgreement terms;
+        BattleRoad road;
+        // The statistics and grenades the profile shows, before and after battles.
+        StatisticsReport statistics;
+        // In battle the player's fingers: it only touches the HUD and reads
+        // what it shows.
+        Autopilot autopilot;
+        // A terminal also gets the top-down view of the battle.
+        BattleView view;
+        Watchers(ClientConsole& console, const BattleRoadOptions& roadOptions, std::FILE* out)
+            : errors(console),
+              terms(console),
+              road(console, roadOptions),
+              statistics(console),
+              autopilot(console),
+              view(out) {}
+    };
     BattleRoadOptions roadOptions;
     roadOptions.battles = opt.battles;
     roadOptions.mode = opt.mode.empty() ? MapMode::MODE::NONE : *ParseMode(opt.mode);
     roadOptions.map = opt.map;
-    BattleRoad road(console, roadOptions);
-    // The statistics and grenades the profile shows, before and after battles.
-    StatisticsReport statistics(console);
-    // In battle the player's fingers: it only touches the HUD and reads
-    // what it shows.
-    Autopilot autopilot(console);
-    // A terminal also gets the top-down view of the battle.
-    BattleView view(out);
+    std::optional<Watchers> watchers;
+    watchers.emplace(console, roadOptions, out);
+    watchers->sceneNotice = engine::Scenes::sceneLoaded().Subscribe([&](const engine::Scene& s) {
+        console.SceneChanged(s.name);
+        if (!arrivedAt && (s.name == "Menu" || s.name == "Training_camp")) {
+            arrivedAt = engine::Time::realtimeSinceStartup();
+            char line[120];
+            std::snprintf(line, sizeof line, "start-up: \"%s\" reached in %.2f s", s.name.c_str(),
+                          *arrivedAt);
+            console.Summary(line);
+        }
+    });
+    watchers->progressNotice = GameUI::FirstLoadingMainManager::OnProgress().Subscribe(
+        [&](const std::string& step, int32_t percent) {
+            console.Progress(step, static_cast<float>(percent) / 100.0f);
+        });
+    PlayerErrorReporter& errors = watchers->errors;
+    BattleRoad& road = watchers->road;
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
@@ -447,25 +488,36 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             return false;
         return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;
     });
+    runtime.Quit();  // writes both settings stores
+    const std::string scene = engine::Scenes::ActiveSceneName();
+    const long long frames = static_cast<long long>(engine::Time::frameCount());
+    const double ranFor = engine::Time::realtimeSinceStartup();
+    const bool roadFailed = !road.Failure().empty();
+    const size_t incomplete = road.Incomplete().size();
+
+    // The watchers first: the autopilot lifts its fingers off a live HUD.
+    watchers.reset();
+    endRun();
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     std::signal(SIGTSTP, oldTstp);
     std::signal(SIGCONT, oldCont);
-    runtime.Quit();  // writes both settings stores
-    local.Stop();
 
-    const std::string scene = engine::Scenes::ActiveSceneName();
     char line[200];
-    std::snprintf(line, sizeof line, "client: ran %lld frames in %.1f s; last scene: %s",
-                  static_cast<long long>(engine::Time::frameCount()),
-                  engine::Time::realtimeSinceStartup(), scene.empty() ? "none" : scene.c_str());
+    std::snprintf(line, sizeof line, "client: ran %lld frames in %.1f s; last scene: %s", frames,
+                  ranFor, scene.empty() ? "none" : scene.c_str());
     console.Summary(line);
     if (startUpError)
         console.Summary("client: the start-up ended in an error");
     if (!opt.untilScene.empty() && !reached)
         return 1;
-    if (!road.Failure().empty())
+    if (roadFailed)
         return 1;
+    // A battle ended by an error or a kick is no battle played.
+    if (incomplete > 0) {
+        console.Summary("client: " + std::to_string(incomplete) + " battle(s) did not complete");
+        return 1;
+    }
     return 0;
 }
 

@@ -65,8 +65,9 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode);
 
 // Runs the client; returns the process exit status: 0 when it ran to its
 // stop (its battles played and back in the menu, --seconds, or
-// --until-scene reached), 1 when the stop scene was never reached or the
-// road could not go on, 2 for a set-up error.
+// --until-scene reached), 1 when the stop scene was never reached, the
+// road could not go on or a battle did not reach its results, 2 for a
+// set-up error.
 int RunClient(const ClientOptions& options, std::FILE* out);
 
 }  // namespace client

@@ -75,6 +75,9 @@ struct BattleMap {
     // out of the way.
     std::function<bool(const glm::vec3& from, const glm::vec3& to, uint64_t openGates)>
         clearSightPast;
+    // The box of the map's solids, when it has any.
+    bool bounded = false;
+    glm::vec3 boundsMin{0}, boundsMax{0};
 };
 
 // The map of a system name, or null when the server has none.

@@ -14,6 +14,7 @@
 #include <glm/geometric.hpp>
 
 #include "backend/battle/battle_protocol.h"
+#include "backend/battle/map_rules.h"
 #include "engine/core/log.h"
 
 namespace backend::battle {
@@ -152,6 +153,7 @@ int32_t BattleRoom::Add(const PeerKey& peer, ActorProfile profile, Table propert
     a.profile = std::move(profile);
     a.properties = std::move(properties);
     a.properties.Remove(key::kAuthKey);
+    a.properties.Set(key::kAuthName, a.profile.name);
     a.loadout = a.profile.weapons;
     a.lastActiveMs = Now();
     a.joinedAtMs = a.lastActiveMs;
@@ -262,11 +264,19 @@ void BattleRoom::SendAll(const EventData& event, bool reliable, int32_t except) 
         host_.send(audienceBut_, event, reliable);
 }
 
+void BattleRoom::Garbage(const Actor& a, uint8_t code, const std::string& why) {
+    Refuse(a, code, why);
+    if (host_.garbage)
+        host_.garbage();
+}
+
 void BattleRoom::Refuse(const Actor& a, uint8_t code, const std::string& why) {
-    engine::Log::Info("[BattleRoom] '{}' refused event {} of user {}: {}", settings_.name, code,
-                      a.profile.userId, why);
+    // The server counts and logs them, at a pace a flood of garbage cannot set.
     if (host_.refuse)
         host_.refuse(a.profile.userId, code, why);
+    else
+        engine::Log::Info("[BattleRoom] '{}' refused event {} of user {}: {}", settings_.name, code,
+                          a.profile.userId, why);
 }
 
 // [SECTION] tables
@@ -418,7 +428,7 @@ void BattleRoom::OnEvent(int32_t actor, uint8_t code, const Value* data, bool re
         return;
     const Table* table = data ? data->If<Table>() : nullptr;
     if (data && !data->IsNull() && !table) {
-        Refuse(*a, code, "the event's data is not a table");
+        Garbage(*a, code, "the event's data is not a table");
         return;
     }
     static const Table kEmpty;
@@ -464,7 +474,7 @@ void BattleRoom::OnEvent(int32_t actor, uint8_t code, const Value* data, bool re
                 SendAll(Event(ev::kSpecialShot, actor, Value(Table{})), true);
             return;
         default:
-            Refuse(*a, code, "not served in a room");
+            Garbage(*a, code, "not served in a room");
     }
 }
 
@@ -546,6 +556,10 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
     }
     a.trail = {};
     Place(a, spot.position);
+    a.spawnedAtMs = Now();
+    a.creditAtMs = a.spawnedAtMs;
+    a.moveCredit = TopSpeed(a) * kMoveTolerance * static_cast<float>(kMoveBurstMs) / 1000.0f +
+                   kPushReach + kMoveSlack;
     a.pitch = 0;
     a.yaw = spot.yaw;
     a.slot = 0;
@@ -570,11 +584,41 @@ void BattleRoom::OnSpawn(Actor& a, const Table& data) {
         ZombieTick();
 }
 
+float BattleRoom::TopSpeed(const Actor& a) const {
+    const ActorMovement& m = a.profile.movement;
+    float top = std::max({m.speed, m.runSpeed, m.crouchSpeed});
+    if (const WeaponStats* held = Held(a))
+        top *= 1.0f + static_cast<float>(std::max(held->speedBonusPercent, 0)) / 100.0f;
+    if (ZombieMode() && a.zombieKind != zombie::kHuman)
+        top *= std::max(zombie_.Of(a.zombieKind).speed, 1.0f) * std::max(zombie_.rageSpeed, 1.0f);
+    return top;
+}
+
+bool BattleRoom::SoundMove(Actor& a, const glm::vec3& to, const char** why) {
+    const float rate = TopSpeed(a) * kMoveTolerance;
+    const float most = rate * static_cast<float>(kMoveBurstMs) / 1000.0f + kPushReach + kMoveSlack;
+    const int64_t now = Now();
+    a.moveCredit =
+        std::min(most, a.moveCredit + rate * static_cast<float>(now - a.creditAtMs) / 1000.0f);
+    a.creditAtMs = now;
+    const glm::vec3 d = to - a.position;
+    const float rise = std::max(0.0f, d.y);
+    const float way = std::sqrt(d.x * d.x + d.z * d.z + rise * rise);
+    if (way > a.moveCredit) {
+        *why = "a move faster than the soldier runs";
+        return false;
+    }
+    if (*why = map_ ? PlaceFault(*map_, to) : nullptr; *why)
+        return false;
+    a.moveCredit -= way;
+    return true;
+}
+
 void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     std::string why;
     auto in = ReadTransform(data, &why);
     if (!in) {
-        Refuse(a, ev::kMove, why);
+        Garbage(a, ev::kMove, why);
         return;
     }
     if (in->ping)
@@ -585,6 +629,17 @@ void BattleRoom::OnMove(Actor& a, const Table& data, bool reliable) {
     }
     if (!a.alive)
         return;
+    if (const char* unsound = nullptr; game_.checkMoves && !SoundMove(a, in->position, &unsound)) {
+        Refuse(a, ev::kMove, unsound);
+        // Held at his last sound place, which his own client is told.
+        const int64_t now = Now();
+        if (now - a.spawnedAtMs >= kSpawnGraceMs && now - a.correctedAtMs >= kCorrectEveryMs) {
+            a.correctedAtMs = now;
+            SendTo(a, Event(ev::kMove, a.number, Value(TransformTable(a.position, a.pitch, a.yaw))),
+                   true);
+        }
+        return;
+    }
     if (glm::distance(a.position, in->position) > 0.01f)
         Active(a);
     Place(a, in->position);
@@ -669,7 +724,7 @@ void BattleRoom::OnAnimation(Actor& a, const Table& data) {
     copy(key::kAnimationKey, static_cast<uint8_t*>(nullptr));
     copy(key::kAnimationState, static_cast<uint8_t*>(nullptr));
     if (bad || relay.Empty()) {
-        Refuse(a, ev::kAnimationEvent, "malformed animation");
+        Garbage(a, ev::kAnimationEvent, "malformed animation");
         return;
     }
     if (const int32_t* taunt = relay.GetIf<int32_t>(key::kTauntId);
@@ -727,9 +782,7 @@ BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& 
     std::array<glm::vec3, kTrailLength + 1> from{}, to{};
     size_t froms = 1;
     from[0] = blowAt;
-    const int64_t rewind =
-        kShotRewindMs +
-        (shooter ? std::clamp<int64_t>(shooter->pingMs, 0, kMaxShotRewindPingMs) : 0);
+    const int64_t rewind = ShotRewindMs(shooter);
     if (shooter)
         froms = RecentPlaces(*shooter, rewind, from);
     const size_t tos = RecentPlaces(victim, rewind, to);
@@ -748,6 +801,25 @@ BattleRoom::Strike BattleRoom::Reachable(const Actor* shooter, const glm::vec3& 
             return Strike::Struck;
         }
     return strike;
+}
+
+int64_t BattleRoom::ShotRewindMs(const Actor* shooter) const {
+    return kShotRewindMs +
+           (shooter ? std::clamp<int64_t>(shooter->pingMs, 0, kMaxShotRewindPingMs) : 0);
+}
+
+bool BattleRoom::ByTheHead(const Actor& shooter, const Actor& victim,
+                           const glm::vec3& point) const {
+    std::array<glm::vec3, kTrailLength + 1> places{};
+    const size_t n = RecentPlaces(victim, ShotRewindMs(&shooter), places);
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec3 gap = point - places[i];
+        if (gap.y >= kBodyHeight - kZoneSlack &&
+            gap.y <= kBodyHeight + 2 * kHeadRadius + kZoneSlack &&
+            std::hypot(gap.x, gap.z) <= kHeadRadius + 2 * kZoneSlack)
+            return true;
+    }
+    return false;
 }
 
 const WeaponStats* BattleRoom::Held(const Actor& a) const {
@@ -773,14 +845,20 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
     std::string why;
     auto in = ReadShot(data, &why);
     if (!in) {
-        Refuse(a, ev::kShot, why);
+        Garbage(a, ev::kShot, why);
         return;
     }
     if (!a.alive || paused_) {
         Refuse(a, ev::kShot, "the shooter is not in play");
         return;
     }
-    if (ZombieMode() && a.zombieKind != zombie::kHuman) {
+    // One soldier is struck once per pellet, however often the record names him.
+    const bool clawing = ZombieMode() && a.zombieKind != zombie::kHuman;
+    if (const size_t dropped = KeepOncePerPellet(*in, clawing ? 1 : PelletsOf(in->weaponType)))
+        Refuse(a, ev::kShot,
+               "a target named more often than the shot has pellets (" + std::to_string(dropped) +
+                   " dropped)");
+    if (clawing) {
         ZombieAttack(a, *in);
         return;
     }
@@ -816,7 +894,15 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
             Refuse(a, ev::kShot, "weapon not in hand");
             return;
         }
-        if (in->weaponType != weapon::kGrenade) {
+        if (in->weaponType == weapon::kGrenade) {
+            // A grenade's record follows its throw (event 60), which counted
+            // it; it names the flight and hurts nobody until it blows.
+            if (in->launchMode != kLaunchLaunch || !in->landingTimeStamp ||
+                !ClaimThrow(a, *weapon)) {
+                Refuse(a, ev::kShot, "a grenade shot without a throw");
+                return;
+            }
+        } else {
             if (BeforeItsPace(a.nextShotDueMs[slot], now, weapon->intervalMs) ||
                 now < a.readyAfterMs) {
                 Refuse(a, ev::kShot, "faster than the weapon fires");
@@ -853,9 +939,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         distances[i] = distance;
     }
     if (!blow) {
-        if (in->weaponType == weapon::kGrenade) {
-            Launch(a, *weapon);
-        } else {
+        if (in->weaponType != weapon::kGrenade) {
             a.nextShotDueMs[slot] = NextDue(a.nextShotDueMs[slot], now, weapon->intervalMs);
             if (!weapon->Melee())
                 --a.loaded[slot];
@@ -880,19 +964,25 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         Actor* victim = victims[i];
         if (!victim)
             continue;
+        // The zone is the client's word; the head's is checked against the body.
+        ShotTargetIn& target = in->targets[i];
+        if (target.Zone() == zone::kCabin && !blow && !ByTheHead(a, *victim, in->origin)) {
+            Refuse(a, ev::kShot, "a head hit away from the head counts as a body hit");
+            target.descriptor = static_cast<uint8_t>(target.descriptor & ~zone::kCabin);
+        }
         if (TeamMode() && victim->team == a.team && !settings_.friendlyFire)
             continue;
-        // Launched projectiles hurt only when they blow.
-        if (weapon->Explosive() && !blow && in->weaponType != weapon::kGrenade)
+        // Launched and thrown projectiles hurt only when they blow.
+        if (weapon->Explosive() && !blow)
             continue;
         float amount;
-        if (blow || in->weaponType == weapon::kGrenade) {
+        if (blow) {
             const float r = std::max(1.0f, static_cast<float>(weapon->radius));
             amount = static_cast<float>(weapon->bands[0].max) *
                      std::clamp(1.0f - 0.5f * distances[i] / r, 0.5f, 1.0f);
         } else {
             amount = static_cast<float>(DamageAt(*weapon, distances[i], Roll())) *
-                     ZoneFactor(in->targets[i].Zone());
+                     ZoneFactor(target.Zone());
         }
         if (critical)
             amount *= weapon->critMultiplier;
@@ -904,7 +994,7 @@ void BattleRoom::OnShot(Actor& a, const Table& data) {
         victim->damageBy[a.number] += toEnergy + toHealth;
         damage[i] = {static_cast<int16_t>(toHealth), static_cast<int16_t>(toEnergy)};
         if (victim->health <= 0)
-            killed.push_back({victim, in->targets[i].Zone()});
+            killed.push_back({victim, target.Zone()});
     }
     Actor::WeaponRound& record = a.weaponRound[weapon->id];
     record.type = weapon->type;

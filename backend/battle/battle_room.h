@@ -60,6 +60,8 @@ struct RoomHost {
     // save from a repeat of it.
     std::function<void(uint32_t userId, int32_t round, engine::realtime::Table save)> results;
     std::function<void(uint32_t userId, uint8_t code, const std::string& why)> refuse;
+    // After a refusal of what no client of the protocol sends.
+    std::function<void()> garbage;
     // The catalogue's weapon of a type, for the weapons a map lays out.
     std::function<std::optional<WeaponStats>(uint8_t type)> weaponOfType;
 };
@@ -114,7 +116,28 @@ inline constexpr int64_t kShotRewindMs = 500;
 // included: a slow machine stretches both. The rewind adds the ping his
 // moves report, up to this much.
 inline constexpr int64_t kMaxShotRewindPingMs = 1000;
+// A soldier's hit colliders as the clients build them: a body capsule this
+// tall from the feet, a head sphere on top. A claimed head hit must lie by
+// the head of a place within the rewind, with slack for the pose; else it
+// counts as a body hit.
+inline constexpr float kBodyHeight = 5.6f;
+inline constexpr float kHeadRadius = 0.7f;
+inline constexpr float kZoneSlack = 1.0f;
 inline constexpr size_t kTrailLength = 16;
+// Moves, when the room checks them: a soldier earns way at his top speed on
+// foot (the actor info's, with his weapon's bonus) times the tolerance, and
+// holds at most kMoveBurstMs of it plus a hit's push and some slack, so that
+// moves a trip delayed and then bunched still pass; each move spends its
+// length (rises count, falls are free) and must end over the map's ground
+// within its bounds. A move past that is not relayed and its sender is told
+// his last sound place (at most every kCorrectEveryMs, never in the first
+// kSpawnGraceMs of a life, when a move may be older than the spawn).
+inline constexpr float kMoveTolerance = 1.5f;
+inline constexpr int64_t kMoveBurstMs = 1000;
+inline constexpr float kPushReach = 6.0f;
+inline constexpr float kMoveSlack = 2.0f;
+inline constexpr int64_t kCorrectEveryMs = 250;
+inline constexpr int64_t kSpawnGraceMs = 1000;
 // Map kits: taken within this reach of a soldier's feet, back after the delay.
 inline constexpr float kPickReach = 1.5f;
 inline constexpr int64_t kKitRespawnMs = 20000;
@@ -189,6 +212,10 @@ private:
         };
         std::array<Placed, kTrailLength> trail{};
         size_t trailNext = 0;
+        float moveCredit = 0;  // the way he may still go, and when it was reckoned
+        int64_t creditAtMs = 0;
+        int64_t spawnedAtMs = 0;
+        int64_t correctedAtMs = INT64_MIN / 2;
         float pitch = 0, yaw = 0;
         // The ground under a flag bearer in the air, as his last move told it.
         std::optional<float> groundBelow;
@@ -235,6 +262,8 @@ private:
     float Roll() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_); }
 
     void Refuse(const Actor& a, uint8_t code, const std::string& why);
+    // A refusal of what no client of the protocol sends.
+    void Garbage(const Actor& a, uint8_t code, const std::string& why);
     void SendAll(const engine::realtime::EventData& event, bool reliable, int32_t except = 0);
     void SendTo(const Actor& a, const engine::realtime::EventData& event, bool reliable);
     engine::realtime::EventData Event(uint8_t code, int32_t actor,
@@ -249,6 +278,10 @@ private:
     void OnGameState(Actor& a);
     void OnSpawn(Actor& a, const engine::realtime::Table& data);
     void OnMove(Actor& a, const engine::realtime::Table& data, bool reliable);
+    // Whether a move to `to` is one the soldier can make; why not.
+    // Spends the way on success.
+    bool SoundMove(Actor& a, const glm::vec3& to, const char** why);
+    float TopSpeed(const Actor& a) const;
     void OnShot(Actor& a, const engine::realtime::Table& data);
     void OnChangeWeapon(Actor& a, const engine::realtime::Table& data);
     static engine::realtime::Table ShotAssistTable();
@@ -304,6 +337,10 @@ private:
     enum class Strike { Struck, Hidden, OutOfReach };
     Strike Reachable(const Actor* shooter, const glm::vec3& blowAt, const Actor& victim,
                      float reach, float* distance) const;
+    // How far back a shot by `shooter` (a blow when null) is judged.
+    int64_t ShotRewindMs(const Actor* shooter) const;
+    // Whether a hit at `point` by `shooter` can be on the victim's head.
+    bool ByTheHead(const Actor& shooter, const Actor& victim, const glm::vec3& point) const;
 
     // [SECTION] Drops and projectiles (room_drops.cpp)
     void InitDrops();
@@ -312,6 +349,9 @@ private:
     engine::realtime::Table DropTable(const DroppedWeapon& d) const;
     void OnPickWeapon(Actor& a, const engine::realtime::Table& data);
     void Launch(Actor& a, const WeaponStats& w);
+    // Marks a thrown projectile of the weapon as named by its launch record;
+    // false when every one already is.
+    bool ClaimThrow(Actor& a, const WeaponStats& w);
     bool TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3& blowAt);
     std::vector<Actor*> BlastVictims(const Actor& shooter, const WeaponStats& w,
                                      const glm::vec3& at);

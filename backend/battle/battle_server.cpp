@@ -32,15 +32,6 @@ using rt::EventData;
 using rt::Table;
 using rt::Value;
 
-std::optional<std::pair<uint32_t, std::string>> Credentials(const Value* value) {
-    const Table* table = value ? value->If<Table>() : nullptr;
-    const int32_t* id = table ? table->GetIf<int32_t>(key::kAuthId) : nullptr;
-    const std::string* k = table ? table->GetIf<std::string>(key::kAuthKey) : nullptr;
-    if (!id || !k || *id <= 0)
-        return std::nullopt;
-    return std::pair{static_cast<uint32_t>(*id), *k};
-}
-
 int16_t ResidentMb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -204,8 +195,9 @@ RoomHost BattleServers::MakeRoomHost(size_t server, uint32_t room) {
                                        std::move(save));
     };
     host.refuse = [this](uint32_t userId, uint8_t code, const std::string& why) {
-        refusals_.push_back({userId, code, why});
+        RefuseLocked(userId, code, why);
     };
+    host.garbage = [this] { GarbageLocked(); };
     host.weaponOfType = [this](uint8_t type) -> std::optional<WeaponStats> {
         const CatalogueWeapon* w = weapons_.FirstOfType(type);
         return w ? std::optional<WeaponStats>(StatsOf(*w)) : std::nullopt;
@@ -218,10 +210,15 @@ RoomHost BattleServers::MakeRoomHost(size_t server, uint32_t room) {
 Admission BattleServers::OnConnectRequest(const PeerKey& key, const rt::ConnectRequest& request) {
     if (request.appId != kAppId)
         return Admission::Refuse(DisconnectReason::ServerLogic, "unknown application");
-    const auto credentials = Credentials(request.connectData ? &*request.connectData : nullptr);
+    const auto credentials = ReadConnectData(request.connectData ? &*request.connectData : nullptr);
     if (!credentials || !sessions_.Check(credentials->first, credentials->second))
         return Admission::Refuse(DisconnectReason::ServerLogic, "no valid session");
     std::lock_guard lock(mutex_);
+    if (ConnectionsOfLocked(std::get<0>(key), credentials->first) >= kConnectionsPerAccount) {
+        RefuseLocked(credentials->first, 0, "too many connections of one account");
+        return Admission::Refuse(DisconnectReason::ServerUserLimit,
+                                 "too many connections of one account");
+    }
     if (PeersOfLocked(std::get<0>(key)) >= settings_.capacity)
         return Admission::Refuse(DisconnectReason::ServerUserLimit, "the server is full");
     connections_[key] = Connection{credentials->first, credentials->second};
@@ -232,6 +229,14 @@ int32_t BattleServers::HumansInLocked(size_t server, const std::string& room) co
     int32_t n = 0;
     for (const auto& [key, c] : connections_)
         if (std::get<0>(key) == server && c.room == room)
+            ++n;
+    return n;
+}
+
+int32_t BattleServers::ConnectionsOfLocked(size_t server, uint32_t userId) const {
+    int32_t n = 0;
+    for (const auto& [key, c] : connections_)
+        if (std::get<0>(key) == server && c.userId == userId)
             ++n;
     return n;
 }
@@ -271,9 +276,10 @@ void BattleServers::OnOperation(const PeerKey& key, const rt::OperationRequest& 
     {
         std::lock_guard lock(mutex_);
         auto it = connections_.find(key);
-        if (it == connections_.end())
+        if (it == connections_.end() || it->second.dropped)
             return;
         Connection& c = it->second;
+        serving_ = &key;
         switch (request.code) {
             case op::kJoin:
                 JoinLocked(key, c, request);
@@ -287,7 +293,9 @@ void BattleServers::OnOperation(const PeerKey& key, const rt::OperationRequest& 
                 break;
             default:
                 RefuseLocked(c.userId, request.code, "unknown operation");
+                GarbageLocked();
         }
+        serving_ = nullptr;
         told.swap(whereabouts_);
         master = master_;
     }
@@ -313,16 +321,56 @@ void BattleServers::SendLocked(const PeerKey& key, const EventData& event, bool 
 }
 
 void BattleServers::RefuseLocked(uint32_t userId, uint8_t code, std::string why) {
-    engine::Log::Info("[BattleServer] refused {} of user {}: {}", code, userId, why);
+    ++refusalCount_;
+    const int64_t now = NowMs();
+    if (now - refusalLoggedMs_ >= kRefusalLogEveryMs) {
+        refusalLoggedMs_ = now;
+        if (unlogged_ == 0)
+            engine::Log::Info("[BattleServer] refused {} of user {}: {}", code, userId, why);
+        else
+            engine::Log::Info("[BattleServer] refused {} of user {}: {} ({} more since the last)",
+                              code, userId, why, unlogged_);
+        unlogged_ = 0;
+    } else {
+        ++unlogged_;
+    }
     refusals_.push_back({userId, code, std::move(why)});
+    if (refusals_.size() > kKeptRefusals)
+        refusals_.pop_front();
+}
+
+void BattleServers::GarbageLocked() {
+    const int64_t now = NowMs();
+    auto it = serving_ ? connections_.find(*serving_) : connections_.end();
+    if (it == connections_.end() || it->second.dropped)
+        return;
+    Connection& c = it->second;
+    if (now - c.refusalsSinceMs > kRefusalWindowMs) {
+        c.refusalsSinceMs = now;
+        c.refusals = 0;
+    }
+    if (++c.refusals < kDropAfterRefusals)
+        return;
+    c.dropped = true;
+    engine::Log::Info("[BattleServer] dropped user {}: {} refused requests", c.userId, c.refusals);
+    const Server& s = servers_[std::get<0>(it->first)];
+    if (auto host = s.hosts.find(std::get<1>(it->first)); host != s.hosts.end())
+        host->second->DisconnectPeer(std::get<2>(it->first), DisconnectReason::ServerLogic,
+                                     "too many refused requests");
 }
 
 void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::OperationRequest& r) {
     const size_t server = std::get<0>(key);
-    // The actor properties must name this connection's account.
+    // The actor properties must name this connection's account. The session
+    // key belongs in the connect data; a client that sends it here too must
+    // send its own.
     const Value* properties = r.parameters.Find(opkey::kActorProperties);
-    const auto actor = properties ? Credentials(properties) : std::nullopt;
-    if (properties && (!actor || actor->first != c.userId || actor->second != c.key)) {
+    const Table* named = properties ? properties->If<Table>() : nullptr;
+    const int32_t* id = named ? named->GetIf<int32_t>(key::kAuthId) : nullptr;
+    const Value* sentKey = named ? named->Find(key::kAuthKey) : nullptr;
+    const std::string* k = sentKey ? sentKey->If<std::string>() : nullptr;
+    if (properties && (!id || *id <= 0 || static_cast<uint32_t>(*id) != c.userId ||
+                       (sentKey && (!k || *k != c.key)))) {
         RefuseLocked(c.userId, op::kJoin, "actor properties of another account");
         AnswerLocked(key, op::kJoin, rc::kInvalidAuth, "invalid auth");
         return;
@@ -351,12 +399,23 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
         AnswerLocked(key, op::kJoin, rc::kError, "already in a room");
         return;
     }
-    Table own;
+    // What the room tells of the player: the protocol's keys alone, his
+    // account, and his name and team as the server has them; of his own
+    // words only the game-logic host he named, a short text.
+    Table own{{key::kAuthId, static_cast<int32_t>(c.userId)}, {key::kTeam, int16_t{-1}}};
     if (const Table* p = properties ? properties->If<Table>() : nullptr) {
-        // What the player tells the room about itself, without the session key.
-        for (const auto& entry : *p)
-            if (!(entry.key.IsByte() && entry.key.AsByte() == key::kAuthKey))
-                own.Set(entry.key, entry.value);
+        if (const std::string* host = p->GetIf<std::string>(key::kServerLogic);
+            host && host->size() <= kMaxHostBytes)
+            own.Set(key::kServerLogic, *host);
+        const bool beyond = std::any_of(p->begin(), p->end(), [&](const auto& entry) {
+            if (!entry.key.IsByte())
+                return true;
+            const uint8_t k = entry.key.AsByte();
+            return k != key::kAuthId && k != key::kAuthKey && k != key::kTeam &&
+                   !(k == key::kServerLogic && own.Contains(k));
+        });
+        if (beyond)
+            RefuseLocked(c.userId, op::kJoin, "actor properties beyond the protocol's dropped");
     }
     Server& s = servers_[server];
     std::string why;
@@ -479,6 +538,7 @@ void BattleServers::RaiseLocked(const PeerKey& key, Connection& c, const rt::Ope
     const uint8_t* code = r.parameters.GetIf<uint8_t>(opkey::kCode);
     if (!code) {
         RefuseLocked(c.userId, op::kRaiseEvent, "no event code");
+        GarbageLocked();
         return;
     }
     if (*code == ev::kServerActorCount) {
@@ -658,7 +718,12 @@ std::vector<BattleServers::RoomView> BattleServers::Rooms() const {
 
 std::vector<Refusal> BattleServers::Refusals() const {
     std::lock_guard lock(mutex_);
-    return refusals_;
+    return {refusals_.begin(), refusals_.end()};
+}
+
+uint64_t BattleServers::RefusalCount() const {
+    std::lock_guard lock(mutex_);
+    return refusalCount_;
 }
 
 }  // namespace backend::battle

@@ -22,6 +22,7 @@
 // Tick runs there too.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,22 @@ namespace backend {
 class GameLogicServer;
 
 namespace battle {
+
+// Connections one account may hold to one server: the room's, a probe's
+// and a reconnect's overlap.
+inline constexpr int32_t kConnectionsPerAccount = 4;
+// Refusals: the last kKeptRefusals are kept for the read-outs and all are
+// counted; a log line goes out at most every kRefusalLogEveryMs, with the
+// count of those it stands for; a connection refused kDropAfterRefusals
+// times within kRefusalWindowMs for what no client of the protocol sends
+// (no such operation or event, malformed tables) is dropped. Refusals by the
+// rules (a shot too early, out of reach) never drop anyone: lag makes them.
+inline constexpr size_t kKeptRefusals = 16384;
+inline constexpr int64_t kRefusalLogEveryMs = 1000;
+inline constexpr int32_t kDropAfterRefusals = 200;
+inline constexpr int64_t kRefusalWindowMs = 10000;
+// The longest game-logic host an actor may name.
+inline constexpr size_t kMaxHostBytes = 64;
 
 struct BattleServerSettings {
     engine::ClockSource* clock = nullptr;  // a system clock when null
@@ -111,7 +128,9 @@ public:
         std::pair<int32_t, int32_t> teamPoints;
     };
     std::vector<RoomView> Rooms() const;
+    // The last refusals, oldest first, and how many there were in all.
     std::vector<Refusal> Refusals() const;
+    uint64_t RefusalCount() const;
     int64_t NowMs() const;
 
 private:
@@ -123,6 +142,9 @@ private:
         bool inLobby = false;
         std::string room;   // empty: in no room
         int32_t actor = 0;  // the actor number in that room
+        int64_t refusalsSinceMs = 0;
+        int32_t refusals = 0;  // since then
+        bool dropped = false;
     };
     struct Server {
         std::map<engine::realtime::TransportKind, engine::realtime::Host*> hosts;
@@ -150,10 +172,14 @@ private:
     void RoomChangedLocked(size_t server, const std::string& room);
     engine::realtime::Table ActorCountLocked(size_t server) const;
     void RefuseLocked(uint32_t userId, uint8_t code, std::string why);
+    // Counts a refusal of garbage against the connection being served and
+    // drops one that keeps sending it.
+    void GarbageLocked();
     ActorProfile ProfileOf(uint32_t userId, bool guest) const;
     // The room is the server's room'th; with the round it names a save.
     RoomHost MakeRoomHost(size_t server, uint32_t room);
     int32_t PeersOfLocked(size_t server) const;
+    int32_t ConnectionsOfLocked(size_t server, uint32_t userId) const;
     int32_t HumansInLocked(size_t server, const std::string& room) const;
 
     const SessionRegistry& sessions_;
@@ -178,7 +204,12 @@ private:
     mutable std::mutex mutex_;
     std::map<size_t, Server> servers_;
     std::map<PeerKey, Connection> connections_;
-    std::vector<Refusal> refusals_;
+    std::deque<Refusal> refusals_;
+    uint64_t refusalCount_ = 0;
+    uint64_t unlogged_ = 0;
+    int64_t refusalLoggedMs_ = INT64_MIN / 2;
+    // The connection whose request is being served: its refusals are its own.
+    const PeerKey* serving_ = nullptr;
     // Whereabouts changes, told to the master after the lock is released.
     std::vector<std::pair<uint32_t, std::optional<PlayerWhereabouts>>> whereabouts_;
 };

@@ -1,6 +1,8 @@
 #include "backend/battle/battle_tables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "backend/battle/battle_protocol.h"
 
@@ -157,6 +159,36 @@ std::optional<ShotIn> ReadShot(const Table& t, std::string* error) {
         }
     }
     return s;
+}
+
+std::optional<std::pair<uint32_t, std::string>> ReadConnectData(const Value* value) {
+    const Table* table = value ? value->If<Table>() : nullptr;
+    const int32_t* id = table ? table->GetIf<int32_t>(key::kAuthId) : nullptr;
+    const std::string* k = table ? table->GetIf<std::string>(key::kAuthKey) : nullptr;
+    if (!id || !k || *id <= 0)
+        return std::nullopt;
+    return std::pair{static_cast<uint32_t>(*id), *k};
+}
+
+size_t KeepOncePerPellet(ShotIn& s, int32_t pellets) {
+    const auto most = static_cast<size_t>(std::max(pellets, 1));
+    std::vector<std::pair<int32_t, size_t>> seen;
+    size_t all = 0;
+    const size_t before = s.targets.size();
+    std::erase_if(s.targets, [&](const ShotTargetIn& t) {
+        if (t.Type() != kTargetPlayer)
+            return false;
+        auto it = std::find_if(seen.begin(), seen.end(),
+                               [&](const auto& e) { return e.first == t.targetId; });
+        if (it == seen.end())
+            it = seen.insert(seen.end(), {t.targetId, 0});
+        if (it->second >= most || (most > 1 && all >= most))
+            return true;
+        ++it->second;
+        ++all;
+        return false;
+    });
+    return before - s.targets.size();
 }
 
 Table PointTable(const glm::vec3& p) {

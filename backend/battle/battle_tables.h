@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -13,6 +14,11 @@
 #include "engine/realtime/value.h"
 
 namespace backend::battle {
+
+// The account of a connect or an actor table: {241: user id above 0, 240:
+// session key}; none when either is missing or of another type.
+std::optional<std::pair<uint32_t, std::string>> ReadConnectData(
+    const engine::realtime::Value* value);
 
 struct TransformIn {
     glm::vec3 position{0};
@@ -66,6 +72,10 @@ std::optional<TransformIn> ReadTransform(const engine::realtime::Table& table, s
 std::optional<glm::vec3> ReadPoint(const engine::realtime::Value* value, bool componentsRequired,
                                    std::string* error);
 std::optional<ShotIn> ReadShot(const engine::realtime::Table& table, std::string* error);
+// Drops the player targets a record names more often than `pellets` times,
+// and (for a weapon of several pellets) those past `pellets` in all; the
+// count dropped.
+size_t KeepOncePerPellet(ShotIn& shot, int32_t pellets);
 
 // The transform table of a position and angles (as spawn events carry it).
 engine::realtime::Table TransformTable(const glm::vec3& position, float pitch, float yaw);

@@ -229,7 +229,16 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
             solid.worldMax = glm::max(solid.worldMax, w);
         }
         solid.gate = gateOf[i];
+        map->boundsMin = map->bounded ? glm::min(map->boundsMin, solid.worldMin) : solid.worldMin;
+        map->boundsMax = map->bounded ? glm::max(map->boundsMax, solid.worldMax) : solid.worldMax;
+        map->bounded = true;
         solids->push_back(std::move(solid));
+    }
+    // The box the map file states holds too.
+    if (glm::all(glm::lessThan(data.boundsMin, data.boundsMax))) {
+        map->boundsMin = map->bounded ? glm::min(map->boundsMin, data.boundsMin) : data.boundsMin;
+        map->boundsMax = map->bounded ? glm::max(map->boundsMax, data.boundsMax) : data.boundsMax;
+        map->bounded = true;
     }
     for (size_t g = 0; g < data.gates.size() && g < kMaxGates; ++g) {
         const auto& gate = data.gates[g];
@@ -262,6 +271,21 @@ std::shared_ptr<const BattleMap> MapRulesOf(const MapData& data) {
         return true;
     };
     return map;
+}
+
+const char* PlaceFault(const BattleMap& map, const glm::vec3& feet) {
+    if (!map.bounded)
+        return nullptr;
+    const glm::vec3 lo = map.boundsMin - glm::vec3(kBoundsMargin, kBelowFloor, kBoundsMargin);
+    const glm::vec3 hi = map.boundsMax + glm::vec3(kBoundsMargin);
+    if (glm::any(glm::lessThan(feet, lo)) || glm::any(glm::greaterThan(feet, hi)))
+        return "a place out of the map";
+    // Something of the map lies below the body: over a void, or under the
+    // lowest floor, nobody stands.
+    const glm::vec3 body = feet + glm::vec3(0, 1.0f, 0);
+    if (map.clearSight && map.clearSight(body, glm::vec3(feet.x, lo.y - 1.0f, feet.z)))
+        return "a place under the floor";
+    return nullptr;
 }
 
 std::shared_ptr<const BattleMap> MapFolder::Get(const std::string& systemName) {

@@ -19,6 +19,12 @@ namespace backend::battle {
 
 std::shared_ptr<const BattleMap> MapRulesOf(const engine::maps::MapData& data);
 
+// Why a soldier's feet cannot be at a place of the map: outside its bounds
+// (with a margin), or nothing of the map below him; null where they can.
+const char* PlaceFault(const BattleMap& map, const glm::vec3& feet);
+inline constexpr float kBoundsMargin = 10.0f;
+inline constexpr float kBelowFloor = 2.0f;
+
 // The maps of a folder ("<folder>/<system name>/map.json"), read once each;
 // null for a name that is not a safe map name or has no readable file.
 class MapFolder {

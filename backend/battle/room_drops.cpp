@@ -125,6 +125,16 @@ void BattleRoom::Launch(Actor& a, const WeaponStats& w) {
     a.projectiles.push_back({w.type, Now(), a.position + glm::vec3(0, kEyeHeight, 0), w, life});
 }
 
+bool BattleRoom::ClaimThrow(Actor& a, const WeaponStats& w) {
+    const int64_t now = Now();
+    for (Projectile& p : a.projectiles)
+        if (p.type == w.type && !p.recorded && now <= p.atMs + p.lifeMs + kProjectileSlackMs) {
+            p.recorded = true;
+            return true;
+        }
+    return false;
+}
+
 bool BattleRoom::TakeProjectile(Actor& a, const WeaponStats& w, const glm::vec3& blowAt) {
     const int64_t now = Now();
     for (auto it = a.projectiles.begin(); it != a.projectiles.end(); ++it) {

@@ -49,6 +49,11 @@ PlacedKind KindOf(uint8_t type) {
 }
 
 constexpr int64_t kClockSlackMs = 500;
+// A turret fires from two seconds after its stamp.
+constexpr int64_t kTurretArmMs = 2000;
+// A mine blows no sooner than this after the server heard of it (less than
+// its own arming, for the trips' jitter).
+constexpr int64_t kMineArmMs = 100;
 
 int64_t Key(int64_t stamp) {
     return static_cast<uint32_t>(stamp);
@@ -68,6 +73,11 @@ bool BattleRoom::KeepItem(Actor& a, const ShotIn& in, int64_t endsAtMs) {
     LiveItem& item = a.items[Key(in.timeStamp)];
     item.type = in.weaponType;
     item.endsAtMs = endsAtMs;
+    const bool turret = in.weaponType == kTurretMachineGun || in.weaponType == kTurretTesla;
+    // The owner's clock runs up to a trip ahead of the server's: a stamp
+    // counts within that, and an item never arms before the server heard of it.
+    item.armsAtMs = turret ? std::max(in.timeStamp, Now()) + kTurretArmMs - kClockSlackMs
+                           : std::max(in.timeStamp - kClockSlackMs, Now() + kMineArmMs);
     item.at = in.origin;
     item.shot = ShotEcho(in, {}, false);
     return true;
@@ -137,11 +147,11 @@ void BattleRoom::OnPlacedItemShot(Actor& a, ShotIn& in) {
     }
     std::vector<Actor*> victims;
     if (in.launchMode == kLaunchTurretShot) {
-        // The owner's clock runs a trip ahead of the server's: the pace and
-        // the two seconds hold within that.
+        // The owner's clock runs a trip ahead of the server's: the pace holds
+        // within that.
         const auto pace =
             static_cast<int64_t>(static_cast<float>(kind.intervalMs) * kRateTolerance);
-        if (!turret || now - item->lastShotMs < pace || now < in.timeStamp + 2000 - kClockSlackMs) {
+        if (!turret || now - item->lastShotMs < pace || now < item->armsAtMs) {
             Refuse(a, ev::kShot, "the turret cannot fire yet");
             return;
         }
@@ -164,6 +174,10 @@ void BattleRoom::OnPlacedItemShot(Actor& a, ShotIn& in) {
     } else {
         if (turret) {
             Refuse(a, ev::kShot, "a turret does not blow");
+            return;
+        }
+        if (now < item->armsAtMs) {
+            Refuse(a, ev::kShot, "the mine is not armed yet");
             return;
         }
         // The mine explodes: the server finds who the blast reaches.

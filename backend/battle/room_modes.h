@@ -180,6 +180,7 @@ struct Projectile {
     glm::vec3 origin{0};
     WeaponStats weapon;  // its flight
     int64_t lifeMs = 0;
+    bool recorded = false;  // a thrown one's launch record came
 };
 
 // A player's live projectile or placed item, by its launch stamp: what a
@@ -189,6 +190,9 @@ struct LiveItem {
     uint8_t type = 0;
     int64_t endsAtMs = 0;
     int64_t lastShotMs = INT64_MIN / 2;
+    // When it arms on the server's clock: its stamp, but never before the
+    // server heard of it (a turret two seconds later).
+    int64_t armsAtMs = 0;
     glm::vec3 at{0};
     engine::realtime::Table shot;  // the launch as echoed
 };

@@ -48,6 +48,9 @@ struct GameParameters {
     int16_t respawnNormalS = 5;
     int16_t respawnPremiumS = 3;
     int16_t respawnDelayS = 5;
+    // Whether moves are held to the soldier's speed and the map (the server's
+    // own switch, not sent).
+    bool checkMoves = false;
     // Points of each kill and round reward kind (sent under 65).
     std::vector<std::pair<uint8_t, int32_t>> rewardCosts;
 };

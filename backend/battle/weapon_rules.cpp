@@ -204,6 +204,10 @@ int32_t DamageAt(const WeaponStats& s, float distance, float roll) {
     return 0;
 }
 
+int32_t PelletsOf(uint8_t type) {
+    return type == weapon::kShotGun ? 8 : 1;
+}
+
 float ZoneFactor(uint8_t zone) {
     switch (zone & 48) {
         case 32:

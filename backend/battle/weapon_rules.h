@@ -123,6 +123,9 @@ engine::realtime::Table WeaponTable(const WeaponStats& stats, int32_t slot);
 int32_t DamageAt(const WeaponStats& stats, float distance, float roll);
 // Head x2, groin x1.5.
 float ZoneFactor(uint8_t zone);
+// How many pellets one shot of a type fires: a shotgun's record names a
+// soldier once per pellet that met him, every other once.
+int32_t PelletsOf(uint8_t type);
 // Slack allowed over a weapon's long range for movement between transforms.
 inline constexpr float kRangeSlack = 3.0f;
 // A reload or change counts as too quick when the next shot comes sooner

@@ -294,6 +294,7 @@ void BotPlayer::Hear(const rt::EventData& e, int64_t now) {
                 }
                 readyMs_ = 0;
                 target_ = attacker_ = 0;
+                inSightSinceMs_.clear();
                 path_.clear();
                 nextThinkMs_ = nextMoveMs_ = now;
                 lastMoveMs_ = now;
@@ -473,6 +474,7 @@ void BotPlayer::Update(int64_t now, BotRoom& room, const BotRaise& raise) {
     }
     if (room.nav)
         room.nav->Bar(Barred(room));
+    Look(now, room);
     if (now >= nextThinkMs_)
         Think(now, room);
     if (now >= nextMoveMs_)
@@ -577,15 +579,35 @@ void BotPlayer::Blows(int64_t now, const BotRaise& raise) {
     }
 }
 
+float BotPlayer::Reach(const BotRoom& room) const {
+    const bp::WeaponStats* weapon = slot_ < weapons_.size() ? &weapons_[slot_] : nullptr;
+    return Zombie(room) ? kClawReach : weapon ? static_cast<float>(weapon->LongRange()) : 30.0f;
+}
+
+void BotPlayer::Look(int64_t now, BotRoom& room) {
+    const float reach = Reach(room);
+    bool newcomer = false;
+    for (const auto& [n, o] : others_) {
+        const bool seen = Enemy(o, room) && glm::distance(position_, o.position) <= reach &&
+                          Sees(room, position_, o.position);
+        if (!seen) {
+            inSightSinceMs_.erase(n);
+            continue;
+        }
+        newcomer = inSightSinceMs_.try_emplace(n, now).second || newcomer;
+    }
+    std::erase_if(inSightSinceMs_, [&](const auto& e) { return !others_.count(e.first); });
+    // Somebody came in sight while it had nobody to fight: it decides now.
+    if (newcomer && !target_)
+        nextThinkMs_ = now;
+}
+
 void BotPlayer::Think(int64_t now, BotRoom& room) {
     // The decision pace varies a little so bots of one skill drift apart.
     nextThinkMs_ = now + skill_.decisionMs / 2 +
                    static_cast<int64_t>(Uniform(room) * static_cast<float>(skill_.decisionMs));
-    const bp::WeaponStats* weapon = slot_ < weapons_.size() ? &weapons_[slot_] : nullptr;
     const bool zombie = Zombie(room);
-    const float reach = zombie   ? kClawReach
-                        : weapon ? static_cast<float>(weapon->LongRange())
-                                 : 30.0f;
+    const float reach = Reach(room);
     // The nearest enemy in sight and reach, the one who hurt it first.
     int32_t best = 0, nearestKnown = 0;
     float bestDistance = 1e9f, knownDistance = 1e9f;
@@ -595,7 +617,7 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
         const float d = glm::distance(position_, o.position);
         if (d < knownDistance)
             knownDistance = d, nearestKnown = n;
-        if (d > reach || !Sees(room, position_, o.position))
+        if (!inSightSinceMs_.count(n))
             continue;
         const float weight = n == attacker_ ? d * 0.5f : d;
         if (weight < bestDistance)
@@ -603,7 +625,7 @@ void BotPlayer::Think(int64_t now, BotRoom& room) {
     }
     if (best != target_) {
         target_ = best;
-        targetSeenMs_ = now;
+        targetSeenMs_ = best ? inSightSinceMs_[best] : now;
     }
     const float inSight = best ? glm::distance(position_, others_[best].position) : 1e9f;
     // The nearest health kit lying on the map, as the room's item events tell.
@@ -922,6 +944,10 @@ void BotPlayer::Fire(int64_t now, BotRoom& room, const BotRaise& raise) {
                  {bp::shot::kTimestamp, now}};
     if (off <= body) {
         const uint8_t zone = off <= head ? bp::zone::kCabin : bp::zone::kBase;
+        // A hit's record lies where it met the body, as a client's does.
+        const float height =
+            zone == bp::zone::kCabin ? bp::kBodyHeight + bp::kHeadRadius : bp::kBodyHeight / 2;
+        record.Set(bp::shot::kPosition, bp::PointTable(enemy + glm::vec3(0, height, 0)));
         record.Set(bp::shot::kTargets,
                    rt::ObjectArray{Value(Table{
                        {bp::shot::kTargetId, target_},

@@ -91,6 +91,10 @@ private:
 
     bool Enemy(const Other& o, const BotRoom& room) const;
     bool Sees(const BotRoom& room, const glm::vec3& from, const glm::vec3& to) const;
+    // How far it fights with what it holds.
+    float Reach(const BotRoom& room) const;
+    // Every step: who is in sight and reach, and since when.
+    void Look(int64_t now, BotRoom& room);
     void Think(int64_t now, BotRoom& room);
     void Walk(int64_t now, BotRoom& room, const BotRaise& raise);
     void Fire(int64_t now, BotRoom& room, const BotRaise& raise);
@@ -192,6 +196,9 @@ private:
     Goal goal_ = Goal::Roam;
     int32_t target_ = 0;
     int64_t targetSeenMs_ = 0;
+    // The enemies in sight and reach now, each since it came in sight: the
+    // reaction time runs from there, not from the next decision.
+    std::map<int32_t, int64_t> inSightSinceMs_;
     int32_t attacker_ = 0;
     int64_t nextThinkMs_ = 0;
     int64_t nextMoveMs_ = 0;

@@ -6,6 +6,7 @@
 
 #include "backend/game_logic/battle_save.h"
 #include "engine/core/log.h"
+#include "engine/realtime/codec.h"
 
 namespace backend {
 
@@ -39,6 +40,13 @@ constexpr uint8_t kKeySaveResult = 52;
 constexpr uint8_t kKeyErrorType = 53;
 constexpr uint8_t kKeyErrorMessage = 54;
 constexpr uint8_t kKeyData = 213;
+
+template <class T>
+void KeepLatest(std::vector<T>& kept, T item) {
+    if (kept.size() >= kKeptPerSession)
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2));
+    kept.push_back(std::move(item));
+}
 constexpr uint8_t kKeySignature = 239;
 constexpr uint8_t kKeyPeerCount = 6;
 constexpr uint8_t kKeyServerData = 7;
@@ -138,7 +146,7 @@ Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
     }
     std::lock_guard lock(mutex_);
     if (request.appId != kAppId || refusing_[seen.server]) {
-        connects_.push_back(seen);
+        KeepLatest(connects_, seen);
         return Admission::Refuse(DisconnectReason::ServerLogic, request.appId != kAppId
                                                                     ? "unknown application"
                                                                     : "server unavailable");
@@ -146,7 +154,7 @@ Admission GameLogicServer::OnConnectRequest(const PeerKey& key,
     // A wrong pair is still admitted: the lobby join answers it with -2,
     // which the client turns into its authorisation error.
     seen.admitted = true;
-    connects_.push_back(seen);
+    KeepLatest(connects_, seen);
     peers_[key] =
         Peer{seen.userId, credentials ? credentials->second : std::string(), seen.validSession};
     if (!seen.validSession)
@@ -182,8 +190,14 @@ void GameLogicServer::OnOperation(const PeerKey& key,
         if (it == peers_.end())
             return;
         peer = it->second;
-        if (peer.validSession)
-            received_[peer.userId].push_back({std::get<0>(key), request});
+        // Only what the server serves is kept, and only the latest of it.
+        const bool served = request.code == kOpJoinLobby || request.code == kOpRaiseEvent ||
+                            request.code == kOpSetClan;
+        if (peer.validSession && served &&
+            engine::realtime::EncodedSize(Value(request.parameters)) <= kKeptRequestBytes)
+            KeepLatest(received_[peer.userId], GameLogicReceived{std::get<0>(key), request});
+        if (!served)
+            ++refused_;
     }
     switch (request.code) {
         case kOpJoinLobby: {
@@ -209,7 +223,7 @@ void GameLogicServer::OnOperation(const PeerKey& key,
             }
             {
                 std::lock_guard lock(mutex_);
-                clanSignatures_[peer.userId].push_back(*signature);
+                KeepLatest(clanSignatures_[peer.userId], *signature);
             }
             Answer(key, kOpSetClan, 0, {});
             return;
@@ -240,7 +254,7 @@ void GameLogicServer::OnRaisedEvent(uint32_t userId,
     const Value* data = report->Find(kKeyData);
     {
         std::lock_guard lock(mutex_);
-        changes_[userId].push_back(GameLogicChange{*kind, data ? *data : Value()});
+        KeepLatest(changes_[userId], GameLogicChange{*kind, data ? *data : Value()});
     }
     if (data)
         ApplyEquipment(userId, *kind, *data);
@@ -383,6 +397,8 @@ void GameLogicServer::ApplyGains(uint32_t userId, Table& save) {
     if (levels > 0) {
         profile.level += levels;
         accounts_->SetProfile(userId, profile);
+        if (onLevelsReached_)
+            onLevelsReached_(userId, profile.level - levels, profile.level);
     }
     Table updated = *main;
     updated.Set(kSaveLevel, static_cast<int16_t>(levels));
@@ -496,6 +512,11 @@ size_t GameLogicServer::DisconnectUser(uint32_t userId) {
     for (const auto& [host, peer] : targets)
         ended += host->DisconnectPeer(peer, DisconnectReason::ServerLogic, "disconnected") ? 1 : 0;
     return ended;
+}
+
+uint64_t GameLogicServer::Refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
 }
 
 std::vector<GameLogicConnect> GameLogicServer::Connects() const {

@@ -24,6 +24,7 @@
 // may be called from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,14 @@ struct GameLogicChange {
 };
 
 // What a player's connection sent, in arrival order.
+// What the servers keep of each player's requests, changes and signatures,
+// and of the connects, for the read-outs: the latest this many (older
+// halves go first).
+inline constexpr size_t kKeptPerSession = 256;
+// A larger request is served but not kept.
+inline constexpr size_t kKeptRequestBytes = 4096;
+// Operations the servers do not serve are refused and not kept.
+
 struct GameLogicReceived {
     size_t server = 0;
     engine::realtime::OperationRequest request;
@@ -109,6 +118,11 @@ public:
     // Event 210 with the peer count (6) and the per-server figures (7).
     bool SendServerStats(uint32_t userId);
 
+    // Told of every save whose experience raised an account's level: the
+    // account, the level before and the level now.
+    using LevelsReached = std::function<void(uint32_t userId, int32_t from, int32_t to)>;
+    void SetOnLevelsReached(LevelsReached handler) { onLevelsReached_ = std::move(handler); }
+
     // [SECTION] Test controls.
     // A refusing server turns every connect away (the client sees 1043).
     void SetRefusing(size_t server, bool refusing);
@@ -123,6 +137,8 @@ public:
     std::vector<std::string> ClanSignatures(uint32_t userId) const;
     // Admitted connections with a valid session, over every server.
     size_t LivePlayers() const;
+    // Requests refused as operations the servers do not serve.
+    uint64_t Refused() const;
 
 private:
     class Handle;
@@ -156,6 +172,7 @@ private:
 
     const SessionRegistry& sessions_;
     Store* accounts_;
+    LevelsReached onLevelsReached_;
     mutable std::mutex mutex_;
     std::map<std::pair<size_t, engine::realtime::TransportKind>, engine::realtime::Host*> hosts_;
     std::map<PeerKey, Peer> peers_;
@@ -165,6 +182,7 @@ private:
     std::map<uint32_t, std::vector<GameLogicReceived>> received_;
     std::map<uint32_t, std::vector<std::string>> clanSignatures_;
     int64_t nextSaveId_ = 1;
+    uint64_t refused_ = 0;
 };
 
 }  // namespace backend

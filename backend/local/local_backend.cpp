@@ -209,6 +209,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     battle::BattleServerSettings battleSettings;
     battleSettings.clock = options.clock;
     battleSettings.seed = options.battleSeed;
+    battleSettings.game.checkMoves = options.checkMoves;
     battleSettings.roundMinutes =
         options.roundMinutes < 0 ? m.api.BattleRoundMinutes() : options.roundMinutes;
     m.battles =
@@ -222,6 +223,11 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     m.maps = std::make_unique<battle::MapFolder>(mapsFolder);
     m.battles->SetMaps(m.maps->Provider());
     m.battles->SetGameLogic(&m.gameLogic);
+    // A save that raises a level queues the level's event, which the
+    // client's menu shows and confirms for the reward.
+    m.gameLogic.SetOnLevelsReached([&api = m.api](uint32_t userId, int32_t from, int32_t to) {
+        api.LevelsReached(userId, from, to);
+    });
     m.battles->SetMaster(&m.master);
     m.battles->SetSeatedMembers(nullptr);
     m.bots.reset();

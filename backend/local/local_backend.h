@@ -65,6 +65,10 @@ struct LocalBackendOptions {
     // Bot players fill the rooms humans make (seed data "bots.json"); off
     // for tests that need rooms holding only the players they bring.
     bool bots = true;
+    // Battle rooms hold moves to the soldier's speed and the map. The
+    // programs turn it on; tests that place soldiers where they need them
+    // leave it off.
+    bool checkMoves = false;
     engine::ClockSource* clock = nullptr;  // the servers' time; system clock when null
     // The time the hosts judge a client's silence on; `clock` when null.
     engine::ClockSource* silenceClock = nullptr;

@@ -354,7 +354,9 @@ void MasterServer::FriendEventLocked(uint32_t userId, uint8_t code, const Value*
     bool accepted = false;
     switch (code) {
         case kEvFriendRequest:
-            if (!link) {
+            // Only to an account that exists, and not past the asker's cap.
+            if (!link && (store_->PlayerName(other) || store_->HasInventory(other)) &&
+                store_->FriendLinks(userId).size() < kMaxFriendLinks) {
                 store_->SetFriendLink(userId, other, kAsked, kReceived, now);
                 accepted = true;
             }
@@ -442,6 +444,21 @@ void MasterServer::ChatLocked(uint32_t userId, const Value* data) {
         engine::Log::Info("[Master] chat line of type {} from user {} not relayed", kind, userId);
         return;
     }
+    // A sender's lines come at a talker's pace, however fast he sends them.
+    ChatBudget& budget = chatBudget_[userId];
+    const int64_t nowMs = clock_->MonotonicNanos() / 1000000;
+    if (budget.refilledMs == 0)
+        budget.refilledMs = nowMs;
+    const int64_t earned = (nowMs - budget.refilledMs) / kChatRefillMs;
+    if (earned > 0) {
+        budget.lines = static_cast<int32_t>(std::min<int64_t>(kChatBurst, budget.lines + earned));
+        budget.refilledMs += earned * kChatRefillMs;
+    }
+    if (budget.lines <= 0) {
+        ++refused_;
+        return;
+    }
+    --budget.lines;
     const Table line{{kKeyText, *text}, {kKeyType, kind}, {kKeyAddressee, *target}};
     SendToUserLocked(static_cast<uint32_t>(*target), kEvChat, static_cast<int32_t>(userId),
                      Value(line));

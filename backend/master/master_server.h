@@ -64,6 +64,11 @@ public:
     static constexpr const char* kLobbyName = "ZarvoApplication_lobby";
     // Private chat lines longer than this are refused.
     static constexpr size_t kMaxChatBytes = 1000;
+    // Private lines one sender may send at once, and how often one more
+    // comes free; friend links one account may hold, to existing accounts.
+    static constexpr int32_t kChatBurst = 5;
+    static constexpr int64_t kChatRefillMs = 1000;
+    static constexpr size_t kMaxFriendLinks = 200;
 
     MasterServer(const SessionRegistry& sessions, Store* store,
                  engine::ClockSource* clock = nullptr);
@@ -131,6 +136,11 @@ private:
     std::set<uint32_t> staff_;
     std::map<uint32_t, PlayerWhereabouts> whereabouts_;
     size_t refused_ = 0;
+    struct ChatBudget {
+        int32_t lines = kChatBurst;
+        int64_t refilledMs = 0;
+    };
+    std::map<uint32_t, ChatBudget> chatBudget_;
 };
 
 }  // namespace backend

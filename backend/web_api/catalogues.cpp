@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "backend/web/web_params.h"
 #include "engine/json/json_read.h"
 
 namespace backend {
@@ -26,6 +27,22 @@ std::string_view CatalogueFileName(CatalogueKind kind) {
 
 std::string_view CatalogueAct(CatalogueKind kind) {
     return kNames[static_cast<size_t>(kind)].act;
+}
+
+std::optional<int32_t> FrontConfigNumber(const Json& base, int32_t id) {
+    const auto cnf = base.find("cnf");
+    if (cnf == base.end() || !cnf->is_array())
+        return std::nullopt;
+    for (const Json& item : *cnf) {
+        if (!item.is_object() || item.value("i", -1) != id)
+            continue;
+        const auto v = item.find("v");
+        if (v == item.end() || !v->is_string())
+            return std::nullopt;
+        const auto number = ParseInt(v->get_ref<const std::string&>());
+        return number && *number >= 0 ? number : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string Catalogues::Checksum(const Json& content) {

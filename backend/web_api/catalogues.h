@@ -25,6 +25,10 @@ std::string_view CatalogueFileName(CatalogueKind kind);
 // The web API's action: "items", "assemb", "bank", "base" (page "shop").
 std::string_view CatalogueAct(CatalogueKind kind);
 
+// A number of the base lists' front configuration ("cnf", item `id`, its
+// text "v"): nullopt when absent, not a whole number or negative.
+std::optional<int32_t> FrontConfigNumber(const Json& base, int32_t id);
+
 class Catalogues {
 public:
     // Reads <folder>/<name>.json for every kind; false (with the reason)

@@ -61,6 +61,11 @@ public:
         std::lock_guard lock(mutex_);
         return offered_;
     }
+    // Test control: the chest ids offered from now on.
+    void SetOffered(std::vector<int32_t> ids) {
+        std::lock_guard lock(mutex_);
+        offered_ = std::move(ids);
+    }
     // A text signed like the chest answers' "req", for another page's answer.
     std::string SignedText(uint32_t userId, const std::string& what) const {
         return Sign(userId, what);

@@ -43,22 +43,7 @@ void NameChanges::Register(WebServer& server, Store& store, Catalogues& catalogu
 }
 
 int32_t NameChanges::Cost() const {
-    const Json base = catalogues_->Get(CatalogueKind::Base);
-    auto cnf = base.find("cnf");
-    if (cnf == base.end() || !cnf->is_array())
-        return DEFAULT_COST;
-    for (const Json& item : *cnf) {
-        if (!item.is_object() || item.value("i", -1) != 20)
-            continue;
-        auto v = item.find("v");
-        if (v == item.end() || !v->is_string())
-            break;
-        const std::string& text = v->get_ref<const std::string&>();
-        if (const auto cost = ParseInt(text); cost && *cost >= 0)
-            return *cost;
-        break;
-    }
-    return DEFAULT_COST;
+    return FrontConfigNumber(catalogues_->Get(CatalogueKind::Base), 20).value_or(DEFAULT_COST);
 }
 
 int32_t NameChanges::Check(uint32_t userId, const std::string& name) const {

@@ -64,6 +64,8 @@ Json ProfileService::Answer(const WebRequest& request) {
         if (sources.clan)
             if (Json cl = sources.clan(userId); !cl.is_null())
                 answer["cl"] = std::move(cl);
+        if (sources.offeredChests)
+            answer["sh"] = {{"ch", sources.offeredChests()}};
     }
     answer["dcont"] =
         sources.contracts

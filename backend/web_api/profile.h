@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "backend/store/store.h"
 #include "backend/web/web_route.h"
@@ -26,6 +27,8 @@ public:
         std::function<Json(uint32_t userId)> contracts;  // today's "dcont" record
         // The "cl" record of the player's clan; null when in none.
         std::function<Json(uint32_t userId)> clan;
+        // The chest ids the shop offers ("sh"."ch" of the full load).
+        std::function<std::vector<int32_t>()> offeredChests;
         std::function<void(uint32_t userId)> ensureAccount;
         std::function<int64_t()> now;
     };

@@ -1,5 +1,6 @@
 #include "backend/web_api/progression.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -35,6 +36,22 @@ void Progression::AddEvent(uint32_t userId, PendingGameEvent event) {
     std::lock_guard lock(mutex_);
     ensureAccount_(userId);
     store_->AddGameEvent(userId, event);
+}
+
+void Progression::LevelsReached(uint32_t userId, int32_t from, int32_t to, int32_t reward) {
+    // Called inside the save's store transaction, on the servers' thread:
+    // the store alone, whose lock the transaction holds, so the order of
+    // locks stays the web calls' one (this object's, then the store's).
+    const auto queued = store_->GameEvents(userId);
+    for (int32_t level = from + 1; level <= to; ++level) {
+        // The level is the event's identity: a level is reached once.
+        const bool known = std::any_of(queued.begin(), queued.end(), [&](const auto& e) {
+            return e.type == kNewLevel && e.id == level;
+        });
+        if (!known)
+            store_->AddGameEvent(userId,
+                                 {.id = level, .type = kNewLevel, .level = level, .vcur = reward});
+    }
 }
 
 PlayerProgress Progression::Player(uint32_t userId) const {

@@ -45,6 +45,10 @@ public:
     void Register(WebServer& server);
 
     void AddEvent(uint32_t userId, PendingGameEvent event);
+    // A save took the account from level `from` to `to`: a new-level event
+    // for each level reached, paying `reward` when confirmed. Each level's
+    // event is queued once. The account has its state already.
+    void LevelsReached(uint32_t userId, int32_t from, int32_t to, int32_t reward);
     PlayerProgress Player(uint32_t userId) const;
     // The pending events in the profile answer's "evs" form.
     Json EventsJson(uint32_t userId) const;

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
+#include <iomanip>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "backend/web/web_params.h"
@@ -44,6 +47,30 @@ Json FindRecord(const Json& catalogue, const char* list, const char* inner, cons
         if (record.is_object() && record.value(idKey, -1) == id)
             return record;
     return nullptr;
+}
+
+// A bank date "yyyy-MM-dd HH:mm:ss" (UTC) as unix seconds; none when malformed.
+std::optional<int64_t> BankDate(const std::string& text) {
+    std::tm tm{};
+    std::istringstream in(text);
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    if (in.fail())
+        return std::nullopt;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+// Within the pack's sale window: started (a missing or malformed start is
+// the earliest date) and not ended (no end: never).
+bool OnSale(const Json& pack, int64_t now) {
+    const auto start = BankDate(pack.value("sD", std::string()));
+    if (start && now < *start)
+        return false;
+    if (pack.contains("eD")) {
+        const auto end = BankDate(pack.value("eD", std::string()));
+        if (!end || now >= *end)
+            return false;
+    }
+    return true;
 }
 
 bool Pay(Wallet& wallet, const std::pair<int64_t, int64_t>& charge) {
@@ -225,10 +252,20 @@ Json PurchaseService::BuyPack(const WebRequest& r) {
     std::vector<int32_t> bought = parts_.baseData->BoughtPacks(r.userId);
     if (std::find(bought.begin(), bought.end(), *id) != bought.end())
         return Envelope(false, r.page, kSystemError);
+    // A pack with a system name is sold by the platform's store, never for
+    // in-game currency; the others only in their sale window.
+    if (!record.value("sn", std::string()).empty() || !OnSale(record, parts_.now()))
+        return Envelope(false, r.page, kSystemError);
     const Json entries = Json::parse(record.value("il", std::string("[]")), nullptr, false);
     int64_t vcur = 0, rcur = 0;
+    int32_t refusal = kMissingMoney;
     const bool paid = ApplyPurchase(
         *parts_.store, r.userId, [&](const PurchaseState& state) -> std::optional<PurchaseWrite> {
+            const int32_t level = state.profile.level;
+            if (level < record.value("l", 0) || level > record.value("lM", INT32_MAX)) {
+                refusal = kSystemError;
+                return std::nullopt;
+            }
             Wallet wallet = state.wallet;
             if (!Pay(wallet, ChargeOf(record.value("sc", Json::object()))))
                 return std::nullopt;
@@ -261,7 +298,7 @@ Json PurchaseService::BuyPack(const WebRequest& r) {
             return PurchaseWrite{wallet, std::move(items), std::nullopt};
         });
     if (!paid)
-        return Envelope(false, r.page, kMissingMoney);
+        return Envelope(false, r.page, refusal);
     bought.push_back(*id);
     parts_.baseData->SetBoughtPacks(r.userId, bought);
     Json answer = Envelope(true, r.page);

@@ -107,6 +107,16 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
            inventory_.Load(dataFolder / "start_inventory.json", error);
 }
 
+void WebApi::LevelsReached(uint32_t userId, int32_t from, int32_t to) {
+    // The client's own default when the base lists name none.
+    constexpr int32_t kDefaultLevelUpReward = 400;
+    constexpr int32_t kLevelUpRewardItem = 30;
+    const int32_t reward =
+        FrontConfigNumber(catalogues_.Get(CatalogueKind::Base), kLevelUpRewardItem)
+            .value_or(kDefaultLevelUpReward);
+    progression_.LevelsReached(userId, from, to, reward);
+}
+
 bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
     if (!store_.Open(file, error))
         return false;
@@ -294,6 +304,7 @@ void WebApi::RegisterProfile(WebServer& server) {
                 {"tc", clan->tagColor},
                 {"fid", clan->founder}};
     };
+    sources.offeredChests = [this] { return chests_.Offered(); };
     sources.ensureAccount = [this](uint32_t userId) {
         chests_.EnsureAccount(userId);
         inventory_.EnsureInventory(userId);

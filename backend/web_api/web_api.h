@@ -105,6 +105,9 @@ public:
     Store& State() { return store_; }
     ChestService& Chests() { return chests_; }
     Progression& Progress() { return progression_; }
+    // A save raised the account's level: the new-level events, each paying
+    // the front configuration's level-up reward.
+    void LevelsReached(uint32_t userId, int32_t from, int32_t to);
     backend::BaseData& BaseData() { return baseData_; }
     backend::Contracts& Contract() { return contracts_; }
     backend::Clans& Clans() { return clans_; }

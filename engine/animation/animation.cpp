@@ -241,10 +241,13 @@ void Animation::StopOthers(const AnimationState* keep, PlayMode mode, bool fade,
                 s->Halt();
             continue;
         }
+        // A fade-out asked again keeps at least its pace: recomputed from
+        // the weight left, one asked every frame would never reach 0.
+        const bool again = s->fading_ && s->stopWhenFaded_ && s->target_ == 0;
+        s->fadeRate_ = std::max(again ? s->fadeRate_ : 0.0f, s->weight_ / fadeLength);
         s->fading_ = true;
         s->stopWhenFaded_ = true;
         s->target_ = 0;
-        s->fadeRate_ = s->weight_ / fadeLength;
     }
 }
 
@@ -270,9 +273,12 @@ void Animation::CrossFadeNow(AnimationState* s, float fade, PlayMode mode) {
         s->fading_ = false;
         return;
     }
+    // A fade-in asked again (the body asks every frame) keeps at least its
+    // pace.
+    const bool again = s->fading_ && s->target_ == 1;
+    s->fadeRate_ = std::max(again ? s->fadeRate_ : 0.0f, (1 - s->weight_) / fade);
     s->fading_ = true;
     s->target_ = 1;
-    s->fadeRate_ = (1 - s->weight_) / fade;
 }
 
 bool Animation::Play(PlayMode mode) {
@@ -306,9 +312,11 @@ void Animation::Blend(std::string_view name, float targetWeight, float fadeLengt
         s->fading_ = false;
         return;
     }
+    const bool again = s->fading_ && s->target_ == targetWeight;
+    s->fadeRate_ =
+        std::max(again ? s->fadeRate_ : 0.0f, std::abs(targetWeight - s->weight_) / fadeLength);
     s->fading_ = true;
     s->target_ = targetWeight;
-    s->fadeRate_ = std::abs(targetWeight - s->weight_) / fadeLength;
 }
 
 void Animation::Stop() {

@@ -40,6 +40,8 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     float weight() const { return weight_; }
+    // The weight a fade in progress ends at; the weight itself otherwise.
+    float targetWeight() const { return fading_ ? target_ : weight_; }
     // Setting the weight ends a fade in progress.
     void SetWeight(float weight);
     float speed() const { return speed_; }

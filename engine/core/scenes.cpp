@@ -108,6 +108,31 @@ Event<const Scene&>& Scenes::sceneUnloaded() {
     return S().unloaded;
 }
 
+void Scenes::UnloadAll() {
+    SceneState& s = S();
+    World& world = World::Get();
+    s.requests.clear();
+    // A hook may make objects as others go (an effect on a death): passes
+    // until nothing is left, bounded against a hook that always makes more.
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<GameObject*> roots;
+        for (GameObject* o : world.LiveObjects())
+            if (!o->transform()->parent())
+                roots.push_back(o);
+        if (roots.empty())
+            break;
+        world.DestroyMany(roots);
+        world.RunDestroys();
+    }
+    world.FreeGraveyard();
+    if (!world.LiveObjects().empty())
+        Log::Error("{} objects outlived the unloading of every scene", world.LiveObjects().size());
+    const Scene old = s.active;
+    s.active = {s.nextHandle++, ""};
+    world.SetActiveScene(s.active.handle);
+    s.unloaded(old);
+}
+
 void Scenes::PollLoads() {
     // Building is instant here; what a background load shows is the engine's
     // "loaded, waiting for activation" point.

@@ -63,6 +63,12 @@ public:
     static Event<const Scene&>& sceneLoaded();
     static Event<const Scene&>& sceneUnloaded();
 
+    // The end of a run: every scene unloaded, the persistent objects too,
+    // with their OnDisable and OnDestroy (and what those destroy in turn),
+    // then the unloaded notice; no object is left for the process's exit.
+    // Pending loads are dropped.
+    static void UnloadAll();
+
     // Frame steps, called by the runtime.
     static void PollLoads();
     static void ApplyPending();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -74,6 +76,9 @@ ClockSource& DefaultClock() {
     return chosen ? *chosen : system;
 }
 
+// Time syncs remembered while their answers are awaited.
+constexpr size_t kMaxInFlight = 64;
+
 std::string_view KindName(TransportKind kind) {
     return kind == TransportKind::Tcp ? "TCP" : "UDP";
 }
@@ -112,9 +117,16 @@ struct Peer::Impl {
     int64_t lastPingMs = 0;
 
     bool hasTimeSync = false;
+    // Of the time sync's own samples, on the silence clock (wall time), for
+    // a transport that keeps no round trip of its own.
     int64_t rttMs = 0;
     int64_t rttVarianceMs = 0;
+    // The transport's own round trip as the last time sync found it.
+    std::optional<int64_t> transportRttMs;
     int64_t serverOffsetMs = 0;
+    // Time syncs on the way: their stamp on `clock` and when they left on
+    // the silence clock. The answers come in order.
+    std::deque<std::pair<int64_t, int64_t>> inFlight;
 
     std::vector<Note> notes;
     std::vector<Note> delivering;
@@ -178,6 +190,9 @@ struct Peer::Impl {
         state = PeerState::Connecting;
         hasTimeSync = false;
         rttMs = rttVarianceMs = serverOffsetMs = 0;
+        transportRttMs.reset();
+        inFlight.clear();
+        inFlight.emplace_back(request.clientTimeMs, SilenceMs());
         lastPingMs = NowMs();
         lastReceiveMs = SilenceMs();
         return true;
@@ -229,7 +244,12 @@ struct Peer::Impl {
         }
         if (state == PeerState::Connected && now - lastPingMs >= settings.pingIntervalMs) {
             lastPingMs = now;
-            SendControl(Ping{now});
+            if (SendControl(Ping{now})) {
+                inFlight.emplace_back(now, SilenceMs());
+                // A server that never answers must not grow the list.
+                if (inFlight.size() > kMaxInFlight)
+                    inFlight.pop_front();
+            }
         }
         Deliver();
         // Sends made by the callbacks go out now rather than a Service later.
@@ -291,19 +311,37 @@ struct Peer::Impl {
     void TimeSample(int64_t clientTimeMs, int64_t serverTimeMs) {
         int64_t now = NowMs();
         int64_t sample = std::max<int64_t>(0, now - clientTimeMs);
-        if (!hasTimeSync) {
-            rttMs = sample;
-            rttVarianceMs = sample / 2;
-            hasTimeSync = true;
-        } else {
-            // The usual smoothing of round-trip estimators: 1/8 of each new
-            // sample, 1/4 of its deviation.
-            rttVarianceMs += (std::llabs(sample - rttMs) - rttVarianceMs) / 4;
-            rttMs += (sample - rttMs) / 8;
+        // The round trip is wall time: on a sped-up clock the same trip
+        // reads that many times longer.
+        while (!inFlight.empty() && inFlight.front().first < clientTimeMs)
+            inFlight.pop_front();
+        if (!inFlight.empty() && inFlight.front().first == clientTimeMs) {
+            const int64_t wall = std::max<int64_t>(0, SilenceMs() - inFlight.front().second);
+            inFlight.pop_front();
+            if (!hasTimeSync) {
+                rttMs = wall;
+                rttVarianceMs = wall / 2;
+                hasTimeSync = true;
+            } else {
+                // The usual smoothing of round-trip estimators: 1/8 of each
+                // new sample, 1/4 of its deviation.
+                rttVarianceMs += (std::llabs(wall - rttMs) - rttVarianceMs) / 4;
+                rttMs += (wall - rttMs) / 8;
+            }
         }
-        // The server stamped its time about half a round trip ago.
+        // A transport that acknowledges its packets measures the network
+        // itself, without the resends and the queue behind other messages
+        // that a time sync's answer waits through under loss. Read at each
+        // time sync, so the figure moves at the same pace either way.
+        if (link)
+            if (const std::optional<int32_t> transport = link->RoundTripMs())
+                transportRttMs = *transport;
+        // The server stamped its time about half a round trip ago, on the
+        // clock both keep.
         serverOffsetMs = serverTimeMs + sample / 2 - now;
     }
+
+    int64_t RoundTrip() const { return transportRttMs ? *transportRttMs : rttMs; }
 
     // [SECTION] Delivery
 
@@ -378,7 +416,7 @@ PeerState Peer::State() const {
     return impl_->state;
 }
 int32_t Peer::RoundTripTime() const {
-    return static_cast<int32_t>(impl_->rttMs);
+    return static_cast<int32_t>(impl_->RoundTrip());
 }
 int32_t Peer::RoundTripTimeVariance() const {
     return static_cast<int32_t>(impl_->rttVarianceMs);

@@ -81,7 +81,9 @@ public:
 
     // [SECTION] Read-outs
     PeerState State() const;
-    // Smoothed, in ms; 0 before the first sample.
+    // The round trip in ms of wall time (the silence clock), updated at
+    // each time sync: the transport's own estimate when it keeps one, else
+    // the time sync's samples smoothed; 0 before the first sample.
     int32_t RoundTripTime() const;
     int32_t RoundTripTimeVariance() const;
     // The server's clock in ms as estimated from time sync (wraps like an

@@ -69,6 +69,10 @@ public:
     virtual bool Receive(ReceivedMessage& out) = 0;
     // Closes after trying to deliver what was already sent reliably.
     virtual void Close() = 0;
+    // The network's round trip in ms on wall time as the transport itself
+    // estimates it from its acknowledgements (smoothed, resends left out);
+    // nullopt when it keeps none or has no sample yet.
+    virtual std::optional<int32_t> RoundTripMs() const { return std::nullopt; }
 };
 
 class Acceptor {

@@ -1,5 +1,7 @@
 #include "engine/realtime_net/realtime_transport.h"
 
+#include <cmath>
+
 #include <utility>
 
 #include "engine/transport/address.h"
@@ -63,6 +65,12 @@ public:
         return true;
     }
     void Close() override { link_->Close(0, {}); }
+    std::optional<int32_t> RoundTripMs() const override {
+        const double rtt = link_->SmoothedRttMs();
+        if (!(rtt > 0))
+            return std::nullopt;
+        return static_cast<int32_t>(std::lround(rtt));
+    }
 
 private:
     std::unique_ptr<MessageLink> link_;

@@ -55,12 +55,25 @@ void ReadTransform(const rt::Table& table) {
         FUZZ_CHECK(Finite(*v));
 }
 
-// An accepted shot writes a table that reads back with the same weapon,
-// launch mode and targets other than doors and walls.
+bool Within(const glm::vec3& v) {
+    return Finite(v) && std::fabs(v.x) <= Shot::kMaxCoordinate &&
+           std::fabs(v.y) <= Shot::kMaxCoordinate && std::fabs(v.z) <= Shot::kMaxCoordinate;
+}
+
+// An accepted shot holds finite points within any map and no more points
+// or targets than a shot makes, and writes a table that reads back with the
+// same weapon, launch mode and targets other than doors and walls.
 void ReadShot(const rt::Table& table) {
     const auto shot = Shot::FromHashtable(table);
     if (!shot)
         return;
+    FUZZ_CHECK(Within(shot->Origin()) && Within(shot->StartOrigin()) && Finite(shot->Direction()));
+    if (const auto& points = shot->Trajectory()) {
+        FUZZ_CHECK(points->size() <= Shot::kMaxTrajectoryPoints);
+        for (const glm::vec3& p : *points)
+            FUZZ_CHECK(Within(p));
+    }
+    FUZZ_CHECK(!shot->GetTargets() || shot->GetTargets()->size() <= Shot::kMaxTargets);
     const auto again = Shot::FromHashtable(shot->ToHashtable());
     FUZZ_CHECK(again && again->WeaponTypeByte() == shot->WeaponTypeByte() &&
                again->LaunchMode() == shot->LaunchMode() &&

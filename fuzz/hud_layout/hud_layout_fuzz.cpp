@@ -34,6 +34,11 @@ void CheckLayout(std::string_view text) {
     } catch (const LayoutError&) {
         return;
     }
+    // A record whose coordinate does not read is left out, not read as some
+    // number.
+    for (const HUDLayout::ObjectData& r : records)
+        for (int i = 0; i < 3; ++i)
+            FUZZ_CHECK(std::isfinite(r.position[i]) && std::isfinite(r.scale[i]));
     const std::string written = HUDLayout::WriteRecords(records);
     const std::vector<HUDLayout::ObjectData> back = HUDLayout::ParseRecords(written);
     FUZZ_CHECK(back.size() == records.size());

@@ -46,8 +46,8 @@ BattleListener::BattleListener(engine::realtime::TransportKind transport,
 // [SECTION] Connection
 
 bool BattleListener::Connect(const std::string& address) {
-    // The key travels in the connect data and in the actor properties the
-    // server checks; the server strips it before it shares them.
+    // The session key travels in the connect data only: actor properties
+    // are shared with the room.
     Table data{{K(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
                {K(ZarvoParameterKeys::AuthKey), Value::Secret(Value(Auth::Key()))}};
     return Connect(address, _appName, Value(std::move(data)));
@@ -177,13 +177,16 @@ void BattleListener::OnOperationResponse(const engine::realtime::OperationRespon
 // [SECTION] Events
 
 void BattleListener::OnEvent(const engine::realtime::EventData& event) {
-    int32_t actor = 0;
-    if (const int32_t* nr = event.parameters.GetIf<int32_t>(kActorNrKey))
-        actor = *nr;
-    else
+    const int32_t* nr = event.parameters.GetIf<int32_t>(kActorNrKey);
+    if (!nr) {
+        // Taken as actor 0 it would reach a real player (a Leave would
+        // remove one): reported and dropped.
         Report(
             "[BattleListener] KXM-1022 netlinkEvent.Parameters does not contain key "
             "ZarvoEventKey.ActorNr");
+        return;
+    }
+    const int32_t actor = *nr;
     const auto code = static_cast<ZarvoEventCode>(event.code);
     if (code == ZarvoEventCode::Leave) {
         Value* actors = _joiningToLobbyData
@@ -237,8 +240,9 @@ Table BattleListener::ActorProperties() {
     if (GMNetworkManager* gm = ConnectionManager::GMNetworkManager())
         if (gm->CurrentServerInfo())
             host = gm->CurrentServerInfo()->HostV4();
+    // No session key here: the room shares actor properties with every
+    // player, and the connect data already carries it.
     return Table{{K(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
-                 {K(ZarvoParameterKeys::AuthKey), Value::Secret(Value(Auth::Key()))},
                  {K(ZarvoParameterKeys::Team), int16_t{-1}},
                  {kServerLogicKey, host}};
 }

@@ -25,6 +25,8 @@
 #include "game/foundation/configuration.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/foundation/wiring.h"
+#include "game/fx/battle_event_sounds.h"
+#include "game/fx/effect_manager.h"
 #include "game/matchmaking/my_room_setting.h"
 
 namespace rt = engine::realtime;
@@ -109,7 +111,12 @@ bool BattleTaunt::StartTaunt(int64_t t) {
 
 bool BaseCombatPlayer::RegisterItem(int64_t launchTimeStamp, engine::GameObject* item,
                                     WeaponType type) {
-    return _registeredItems.try_emplace(launchTimeStamp, Item{item, type}).second;
+    return _registeredItems.try_emplace(ItemKey(launchTimeStamp), Item{item, type}).second;
+}
+
+const BaseCombatPlayer::Item* BaseCombatPlayer::FindItem(int64_t launchTimeStamp) const {
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
+    return it == _registeredItems.end() ? nullptr : &it->second;
 }
 
 std::function<void(engine::GameObject&)>& BaseCombatPlayer::EndItemSlot() {
@@ -126,7 +133,7 @@ void BaseCombatPlayer::EndItem(engine::GameObject* object) {
 }
 
 void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
-    auto it = _registeredItems.find(launchTimeStamp);
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
     if (it == _registeredItems.end())
         return;
     // Out of the registry first: ending an item may reach the registry again.
@@ -136,7 +143,7 @@ void BaseCombatPlayer::UnregisterItem(int64_t launchTimeStamp) {
 }
 
 void BaseCombatPlayer::ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item) {
-    auto it = _registeredItems.find(launchTimeStamp);
+    auto it = _registeredItems.find(ItemKey(launchTimeStamp));
     if (it != _registeredItems.end() && it->second.object.Get() == item)
         _registeredItems.erase(it);
 }
@@ -497,11 +504,24 @@ void CombatPlayer::SetZomie() {
             audio->Stop();
         InitWear(true, false);
     }
+    ZombieSound("ZombieSound_Inf");
+    OnZombieChanged(this);
 }
 
 void CombatPlayer::UnsetZomie() {
     _isZombie = false;
     InitWear(true, true);
+    OnZombieChanged(this);
+}
+
+void CombatPlayer::ZombieSound(const std::string& soundName) {
+    EffectManager* fx = EffectManager::Instance();
+    if (!fx)
+        return;
+    fx->PlayerSoundEffect(_audio.Get(),
+                          _zombieType == ::ZombieType::Boss
+                              ? BattleEventSounds::GetSoundByType(BattleEventTypes::BattleZombiBoss)
+                              : soundName);
 }
 
 int32_t CombatPlayer::StunLength() const {

@@ -90,6 +90,9 @@ public:
     void SetAudio(engine::AudioSource* audio) { _audio = audio; }
 
     // [SECTION] Live projectiles and placed items, by launch time stamp.
+    // The server keeps stamps on 32 bits and echoes them sign-extended, so
+    // every stamp is filed and looked up by its unsigned low 32 bits.
+    static int64_t ItemKey(int64_t stamp) { return static_cast<uint32_t>(stamp); }
     struct Item {
         engine::Ref<engine::GameObject> object;
         WeaponType type = WeaponType::NONE;
@@ -102,6 +105,8 @@ public:
     // (an item that ended by itself); the item is not ended again.
     void ForgetItem(int64_t launchTimeStamp, const engine::GameObject* item);
     void DestroyItems();
+    // The item of that stamp, in whichever form it comes; null when none.
+    const Item* FindItem(int64_t launchTimeStamp) const;
     const std::map<int64_t, Item>& RegisteredItems() const { return _registeredItems; }
     // Ends an item object the way its kind ends (a pooled one goes back to
     // its pool); filled by the weapons folder. Without it the object is
@@ -126,6 +131,10 @@ public:
     engine::Event<CombatPlayer*> OnSpawnPlayer;
     // The player started or stopped dominating the local player.
     engine::Event<CombatPlayer*> OnDominatorChanged;
+    // The player turned into a zombie or back into a human (IsZombie tells
+    // which); the weapons, the soldier and, for the local player, the HUD
+    // follow it.
+    engine::Event<CombatPlayer*> OnZombieChanged;
 
     // [SECTION] Identity and state.
     const std::string& Name() const { return _name; }
@@ -214,6 +223,8 @@ public:
     void SetupZombiePlayer(int16_t team, int32_t health, int32_t energy, ::ZombieType zombieType);
     void SetZomie();
     void UnsetZomie();
+    // Plays on the player's audio source; a boss sounds its own battle cry.
+    void ZombieSound(const std::string& soundName);
     void Hit(int64_t timeNow) { _lastHit = timeNow; }
     int64_t LastHit() const { return _lastHit; }
     // timeNow: local clock ticks.

@@ -19,6 +19,13 @@
 
 class CombatPlayer;
 class KXPlayerManager;
+namespace engine {
+class GameObject;
+class Transform;
+namespace maps {
+struct MapData;
+}
+}  // namespace engine
 
 class INetworkModeController {
 public:
@@ -75,6 +82,11 @@ std::unique_ptr<INetworkModeController> MakeGameMode(KXPlayerManager& roster, in
 // The flag and control-point templates of the object pool's map items; the
 // program's set-up calls it once.
 void RegisterModeTemplates();
+// The map's own control points under `finish`, from its data: each
+// "ControlPoint<i>" holds the point, its aura and its tablet.
+void BuildControlPoints(const engine::maps::MapData& map, engine::Transform& finish);
+// A map-placed point's part shown or hidden: its renderers and its object.
+void SetPointOn(engine::GameObject& part, bool on);
 
 // Calls a HUD hook, or reports it empty.
 template <class Hook, class... Args>

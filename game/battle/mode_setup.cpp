@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/maps/map_data.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/resources.h"
 #include "game/battle/control_point_mode.h"
@@ -59,4 +60,24 @@ void RegisterModeTemplates() {
         engine::Resources::RegisterPrefab(group + name,
                                           [n = std::string(name)] { return Shown(n); });
     engine::Resources::RegisterPrefab(group + "ControllPoint", ControlPointMarker);
+}
+
+void BuildControlPoints(const engine::maps::MapData& map, engine::Transform& finish) {
+    for (const engine::maps::ControlPoint& p : map.controlPoints) {
+        if (p.index < 1 || p.index > KXPlayerManager::kControlPoints)
+            continue;
+        const std::string name = "ControlPoint" + std::to_string(p.index);
+        if (finish.Find(name))
+            continue;
+        engine::GameObject* holder = engine::GameObject::Create(name, &finish);
+        holder->transform()->SetPosition(p.position);
+        for (const char* part : {"ControlPoint", "ControlPointAura", "ControlPointTablet"})
+            Shown(part)->transform()->SetParent(holder->transform(), false);
+    }
+}
+
+void SetPointOn(engine::GameObject& part, bool on) {
+    for (engine::Renderer* r : part.GetComponentsInChildren<engine::Renderer>(true))
+        r->SetEnabled(on);
+    part.SetActive(on);
 }

@@ -358,64 +358,85 @@ void KXPlayerManager::Init(const rt::Table& joinData) {
         pool->PreloadToPool(GroupKey::Characters, std::string(kEnemyTemplate), count);
     }
     InitGameMode();
-    try {
-        _gameScore = std::make_unique<::GameScore>(_roomSettings->GameMode());
-    } catch (const std::invalid_argument& e) {
-        _gameScore.reset();
-        engine::Log::Error("[Player Manager] Init: {0}", e.what());
-    }
     TimeManager* clock = TimeManager::Instance();
     _lastKill = (clock ? clock->NetworkTime() : 0) - 10000;
     engine::Log::Info("[Player Manager] Init: GameMode = {0} startTime={1}",
                       static_cast<int>(_roomSettings->GameMode()), _roomSettings->StartTime());
 }
 
+std::optional<engine::maps::MapData> KXPlayerManager::RoomMap() const {
+    std::string name =
+        _roomSettings->Map() ? _roomSettings->Map()->SystemName : _roomSettings->MapSystemName();
+    BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
+    if (name.empty() && battle && battle->CurrentRoom())
+        name = battle->CurrentRoom()->MapSystemName();
+    if (!engine::maps::IsSafeMapName(name))
+        return std::nullopt;
+    std::string error;
+    return engine::maps::ReadMapFile(
+        engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name), &error);
+}
+
 void KXPlayerManager::InitGameMode() {
-    ScanControlPoints(_roomSettings->GameMode() == MapMode::MODE::CONTROL_POINTS);
+    // The score first: the control-point scan fills its point rows.
+    try {
+        _gameScore = std::make_unique<::GameScore>(_roomSettings->GameMode());
+    } catch (const std::invalid_argument& e) {
+        _gameScore.reset();
+        engine::Log::Error("[Player Manager] Init: {0}", e.what());
+    }
+    const std::optional<engine::maps::MapData> map = RoomMap();
+    ScanControlPoints(_roomSettings->GameMode() == MapMode::MODE::CONTROL_POINTS,
+                      map ? &*map : nullptr);
     if (_gameMode)
         _gameMode->DestroyMode();
     _gameMode = MakeGameMode(*this, static_cast<int32_t>(_roomSettings->GameMode()));
     // A map scene brings its doors; without them they come from the map's data.
-    if (Configuration::EnableGates() &&
-        !gameObject()->GetComponentInChildren<AutomaticDoor>(true)) {
-        std::string name = _roomSettings->Map() ? _roomSettings->Map()->SystemName
-                                                : _roomSettings->MapSystemName();
-        BattleServerConnectionController* battle = BattleServerConnectionController::Instance();
-        if (name.empty() && battle && battle->CurrentRoom())
-            name = battle->CurrentRoom()->MapSystemName();
-        if (engine::maps::IsSafeMapName(name)) {
-            std::string error;
-            const auto map = engine::maps::ReadMapFile(
-                engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name), &error);
-            if (map)
-                GatesManager::BuildDoors(*map, transform());
-        }
-    }
+    if (Configuration::EnableGates() && map &&
+        !gameObject()->GetComponentInChildren<AutomaticDoor>(true))
+        GatesManager::BuildDoors(*map, transform());
     _gates = std::make_unique<GatesManager>(transform(), Configuration::EnableGates());
 }
 
-void KXPlayerManager::ScanControlPoints(bool on) {
+void KXPlayerManager::ScanControlPoints(bool on, const engine::maps::MapData* map) {
     _cpoints = {};
-    // The map's points hold under the roster's "finish4", or the scene's.
+    // The map's points hold under the roster's "finish4", or the scene's;
+    // without them they come from the map's data.
     engine::Transform* finish = transform()->Find("finish4");
-    if (!finish)
+    if (!finish || !finish->Find("ControlPoint1"))
         if (engine::GameObject* scenePoints = engine::GameObject::Find("finish4"))
-            finish = scenePoints->transform();
+            if (!finish || scenePoints->transform()->Find("ControlPoint1"))
+                finish = scenePoints->transform();
+    if ((!finish || !finish->Find("ControlPoint1")) && map && !map->controlPoints.empty()) {
+        finish = transform()->Find("finish4");
+        if (!finish)
+            finish = engine::GameObject::Create("finish4", transform())->transform();
+        BuildControlPoints(*map, *finish);
+    }
     if (!finish)
         return;
+    std::optional<std::vector<ScoreControlPoint>>* rows =
+        on && _gameScore ? &_gameScore->ControlPoints() : nullptr;
+    if (rows && !*rows)
+        rows->emplace();
     for (int32_t i = 1; i <= kControlPoints; ++i) {
         engine::Transform* holder = finish->Find("ControlPoint" + std::to_string(i));
         if (!holder)
             break;
         engine::Transform* point = holder->Find("ControlPoint");
         _cpoints[static_cast<size_t>(i - 1)] = point;
-        if (on || !point)
+        if (!point)
             continue;
-        point->gameObject()->SetActive(false);
+        if (on) {
+            if (rows)
+                (*rows)->push_back(ScoreControlPoint{});
+            continue;
+        }
+        SetPointOn(*point->gameObject(), false);
         for (engine::Transform* child : holder->children()) {
             const std::string& name = child->gameObject()->name();
             if (name == "ControlPointAura" || name == "ControlPointTablet")
-                child->gameObject()->SetActive(false);
+                SetPointOn(*child->gameObject(), false);
         }
     }
 }
@@ -444,10 +465,6 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
         _roomSettings->GamePause = snapshot.At(kPause).As<bool>();
         _roomSettings->SetStartTime(snapshot.At(kStartTime).ToNumber<int64_t>());
     }
-    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores)) {
-        UpdateScore(scores, true);
-        InitSpawnPlayers(*scores);
-    }
     if (const rt::Table* items = snapshot.GetIf<rt::Table>(kItems))
         for (const rt::TableEntry& e : *items)
             if (const rt::Table* item = e.value.If<rt::Table>()) {
@@ -457,9 +474,12 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
                     engine::Log::Error("[PlayerManager] SetGameState item: {0}", ex.what());
                 }
             }
-    const rt::Table* drops = snapshot.GetIf<rt::Table>(kDrops);
-    InitDrop(drops ? *drops : rt::Table{});
-    // The mode's part comes after the players, the map items and the score.
+    if (const rt::Table* scores = snapshot.GetIf<rt::Table>(kPlayerScores)) {
+        UpdateScore(scores, true);
+        InitSpawnPlayers(*scores);
+    }
+    // The mode's part comes after the players, the map items and the score,
+    // and before the drops.
     if (_gameMode)
         for (const uint8_t key : {uint8_t{79}, uint8_t{78}, kZombieMode})
             if (const rt::Table* part = snapshot.GetIf<rt::Table>(key))
@@ -481,10 +501,14 @@ void KXPlayerManager::SetGameState(const rt::Table& snapshot) {
             SetupPlayerItems(*items);
         if (const rt::Table* animations = snapshot.GetIf<rt::Table>(kPlayerAnimationData))
             SetupPlayerAnimations(*animations);
-        // The zombie mode starts play through its own sequence.
-        if (!snapshot.Contains(kZombieMode))
+        // The zombie mode starts play through its own sequence. A local
+        // player who has not spawned yet enters play at his spawn: in play
+        // while dead he would wait out a respawn delay he never died for.
+        if (!snapshot.Contains(kZombieMode) && _localPlayer && !_localPlayer->IsDead())
             Hud(HudCall::Play);
     }
+    const rt::Table* drops = snapshot.GetIf<rt::Table>(kDrops);
+    InitDrop(drops ? *drops : rt::Table{});
 }
 
 // [SECTION] players arriving and leaving
@@ -838,7 +862,9 @@ void KXPlayerManager::MovePlayer(int32_t actor, const rt::Table& data) {
     if (!record || !player)
         return;
     if (player == _localPlayer.Get()) {
-        engine::Log::Info("[PlayerManager] No actor to move!!! LOCAL");
+        // The server held us at our last sound place: we go on from there.
+        if (!player->IsDead())
+            player->transform()->SetPosition(record->position);
         return;
     }
     NetworkTransformReceiver* receiver = player->networkTransformReceiver();

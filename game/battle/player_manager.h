@@ -20,6 +20,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/maps/map_data.h"
 #include "engine/realtime/value.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/game_score.h"
@@ -290,7 +291,11 @@ private:
     void UpdateRowTeam(CombatPlayer& player, int16_t team, bool local);
     void LocalHit();
     void InitGameMode();
-    void ScanControlPoints(bool on);
+    // The map's points under "finish4"; `map` builds them when the scene
+    // has none.
+    void ScanControlPoints(bool on, const engine::maps::MapData* map = nullptr);
+    // The joined room's map data, when its file reads.
+    std::optional<engine::maps::MapData> RoomMap() const;
     void ReturnToPool(CombatPlayer& player);
     void MarkEnemy(CombatPlayer& player);
     void Hud(HudCall call);

@@ -154,10 +154,10 @@ void KXPlayerManager::PlayerShot(int32_t actor, const rt::Table& data) {
                 CombatPlayer* owner = Player(target.TargetID);
                 if (!owner)
                     continue;
-                auto item = owner->RegisteredItems().find(target.ItemTimeStamp);
-                if (item == owner->RegisteredItems().end())
+                const BaseCombatPlayer::Item* item = owner->FindItem(target.ItemTimeStamp);
+                if (!item)
                     continue;
-                engine::GameObject* object = item->second.object.Get();
+                engine::GameObject* object = item->object.Get();
                 target.TargetTransform = object ? object->transform() : nullptr;
                 if (shooterIsLocal && damage != 0)
                     ShotDamage(damage, target.TargetTransform.Get(), shot.Crit(), target.HitZone);

@@ -28,7 +28,7 @@ bool ReadComponent(const Table& t, uint8_t key, bool required, float& out, bool&
         return !required;
     }
     const float* f = v->If<float>();
-    if (!f)
+    if (!f || !(std::fabs(*f) <= Shot::kMaxCoordinate))
         return false;
     out = *f;
     present = true;
@@ -232,7 +232,7 @@ std::optional<Shot> Shot::FromHashtable(const Table& table) {
 
     if (const Value* targets = table.Find(PK::Targets)) {
         const ObjectArray* list = targets->If<ObjectArray>();
-        if (!list)
+        if (!list || list->size() > kMaxTargets)
             return std::nullopt;
         for (const Value& entry : *list) {
             ShotTarget target;
@@ -267,7 +267,7 @@ std::optional<Shot> Shot::FromHashtable(const Table& table) {
 
     if (const Value* trajectory = table.Find(TK::Trajectory)) {
         const ObjectArray* list = trajectory->If<ObjectArray>();
-        if (!list)
+        if (!list || list->size() > kMaxTrajectoryPoints)
             return std::nullopt;
         shot._trajectory.emplace();
         for (const Value& entry : *list) {

@@ -6,6 +6,7 @@
 // Shot by the roster. Lives with the battle session because the session
 // sends and applies it; the weapons build it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -100,8 +101,12 @@ public:
     // wall targets are left out.
     engine::realtime::Table ToHashtable() const;
     // None for a table lacking a required key or holding a value of another
-    // kind.
+    // kind, a coordinate not finite or beyond any map, or more points or
+    // targets than a shot makes.
     static std::optional<Shot> FromHashtable(const engine::realtime::Table& table);
+    static constexpr size_t kMaxTrajectoryPoints = 256;
+    static constexpr size_t kMaxTargets = 64;
+    static constexpr float kMaxCoordinate = 1.0e6f;
 
     // The byte of each direction component on the wire.
     static uint8_t QuantiseComponent(float c);

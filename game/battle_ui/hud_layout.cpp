@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/localization/localization.h"
 #include "engine/settings/settings.h"
@@ -59,10 +60,13 @@ std::string ValueText(const Json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-glm::vec3 ParseVector3(const Json& data) {
+// None when a coordinate does not read (that record alone is refused);
+// throws when the vector is not one.
+std::optional<glm::vec3> ParseVector3(const Json& data) {
     if (!data.is_object())
         throw LayoutError("a vector is not an object");
     glm::vec3 v{0.0f};
+    bool reads = true;
     const char* axes[] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {
         auto it = data.find(axes[i]);
@@ -70,9 +74,12 @@ glm::vec3 ParseVector3(const Json& data) {
             throw LayoutError(std::string("a vector has no ") + axes[i]);
         const std::optional<float> value = HUDLayout::ParseCoordinate(ValueText(*it));
         if (!value)
-            throw LayoutError("a coordinate does not read: " + ValueText(*it));
-        v[i] = *value;
+            reads = false;
+        else
+            v[i] = *value;
     }
+    if (!reads)
+        return std::nullopt;
     return v;
 }
 
@@ -322,7 +329,15 @@ std::vector<HUDLayout::ObjectData> HUDLayout::ParseRecords(std::string_view text
         auto scale = element.find("scale");
         if (name == element.end() || position == element.end() || scale == element.end())
             throw LayoutError("a layout record misses a member");
-        records.push_back({ValueText(*name), ParseVector3(*position), ParseVector3(*scale)});
+        const std::optional<glm::vec3> at = ParseVector3(*position);
+        const std::optional<glm::vec3> size = ParseVector3(*scale);
+        if (!at || !size) {
+            engine::Log::Warning(
+                "[HUDLayout] the stored place of {0} does not read; it keeps its own",
+                ValueText(*name));
+            continue;
+        }
+        records.push_back({ValueText(*name), *at, *size});
     }
     return records;
 }

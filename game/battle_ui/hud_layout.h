@@ -141,7 +141,8 @@ public:
     // [SECTION] The text form.
     static std::string WriteRecords(const std::vector<ObjectData>& records);
     // The records of a layout text; throws LayoutError when the text is not
-    // JSON, an element misses a member, or a coordinate does not read.
+    // JSON or an element misses a member. A record with a coordinate that
+    // does not read (a non-finite one among them) is left out alone.
     static std::vector<ObjectData> ParseRecords(std::string_view text);
     // Whether a record's placement may be applied: finite, within range.
     static bool Acceptable(const ObjectData& record);

@@ -4,9 +4,12 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_widget.h"
+#include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/battle_ui/hud_controller.h"
+#include "game/battle_ui/hud_weapon_panel.h"
 #include "game/foundation/configuration.h"
+#include "game/foundation/options_manager.h"
 
 namespace GameUI {
 namespace {
@@ -111,6 +114,14 @@ void HUDManager::Init() {
         if (HUDController* ctrl = _hudCtrl.Get())
             ctrl->Init();
         _isInited = true;
+        KXPlayerManager* current = PlayerManager::Instance();
+        if (CombatPlayer* local = current ? current->LocalPlayer() : nullptr) {
+            _zombieSub = local->OnZombieChanged.Subscribe(
+                [this](CombatPlayer* p) { ApplyLocalZombieState(p && p->IsZombie()); });
+            // The join may have made the player a zombie before the HUD.
+            if (local->IsZombie())
+                ApplyLocalZombieState(true);
+        }
     };
     if (roster && !roster->IsInit()) {
         if (!_readySub)
@@ -359,6 +370,46 @@ void HUDManager::SetZombieJumpButtonState(bool state) {
 void HUDManager::SetZombieFireButtonState(bool state) {
     if (HUDController* ctrl = _hudCtrl.Get())
         ctrl->SetZombieFireButton(state);
+}
+
+void HUDManager::HideWeaponPanel() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDWeaponPanel* panel = ctrl->_weaponPanel.Get())
+            panel->gameObject()->SetActive(false);
+}
+
+void HUDManager::ShowWeaponPanel() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDWeaponPanel* panel = ctrl->_weaponPanel.Get())
+            panel->gameObject()->SetActive(true);
+}
+
+void HUDManager::HideReloadButton() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDWeaponPanel* panel = ctrl->_weaponPanel.Get())
+            panel->HideReloadButton();
+}
+
+void HUDManager::ShowReloadButton() {
+    if (HUDController* ctrl = _hudCtrl.Get())
+        if (HUD::HUDWeaponPanel* panel = ctrl->_weaponPanel.Get())
+            panel->ShowReloadButton();
+}
+
+void HUDManager::ApplyLocalZombieState(bool zombie) {
+    if (zombie) {
+        HideWeaponPanel();
+        HideReloadButton();
+        SetGreanadeButtonState(false);
+    } else {
+        ShowWeaponPanel();
+        ShowReloadButton();
+    }
+    SetZombieSpitButtonState(zombie);
+    SetZombieJumpButtonState(zombie);
+    if (!OptionsManager::EnableAutoshot())
+        SetZombieFireButtonState(zombie);
+    SetZombieOverlay(zombie);
 }
 
 void HUDManager::ShowRadar() {

@@ -135,6 +135,14 @@ public:
     void SetZombieSpecialProgres(float factor);
     void SetZombieJumpButtonState(bool state);
     void SetZombieFireButtonState(bool state);
+    void HideWeaponPanel();
+    void ShowWeaponPanel();
+    void HideReloadButton();
+    void ShowReloadButton();
+    // The local player's kind on the HUD: a zombie fights with the spit, the
+    // zombie jump and (without auto-shoot) the zombie fire button, with no
+    // weapon panel, reload or grenade; a human gets them back.
+    void ApplyLocalZombieState(bool zombie);
     void ShowRadar();
     void HideRadar();
     // Rewards, radar targets and the objective modes' panels: only while the
@@ -183,6 +191,7 @@ private:
     std::vector<std::pair<engine::Ref<engine::GameObject>, bool>> _trs;
     bool _snapshotTaken = false;
     engine::Subscription _readySub;
+    engine::Subscription _zombieSub;
 };
 
 }  // namespace GameUI

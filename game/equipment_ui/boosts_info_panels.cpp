@@ -8,9 +8,9 @@
 #include "engine/ui/ui_localize.h"
 #include "game/equipment_ui/item_state_rules.h"
 #include "game/equipment_ui/item_view_items.h"
-#include "game/equipment_ui/shop_tab_opener.h"
 #include "game/foundation/shop_cost.h"
 #include "game/foundation/time_utils.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
@@ -114,7 +114,7 @@ void TauntActiveState::OnBuyBtnClicked() {
 }
 
 void TauntActiveState::OnStockBtnClicked() {
-    OpenShopTab(ShopTab::PacksTab);
+    OpenShop(ShopTab::Packs);
 }
 
 void TauntActiveState::OnCloned(const engine::CloneMap& map) {
@@ -247,7 +247,7 @@ void BoostActiveState<T>::OnFindBtnClicked() {
 
 template <class T>
 void BoostActiveState<T>::OnStockBtnClicked() {
-    OpenShopTab(ShopTab::PacksTab);
+    OpenShop(ShopTab::Packs);
 }
 
 template <class T>

@@ -15,11 +15,13 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_texture.h"
 #include "game/equipment_ui/entry_list.h"
-#include "game/equipment_ui/shop_tab_opener.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/consumable_popups.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/gui_helper.h"
+#include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
 
 namespace GameUI {
@@ -382,14 +384,15 @@ void BoostsWindow::OnEquipBtnClicked(const std::shared_ptr<Grenade>& grenade) {
         slot->Set(grenade);
 }
 
-// The bundle popups live in the shop window; until the menu has them, the
-// buy buttons open its packs.
-void BoostsWindow::OnBuyBtnClicked(const std::shared_ptr<Grenade>&) {
-    OpenShopTab(ShopTab::PacksTab);
+// The bundle popup buys at once, so it needs the grenade before it shows.
+void BoostsWindow::OnBuyBtnClicked(const std::shared_ptr<Grenade>& grenade) {
+    if (auto* popup =
+            PopupManager::Instance()->ShowPopup<BuyGrenadePopup>(PopupType::BuyGrenadePopup))
+        popup->Fill(grenade);
 }
 
 void BoostsWindow::OnFindBtnClicked(const std::shared_ptr<Grenade>&) {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void BoostsWindow::OnEquipBtnClicked(const std::shared_ptr<Booster>& booster) {
@@ -397,12 +400,14 @@ void BoostsWindow::OnEquipBtnClicked(const std::shared_ptr<Booster>& booster) {
         slot->Set(booster);
 }
 
-void BoostsWindow::OnBuyBtnClicked(const std::shared_ptr<Booster>&) {
-    OpenShopTab(ShopTab::PacksTab);
+void BoostsWindow::OnBuyBtnClicked(const std::shared_ptr<Booster>& booster) {
+    if (auto* popup =
+            PopupManager::Instance()->ShowPopup<BuyBoosterPopup>(PopupType::BuyBoosterPopup))
+        popup->Fill(booster);
 }
 
 void BoostsWindow::OnFindBtnClicked(const std::shared_ptr<Booster>&) {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void BoostsWindow::OnCloned(const engine::CloneMap& map) {

@@ -1,7 +1,7 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 
 // Sections: shared widgets (labels, panels, state views); the weapons
-// window; the weapon parts window; the boosts window.
+// window; the weapon parts window; the boosts window; the wears window.
 
 #include <string>
 #include <utility>
@@ -21,6 +21,7 @@
 #include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
 #include "game/profile/weapon_slot.h"
 #include "game/ui/tab_button.h"
 #include "game/ui/template_widgets.h"
@@ -220,6 +221,32 @@ V* LockedView(GameObject* parent) {
     return view;
 }
 
+// The blueprint view of an info panel: the count, craft and find.
+BaseBlueprintStateView* BlueprintView(GameObject* states) {
+    auto* blueprint = StateView<BaseBlueprintStateView>(states, "Blueprint");
+    GameObject* bpGo = blueprint->gameObject();
+    blueprint->_countParams =
+        Params(Term(bpGo, "Count", {0.0f, 80.0f, 0.0f}, 300, 24, "Gui/txtBlueprints"));
+    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnCraft", {-150.0f, -80.0f, 0.0f}, "BtnGreen",
+                                            "Gui/btnCraft", blueprint,
+                                            &BaseBlueprintStateView::OnCraftBtnClicked);
+    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnFind", {150.0f, -80.0f, 0.0f}, "BtnBlue",
+                                            "Gui/btnFind", blueprint,
+                                            &BaseBlueprintStateView::OnFindBtnClicked);
+    return blueprint;
+}
+
+// The "level current/last" text of an owned view.
+Additional::RankText* RankTextIn(GameObject* go) {
+    GameObject* rankGo = Child(go, "RankText", {0.0f, 80.0f, 0.0f});
+    auto* rank = rankGo->AddComponent<Additional::RankText>();
+    rank->_rankTitleLabelObj =
+        Term(rankGo, "Title", {-60.0f, 0.0f, 0.0f}, 120, 24, "Gui/txtRank")->gameObject();
+    rank->_rankLabel = Label(rankGo, "Value", {60.0f, 0.0f, 0.0f}, 80, 24);
+    rank->_rankValueLabelObj = rank->_rankLabel->gameObject();
+    return rank;
+}
+
 // [SECTION] The weapons window
 
 void BuildWeaponItem(GameObject* grid) {
@@ -267,13 +294,7 @@ V* OwnedView(GameObject* parent, const char* name, const char* equipTerm) {
     CaptionedButton<WeaponUnequippedStateView>(go, "BtnEquip", {0.0f, 0.0f, 0.0f}, "BtnGreen",
                                                equipTerm, view,
                                                &WeaponUnequippedStateView::OnEquipBtnClicked);
-    GameObject* rankGo = Child(go, "RankText", {0.0f, 80.0f, 0.0f});
-    auto* rank = rankGo->template AddComponent<Additional::RankText>();
-    rank->_rankTitleLabelObj =
-        Term(rankGo, "Title", {-60.0f, 0.0f, 0.0f}, 120, 24, "Gui/txtRank")->gameObject();
-    rank->_rankLabel = Label(rankGo, "Value", {60.0f, 0.0f, 0.0f}, 80, 24);
-    rank->_rankValueLabelObj = rank->_rankLabel->gameObject();
-    view->_rankText = rank;
+    view->_rankText = RankTextIn(go);
     view->_upgradeBtnObj = CaptionedButton<WeaponUnequippedStateView>(
                                go, "BtnUpgrade", {300.0f, 0.0f, 0.0f}, "BtnBlue", "Gui/btnUpdate",
                                view, &WeaponUnequippedStateView::OnUpgradeBtnClicked)
@@ -308,17 +329,7 @@ WeaponInfo* BuildWeaponInfo(GameObject* parent) {
         OwnedView<WeaponEquippedStateView>(states, "Equipped", "Gui/btnEquipped");
     info->_unequippedStateView =
         OwnedView<WeaponUnequippedStateView>(states, "Owned", "Gui/btnEquip");
-    auto* blueprint = StateView<BaseBlueprintStateView>(states, "Blueprint");
-    GameObject* bpGo = blueprint->gameObject();
-    blueprint->_countParams =
-        Params(Term(bpGo, "Count", {0.0f, 80.0f, 0.0f}, 300, 24, "Gui/txtBlueprints"));
-    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnCraft", {-150.0f, -80.0f, 0.0f}, "BtnGreen",
-                                            "Gui/btnCraft", blueprint,
-                                            &BaseBlueprintStateView::OnCraftBtnClicked);
-    CaptionedButton<BaseBlueprintStateView>(bpGo, "BtnFind", {150.0f, -80.0f, 0.0f}, "BtnBlue",
-                                            "Gui/btnFind", blueprint,
-                                            &BaseBlueprintStateView::OnFindBtnClicked);
-    info->_blueprintStateView = blueprint;
+    info->_blueprintStateView = BlueprintView(states);
     return info;
 }
 
@@ -599,6 +610,138 @@ Tab* BuildBoostsTab(BoostsWindow* window, GameObject* bar, const char* name, int
     return tab;
 }
 
+// [SECTION] The wears window
+
+namespace W = Wears;
+
+void BuildWearItem(GameObject* grid) {
+    auto* item = Entry<W::WearItem>(grid, "WearItem");
+    item->_rankPanel = Rank(item->gameObject(), {0.0f, -40.0f, 0.0f});
+    item->_bpProgressPanel = BlueprintBar(item->gameObject(), {60.0f, -20.0f, 0.0f});
+    item->gameObject()->SetActive(false);
+}
+
+W::EmptyWearView* BuildEmptyWear(GameObject* grid) {
+    UISprite* back = Sprite(grid, "NoItem", glm::vec3(0.0f), 280, 180, "ItemBack");
+    GameObject* go = back->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* empty = go->AddComponent<W::EmptyWearView>();
+    go->AddComponent<UIButton>()->onClick.emplace_back(empty, &W::EmptyWearView::OnItemClicked);
+    empty->_nameLocLabel = Term(go, "Name", {0.0f, -70.0f, 0.0f}, 260, 24, "");
+    empty->_equippedStateObj = Marker(go, "Equipped", {110.0f, 70.0f, 0.0f}, "IconEquipped");
+    empty->_selectStateObj = Marker(go, "Selected", glm::vec3(0.0f), "ItemFrame");
+    return empty;
+}
+
+void BuildWearTab(W::WearsWindow* window, GameObject* grid) {
+    UISprite* back = Sprite(grid, "Tab", glm::vec3(0.0f), 180, 80, "TabInactive");
+    GameObject* go = back->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    auto* tab = go->AddComponent<W::WearsTab>();
+    tab->_inactiveSprite = back;
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 180, 80, "TabActive");
+    tab->_activeSprite->SetDepth(1);
+    UILabel* caption = nullptr;
+    auto* button = go->AddComponent<UIButton>();
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLabel = caption;
+    auto* tabButton = go->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+    auto* badge = go->AddComponent<W::WearsMenuNewNotification>();
+    badge->_notificationObj = Marker(go, "New", {70.0f, 30.0f, 0.0f}, "IconNew");
+    tab->SetView(false);
+    go->SetActive(false);
+}
+
+// A label of the wear's own modifiers: every kind, one value type.
+void OwnLabel(BaseWearInfo* info, GameObject* stats, const char* name, float y, const char* term,
+              KXItemData::ValueType type) {
+    auto* label = CharLabel<Additional::AdditionalWearCharacteristicLabel>(stats, name, y, term);
+    label->_wearTypes.assign(PlayerView::kKinds.begin(), PlayerView::kKinds.end());
+    label->_valueType = type;
+    label->gameObject()->SetActive(false);
+    info->_itemCharacteristicsLabels.emplace_back(label);
+}
+
+template <class V>
+V* WearOwnedView(GameObject* parent, const char* name, const char* equipTerm) {
+    auto* view = StateView<V>(parent, name);
+    GameObject* go = view->gameObject();
+    UIButton* equip = CaptionedButton<W::WearEquippedState>(
+        go, "BtnEquip", {0.0f, 0.0f, 0.0f}, "BtnGreen", equipTerm, view,
+        &W::WearEquippedState::OnEquipBtnClicked);
+    view->_equipBtnTr = equip->transform();
+    view->_upgradeBtnObj = CaptionedButton<W::WearEquippedState>(
+                               go, "BtnUpgrade", {300.0f, 0.0f, 0.0f}, "BtnBlue", "Gui/btnUpdate",
+                               view, &W::WearEquippedState::OnUpgradeBtnClicked)
+                               ->gameObject();
+    view->_upgradeBtnObj->SetActive(false);
+    view->_finBtnTr = CaptionedButton<W::WearEquippedState>(go, "BtnFind", {300.0f, -90.0f, 0.0f},
+                                                            "BtnBlue", "Gui/btnFind", view,
+                                                            &W::WearEquippedState::OnFindBtnClicked)
+                          ->transform();
+    view->_haveUpgradeEquipBtnAnchor =
+        Child(go, "AnchorUpgrade", {-150.0f, 0.0f, 0.0f})->transform();
+    view->_haveBPUpgradeEquipBtnAnchor =
+        Child(go, "AnchorBp", {-150.0f, -90.0f, 0.0f})->transform();
+    view->_haveNotUpgradeEquipBtnAnchor = Child(go, "AnchorNone", glm::vec3(0.0f))->transform();
+    view->_rankText = RankTextIn(go);
+    return view;
+}
+
+Additional::CharacteristicLabel* PlainLabel(GameObject* parent, const char* name, float y,
+                                            const char* term) {
+    return CharLabel<Additional::CharacteristicLabel>(parent, name, y, term);
+}
+
+W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "Info", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<W::WearInfoPanel>();
+    info->_nameLocLabel = Term(go, "Name", {0.0f, 380.0f, 0.0f}, 600, 36, "");
+    info->_nameLocLabel->GetComponent<UILabel>()->SetSupportEncoding(false);
+    GameObject* stats = Child(go, "Stats", {0.0f, 300.0f, 0.0f});
+    using VT = KXItemData::ValueType;
+    OwnLabel(info, stats, "Health", 0.0f, "Wear/health", VT::CharacterHealth);
+    OwnLabel(info, stats, "Armor", -30.0f, "Wear/armor", VT::CharacterArmor);
+    OwnLabel(info, stats, "Speed", -60.0f, "Wear/speed", VT::CharacterSpeed);
+    OwnLabel(info, stats, "Jump", -90.0f, "Wear/jump", VT::CharacterJump);
+    info->_itemCharacteristicsPanelObj = stats;
+    info->_additionalValuesPanelViewed = ValuesPanel(stats, {0.0f, -140.0f, 0.0f});
+
+    GameObject* without = Child(go, "WithoutItem", {0.0f, 300.0f, 0.0f});
+    info->_withoutItemNameLocLabel = Term(without, "Name", glm::vec3(0.0f), 600, 32, "");
+    info->_withoutItemDescLocLabel = Term(without, "Desc", {0.0f, -40.0f, 0.0f}, 600, 24, "");
+    without->SetActive(false);
+    info->_withoutItemPanelObj = without;
+
+    GameObject* soldier = Child(go, "Character", {-520.0f, 160.0f, 0.0f});
+    Term(soldier, "Title", {0.0f, 40.0f, 0.0f}, 400, 28, "Wear/character");
+    info->_speedValueLabel = PlainLabel(soldier, "Speed", 0.0f, "Wear/speed");
+    info->_healthValueLabel = PlainLabel(soldier, "Health", -30.0f, "Wear/health");
+    info->_armorValueLabel = PlainLabel(soldier, "Armor", -60.0f, "Wear/armor");
+    GameObject* defenceGo = Child(soldier, "Defence", {0.0f, -90.0f, 0.0f});
+    auto* defence = defenceGo->AddComponent<Additional::WearWeaponsDefenceCharacteristicsPanel>();
+    defence->_valueType = VT::CharacterDefense;
+    defence->_mainDefenceLabel = PlainLabel(defenceGo, "Main", 0.0f, "Wear/defenceMain");
+    defence->_specDefenceLabel = PlainLabel(defenceGo, "Spec", -30.0f, "Wear/defenceSpec");
+    defence->_sidearmDefenceLabel = PlainLabel(defenceGo, "Sidearm", -60.0f, "Wear/defenceSidearm");
+    info->_wpnCharacteristics = defence;
+    info->_additionalValuesPanelLocal = ValuesPanel(soldier, {0.0f, -180.0f, 0.0f});
+
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
+    info->_activeState = PurchasableView<W::WearActiveState>(states);
+    info->_inactiveState = LockedView<W::WearInactiveState>(states);
+    info->_equippedState =
+        WearOwnedView<W::WearEquippedState>(states, "Equipped", "Gui/btnEquipped");
+    info->_unequippedState = WearOwnedView<W::WearUnequippedState>(states, "Owned", "Gui/btnEquip");
+    info->_unequippedWithoutItemState =
+        WearOwnedView<W::WearUnequippedState>(states, "NoItem", "Gui/btnTakeOff");
+    info->_blueprintStateView = BlueprintView(states);
+    return info;
+}
+
 }  // namespace
 
 WeaponsWindow* BuildWeaponsWindow(GameObject* parent) {
@@ -683,6 +826,41 @@ BoostsWindow* BuildBoostsWindow(GameObject* parent) {
     window->_tauntInfo = BuildTauntsInfo(root);
     window->_grenadeInfo = BuildGrenadeInfo(root);
     window->_boosterInfo = BuildBoosterInfo(root);
+    return window;
+}
+
+Wears::WearsWindow* BuildWearsWindow(GameObject* parent) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, "WearsWindow");
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<Wears::WearsWindow>();
+    window->SetType(WindowType::Wears);
+    Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "Gui/btnEquipment");
+
+    GameObject* strip = Child(root, "Tabs", {0.0f, 400.0f, 0.0f});
+    auto* stripPanel = strip->AddComponent<engine::ui::UIPanel>();
+    stripPanel->SetDepth(1);
+    stripPanel->SetClipping(engine::ui::UIPanel::Clipping::SoftClip);
+    stripPanel->SetBaseClipRegion({0.0f, 0.0f, 1800.0f, 100.0f});
+    auto* stripScroll = strip->AddComponent<engine::ui::UIScrollView>();
+    stripScroll->movement = engine::ui::UIScrollView::Movement::Horizontal;
+    auto* tabsGrid =
+        Child(strip, "Grid", {-760.0f, 0.0f, 0.0f})->AddComponent<engine::ui::UIGrid>();
+    tabsGrid->cellWidth = 190.0f;
+    BuildWearTab(window, tabsGrid->gameObject());
+    window->_tabsGrid = tabsGrid;
+    window->_tabsScrollPanel = stripPanel;
+    window->_tabsScrollView = stripScroll;
+
+    engine::ui::UIScrollView* scroll = nullptr;
+    engine::ui::UIPanel* panel = nullptr;
+    engine::ui::UIGrid* grid = List(root, {0.0f, -330.0f, 0.0f}, 1800.0f, &scroll, &panel);
+    BuildWearItem(grid->gameObject());
+    window->_noArmorItem = BuildEmptyWear(grid->gameObject());
+    window->_itemsGrid = grid;
+    window->_itemsScrollView = scroll;
+    window->_itemsScrollPanel = panel;
+    window->_infoPanel = BuildWearInfo(root);
     return window;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The templates of the weapons window and the weapon parts window, built
-// from UI widgets under the menu's window root; the menu hands both to its
+// The templates of the weapons, weapon parts and wears windows, built
+// from UI widgets under the menu's window root; the menu hands them to its
 // window manager.
 
 namespace engine {
@@ -12,6 +12,9 @@ namespace GameUI {
 class WeaponsWindow;
 class WeaponPartWindow;
 class BoostsWindow;
+namespace Wears {
+class WearsWindow;
+}
 
 // Built inactive under `parent`, of window type Weapons: a tab per weapon
 // slot 1-7.
@@ -21,5 +24,8 @@ WeaponPartWindow* BuildWeaponPartWindow(engine::GameObject* parent);
 // Built inactive under `parent`, of window type Boosts: the taunts,
 // grenades and boosters tabs.
 BoostsWindow* BuildBoostsWindow(engine::GameObject* parent);
+// Built inactive under `parent`, of window type Wears: its tabs are made
+// from one template tab as it is shown.
+Wears::WearsWindow* BuildWearsWindow(engine::GameObject* parent);
 
 }  // namespace GameUI

@@ -11,6 +11,7 @@
 #include "game/profile/base_upgrade.h"
 #include "game/profile/blueprint.h"
 #include "game/profile/kx_item.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
 
@@ -105,11 +106,11 @@ void PurchasableStateBody::OnBuyBtnClicked() {
 }
 
 void PurchasableStateBody::OnFindBtnClicked() {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void PurchasableStateBody::OnStockBtnClicked() {
-    OpenShopTab(ShopTab::PacksTab);
+    OpenShop(ShopTab::Packs);
 }
 
 void PurchasableStateBody::RemapBody(const engine::CloneMap& map) {

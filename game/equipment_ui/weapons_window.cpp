@@ -22,6 +22,7 @@
 #include "game/profile/newly_added_items_manager.h"
 #include "game/profile/weapon_slot.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/ref_remap.h"
@@ -427,7 +428,7 @@ void WeaponsWindow::OnCraftBtnClicked(const std::shared_ptr<Weapon>& weapon) {
 }
 
 void WeaponsWindow::OnFindBtnClicked(const std::shared_ptr<Weapon>&) {
-    OpenShopTab(ShopTab::ChestTab);
+    OpenShop(ShopTab::Chests);
 }
 
 void WeaponsWindow::OnUpgradeBtnClicked(const std::shared_ptr<Weapon>& weapon) {

@@ -1,5 +1,6 @@
 #include "game/equipment_ui/wear_info_base.h"
 
+#include "engine/core/game_object.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "game/soldier/appearance/viewer_controller.h"
@@ -49,7 +50,7 @@ Additional::AdditionalWearCharacteristicLabel* BaseWearInfo::GetAdditionalCharac
 
 void BaseWearInfo::UpdateModelViewState() {
     if (auto* viewer = WeaponViewer::ViewerController::Instance())
-        viewer->SetCurrentViewState(CurrentWear && CurrentWear->WearType() == KXWearType::Others);
+        viewer->SetCurrentViewState(CurrentWear && CurrentWear->HasItsOwnModel());
 }
 
 void BaseWearInfo::OnEnable() {

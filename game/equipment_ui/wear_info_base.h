@@ -1,8 +1,9 @@
 #pragma once
-// The common part of the panels that describe one wear: its name, its own
-// characteristic labels (each matched to a modifier by wear kind and value
-// type), and the menu's 3D item viewer, shown only for wears of kind
-// Others; every other kind is shown on the menu soldier instead.
+// The common part of the panels that describe one wear (the wears window's
+// info panel derives from it): its name, its own characteristic labels (each
+// matched to a modifier by wear kind and value type), and the menu's 3D item
+// viewer, shown only for wears of kind Others, the one kind with a model of
+// its own; every other kind is shown on the menu soldier instead.
 
 #include <memory>
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     // [SECTION] Virtual operations, in slot order (after the disable hook).
     virtual void Init(const std::shared_ptr<Wear>& wear) { CurrentWear = wear; }
+    // Called with a wear set: its labels, its model, the viewer's state.
     virtual void Fill();
     virtual void FillItemCharacteristics();
 

@@ -30,6 +30,12 @@ engine::Ref<EffectManager>& InstanceRef() {
     return instance;
 }
 
+float& SoundSpeedFactorStorage() {
+    static float factor = 1.0f;
+    static engine::StaticReset reset("EffectManager.SoundSpeedFactor", [] { factor = 1.0f; });
+    return factor;
+}
+
 // Runs one effect; a failure inside it is logged and the effect not shown.
 template <class F>
 auto Contained(const char* what, F&& f) -> decltype(f()) {
@@ -64,6 +70,10 @@ const glm::vec3 kTeamBlue{0.27450982f, 0.5176471f, 1.0f};
 EffectManager::EffectManager()
     : _rnd(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
+float& EffectManager::SoundSpeedFactor() {
+    return SoundSpeedFactorStorage();
+}
+
 EffectManager* EffectManager::Instance() {
     return InstanceRef().Get();
 }
@@ -71,6 +81,11 @@ EffectManager* EffectManager::Instance() {
 void EffectManager::Awake() {
     InstanceRef() = this;
     decalManager_ = std::make_unique<DecalManager>(gameObject(), kDecalVisibleTime, kMaxDecals);
+}
+
+void EffectManager::OnDestroy() {
+    if (decalManager_)
+        decalManager_->ClearDecals();
 }
 
 double EffectManager::NextDouble() {
@@ -197,7 +212,7 @@ void EffectManager::PlaySoundByWeaponType(WeaponType type, const EffectPlayer* p
     }
     if (!player || !player->Audio)
         return;
-    const float k = soundSpeedFactor;
+    const float k = SoundSpeedFactor();
     const auto& steps = weapon->ShotSteps;
     switch (type) {
         case WeaponType::MACHINE_GUN:
@@ -227,7 +242,7 @@ void EffectManager::ReloadEffect(WeaponType type, const EffectPlayer* player,
             GatlingGunEffect(LaunchModes::BLOW, player, spinDownClip);
         if (!player || !player->Audio)
             return;
-        const float k = soundSpeedFactor;
+        const float k = SoundSpeedFactor();
         const std::string_view typeName = WeaponTypeName(type);
         const bool threeStep = type == WeaponType::SHOT_GUN ||
                                type == WeaponType::GRENADE_LAUNCHER ||
@@ -418,7 +433,9 @@ void EffectManager::TurretMachineGunShotEffect(const EffectShot& shot, const Eff
     Play(player, "machinegun shot", AudioPlayMode::Play);
     if (!turret || shot.LaunchMode == LaunchModes::TURRET_CONTROL)
         return;
-    engine::Transform* model = turret->transform()->Find("Head/HeadModel");
+    engine::Transform* model = turret->transform()->Find("Body/Head/HeadModel");
+    if (!model)
+        model = turret->transform()->Find("Head/HeadModel");
     engine::Transform* left = model ? model->Find("BarrellLeft/Target") : nullptr;
     engine::Transform* right = model ? model->Find("BarrellRight/Target") : nullptr;
     for (engine::Transform* point : {left, right})
@@ -494,7 +511,19 @@ void EffectManager::GatlingGunEffect(LaunchModes mode, const EffectPlayer* playe
 engine::Transform* EffectManager::WeaponNode(const EffectWeapon* weapon) const {
     if (!weapon || !weapon->TargetTransform || weapon->SystemName.empty())
         return nullptr;
+    // The muzzle is the gun point itself: the weapon's model is the node
+    // above it named after the weapon (a copy's name may carry a suffix).
+    for (engine::Transform* t = weapon->TargetTransform; t; t = t->parent())
+        if (t->gameObject()->name().starts_with(weapon->SystemName))
+            return t;
     return weapon->TargetTransform->Find(weapon->SystemName);
+}
+
+engine::Transform* EffectManager::GunPoint(const EffectWeapon* weapon) const {
+    engine::Transform* node = WeaponNode(weapon);
+    if (!node || !node->childCount())
+        return nullptr;
+    return node->Find("Target");
 }
 
 BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
@@ -515,9 +544,7 @@ BasePoolObject* EffectManager::RocketLauncherEffect(const EffectShot* shot,
                 "KXM-893 1.25 EffectManager RocketLauncherEffect() weapon.WeaponView is null");
             return nullptr;
         }
-        engine::Transform* gunPoint = nullptr;
-        if (engine::Transform* target = weapon->TargetTransform; target && target->childCount())
-            gunPoint = target->GetChild(0)->Find("Target");
+        engine::Transform* gunPoint = GunPoint(weapon);
         if (gunPoint)
             CreateSpark(Take("RocketLauncherShaftSpark", false), gunPoint, {0, 0, 0}, {0, 0, 0});
         BasePoolObject* rocket = Take("rocket", true);
@@ -558,12 +585,9 @@ BasePoolObject* EffectManager::ProcessEffect(const EffectPlayer* player, const E
     engine::Transform* node = WeaponNode(weapon);
     if (weaponNodeOut)
         *weaponNodeOut = node;
-    engine::Transform* gunPoint = nullptr;
-    if (node && node->childCount()) {
-        gunPoint = node->Find("Target");
-        if (!gunPoint)
-            Report("KXM-882 1.32    GunPoint is null");
-    }
+    engine::Transform* gunPoint = GunPoint(weapon);
+    if (node && node->childCount() && !gunPoint)
+        Report("KXM-882 1.32    GunPoint is null");
     if (gunPoint && !sparkEffectName.empty())
         CreateSpark(Take(sparkEffectName, false), gunPoint, {0, 0, 0}, {0, 0, 0});
     return Take(prefabName, true);
@@ -577,7 +601,7 @@ BasePoolObject* EffectManager::GrenadeLauncherEffect(const EffectShot&, const Ef
                                              snow ? "SnowballPrefab" : "GrenadePrefab", nullptr);
     if (!instance)
         return nullptr;
-    engine::Transform* gunPoint = node ? node->Find("Target") : nullptr;
+    engine::Transform* gunPoint = GunPoint(weapon);
     if (gunPoint)
         instance->transform()->SetPosition(gunPoint->position());
     else if (player->Object)
@@ -609,7 +633,7 @@ BasePoolObject* EffectManager::BombLauncherEffect(const EffectShot&, const Effec
                 colour = glm::vec4(kTeamBlue, colour.a);
             m->SetColor("_Color", colour);
         }
-    engine::Transform* gunPoint = node ? node->Find("Target") : nullptr;
+    engine::Transform* gunPoint = GunPoint(weapon);
     if (gunPoint)
         instance->transform()->SetPosition(gunPoint->position());
     else if (player->Object)

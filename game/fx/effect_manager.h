@@ -102,10 +102,15 @@ public:
     int32_t Next(int32_t min, int32_t max);
     DecalManager* decalManager() { return decalManager_.get(); }
 
-    // The factor the weapon animations play at; timed sounds follow it.
-    float soundSpeedFactor = 1;
+    // The stretch of the weapon animations' timing (1 / their speed), one
+    // for the process: the weapon animator writes it as it fits a clip to
+    // the server's time, and timed sounds follow it.
+    static float& SoundSpeedFactor();
 
     void Awake() override;
+    // The battle's decals go back to the pool with it: a reused one lives in
+    // the persistent scene and would outlive the map.
+    void OnDestroy() override;
 
     // [SECTION] Shots.
     void ShotGunEffect(const EffectShot& shot, const EffectPlayer* player,
@@ -203,7 +208,9 @@ private:
                                                       std::string_view sparkEffectName,
                                                       std::string_view prefabName,
                                                       engine::Transform** weaponNode);
+    // The weapon's model above its muzzle, and the model's gun point.
     engine::Transform* WeaponNode(const EffectWeapon* weapon) const;
+    engine::Transform* GunPoint(const EffectWeapon* weapon) const;
     void Play(const EffectPlayer* player, std::string_view clip, AudioPlayMode mode);
     void PlayLater(engine::AudioSource* src, const std::string& clip, float delay);
     void CreateImpactEffect(const EffectPlayer& target, ImpactType kind, float time,

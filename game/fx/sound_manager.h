@@ -61,6 +61,8 @@ public:
     static bool _isVolumeTurnedOff();
 
     size_t CachedCount() const { return _sounds.size(); }
+    // The clips asked for that the packaged sounds lack.
+    const std::set<std::string, std::less<>>& MissingClips() const { return missing_; }
 
 protected:
     void StopBase(engine::AudioSource* src, bool currClipToNull);

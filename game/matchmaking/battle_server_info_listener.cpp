@@ -134,9 +134,10 @@ void BattleServerInfoListener::Dispose() {
 }
 
 bool BattleServerInfoListener::JoinLobby() {
+    // The session key went with the connect data; actor properties are
+    // the room's to share.
     Table actor{
         {Key(ZarvoParameterKeys::AuthID), static_cast<int32_t>(Auth::UserID())},
-        {Key(ZarvoParameterKeys::AuthKey), Value::Secret(Auth::Key())},
         {Key(ZarvoParameterKeys::Team), int16_t{-1}},
         {uint8_t{31}, GameLogicHost()},
     };

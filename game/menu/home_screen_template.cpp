@@ -76,7 +76,12 @@ SimpleChestSlotView* ChestSlot(engine::GameObject* parent, int32_t slot) {
     engine::GameObject* active = W::Child(go, "Active", {0, 0, 0});
     auto* face = active->AddComponent<ChestItemViewActiveState>();
     view->_activeState = face;
-    view->_chestSprite = W::Sprite(active, "Chest", {0, 20, 0}, 160, 160, "");
+    // A tap on the chest shows what it holds and what can be done with it.
+    engine::ui::UIButton* chest =
+        W::Button(active, "Chest", {0, 20, 0}, 160, 160, "", static_cast<ChestSlotViewBase*>(view),
+                  &ChestSlotViewBase::OnChestItemClicked);
+    view->_chestSprite = chest->gameObject()->GetComponent<engine::ui::UISprite>();
+    view->_chestSprite->SetDepth(0);
     view->_nameLabel = W::Term(active, "Name", {0, 90, 0}, 200, 20, "");
     engine::GameObject* time = W::Child(active, "Time", {0, -40, 0});
     face->_timePanelObj = time;
@@ -122,6 +127,12 @@ HomeChestsPanel* BuildChestPanel(engine::GameObject* parent) {
     engine::ui::UIButton* chests = W::Button(go, "BtnChests", {0, -180, 0}, 200, 90, "BtnMenu",
                                              panel, &HomeChestsPanel::OnChestBtnClicked);
     W::Caption(chests)->SetTerm("Gui/btnChests");
+    // The badge of a newly arrived chest, put out by a tap on the button.
+    engine::GameObject* badgeGo = W::Child(chests->gameObject(), "NewChest", {90, 35, 0});
+    auto* badge = badgeGo->AddComponent<ChestsSmallNotificationView>();
+    badge->_MainObj = W::Sprite(badgeGo, "Mark", {0, 0, 0}, 36, 36, "NewItemMark")->gameObject();
+    badge->_MainObj->SetActive(false);
+    chests->onClick.emplace_back(badge, &ChestsSmallNotificationView::OnMenuClicked);
     panel->_progressLabel = W::Label(chests->gameObject(), "Progress", {0, -60, 0}, 160, 24);
     panel->_progressLabel->SetSupportEncoding(true);
     panel->_freeChestBtn = W::Button(go, "BtnFreeChest", {-560, 0, 0}, 200, 200, "ChestVideo",

@@ -24,6 +24,7 @@
 #include "game/progression/achievement_manager.h"
 #include "game/progression/contracts_window.h"
 #include "game/progression/quests_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/social/clan_network_manager.h"
 #include "game/social/clan_notifications_manager.h"
 #include "game/ui/popup_manager.h"
@@ -39,7 +40,7 @@ bool OpenMenuWindow(WindowType type, std::function<void(WindowBase*)> onShown) {
     WindowsManager* wm = WindowsManager::Instance();
     if (!wm)
         return false;
-    if (!wm->GetWindowBase(type)) {
+    if (!wm->FindWindowBase(type)) {
         engine::Log::Warning("[HomeWindow] the menu has no {} window", WindowTypeName(type));
         return false;
     }
@@ -186,7 +187,7 @@ void HomeWindow::OnClanListBtnClicked() {
 
 void HomeWindow::OnGiftsBtnClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnMain);
-    OpenMenuWindow(WindowType::Shop);
+    OpenShop(ShopTab::Gems);
 }
 
 void HomeWindow::OnOpenFreeGoldChestBtnClicked() {

@@ -10,6 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/ui/ui_event_listener.h"
+#include "game/foundation/wiring.h"
 #include "game/fx/battle_event_sounds.h"
 #include "game/fx/sound_manager.h"
 #include "game/profile/assemblage.h"
@@ -41,6 +42,11 @@ std::string NameOf(const std::shared_ptr<Wear>& wear) {
 KXWearType KindOf(const Wear& wear) {
     return wear.WearType();
 }
+
+// The character summary follows the soldier's try-on from it.
+[[maybe_unused]] const bool kDeclared =
+    Wiring::DeclareEvent("MainMenuCharacterPreviewer::OnStateChanged", "menu", "equipment_ui",
+                         [] { return !MainMenuCharacterPreviewer::OnStateChanged().Empty(); });
 
 }  // namespace
 

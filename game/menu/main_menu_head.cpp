@@ -12,6 +12,7 @@
 #include "game/foundation/utils.h"
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/popup_text.h"
 #include "game/ui/ref_remap.h"
 #include "game/ui/ui_sounds.h"
@@ -190,12 +191,12 @@ void MainMenuHead::OnBackBtnClicked() {
 
 void MainMenuHead::OnMoneyPlusButtonClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnMoney);
-    OpenMenuWindow(WindowType::Shop);
+    OpenShop(ShopTab::Gold);
 }
 
 void MainMenuHead::OnGemsPlusButtonClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnMoney);
-    OpenMenuWindow(WindowType::Shop);
+    OpenShop(ShopTab::Gems);
 }
 
 void MainMenuHead::OnSettingsBtnClicked() {

@@ -1,17 +1,25 @@
 // The equipment web calls: one GET per change with the whole state of the
-// family (weapons, taunts) or the one changed slot (grenades, boosters).
-// Answers are ignored; the slots changed already and report to the
-// game-logic server themselves.
+// family (weapons, taunts, worn items) or the one changed slot (grenades,
+// boosters). Answers are ignored but one: the slots changed already and
+// report to the game-logic server themselves, and an undress the web API
+// refuses puts the wear back on.
 
+#include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
 #include "game/net/ajax.h"
+#include "game/net/json_helper.h"
 #include "game/net/request_keys.h"
 #include "game/net/web_urls.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/profile/player_view.h"
 #include "game/profile/weapon_slot.h"
+#include "game/profile/wear.h"
 
 namespace {
 
@@ -73,23 +81,29 @@ void LocalUser::OnBoosterSet(const std::shared_ptr<Booster>& newB) {
         RequestKeys::Param(SlotKey(RequestKeys::BoosterSlot, newB->Slot), newB->ItemID()));
 }
 
+namespace {
+
+std::string SetViewUrl(const LocalPlayerView& view) {
+    std::string url = WebUrls::USER_SET_VIEW_URL();
+    url += RequestKeys::Param("&hat=", view.HatID());
+    url += RequestKeys::Param("&mask=", view.MaskID());
+    url += RequestKeys::Param("&gloves=", view.GlovesID());
+    url += RequestKeys::Param("&shirt=", view.ShirtID());
+    url += RequestKeys::Param("&pants=", view.PantsID());
+    url += RequestKeys::Param("&boots=", view.BootsID());
+    url += RequestKeys::Param("&backpack=", view.BackpackID());
+    url += RequestKeys::Param("&other=", view.OtherID());
+    url += RequestKeys::Param("&head=", view.HeadID());
+    return url;
+}
+
+}  // namespace
+
 // The handlers live in the slot's own events and speak only while the slot
 // is the profile's current one: a stale slot sends nothing.
 void LocalUser::SendSetViewChanges() {
-    const auto& view = View();
-    if (!view)
-        return;
-    std::string url = WebUrls::USER_SET_VIEW_URL();
-    url += RequestKeys::Param("&hat=", view->HatID());
-    url += RequestKeys::Param("&mask=", view->MaskID());
-    url += RequestKeys::Param("&gloves=", view->GlovesID());
-    url += RequestKeys::Param("&shirt=", view->ShirtID());
-    url += RequestKeys::Param("&pants=", view->PantsID());
-    url += RequestKeys::Param("&boots=", view->BootsID());
-    url += RequestKeys::Param("&backpack=", view->BackpackID());
-    url += RequestKeys::Param("&other=", view->OtherID());
-    url += RequestKeys::Param("&head=", view->HeadID());
-    SendEquipment(std::move(url));
+    if (const auto& view = View())
+        SendEquipment(SetViewUrl(*view));
 }
 
 void LocalUser::WireView(LocalPlayerView& view) {
@@ -99,10 +113,25 @@ void LocalUser::WireView(LocalPlayerView& view) {
             SendSetViewChanges();
     };
     view.LocalViewOnDressUp += send;
-    view.LocalViewOnUnDress += send;
     view.LocalViewOnAssemblageDressUp += send;
     view.LocalViewOnAssemblageUnressUp += send;
     view.LocalViewOnUndressUpAll += send;
+    // A refused undress puts the wear back through the view, so the
+    // game-logic server and the web API hear it again; a kind dressed
+    // meanwhile stays as it is. A failed connection is the runner's to retry.
+    view.LocalViewOnUnDress += [v = &view](const std::shared_ptr<Wear>& taken) {
+        if (View().get() != v)
+            return;
+        Ajax::Request(SetViewUrl(*v), [v, taken](const AjaxResult& result, AjaxRequest&) {
+            const nlohmann::json answer = nlohmann::json::parse(result.ToString(), nullptr, false);
+            if (JSONHelper::IsResultTrue(answer) || View().get() != v || !taken ||
+                v->IsTypeDressed(taken->WearType()))
+                return;
+            engine::Log::Warning("[LocalUser] the undress of wear {} was refused: {}",
+                                 taken->ItemID(), result.ToString());
+            v->DressUp(taken);
+        });
+    };
 }
 
 void LocalUser::WireWeaponSlot(LocalWeaponSlot& slot) {

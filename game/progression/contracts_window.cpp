@@ -22,6 +22,7 @@
 #include "game/progression/quests_manager.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
@@ -234,11 +235,7 @@ void ContractsWindowDailyTab::ClaimOrPrompt(const std::function<void()>& claim) 
     prompt->AddDestroyEventListener([](const std::string& result) {
         if (result != PromptPopup::YES_BTN_CLICKED)
             return;
-        auto* wm = WindowsManager::Instance();
-        if (!wm)
-            return;
-        if (auto* window = dynamic_cast<ContractsWindow*>(wm->FadeOutShow(WindowType::Contracts)))
-            window->ShowTabByType<ContractsWindowChestsTab>();
+        ContractsWindow::ShowChestsTab();
     });
 }
 
@@ -274,9 +271,7 @@ void ContractsWindowChestsTab::OnDisable() {
 }
 
 void ContractsWindowChestsTab::OnAddChestBtnClicked() {
-    // The shop window's chest tab is switched to by the shop's interface.
-    if (auto* wm = WindowsManager::Instance())
-        wm->FadeOutShow(WindowType::Shop);
+    OpenShop(ShopTab::Chests);
 }
 
 // [SECTION] window and replacement popup
@@ -303,6 +298,14 @@ void ContractsWindow::Fill() {
 void ContractsWindow::FillTab(TabViewBase* tab) {
     if (tab && tab == _dailyTab.Get())
         _dailyTab->Fill(QuestsManager::Instance()->GetTodayQuests());
+}
+
+void ContractsWindow::ShowChestsTab() {
+    auto* wm = WindowsManager::Instance();
+    if (!wm || !wm->FindWindowBase(WindowType::Contracts))
+        return;
+    if (auto* window = dynamic_cast<ContractsWindow*>(wm->FadeOutShow(WindowType::Contracts)))
+        window->ShowTabByType<ContractsWindowChestsTab>();
 }
 
 void ContractsWindow::ShowTab(TabViewBase* tab) {

@@ -190,6 +190,8 @@ public:
     engine::Ref<ContractsWindowChestsTab> _chestsTab;
 
     void Fill();
+    // The faded switch to this window, on its chest tab.
+    static void ShowChestsTab();
     void ShowTab(TabViewBase* tab) override;
     TabViewBase* ShowTabOfKind(const TabKind& kind) override;
 

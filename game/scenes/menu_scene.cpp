@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
@@ -11,6 +12,7 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
 #include "game/matchmaking/battle_settings_window.h"
 #include "game/matchmaking/modes_window.h"
 #include "game/matchmaking/modes_window_template.h"
@@ -20,7 +22,10 @@
 #include "game/menu/main_menu_head.h"
 #include "game/menu/settings_window.h"
 #include "game/menu/settings_window_template.h"
+#include "game/progression/contracts_window.h"
+#include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -42,6 +47,10 @@ void BuildMenuScene() {
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
     GameUI::BoostsWindow* boosts = GameUI::BuildBoostsWindow(root);
+    GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
+    GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
+    GameUI::RegisterContractReplacementPopup();
+    GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -67,6 +76,9 @@ void BuildMenuScene() {
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
     wm->AddWindow(boosts);
+    wm->AddWindow(shop);
+    wm->AddWindow(contracts);
+    wm->AddWindow(wears);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

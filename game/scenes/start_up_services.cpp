@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/singleton.h"
 #include "engine/device/device.h"
+#include "engine/ui/ui_button.h"
 #include "game/battle/battle_services.h"
 #include "game/battle_ui/battle_ui_services.h"
 #include "game/battle_ui/game_windows_manager.h"
@@ -23,10 +24,13 @@
 #include "game/profile/duration_manager.h"
 #include "game/profile/newly_added_items_manager.h"
 #include "game/profile/profile_services.h"
+#include "game/progression/contracts_window.h"
 #include "game/progression/game_events.h"
 #include "game/progression/progression_services.h"
 #include "game/scenes/unload_battle_scene.h"
 #include "game/shop/bank_manager.h"
+#include "game/shop/chest_slot_views.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
 #include "game/weapons/weapons_services.h"
@@ -99,6 +103,9 @@ void InstallStartUpServices() {
     WeaponsServices::Install();
     BattleUiServices::Install();
     EquipmentUiServices::Install();
+    GameUI::ShopWindow::Install();
+    // The home's chests button: the contracts window on its chest tab.
+    GameUI::HomeChestsPanel::ChestTabSlot() = [] { GameUI::ContractsWindow::ShowChestsTab(); };
     // The battle tutorial's leave goes on once the menu has loaded.
     UnloadBattleScene::OnMenuSceneLoadedEvent +=
         [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };

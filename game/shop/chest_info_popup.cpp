@@ -18,6 +18,7 @@
 #include "game/shop/chest_slot_views.h"
 #include "game/shop/price_view.h"
 #include "game/shop/shop_chests_manager.h"
+#include "game/shop/windows/shop_widgets.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ref_remap.h"
@@ -266,18 +267,6 @@ namespace {
 
 namespace W = TemplateWidgets;
 
-Additional::PriceView* BuildPrice(engine::GameObject* parent, const char* name, glm::vec3 at,
-                                  engine::ui::UIButton* button) {
-    engine::GameObject* go = W::Child(parent, name, at);
-    auto* view = go->AddComponent<Additional::PriceView>();
-    view->_btn = button;
-    view->_currencySprite = W::Sprite(go, "Icon", {-50, 0, 0}, 40, 40, "IconContrabucks");
-    view->_currencySprite->SetDepth(3);
-    view->_priceLabel = W::Label(go, "Value", {30, 0, 0}, 120, 28);
-    view->_priceLabel->SetDepth(3);
-    return view;
-}
-
 engine::GameObject* BuildChestInfoPopup() {
     engine::GameObject* root = W::Root("ChestInfoPopup");
     auto* popup = root->AddComponent<ChestInfoPopup>();
@@ -321,8 +310,8 @@ engine::GameObject* BuildChestInfoPopup() {
     engine::ui::UIButton* buy = W::Button(root, "BtnBuy", action, 260, 90, "BtnYellowBattle", popup,
                                           &ChestInfoPopup::OnBuyBtnClicked);
     popup->_buyBtnObj = buy->gameObject();
-    popup->_buyBtnPriceData = BuildPrice(buy->gameObject(), "Price", {0, 0, 0}, buy);
-    popup->_prevBuyPriceData = BuildPrice(root, "PrevPrice", {200, -180, 0}, nullptr);
+    popup->_buyBtnPriceData = ShopWidgets::Price(buy->gameObject(), "Price", {0, 0, 0}, buy);
+    popup->_prevBuyPriceData = ShopWidgets::Price(root, "PrevPrice", {200, -180, 0});
     engine::ui::UIButton* ok = W::Button(root, "BtnOk", action, 260, 90, "BtnGreen", popup,
                                          &ChestInfoPopup::OnCancelBtnClicked);
     W::Caption(ok)->SetTerm("Gui/btnOk");

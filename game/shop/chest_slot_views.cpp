@@ -18,6 +18,7 @@
 #include "game/foundation/wiring.h"
 #include "game/profile/duration_manager.h"
 #include "game/profile/inventory.h"
+#include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/inventory_chests.h"
 #include "game/shop/shop_chests_manager.h"
@@ -441,7 +442,7 @@ std::function<void()>& HomeChestsPanel::ChestTabSlot() {
 namespace {
 // The shop window's chest tab; the shop window comes with the equipment windows.
 [[maybe_unused]] const bool kDeclared =
-    Wiring::DeclareSlot("HomeChestsPanel::ChestTabSlot", "equipment_ui",
+    Wiring::DeclareSlot("HomeChestsPanel::ChestTabSlot", "scenes",
                         [] { return static_cast<bool>(HomeChestsPanel::ChestTabSlot()); });
 }  // namespace
 
@@ -454,7 +455,29 @@ HomeChestsPanel::HomeChestsPanel(const HomeChestsPanel& other)
       _timeParams(other._timeParams),
       _freeChestBtn(other._freeChestBtn) {}
 
+void HomeChestsPanel::FillSlots() {
+    for (SimpleChestSlotView* slot :
+         gameObject()->GetComponentsInChildren<SimpleChestSlotView>(true)) {
+        std::shared_ptr<Chest> owned;
+        for (const auto& chest : Inventory::Instance()->Chests())
+            if (chest && chest->Type != Chest::ChestType::VIDEO && chest->Slot == slot->Slot())
+                owned = chest;
+        slot->Fill(owned);
+    }
+}
+
 void HomeChestsPanel::OnEnable() {
+    // The panel's slots show the owned chests; a tapped one opens the info
+    // popup, whose buttons act on that slot.
+    for (SimpleChestSlotView* slot :
+         gameObject()->GetComponentsInChildren<SimpleChestSlotView>(true))
+        slot->InitCallbacks(
+            [view = engine::Ref<ChestSlotViewBase>(slot)](const std::shared_ptr<Chest>& chest) {
+                ChestInfoPopupCtrl().Show(chest, view.Get());
+            });
+    FillSlots();
+    _enabledEvents += Inventory::Instance()->OnNewChestToInventoryAdded.Subscribe(
+        [this](const std::shared_ptr<Chest>&) { FillSlots(); });
     ShopChestsManager* chests = Chests();
     _enabledEvents += chests->OnChestUnlockedEvent.Subscribe(
         [this](const std::shared_ptr<Chest>&) { FillProgressLabel(); });

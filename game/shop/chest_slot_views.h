@@ -198,6 +198,8 @@ public:
     void ADSManager_OnShow(Torva::ADS::ADSType place, bool success);
     void FillProgressLabel();
     void FillTime(const std::shared_ptr<Chest>& videoChest);
+    // Each slot view below the panel with the owned chest of its slot.
+    void FillSlots();
 
     bool IsWaiting() const { return _isWaiting; }
     bool HaveAds() const { return haveAds; }

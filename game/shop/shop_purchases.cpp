@@ -70,6 +70,24 @@ const void* Key(const std::shared_ptr<T>& item) {
     return item.get();
 }
 
+// A refusal for want of money (code 101) shows the not-enough-currency popup
+// of the price's own currency; true when it was one.
+bool ShowShortfallIfMissingMoney(const nlohmann::json* answer, bool softPrice) {
+    if (!answer || !answer->contains("code"))
+        return false;
+    int32_t code = 0;
+    try {
+        code = chest_answer::Int(*answer, "code");
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (code != static_cast<int32_t>(ErrorInfo::CODE::MISSING_MONEY))
+        return false;
+    if (auto* popups = GameUI::PopupManager::Instance())
+        popups->ShowNoMoneyPopup(softPrice, false);
+    return true;
+}
+
 }  // namespace
 
 // [SECTION] pricing
@@ -202,17 +220,8 @@ void ShopManager::BuyResultIsFalse(const Purchase& purchase, const std::string& 
     auto answer = chest_answer::Parse(answerText);
     if (!answer || !answer->contains("code"))
         return;
-    int32_t code = 0;
-    try {
-        code = chest_answer::Int(*answer, "code");
-    } catch (const std::exception&) {
-        code = 0;
-    }
-    if (code == static_cast<int32_t>(ErrorInfo::CODE::MISSING_MONEY)) {
-        if (auto* popups = GameUI::PopupManager::Instance())
-            popups->ShowNoMoneyPopup(purchase.softPrice, false);
+    if (ShowShortfallIfMissingMoney(&*answer, purchase.softPrice))
         return;
-    }
     engine::Log::Error("[ShopManager] purchase refused: {}", LoggableAnswer(answerText));
 }
 
@@ -497,7 +506,10 @@ void ShopManager::BuyPack(const std::shared_ptr<BankSetPack>& pack) {
         p->key = Key(pack);
         p->charge = ChargeOf(pack->ShopCost);
         p->softPrice = p->charge.soft != 0;
-        p->onFalse = [this](const nlohmann::json*, const std::string&) { OnBuyedPack(std::any()); };
+        p->onFalse = [this, soft = p->softPrice](const nlohmann::json* answer, const std::string&) {
+            ShowShortfallIfMissingMoney(answer, soft);
+            OnBuyedPack(std::any());
+        };
         p->onFinalFailure = [this] { OnBuyedPack(std::any()); };
         p->onTrue = [this, pack](const nlohmann::json& answer) {
             JSONHelper::AddPackFee(answer);
@@ -606,7 +618,9 @@ void ShopManager::BuyPremium(const std::shared_ptr<BankPremium>& premium) {
         p->charge = ChargeOf(premium->Cost);
         p->softPrice = p->charge.soft != 0;
         p->forward = Purchase::Forward::Premium;
-        p->onFalse = [this, premium](const nlohmann::json*, const std::string&) {
+        p->onFalse = [this, premium, soft = p->softPrice](const nlohmann::json* answer,
+                                                          const std::string&) {
+            ShowShortfallIfMissingMoney(answer, soft);
             OnPremiumBought(premium, false);
         };
         p->onFinalFailure = [this, premium] { OnPremiumBought(premium, false); };
@@ -638,7 +652,9 @@ void ShopManager::BuyShopMoneyItem(const std::shared_ptr<BankMoneyPack>& pack) {
         p->key = Key(pack);
         p->charge = ChargeOf(pack->ShopCost);
         p->softPrice = p->charge.soft != 0;
-        p->onFalse = [](const nlohmann::json*, const std::string&) {};
+        p->onFalse = [soft = p->softPrice](const nlohmann::json* answer, const std::string&) {
+            ShowShortfallIfMissingMoney(answer, soft);
+        };
         p->onTrue = [pack](const nlohmann::json&) {
             LocalUser::GaveShopCost(pack->RewardCost);
             if (auto& event = ShopAnalytics::Slots().buyBankMoney)

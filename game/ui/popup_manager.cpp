@@ -382,16 +382,32 @@ PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool /*isClan*/,
 }
 
 PromptPopup* PopupManager::ShowNoMoneyPopup(bool isLowMoney, bool isClan) {
-    return ShowNoMoneyPopup(isLowMoney, isClan, [](bool buy) {
+    return ShowNoMoneyPopup(isLowMoney, isClan, [isLowMoney](bool buy) {
         if (!buy)
             return;
-        WindowsManager* wm = WindowsManager::Instance();
-        if (!wm)
+        if (const auto& openShop = OpenShopSlot()) {
+            Guarded("[PopupManager.ShowNoMoneyPopup()]", [&] { openShop(isLowMoney); });
             return;
-        // Which shop tab opens is chosen once the shop window has its tabs.
-        Guarded("[PopupManager.ShowNoMoneyPopup()]", [wm] { wm->FadeOutShow(WindowType::Shop); });
+        }
+        // Without the shop's tabs the window still opens, on its own tab.
+        Wiring::ReportEmpty("PopupManager::OpenShopSlot", "the shop's tab for a shortfall");
+        if (WindowsManager* wm = WindowsManager::Instance())
+            Guarded("[PopupManager.ShowNoMoneyPopup()]",
+                    [wm] { wm->FadeOutShow(WindowType::Shop); });
     });
 }
+
+std::function<void(bool)>& PopupManager::OpenShopSlot() {
+    static std::function<void(bool)> slot;
+    static const engine::StaticReset reset{"PopupManager.OpenShop", [] { slot = {}; }};
+    return slot;
+}
+
+namespace {
+[[maybe_unused]] const bool kOpenShopDeclared =
+    Wiring::DeclareSlot("PopupManager::OpenShopSlot", "shop",
+                        [] { return static_cast<bool>(PopupManager::OpenShopSlot()); });
+}  // namespace
 
 namespace {
 

@@ -111,6 +111,8 @@ public:
     PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan, std::function<void(bool)> handler);
     // The same; Buy opens the shop window.
     PromptPopup* ShowNoMoneyPopup(bool isLowMoney, bool isClan);
+    // Opens the shop on its gold tab (low money) or gems tab; the shop fills it.
+    static std::function<void(bool isLowMoney)>& OpenShopSlot();
     // The purchase question of a price: "Popups/txtBuyItemForGold" or
     // "...ForGems" by the selected term's currency, with the translated name
     // and the selected amount; `answer` gets true for yes, false for any

@@ -213,10 +213,16 @@ WindowBase* WindowsManager::Show(WindowBase* win, bool saveInPrevQueue,
     return win;
 }
 
-WindowBase* WindowsManager::GetWindowBase(WindowType type) {
+WindowBase* WindowsManager::FindWindowBase(WindowType type) const {
     for (const auto& ref : _windows)
         if (WindowBase* window = ref.Get(); window && window->Type() == type)
             return window;
+    return nullptr;
+}
+
+WindowBase* WindowsManager::GetWindowBase(WindowType type) {
+    if (WindowBase* window = FindWindowBase(type))
+        return window;
     throw std::runtime_error("Window with type " + WindowTypeName(type) + " does not exist.");
 }
 

@@ -123,6 +123,8 @@ public:
     WindowBase* Show(WindowBase* win, bool saveInPrevQueue,
                      const WindowHidden& onWindowHiddenHandler, bool fireEvent);
     virtual WindowBase* GetWindowBase(WindowType type);
+    // Null for a kind the menu does not hold (GetWindowBase throws).
+    WindowBase* FindWindowBase(WindowType type) const;
     virtual WindowBase* HideActiveWindow(bool saveInPrevQueue, WindowBase* newWindow,
                                          bool fireEvent);
     // Back with the fader; null on an empty stack.

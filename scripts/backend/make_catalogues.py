@@ -252,7 +252,9 @@ def pack_entries(i):
 bank = {
     "bpack": [{"i": i, "t": 1, "l": lo, "lM": hi, "sD": start, **({"eD": end} if end else {}),
                "il": json.dumps(pack_entries(i), separators=(",", ":")),
-               "d": 20, "ord": 7 - i, "dis": "", "p": i == 1, "sn": f"pack_{i}",
+               "d": 20, "ord": 7 - i, "dis": "", "p": i == 1,
+               # Only the last is sold by the platform's store; the others for gems.
+               "sn": "" if i < len(PACK_WINDOWS) else f"pack_{i}",
                "sc": price(next(sc_ids), 0, 100 * i), "psc": price(next(sc_ids), 0, 150 * i)}
               for i, (lo, hi, start, end) in enumerate(PACK_WINDOWS, 1)],
     "bmon": [{"i": i, "l": 5 * (i - 1), "d": 10 if i == 5 else 0, "p": 1 if i == 3 else 0,

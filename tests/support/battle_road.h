@@ -82,11 +82,22 @@ public:
             std::lock_guard lock(mutex_);
             links_.push_back(counts);
         }
-        return std::make_unique<CountingLink>(std::move(link), std::move(counts));
+        return std::make_unique<CountingLink>(std::move(link), std::move(counts), this);
     }
     std::unique_ptr<engine::realtime::Acceptor> Listen(const engine::realtime::Endpoint& local,
                                                        std::string& error) override {
         return inner_->Listen(local, error);
+    }
+
+    // Every message sent from now on is kept, with the address it went to.
+    struct SentMessage {
+        std::string remote;
+        std::vector<uint8_t> bytes;
+    };
+    void KeepSentMessages() { keep_ = true; }
+    std::vector<SentMessage> SentMessages() const {
+        std::lock_guard lock(mutex_);
+        return sentMessages_;
     }
 
     // Bytes sent on every link to that address so far ("" for all links).
@@ -110,8 +121,9 @@ public:
 private:
     class CountingLink final : public engine::realtime::Link {
     public:
-        CountingLink(std::unique_ptr<engine::realtime::Link> inner, std::shared_ptr<Counts> counts)
-            : inner_(std::move(inner)), counts_(std::move(counts)) {}
+        CountingLink(std::unique_ptr<engine::realtime::Link> inner, std::shared_ptr<Counts> counts,
+                     CountingTransport* owner)
+            : inner_(std::move(inner)), counts_(std::move(counts)), owner_(owner) {}
         engine::realtime::LinkState State() const override { return inner_->State(); }
         engine::realtime::LinkClose CloseCause() const override { return inner_->CloseCause(); }
         std::string CloseDetail() const override { return inner_->CloseDetail(); }
@@ -120,6 +132,11 @@ private:
             const bool ok = inner_->Send(message, delivery, channel);
             if (ok)
                 counts_->sent += static_cast<int64_t>(message.size());
+            if (ok && owner_->keep_) {
+                std::lock_guard lock(owner_->mutex_);
+                owner_->sentMessages_.push_back(
+                    {counts_->remote, std::vector<uint8_t>(message.begin(), message.end())});
+            }
             return ok;
         }
         void Update() override { inner_->Update(); }
@@ -130,15 +147,19 @@ private:
             return got;
         }
         void Close() override { inner_->Close(); }
+        std::optional<int32_t> RoundTripMs() const override { return inner_->RoundTripMs(); }
 
     private:
         std::unique_ptr<engine::realtime::Link> inner_;
         std::shared_ptr<Counts> counts_;
+        CountingTransport* owner_;
     };
 
     std::shared_ptr<engine::realtime::Transport> inner_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Counts>> links_;
+    std::atomic<bool> keep_{false};
+    std::vector<SentMessage> sentMessages_;
 };
 
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when absent.
@@ -248,6 +269,9 @@ public:
     engine::Runtime& Runtime() { return runtime_; }
     backend::LocalBackend& Backend() { return local_; }
     CountingTransport& Traffic() { return *counting_; }
+    // The realtime network under the counting transport: delays and faults
+    // on the shared clock.
+    engine::realtime::LoopbackNetwork& Network() { return *network_; }
     engine::ScaledClock& Clock() { return clock_; }
     // The process's resident size before the backend started and once it ran.
     int64_t RssBeforeBackendKb() const { return rssBeforeBackendKb_; }
@@ -264,7 +288,11 @@ public:
     void FrameOnly() {
         runtime_.Frame();
         Follow();
+        if (everyFrame)
+            everyFrame();
     }
+    // Called after each frame, for a test that watches the road on its way.
+    std::function<void()> everyFrame;
     void Pace(int64_t frameBegin) {
         const int64_t budget = 1'000'000'000 / 60;
         const int64_t spent = clock_.MonotonicNanos() - frameBegin;
@@ -332,6 +360,21 @@ public:
         if (!in && stoppedIn)
             *stoppedIn = Started() ? engine::Scenes::ActiveSceneName() : Error();
         return in;
+    }
+
+    // The smallest room of the default mode and map.
+    static Options Six() {
+        Options options;
+        options.players = 6;
+        return options;
+    }
+    // A road of these options taken into the battle; none when it stopped
+    // short, with the scene it stopped in.
+    static std::unique_ptr<BattleRoad> InBattle(const Options& options, std::string* stoppedIn) {
+        auto road = std::make_unique<BattleRoad>(options);
+        if (!road->ToBattle(stoppedIn))
+            return nullptr;
+        return road;
     }
 
     // Asks to spawn again now and then while the local player is dead.

@@ -1,10 +1,12 @@
-// Filling the weapons window, the weapon parts window and the boosts window
-// with the seed shop catalogue: every weapon slot's list with its selection
-// and info panel, the optic list of a weapon, and the taunt, grenade and
-// booster lists with theirs. Counter: `entries` filled per fill.
+// Filling the weapons, weapon parts, boosts and wears windows with the seed
+// shop catalogue: every weapon slot's list with its selection and info
+// panel, the optic list of a weapon, the taunt, grenade and booster lists
+// with theirs, and every wear kind's list with its try-on and info panel.
+// Counter: `entries` filled per fill.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,8 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
+#include "game/equipment_ui/wears_window.h"
+#include "game/profile/player_view.h"
 #include "game/shop/shop_manager.h"
 
 namespace {
@@ -44,9 +48,11 @@ struct Menu {
         weapons = GameUI::BuildWeaponsWindow(root);
         parts = GameUI::BuildWeaponPartWindow(root);
         boosts = GameUI::BuildBoostsWindow(root);
+        wears = GameUI::BuildWearsWindow(root);
         weapons->gameObject()->SetActive(true);
         parts->gameObject()->SetActive(true);
         boosts->gameObject()->SetActive(true);
+        wears->gameObject()->SetActive(true);
         runtime.Step(0.0);
     }
     ~Menu() { engine::Statics::ResetAll(); }
@@ -57,7 +63,20 @@ struct Menu {
     GameUI::WeaponsWindow* weapons = nullptr;
     GameUI::WeaponPartWindow* parts = nullptr;
     GameUI::BoostsWindow* boosts = nullptr;
+    GameUI::Wears::WearsWindow* wears = nullptr;
 };
+
+// Every list of a window filled once per iteration; `fill` fills one and
+// says how many entries it holds.
+template <class Lists, class FillOne>
+void FillEveryList(benchmark::State& state, const Lists& lists, FillOne fill) {
+    int64_t entries = 0;
+    for (auto _ : state)
+        for (const auto& list : lists)
+            entries += fill(list);
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+}
 
 void WeaponsWindowFillsEverySlot(benchmark::State& state) {
     Menu menu;
@@ -65,15 +84,10 @@ void WeaponsWindowFillsEverySlot(benchmark::State& state) {
         state.SkipWithError("the seed catalogue did not load");
         return;
     }
-    int64_t entries = 0;
-    for (auto _ : state) {
-        for (int32_t slot = 1; slot <= 7; ++slot) {
-            menu.weapons->Fill(slot);
-            entries += menu.weapons->FilledItemsCount();
-        }
-    }
-    state.counters["entries"] =
-        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+    FillEveryList(state, std::array{1, 2, 3, 4, 5, 6, 7}, [&](int32_t slot) {
+        menu.weapons->Fill(slot);
+        return static_cast<int64_t>(menu.weapons->FilledItemsCount());
+    });
 }
 
 void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
@@ -101,19 +115,36 @@ void BoostsWindowFillsEveryKind(benchmark::State& state) {
         return;
     }
     GameUI::BoostsWindow* w = menu.boosts;
-    int64_t entries = 0;
-    for (auto _ : state) {
-        w->FillTaunts();
-        w->FillGrenades();
-        w->FillBoosters();
-        entries += static_cast<int64_t>(w->_tauntsViewItems.size() + w->_grenadesViewItems.size() +
-                                        w->_boostersViewItems.size());
-    }
+    const std::array<int64_t (*)(GameUI::BoostsWindow*), 3> kinds{
+        [](GameUI::BoostsWindow* b) {
+            b->FillTaunts();
+            return static_cast<int64_t>(b->_tauntsViewItems.size());
+        },
+        [](GameUI::BoostsWindow* b) {
+            b->FillGrenades();
+            return static_cast<int64_t>(b->_grenadesViewItems.size());
+        },
+        [](GameUI::BoostsWindow* b) {
+            b->FillBoosters();
+            return static_cast<int64_t>(b->_boostersViewItems.size());
+        },
+    };
+    FillEveryList(state, kinds, [w](auto fillKind) { return fillKind(w); });
     if (w->_tauntsViewItems.empty() || w->_grenadesViewItems.empty() ||
         w->_boostersViewItems.empty())
         state.SkipWithError("a kind listed nothing");
-    state.counters["entries"] =
-        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+}
+
+void WearsWindowFillsEveryKind(benchmark::State& state) {
+    Menu menu;
+    if (!menu.loaded) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    FillEveryList(state, PlayerView::kKinds, [&](KXWearType kind) {
+        menu.wears->FillEquipments(kind);
+        return static_cast<int64_t>(menu.wears->_viewsItems.size());
+    });
 }
 
 }  // namespace
@@ -121,4 +152,5 @@ void BoostsWindowFillsEveryKind(benchmark::State& state) {
 BENCHMARK(WeaponsWindowFillsEverySlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WeaponPartWindowFillsTheOptics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoostsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WearsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // Reading the seed catalogues of the local backend: the shop items and the
 // bank, as typed records only and as the whole catalogue of shared item
-// objects. Counters: `MB_per_s` is the catalogue text read per second,
-// `bytes` the text's size.
+// objects; and the shop window filling its tabs from the whole catalogue.
+// Counters: `MB_per_s` is the catalogue text read per second, `bytes` the
+// text's size, `views` the item views one round of the tabs fills.
 
 #include <benchmark/benchmark.h>
 
@@ -9,11 +10,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/core/clock.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/core/statics.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui_grid.h"
+#include "engine/ui/ui_root.h"
+#include "game/profile/local_user.h"
 #include "game/shop/bank_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_tabs.h"
+#include "game/shop/windows/shop_window.h"
 
 namespace {
 
@@ -73,9 +83,49 @@ void BankRecords(benchmark::State& state) {
     Report(state, text.size(), start);
 }
 
+// Every tab of the open shop window shown in turn, each filling its grid
+// from the catalogue (every chest of the catalogue on offer), then a frame
+// for the layouts.
+void ShopWindowTabs(benchmark::State& state) {
+    engine::Statics::ResetAll();
+    {
+        engine::ManualClock clock;
+        engine::Runtime runtime{&clock};
+        if (!ShopManager::Instance()->OnLoadItems(Answer("shop.json")) ||
+            !BankManager::Instance()->OnLoad(Answer("bank.json"))) {
+            state.SkipWithError("the seed catalogues did not load");
+            return;
+        }
+        std::vector<int32_t> offered;
+        for (const auto& chest : ShopManager::Instance()->Chests())
+            offered.push_back(chest->ID);
+        LocalUser::Instance()->SetChestsToBuy(offered);
+        engine::GameObject* root = engine::GameObject::Create("Menu");
+        root->AddComponent<engine::ui::UIRoot>();
+        GameUI::ShopWindow* window = GameUI::BuildShopWindow(root);
+        window->gameObject()->SetActive(true);
+        runtime.RunFrames(1);
+        using GameUI::ShopTab;
+        const ShopTab tabs[] = {ShopTab::Gems, ShopTab::Gold, ShopTab::Packs, ShopTab::Premium,
+                                ShopTab::Chests};
+        size_t views = 0;
+        for (auto _ : state) {
+            views = 0;
+            for (ShopTab tab : tabs)
+                if (auto* shown = window->ShowShopTab(tab))
+                    views += shown->_grid->transform()->childCount();
+            runtime.RunFrames(1);
+        }
+        state.counters["views"] = static_cast<double>(views);
+        engine::DestroyImmediate(root);
+    }
+    engine::Statics::ResetAll();
+}
+
 BENCHMARK(ShopRecords);
 BENCHMARK(ShopCatalogue);
 BENCHMARK(BankRecords);
+BENCHMARK(ShopWindowTabs);
 
 }  // namespace
 

@@ -3,11 +3,19 @@
 #include <fmt/format.h>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/network_transform_sync.h"
 #include "game/battle/player_manager.h"
@@ -440,13 +448,39 @@ void ActorAnimator::Ressurrect() {
         a->SetEnabled(true);
 }
 
+namespace {
+
+// The soldier's own behaviour, as against the engine's parts (colliders,
+// bodies, renderers, clips, sound) that do nothing by themselves.
+bool IsScript(engine::Component* c) {
+    return !dynamic_cast<engine::Collider*>(c) && !dynamic_cast<engine::Rigidbody*>(c) &&
+           !dynamic_cast<engine::Joint*>(c) && !dynamic_cast<engine::Renderer*>(c) &&
+           !dynamic_cast<engine::MeshFilter*>(c) && !dynamic_cast<engine::Animation*>(c) &&
+           !dynamic_cast<engine::Animator*>(c) && !dynamic_cast<engine::AudioSource*>(c) &&
+           !dynamic_cast<engine::ParticleSystem*>(c) && !dynamic_cast<engine::Camera*>(c);
+}
+
+}  // namespace
+
 void ActorAnimator::OnPop() {
+    // What the pool switched off comes back on; what was off before stays.
+    for (engine::Ref<engine::Component>& ref : _pooledOff)
+        if (engine::Component* c = ref.Get())
+            c->SetEnabled(true);
+    _pooledOff.clear();
     SetEnabled(true);
     if (_actorPhysics)
         _actorPhysics->SetColliders(true);
 }
 
 void ActorAnimator::OnSendToPool() {
+    // A pooled soldier runs nothing: every script of its active objects is
+    // switched off, this one too.
+    for (engine::Component* c : gameObject()->GetComponentsInChildren<engine::Component>(false))
+        if (c->enabled() && IsScript(c)) {
+            c->SetEnabled(false);
+            _pooledOff.emplace_back(c);
+        }
     SetEnabled(false);
     Init();
     isZombie = false;
@@ -554,9 +588,20 @@ void ActorAnimator::CheckSoldierState() {
     }
 }
 
+namespace {
+
+// A clip that moves the body: the set-up leaves every weapon clip enabled at
+// weight 0, which holds no pose.
+bool Moves(const engine::Animation& a, const std::string& name) {
+    const engine::AnimationState* s = a.GetState(name);
+    return s && a.IsPlaying(name) && (s->weight() > 0 || s->targetWeight() > 0);
+}
+
+}  // namespace
+
 bool ActorAnimator::IsBendAnimation() {
     engine::Animation* a = animation();
-    return a && !a->IsPlaying(reloadAnimationName) && !a->IsPlaying(shotAnimationName);
+    return a && !Moves(*a, reloadAnimationName) && !Moves(*a, shotAnimationName);
 }
 
 void ActorAnimator::BendPose() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -168,6 +169,9 @@ private:
     engine::Ref<engine::AudioSource> legsAudio;
     engine::Ref<engine::AudioSource> speakerAudio;
     std::unique_ptr<ActorPhysics> _actorPhysics;
+    // The scripts the pool switched off, switched on when the soldier is
+    // taken out again.
+    std::vector<engine::Ref<engine::Component>> _pooledOff;
     engine::Ref<CombatPlayer> _player;
     engine::Ref<NetworkTransformReceiver> _receiver;
     OwnSubscription _onKill;

@@ -6,10 +6,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/core/statics.h"
 #include "engine/core/transform.h"
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
+#include "game/fx/effect_manager.h"
 #include "game/soldier/animation/adaptive_animation_control.h"
 #include "game/soldier/animation/weapon_change_events.h"
 #include "game/soldier/control/character_motor.h"
@@ -36,9 +36,7 @@ void SetSpeed(engine::Animation& a, std::string_view name, float speed) {
 // [SECTION] speed fitting
 
 float& WeaponAnimator::SpeedCoefTest() {
-    static float coefficient = 1.0f;
-    static engine::StaticReset reset{"WeaponAnimator.SpeedCoefTest", [] { coefficient = 1.0f; }};
-    return coefficient;
+    return EffectManager::SoundSpeedFactor();
 }
 
 float WeaponAnimator::FittedSpeed(float length, int64_t serverTicks) {

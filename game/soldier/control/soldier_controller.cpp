@@ -104,6 +104,8 @@ void SoldierController::OnStart() {
         // The roster spawns and kills the player; the soldier follows.
         spawned_ = p->OnSpawnPlayer.Subscribe([this](CombatPlayer*) { OnPlayerSpawned(); });
         killed_ = p->OnKillPlayer.Subscribe([this](CombatPlayer*) { OnPlayerKilled(); });
+        // An infection changes the jump at once, not at the next spawn.
+        zombie_ = p->OnZombieChanged.Subscribe([this](CombatPlayer*) { ApplyKindJump(); });
         if (!p->IsDead())
             OnPlayerSpawned();
     }
@@ -175,8 +177,19 @@ void SoldierController::SetMotorSettings(float jump) {
         soldierControlSettings->motorSettings->JumpHeight = jump;
 }
 
-void SoldierController::OnPlayerSpawned() {
+void SoldierController::ApplyKindJump() {
     CombatPlayer* p = player.Get();
+    if (!p || !soldierControlSettings || !soldierControlSettings->motorSettings)
+        return;
+    float jump = soldierControlSettings->motorSettings->Jump;
+    if (p->IsZombie())
+        if (const auto& zombies = Configuration::ZombieModeConfig())
+            jump = p->ZombieType() == ZombieType::Boss ? zombies->BossSetting().JumpHeight
+                                                       : zombies->ZombieSetting().JumpHeight;
+    SetMotorSettings(jump);
+}
+
+void SoldierController::OnPlayerSpawned() {
     if (CharacterMotor* motor = Motor()) {
         motor->SetExplosionForce(glm::vec3(0), 0);
         motor->Reset();
@@ -187,14 +200,7 @@ void SoldierController::OnPlayerSpawned() {
     if (engine::GameObject* eyes = FPSCamera.Get())
         if (auto* camera = eyes->GetComponent<::FPSCamera>())
             camera->Resurrect();
-    if (p && soldierControlSettings && soldierControlSettings->motorSettings) {
-        float jump = soldierControlSettings->motorSettings->Jump;
-        if (p->IsZombie())
-            if (const auto& zombies = Configuration::ZombieModeConfig())
-                jump = p->ZombieType() == ZombieType::Boss ? zombies->BossSetting().JumpHeight
-                                                           : zombies->ZombieSetting().JumpHeight;
-        SetMotorSettings(jump);
-    }
+    ApplyKindJump();
     if (SoldierCamera* look = soldierCamera.Get())
         look->ResetRotation(transform()->eulerAngles().y, 0);
 }

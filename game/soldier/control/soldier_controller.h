@@ -97,6 +97,8 @@ public:
 
     void Spawn();
     void SetMotorSettings(float jump);
+    // The jump of the player's kind: his own, or the zombie's or boss's.
+    void ApplyKindJump();
     const glm::vec3& MoveDirection() const { return moveDir; }
     void SetMoveDirection(const glm::vec3& d) { moveDir = d; }
 
@@ -133,6 +135,7 @@ private:
     bool started_ = false;
     OwnSubscription spawned_;
     OwnSubscription killed_;
+    OwnSubscription zombie_;
     OwnSubscription shake_;
     OwnSubscription specialShot_;
 };

@@ -9,8 +9,6 @@ namespace WeaponsData {
 namespace json = engine::json;
 using J = nlohmann::json;
 
-float WeaponDataHelper::SpeedCoefTest = 1.0f;
-
 namespace {
 
 std::string Text(const J& o, std::string_view key, const json::Context& ctx) {

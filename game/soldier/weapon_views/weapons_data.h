@@ -103,8 +103,6 @@ public:
     static bool Have3StepsReload(WeaponType type);
     static bool HaveManyStepsReload(WeaponType type) { return !Have3StepsReload(type); }
     static bool HaveSpinSounds(WeaponType type);
-    // The sound timing coefficient the weapon animator writes; never reset.
-    static float SpeedCoefTest;
 };
 
 // A per-type record; a custom record adds its system name and spread.

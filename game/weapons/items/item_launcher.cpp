@@ -103,8 +103,12 @@ void TurretTemplate() {
         return;
     engine::Resources::RegisterPrefab(path, [] {
         engine::GameObject* root = engine::GameObject::Create("TurretMachineGunPrefab");
-        Model("TurretBase", "BaseModel", root);
-        engine::GameObject* head = engine::GameObject::Create("Head", root->transform());
+        // Made lying on its back, as the launch stands it up (a quarter turn
+        // about its pitch axis): the head then turns in an upright frame.
+        engine::GameObject* body = engine::GameObject::Create("Body", root->transform());
+        body->transform()->SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
+        Model("TurretBase", "BaseModel", body);
+        engine::GameObject* head = engine::GameObject::Create("Head", body->transform());
         engine::GameObject* model = Model("TurretHead", "HeadModel", head);
         // The barrels spin while it fires.
         static const engine::AnimationClipPtr spin =

@@ -137,6 +137,8 @@ void TurretMachineGunTracer::OnCloned(const engine::CloneMap& map) {
 
 void TurretMachineGunTracer::Awake() {
     if (!head)
+        head = transform()->Find("Body/Head");
+    if (!head)
         head = transform()->Find("Head");
 }
 

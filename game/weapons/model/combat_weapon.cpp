@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/soldier/control/soldier_controller.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
 #include "game/weapons/model/weapon_type_helper.h"
@@ -47,11 +48,16 @@ CombatWeapon::CombatWeapon(int32_t i, WeaponType t)
 }
 
 void CombatWeapon::CheckIndex(std::string_view what) const {
-    if ((index < 0 || index > kMaxSlotIndex) && type != WeaponType::GRENADE)
-        throw std::out_of_range(fmt::format(
-            "KXM-856 you set index for weapon that reason IndexOutOfRangeexception in future!! "
-            "{0}",
-            what));
+    if (type == WeaponType::GRENADE || (index >= 0 && index <= kMaxSlotIndex))
+        return;
+    const std::string text = fmt::format(
+        "KXM-856 you set index for weapon that reason IndexOutOfRangeexception in future!! {0}",
+        what);
+    // A negative slot would index the slot arrays: refused. One past the
+    // set is only reported: the set itself takes no weapon beyond its slots.
+    if (index < 0)
+        throw std::out_of_range(text);
+    ExceptionAnalytic::Instance()->AddException(text);
 }
 
 CombatWeapon::CombatWeapon(int32_t i, const rt::Table& table) : CombatWeapon(i, WeaponType::NONE) {

@@ -105,7 +105,7 @@ public:
     engine::GameObject* WeaponView() const;
     void SetWeaponViewActive(bool on);
     void SetEnhancerMode(EnhancerMode mode) { enhancerModes |= static_cast<int32_t>(mode); }
-    void UnsetEnhancerMode(EnhancerMode mode) { enhancerModes ^= static_cast<int32_t>(mode); }
+    void UnsetEnhancerMode(EnhancerMode mode) { enhancerModes &= ~static_cast<int32_t>(mode); }
 
     // [SECTION] Properties. The property has its enumeration's name, so the
     // type is written ::WeaponMode inside the class.

@@ -9,6 +9,10 @@ void ItemTracer::Restore() {
     BasePoolObject::Restore();
 }
 
+int64_t ItemTracer::RegistryKey(int64_t stamp) {
+    return BaseCombatPlayer::ItemKey(stamp);
+}
+
 void ItemTracer::Destroy() {
     ResetAndReturnToPool();
 }

@@ -2,8 +2,8 @@
 // The base of launched projectiles and placed items. An item is known
 // across the battle by its owner and the time stamp of the shot that
 // launched it: the owner's registry of live items is keyed by that stamp
-// and every shot the item sends carries it. The server keeps stamps on 32
-// bits, so the registry key is the stamp's low 32 bits.
+// and every shot the item sends carries it (the registry files it by its
+// low 32 bits, as the server keeps it).
 //
 // An item ends once (End): by its own blow or end of life, or by being
 // unregistered. Taken from the pool again it is a new item.
@@ -26,7 +26,7 @@ public:
     void SetTimeStamp(int64_t stamp) { _launchTime = stamp; }
     ::WeaponType WeaponType() const { return _weaponType; }
     void SetWeaponType(::WeaponType type) { _weaponType = type; }
-    static int64_t RegistryKey(int64_t stamp) { return static_cast<uint32_t>(stamp); }
+    static int64_t RegistryKey(int64_t stamp);
 
     // Taken from the pool: active, and not ended.
     void Restore() override;

@@ -349,10 +349,29 @@ std::optional<std::string> WeaponController::WeaponOfType(WeaponType type) const
     return weapon->SystemName();
 }
 
-void WeaponController::ChangeWeapon(int32_t slot, WeaponType) {
+void WeaponController::ChangeWeapon(int32_t slot, WeaponType type) {
     if (!GetWeapon(1))
         return;
     OnChangeWeapon(slot);
+    ShowHoldPose(type);
+}
+
+void WeaponController::ShowHoldPose(WeaponType type) {
+    const CombatPlayer* player = GetComponent<CombatPlayer>();
+    const std::shared_ptr<CombatWeapon> weapon = GetWeaponByType(type);
+    if ((player && player->IsZombie()) || !weapon)
+        return;
+    ActorAnimator* body = ActorAnimator::Of(*gameObject());
+    if (!body) {
+        engine::Log::Info("No animator to show weapon change!");
+        return;
+    }
+    // The weapon's own pose ("Rifle" of "MG_Rifle"), else its type's.
+    const std::string& systemName = weapon->SystemName();
+    const std::string_view weaponName = SecondField(systemName);
+    const std::string* fallback = WeaponsDataWrapper::Instance().GetAnimationName(
+        type, systemName, WeaponsData::AnimationNameTypes::Bend);
+    body->ChangeWeaponAnimation(weaponName, fallback ? std::string_view(*fallback) : weaponName);
 }
 
 void WeaponController::PlayReload() {
@@ -572,13 +591,10 @@ void WeaponController::Enhance(WeaponType type, std::optional<int32_t> damage,
     CombatWeapon* weapon = EnhancedWeapon(type);
     if (!weapon)
         return;
-    // A mode is set or cleared; clearing one that is not set leaves it clear
-    // (a plain toggle would turn it on).
     auto apply = [weapon](EnhancerMode mode, bool on) {
-        const bool set = (weapon->EnhacerModes() & static_cast<int32_t>(mode)) != 0;
-        if (on && !set)
+        if (on)
             weapon->SetEnhancerMode(mode);
-        else if (!on && set)
+        else
             weapon->UnsetEnhancerMode(mode);
     };
     if (damage)
@@ -637,6 +653,22 @@ void WeaponController::Arm(CombatPlayer& player, const rt::Table& data,
     _spawnSub = player.OnSpawnPlayer.Subscribe([this](CombatPlayer* spawned) {
         RestoreWeaponFromInstances(spawned && spawned->PlayerIsLocal());
         InitWeaponVisualization();
+        // The body holds the spawn weapon.
+        if (const CombatWeapon* held = GetDefaultWeapon())
+            ShowHoldPose(held->Type());
+    });
+    // A zombie fights with claws; the local player's own weapons stop first,
+    // and come back with his next spawn as a human.
+    _zombieSub = player.OnZombieChanged.Subscribe([this](CombatPlayer* changed) {
+        if (!changed)
+            return;
+        if (changed->IsZombie()) {
+            if (changed->PlayerIsLocal())
+                ResetWeapon();
+            InitZombieWeapon(true);
+        } else if (changed->PlayerIsLocal()) {
+            InitZombieWeapon(false);
+        }
     });
 }
 

@@ -71,6 +71,9 @@ public:
     // A remote soldier's change waits for a weapon in slot 1 (the set is
     // armed at the join); the local set overrides OnChangeWeapon.
     void ChangeWeapon(int32_t slot, WeaponType type) override;
+    // The soldier's body takes the hold pose of his weapon of that type
+    // (none for a zombie).
+    void ShowHoldPose(WeaponType type);
     // Counts come with the local player's reloads only: nothing here.
     void TakeReload(int32_t, int32_t, int32_t) override {}
     void PlayReload() override;
@@ -196,4 +199,5 @@ protected:
     std::shared_ptr<CombatWeapon> grenade;
     bool isThrowingGrenade = false;
     engine::Subscription _spawnSub;
+    engine::Subscription _zombieSub;
 };

@@ -28,6 +28,7 @@
 #include "game/soldier/cameras/soldier_camera_extension.h"
 #include "game/soldier/control/soldier_controller.h"
 #include "game/soldier/weapon_views/weapons_data_wrapper.h"
+#include "game/weapons/items/projectile_tracers.h"
 #include "game/weapons/model/item_tracer.h"
 #include "game/weapons/model/weapon_type_helper.h"
 #include "game/weapons/shooting/shot_calculator.h"
@@ -656,21 +657,23 @@ void BaseShotController::CheckBlow() {
     if (!w || w->Type() != WeaponType::BOMB_LAUNCHER || !me)
         return;
     int32_t bombs = 0;
-    ItemTracer* oldest = nullptr;
+    BombTracer* oldest = nullptr;
     int64_t oldestStamp = std::numeric_limits<int64_t>::max();
     for (const auto& [key, item] : me->RegisteredItems()) {
         engine::GameObject* object = item.object.Get();
-        ItemTracer* tracer = object ? object->GetComponent<ItemTracer>() : nullptr;
-        if (!tracer || tracer->WeaponType() != WeaponType::BOMB_LAUNCHER)
+        auto* bomb = object ? object->GetComponent<BombTracer>() : nullptr;
+        if (!bomb || bomb->Ended())
             continue;
         ++bombs;
-        if (tracer->TimeStamp() < oldestStamp) {
-            oldestStamp = tracer->TimeStamp();
-            oldest = tracer;
+        if (bomb->TimeStamp() < oldestStamp) {
+            oldestStamp = bomb->TimeStamp();
+            oldest = bomb;
         }
     }
+    // The oldest of three lying bombs is set off: it blows for everybody
+    // and leaves the item list, as its owner's detonation does.
     if (bombs > 2 && oldest)
-        oldest->Destroy();
+        oldest->InitBlow();
 }
 
 // [SECTION] spin-up weapons

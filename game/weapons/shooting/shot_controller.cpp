@@ -127,6 +127,34 @@ void ShotController::PushOnHit(const glm::vec3& from, WeaponType type, bool inAi
     motor->SetExplosionForce(from, PushPower(*GetComponent<CombatPlayer>(), type, inAir));
 }
 
+std::shared_ptr<CombatWeapon> ShotController::GetZombieWeapon() const {
+    const std::shared_ptr<const ::ZombieModeConfig>& zombies = Configuration::ZombieModeConfig();
+    if (!zombies)
+        return nullptr;
+    const auto* local = dynamic_cast<const CombatPlayer*>(LocalPlayer());
+    const ::ZombieSetting& kind = local && local->ZombieType() == ZombieType::Boss
+                                      ? zombies->BossSetting()
+                                      : zombies->ZombieSetting();
+    auto claws = std::make_shared<CombatWeapon>(1, WeaponType::ONE_HANDED_COLD_ARMS, kind.Rapidity,
+                                                0, 0, 0, 0);
+    claws->SetRadius(static_cast<float>(kind.Range));
+    claws->SetAngle(static_cast<float>(kind.Angle));
+    claws->SetSystemName(std::string(kZombieClaws));
+    claws->SetSpeedValue(kind.SpeedMultiplier);
+    return claws;
+}
+
+void ShotController::InitZombieWeapon(bool show) {
+    if (!show) {
+        HideAllWeapons();
+        return;
+    }
+    if (std::shared_ptr<CombatWeapon> claws = GetZombieWeapon())
+        StartTask(ChangeZombieWeapon(std::move(claws)));
+    else
+        WeaponController::InitZombieWeapon(true);
+}
+
 float ShotController::PushPower(const CombatPlayer& local, WeaponType type, bool inAir) {
     // A zombie is pushed by the zombie mode's own forces, when it has them,
     // scaled by its kind's multiplier.

@@ -63,6 +63,11 @@ public:
 
     void ModeSpecialShot() override;
     void PickupWeapon(std::shared_ptr<CombatWeapon> weapon) override;
+    // The local zombie's claws, with the reach, angle, pace and speed of his
+    // kind in the room's zombie settings; none without those settings.
+    std::shared_ptr<CombatWeapon> GetZombieWeapon() const;
+    // False hides every weapon view.
+    void InitZombieWeapon(bool show) override;
 
     void Start() override;
     void OnDestroy() override;

@@ -44,7 +44,10 @@ public:
         OnReload(slotIndex, loaded, reserve);
     }
     // The local change needs no armed slot 1: the server confirmed it.
-    void ChangeWeapon(int32_t slot, WeaponType) override { OnChangeWeapon(slot); }
+    void ChangeWeapon(int32_t slot, WeaponType type) override {
+        OnChangeWeapon(slot);
+        ShowHoldPose(type);
+    }
 
     // [SECTION] Reload.
     bool ReloadCurrentWeapon();

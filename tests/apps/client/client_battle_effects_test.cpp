@@ -11,6 +11,7 @@
 
 #include "engine/core/scenes.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/fx/decals_and_tracers.h"
 #include "game/fx/effect_manager.h"
 #include "game/fx/effects_pool.h"
 #include "game/fx/fx_templates.h"
@@ -32,6 +33,39 @@ TEST_F(ClientBattleEffectsTest, ABattleMapSceneGetsItsEffectManagerAndTheMenuNon
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->gameObject()->sceneHandle(), engine::Scenes::ActiveScene().handle);
     EXPECT_NE(manager->decalManager(), nullptr);
+}
+
+// A decal taken again from the pool lives in the persistent scene: it goes
+// back to the pool with its battle map, and no mark stays on the next scene.
+TEST_F(ClientBattleEffectsTest, DecalsReusedFromThePoolEndWithTheirBattleMap) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    engine::Scenes::Register("Harbour", [] { engine::GameObject::Create("Floor"); });
+    engine::Scenes::Load("Harbour");
+    ASSERT_TRUE(runtime.RunUntil([] { return engine::Scenes::ActiveSceneName() == "Harbour"; }, 5));
+    ASSERT_NE(EffectManager::Instance(), nullptr);
+    DecalManager* decals = EffectManager::Instance()->decalManager();
+    ASSERT_NE(decals, nullptr);
+    const auto shown = [] {
+        int n = 0;
+        for (ShotDecal* d : engine::FindObjectsOfType<ShotDecal>(true))
+            if (d->gameObject()->activeInHierarchy() && d->render && d->render->enabled())
+                ++n;
+        return n;
+    };
+    // Two made afresh, back in the pool, then taken again with a third.
+    decals->CreateDecal({0, 0, 0}, {0, 1, 0}, nullptr);
+    decals->CreateDecal({1, 0, 0}, {0, 1, 0}, nullptr);
+    decals->ClearDecals();
+    for (float x : {2.0f, 3.0f, 4.0f})
+        decals->CreateDecal({x, 0, 0}, {0, 1, 0}, nullptr);
+    ASSERT_EQ(decals->CurrentDecalsCount(), 3);
+    ASSERT_EQ(shown(), 3);
+    engine::Scenes::Load("Menu");
+    ASSERT_TRUE(Drive([] { return engine::Scenes::ActiveSceneName() == "Menu"; }));
+    EXPECT_EQ(shown(), 0);
+    // The reused ones wait in the pool for the next battle.
+    EXPECT_GE(PoolWrapper::Instance()->CountInPool(GroupKey::MapItems, DecalManager::kDecalName),
+              2);
 }
 
 TEST_F(ClientBattleEffectsTest, EveryTemplateTheEffectsAndItemsAskForIsRegisteredBySetUp) {

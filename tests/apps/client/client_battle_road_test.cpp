@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "backend/store/store.h"
 #include "tests/apps/program_run.h"
@@ -58,6 +62,17 @@ protected:
         EXPECT_TRUE(store.Open(StoreFile(), &error)) << error;
         return {store.Profile(user).level, store.GetWallet(user).exp, store.GetWallet(user).money};
     }
+    // The front configuration's level-up reward (item 30 of the base lists).
+    static int64_t LevelUpReward() {
+        std::ifstream in(std::filesystem::path(SHOOTER_DATA_DIR) / "backend" / "catalogues" /
+                         "base.json");
+        const nlohmann::json base = nlohmann::json::parse(in);
+        for (const auto& item : base.at("cnf"))
+            if (item.at("i") == 30)
+                return std::stoll(item.at("v").get<std::string>());
+        ADD_FAILURE() << "no level-up reward in the base lists";
+        return 0;
+    }
     // The figures a "profile ..." line of the run shows.
     static std::optional<Figures> Shown(const std::string& output, const std::string& which) {
         std::smatch m;
@@ -100,11 +115,14 @@ TEST_F(ClientBattleRoadTest, AQuickBattleFromTheHomeWindowEndsInTheMenuWithTheSa
     const int64_t money = std::stoll(gains[2]);
     ASSERT_GT(exp, 0) << run.output;
 
-    // The store holds the gains and the level they reach; the client's
-    // profile after the battle shows the same.
+    // The level reached shows its popup in the menu, and its confirmation
+    // pays the level-up reward.
+    EXPECT_NE(run.output.find("road: popup \"NewLevelPopup"), std::string::npos) << run.output;
+    // The store holds the gains, the reward and the level they reach; the
+    // client's profile after the battle shows the same.
     const Figures stored = Stored(user);
     EXPECT_EQ(stored.exp, before.exp + exp);
-    EXPECT_EQ(stored.money, before.money + money);
+    EXPECT_EQ(stored.money, before.money + money + LevelUpReward());
     EXPECT_EQ(stored.level, 2);
     const auto shown = Shown(run.output, "profile after battle 1");
     ASSERT_TRUE(shown) << run.output;

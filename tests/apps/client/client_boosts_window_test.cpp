@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "backend/game_logic/game_logic_server.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -18,6 +20,8 @@
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/consumable_popups.h"
+#include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/apps/client/menu_window_steps.h"
 
@@ -67,6 +71,16 @@ protected:
         for (const auto& item : kept)
             ids.push_back(item->ItemID());
         return ids;
+    }
+
+    // The buy button of whichever of the panel's buying views shows.
+    static engine::GameObject* ShownBuyButton(const engine::Component* info) {
+        for (const char* path :
+             {"States/Equipped/BtnBuy", "States/Owned/BtnBuy", "States/Purchasable/BtnBuy"})
+            if (engine::Transform* t = info->transform()->Find(path);
+                t && t->gameObject()->activeInHierarchy())
+                return t->gameObject();
+        return nullptr;
     }
 
     void OpenFromHome() {
@@ -254,6 +268,72 @@ TEST_F(ClientBoostsWindowTest, ABundleBoughtRefreshesAndSelectsTheGrenadeAndEqui
     if (!wasUsed) {
         ASSERT_TRUE(Drive([&] { return Reported(16); }));
     }
+}
+
+// The panels' buy buttons open the shop's bundle popups with their item; a
+// bundle pressed there buys it and the window follows.
+TEST_F(ClientBoostsWindowTest, BuyButtonsOpenTheBundlePopupsWhichBuyTheirItem) {
+    // The seed prices no day bundle: one grenade gets a gold price for it.
+    // Its boosters all need a higher level than a new player's: one needs none.
+    nlohmann::json catalogue = server.local.Api().Catalogue().Get(backend::CatalogueKind::Shop);
+    const int32_t grenadeId = catalogue["gr"]["items"][1]["id"];
+    catalogue["gr"]["items"][1]["sc"]["t1v"] = 40;
+    const int32_t boosterId = catalogue["bo"]["items"][0]["id"];
+    catalogue["bo"]["items"][0]["nlvl"] = 0;
+    server.local.Api().Catalogue().Set(backend::CatalogueKind::Shop, catalogue);
+    ASSERT_TRUE(ToIdleMenu());
+    OpenFromHome();
+    BoostsWindow* w = Boosts();
+    auto* popups = GameUI::PopupManager::Instance();
+    auto shown = [popups](PopupType type) {
+        GameUI::PopupInfo* popup = popups->GetPopupIfItContained(type);
+        return popup && popup->gameObject()->activeInHierarchy() ? popup : nullptr;
+    };
+
+    TapTab("GrenadesTab");
+    ASSERT_TRUE(Drive([&] { return !w->_grenadesViewItems.empty(); }));
+    GameUI::GrenadeItem* entry = EntryOf(w->_grenadesViewItems, grenadeId);
+    ASSERT_NE(entry, nullptr);
+    const auto grenade = entry->ItemData();
+    ASSERT_TRUE(TapWhenReachable(entry->gameObject()));
+    ASSERT_EQ(SelectedID(w->_selectedGrenade), grenadeId);
+    GameUI::GrenadeInfo* info = w->_grenadeInfo.Get();
+    ASSERT_TRUE(Drive([&] { return ShownBuyButton(info) != nullptr; }));
+    ASSERT_TRUE(TapWhenReachable(ShownBuyButton(info)));
+    GameUI::BuyGrenadePopup* bundles = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        return (bundles = dynamic_cast<GameUI::BuyGrenadePopup*>(
+                    shown(PopupType::BuyGrenadePopup))) != nullptr;
+    }));
+    EXPECT_EQ(bundles->ItemToBuy(), grenade);
+    const int32_t before = grenade->Count();
+    const int32_t money = LocalUser::Money();
+    ASSERT_NE(player.Tap(bundles->_smalest.btnSprite->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return grenade->Count() == before + 10 &&
+               !ShopManager::Instance()->IsPurchasePending(grenade.get());
+    }));
+    EXPECT_EQ(LocalUser::Money(), money - 40);
+    EXPECT_EQ(SelectedID(w->_selectedGrenade), grenadeId);
+    EXPECT_EQ(TextAt(info, "Stats/Count/Value"), "x" + std::to_string(before + 10));
+    EXPECT_EQ(shown(PopupType::BuyGrenadePopup), nullptr);
+
+    TapTab("BoostersTab");
+    ASSERT_TRUE(Drive([&] { return !w->_boostersViewItems.empty(); }));
+    GameUI::BoosterItem* open = EntryOf(w->_boostersViewItems, boosterId);
+    ASSERT_NE(open, nullptr);
+    ASSERT_FALSE(open->ItemData()->IsLocked());
+    const auto booster = open->ItemData();
+    ASSERT_TRUE(TapWhenReachable(open->gameObject()));
+    GameUI::BoosterInfo* boosterInfo = w->_boosterInfo.Get();
+    ASSERT_TRUE(Drive([&] { return ShownBuyButton(boosterInfo) != nullptr; }));
+    ASSERT_TRUE(TapWhenReachable(ShownBuyButton(boosterInfo)));
+    GameUI::BuyBoosterPopup* boosterBundles = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        return (boosterBundles = dynamic_cast<GameUI::BuyBoosterPopup*>(
+                    shown(PopupType::BuyBoosterPopup))) != nullptr;
+    }));
+    EXPECT_EQ(boosterBundles->ItemToBuy(), booster);
 }
 
 TEST(BoostTextsTest, CooldownsHaveThreeDecimalsAndCountsFollowTheTranslation) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/settings/settings.h"
 #include "game/battle_ui/battle_ui_templates.h"
 #include "game/battle_ui/hud_layout.h"
 #include "game/battle_ui/hud_layout_editor.h"
@@ -19,24 +23,46 @@ namespace {
 using GameHUDConstructor::HUDConstructorWindow;
 using GameHUDConstructor::HUDLayout;
 
-class ClientHudEditorTest : public test::ClientSetUpTest {};
+class ClientHudEditorTest : public test::ClientSetUpTest {
+protected:
+    // The editor opened from the settings' game tab, its copy of the HUD
+    // ready; null when it did not open.
+    HUDConstructorWindow* OpenEditor() {
+        if (!ToIdleMenu())
+            return nullptr;
+        player.Tap(Named("BtnSettings"));
+        if (!Drive([&] { return Shown("TabGame"); }))
+            return nullptr;
+        player.Tap(Named("TabGame"));
+        if (!Drive([&] { return Shown("BtnHudLayout"); }))
+            return nullptr;
+        player.Tap(Named("BtnHudLayout"));
+        windows = engine::FindObjectOfType<GameUI::WindowsManager>();
+        if (!windows || !Drive([&] {
+                return windows->ActiveWindow() &&
+                       windows->ActiveWindow()->Type() == GameUI::WindowType::HUDLayout;
+            }))
+            return nullptr;
+        auto* editor = dynamic_cast<HUDConstructorWindow*>(windows->ActiveWindow());
+        if (!editor ||
+            !Drive([&] { return editor->Constructor() && editor->Constructor()->Ready(); }))
+            return nullptr;
+        return editor;
+    }
+    bool Save() {
+        player.Tap(Named("BtnSave"));
+        return Drive([&] {
+            return windows->ActiveWindow() &&
+                   windows->ActiveWindow()->Type() != GameUI::WindowType::HUDLayout;
+        });
+    }
+
+    GameUI::WindowsManager* windows = nullptr;
+};
 
 TEST_F(ClientHudEditorTest, TheSettingsOpenTheEditorAndASavedMoveIsStored) {
-    ASSERT_TRUE(ToIdleMenu());
-    player.Tap(Named("BtnSettings"));
-    ASSERT_TRUE(Drive([&] { return Shown("TabGame"); }));
-    player.Tap(Named("TabGame"));
-    ASSERT_TRUE(Drive([&] { return Shown("BtnHudLayout"); }));
-    player.Tap(Named("BtnHudLayout"));
-    auto* windows = engine::FindObjectOfType<GameUI::WindowsManager>();
-    ASSERT_NE(windows, nullptr);
-    ASSERT_TRUE(Drive([&] {
-        return windows->ActiveWindow() &&
-               windows->ActiveWindow()->Type() == GameUI::WindowType::HUDLayout;
-    }));
-    auto* editor = dynamic_cast<HUDConstructorWindow*>(windows->ActiveWindow());
+    HUDConstructorWindow* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(Drive([&] { return editor->Constructor() && editor->Constructor()->Ready(); }));
     engine::GameObject* copy = editor->Constructor()->Copy();
     engine::Transform* fire = copy->transform()->Find("FireBtn");
     ASSERT_NE(fire, nullptr);
@@ -44,11 +70,7 @@ TEST_F(ClientHudEditorTest, TheSettingsOpenTheEditorAndASavedMoveIsStored) {
     player.Drag(fire->gameObject(), {-700.0f, 250.0f}, 8);
     ASSERT_NE(fire->localPosition(), start);
     const glm::vec3 moved = fire->localPosition();
-    player.Tap(Named("BtnSave"));
-    ASSERT_TRUE(Drive([&] {
-        return windows->ActiveWindow() &&
-               windows->ActiveWindow()->Type() != GameUI::WindowType::HUDLayout;
-    }));
+    ASSERT_TRUE(Save());
     const std::optional<std::string> stored = HUDLayout::GetUserLayoutJSON();
     ASSERT_TRUE(stored.has_value());
     // A battle HUD made from its template takes the stored place.
@@ -58,6 +80,55 @@ TEST_F(ClientHudEditorTest, TheSettingsOpenTheEditorAndASavedMoveIsStored) {
     ASSERT_NE(battleFire, nullptr);
     EXPECT_NEAR(battleFire->localPosition().x, moved.x, 1e-3f);
     EXPECT_NEAR(battleFire->localPosition().y, moved.y, 1e-3f);
+}
+
+// A stored place that does not read (a coordinate gone non-finite) is
+// refused for its own control; the others keep the player's places.
+TEST_F(ClientHudEditorTest, AStoredPlaceThatDoesNotReadLeavesOnlyItsControlAtItsOwnPlace) {
+    HUDConstructorWindow* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    engine::GameObject* copy = editor->Constructor()->Copy();
+    std::map<std::string, glm::vec3> moved;
+    for (const char* name : {"FireBtn", "JumpBtn"}) {
+        engine::Transform* control = copy->transform()->Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        player.Drag(control->gameObject(), {-500.0f, 200.0f}, 8);
+        moved[name] = control->localPosition();
+    }
+    ASSERT_TRUE(Save());
+    const std::optional<std::string> stored = HUDLayout::GetUserLayoutJSON();
+    ASSERT_TRUE(stored.has_value());
+    const glm::vec3 fireAtFirst = GameUI::BuildHudTemplate(engine::GameObject::Create("First"))
+                                      ->transform()
+                                      ->Find("FireBtn")
+                                      ->localPosition();
+    ASSERT_NE(fireAtFirst, moved["FireBtn"]);
+    const struct {
+        const char* what;
+        const char* value;
+    } cases[] = {{"not a number", "NaN"}, {"infinite", "inf"}, {"overflowing", "1e999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json layout = nlohmann::json::parse(*stored);
+        bool spoiled = false;
+        for (nlohmann::json& record : layout)
+            if (record["name"] == "FireBtn") {
+                record["position"]["y"] = c.value;
+                spoiled = true;
+            }
+        ASSERT_TRUE(spoiled);
+        engine::Settings::SetString(HUDLayout::CURRENT_LAYOUT_PREFS_KEY, layout.dump());
+        engine::GameObject* hud =
+            GameUI::BuildHudTemplate(engine::GameObject::Create(std::string("Battle ") + c.what));
+        ASSERT_NO_THROW(HUDLayout(hud).Restore());
+        engine::Transform* fire = hud->transform()->Find("FireBtn");
+        engine::Transform* jump = hud->transform()->Find("JumpBtn");
+        ASSERT_NE(fire, nullptr);
+        ASSERT_NE(jump, nullptr);
+        EXPECT_EQ(fire->localPosition(), fireAtFirst);
+        EXPECT_NEAR(jump->localPosition().x, moved["JumpBtn"].x, 1e-3f);
+        EXPECT_NEAR(jump->localPosition().y, moved["JumpBtn"].y, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scenes.h"
+#include "engine/resources/resources.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_button.h"
 #include "game/matchmaking/battle_servers_manager.h"
@@ -22,8 +23,11 @@
 #include "game/net/auth.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
+#include "game/progression/contracts_window.h"
 #include "game/progression/quests_manager.h"
 #include "game/shop/chest.h"
+#include "game/shop/chest_info_popup.h"
+#include "game/shop/chest_slot_views.h"
 #include "game/social/clan.h"
 #include "game/social/clan_network_manager.h"
 #include "game/ui/popup_manager.h"
@@ -74,6 +78,73 @@ TEST_F(ClientFlowsTest, AClaimedContractsChestAppearsInAChestSlot) {
     EXPECT_GT(added.first, 0);
     EXPECT_GE(added.second, 1) << "a chest slot, not the video chest's";
     EXPECT_LE(added.second, 4);
+}
+
+TEST_F(ClientFlowsTest, TheHomeContractsButtonOpensTodaysContractsOneRowEach) {
+    ASSERT_TRUE(ToIdleMenu());
+    auto* quests = Quests::QuestsManager::Instance();
+    ASSERT_TRUE(Drive([&] { return !quests->GetTodayQuests().empty(); })) << Errors();
+    ASSERT_EQ(player.Tap(Named("BtnContracts")), Named("BtnContracts"));
+    auto* window = engine::FindObjectOfType<GameUI::ContractsWindow>(true);
+    ASSERT_NE(window, nullptr) << "the menu builds no contracts window";
+    ASSERT_TRUE(Drive([&] { return window->gameObject()->activeInHierarchy(); })) << Errors();
+    GameUI::ContractsWindowDailyTab* daily = window->_dailyTab.Get();
+    ASSERT_NE(daily, nullptr);
+    EXPECT_TRUE(daily->gameObject()->activeInHierarchy());
+    for (const Quests::Quest& quest : quests->GetTodayQuests()) {
+        if (quest.ID == 0)
+            continue;
+        SCOPED_TRACE(quest.ID);
+        GameUI::ContractWindowDailyTabTaskItem* row = daily->GetQuestItemByQuestID(quest.ID);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->gameObject()->activeInHierarchy());
+    }
+    // The row's replace button opens a popup the menu registered.
+    EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
+                                             PopupTypeName(PopupType::ContractReplacementPopup)));
+}
+
+TEST_F(ClientFlowsTest, ANewChestLightsTheHomeBadgeAndATapOnItsSlotShowsItsInfoPopup) {
+    ASSERT_TRUE(ToIdleMenu());
+    auto* quests = Quests::QuestsManager::Instance();
+    ASSERT_TRUE(Drive([&] { return !quests->GetTodayQuests().empty(); })) << Errors();
+    engine::GameObject* badge = Named("NewChest")->transform()->Find("Mark")->gameObject();
+    ASSERT_FALSE(badge->activeSelf());
+    // A contract's chest arrives as a claimed one brings it.
+    Quests::Quest quest = quests->GetTodayQuests()[0];
+    engine::Settings::SetInt(Quests::QuestsManager::FormQuestValuePrefsKey(quest.ID),
+                             quest.MaxValue);
+    quests->OnCodedQuestsDataUpdated(*LocalUser::GetQuestsCodedData());
+    quests->CompleteQuest(quests->GetTodayQuests()[0]);
+    ASSERT_TRUE(Drive([&] { return badge->activeInHierarchy(); })) << Errors();
+    // The claim's waiting blocker goes first.
+    ASSERT_TRUE(Drive([&] { return !Shown("Blocker"); })) << Errors();
+    ASSERT_EQ(player.Tap(Named("BtnChests")), Named("BtnChests"));
+    ASSERT_TRUE(Drive([&] { return !badge->activeSelf(); }));
+    // The chests button leads to the contracts window's chest tab.
+    auto* wm = GameUI::WindowsManager::Instance();
+    ASSERT_TRUE(Drive([&] {
+        auto* contracts = dynamic_cast<GameUI::ContractsWindow*>(wm->ActiveWindow());
+        return contracts && !wm->IsBlocked() &&
+               contracts->ActiveTab() == contracts->_chestsTab.Get();
+    }));
+    Back();
+
+    GameUI::SimpleChestSlotView* filled = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        for (auto* slot : engine::FindObjectsOfType<GameUI::SimpleChestSlotView>())
+            if (slot->CurrentChest() && slot->gameObject()->activeInHierarchy())
+                filled = slot;
+        return filled != nullptr;
+    }));
+    engine::GameObject* chest = filled->transform()->Find("Active/Chest")->gameObject();
+    ASSERT_EQ(player.Tap(chest), chest);
+    GameUI::ChestInfoPopup* info = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        info = engine::FindObjectOfType<GameUI::ChestInfoPopup>();
+        return info && info->gameObject()->activeInHierarchy();
+    })) << Errors();
+    EXPECT_EQ(info->CurrentChest(), filled->CurrentChest());
 }
 
 TEST_F(ClientFlowsTest, TheHomeBattleButtonRefreshesTheBattleServersFromTheLoadingScene) {

@@ -24,6 +24,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/ui_test_driver.h"
 #include "game/ui/popup_manager.h"
+#include "game/ui/prompt_popup.h"
 #include "game/ui/windows_manager.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/local_backend_fixture.h"
@@ -37,7 +38,13 @@ protected:
     engine::LogCapture log;
     engine::ManualClock clock;
     engine::Runtime runtime{&clock};
-    LocalBackendFixture server;
+    // The program's backend holds every move to the soldier's pace; so does this one.
+    static backend::LocalBackendOptions ProgramBackend() {
+        backend::LocalBackendOptions options;
+        options.checkMoves = true;
+        return options;
+    }
+    LocalBackendFixture server{ProgramBackend()};
     WebClientDriver web{runtime, server};
     engine::ui::UITestDriver player{&runtime};
 
@@ -104,9 +111,53 @@ protected:
         engine::GameObject* go = Named(name);
         return go && go->activeInHierarchy();
     }
+    static bool Active(const engine::Component* c) {
+        return c && c->gameObject()->activeInHierarchy();
+    }
+    // The object at `path` under a component's object is shown.
+    static bool Shown(const engine::Component* under, const char* path) {
+        engine::Transform* t = under->transform()->Find(path);
+        return t && t->gameObject()->activeInHierarchy();
+    }
+
+    // The warnings and errors logged so far, for a failure's message.
+    std::string Errors() const {
+        std::string text;
+        for (const auto& line : log.Lines())
+            if (line.level >= engine::LogLevel::Warning)
+                text += line.text + "\n";
+        return text;
+    }
 
     bool Drive(const std::function<bool()>& done) {
         return web.Drive(done, std::chrono::seconds(30));
+    }
+
+    // Answers the shown question yes, until no question shows: a tap right
+    // after it would land on the closing popup.
+    void Confirm() {
+        GameUI::PromptPopup* prompt = nullptr;
+        auto shownPrompt = [&] {
+            prompt = nullptr;
+            for (GameUI::PopupInfo* p : GameUI::PopupManager::Instance()->Popups())
+                if (auto* shown = dynamic_cast<GameUI::PromptPopup*>(p); shown && Active(shown))
+                    prompt = shown;
+            return prompt != nullptr;
+        };
+        ASSERT_TRUE(Drive(shownPrompt));
+        ASSERT_NE(player.Tap(prompt->transform()->Find("BtnYes")->gameObject()), nullptr);
+        ASSERT_TRUE(Drive(
+            [&] { return !shownPrompt() && !GameUI::WindowsManager::Instance()->IsBlocked(); }));
+    }
+
+    // The head's back button, until the home window shows unblocked.
+    void Back() {
+        ASSERT_NE(player.Tap(Named("BtnBack")), nullptr);
+        ASSERT_TRUE(Drive([&] {
+            auto* wm = GameUI::WindowsManager::Instance();
+            return wm->ActiveWindow() && wm->ActiveWindow()->Type() == GameUI::WindowType::Home &&
+                   !wm->IsBlocked();
+        }));
     }
 
 private:

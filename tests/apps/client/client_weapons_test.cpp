@@ -2,6 +2,8 @@
 // a weapon set, which a join fills from the battle server's weapon tables
 // and a spawn restores.
 
+#include <vector>
+
 #include "backend/battle/weapon_rules.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -21,45 +23,86 @@ namespace {
 
 namespace rt = engine::realtime;
 
-class ClientWeaponsTest : public test::ClientSetUpTest {};
+class ClientWeaponsTest : public test::ClientSetUpTest {
+protected:
+    // A soldier from the program's pool, joined with one rifle and spawned.
+    WeaponController* ArmedSoldier() {
+        PoolWrapper* pool = PoolWrapper::Instance();
+        if (!pool)
+            return nullptr;
+        engine::GameObject* soldier =
+            pool->GetObjectInstance(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
+        if (!soldier)
+            return nullptr;
+        backend::battle::WeaponStats rifle{.id = 31,
+                                           .systemName = "MG_Rifle",
+                                           .type = backend::battle::weapon::kMachineGun,
+                                           .intervalMs = 120,
+                                           .reloadMs = 1800,
+                                           .magazine = 30,
+                                           .totalAmmo = 150};
+        rifle.spreadMax = 5;
+        rifle.spreadMin = 1;
+        rt::Table info{
+            {uint8_t{76}, int32_t{4}},
+            {uint8_t{36}, int32_t{0}},
+            {uint8_t{94}, rt::Table{{int32_t{0}, backend::battle::WeaponTable(rifle, 1)}}},
+            {uint8_t{117}, rt::Table{}}};
+        auto* player = soldier->AddComponent<CombatPlayer>();
+        player->Init(
+            3,
+            rt::Table{
+                {uint8_t{242}, "Eve"}, {uint8_t{241}, int32_t{8}}, {uint8_t{96}, std::move(info)}},
+            nullptr);
+        player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 2, 100, 100, false, ZombieType::Human);
+        return soldier->GetComponent<WeaponController>();
+    }
+};
 
 TEST_F(ClientWeaponsTest, APooledSoldierIsArmedByItsJoinAndSpawn) {
     ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
-    PoolWrapper* pool = PoolWrapper::Instance();
-    ASSERT_NE(pool, nullptr);
-    engine::GameObject* soldier =
-        pool->GetObjectInstance(GroupKey::Characters, KXPlayerManager::kEnemyTemplate);
-    ASSERT_NE(soldier, nullptr);
-    auto* set = soldier->GetComponent<WeaponController>();
+    WeaponController* set = ArmedSoldier();
     ASSERT_NE(set, nullptr);
-
-    backend::battle::WeaponStats rifle;
-    rifle.id = 31;
-    rifle.systemName = "MG_Rifle";
-    rifle.type = backend::battle::weapon::kMachineGun;
-    rifle.intervalMs = 120;
-    rifle.reloadMs = 1800;
-    rifle.magazine = 30;
-    rifle.totalAmmo = 150;
-    rifle.spreadMin = 1;
-    rifle.spreadMax = 5;
-    rt::Table info{{uint8_t{76}, int32_t{4}},
-                   {uint8_t{36}, int32_t{0}},
-                   {uint8_t{94}, rt::Table{{int32_t{0}, backend::battle::WeaponTable(rifle, 1)}}},
-                   {uint8_t{117}, rt::Table{}}};
-    auto* player = soldier->AddComponent<CombatPlayer>();
-    player->Init(
-        3,
-        rt::Table{
-            {uint8_t{242}, "Eve"}, {uint8_t{241}, int32_t{8}}, {uint8_t{96}, std::move(info)}},
-        nullptr);
     ASSERT_EQ(set->SourceInstances().size(), 3u);
     ASSERT_NE(set->SourceInstances()[0], nullptr);
-    player->Spawn(nullptr, {0, 0, 0}, {0, 0, 0}, 2, 100, 100, false, ZombieType::Human);
     ASSERT_NE(set->CurrentWeapon(), nullptr);
     EXPECT_EQ(set->CurrentWeapon()->SystemName(), "MG_Rifle");
     EXPECT_EQ(set->CurrentWeapon()->ShotTime(), 1'300'000);
     EXPECT_EQ(set->CurrentWeapon()->TotalBulletsCount(), 150);
+}
+
+// An enhancer's mode cleared stays clear, whether or not it was set.
+TEST_F(ClientWeaponsTest, ClearingAnEnhancerModeLeavesItClearAndTheOthersAlone) {
+    ASSERT_TRUE(ToMenu()) << "scene: " << engine::Scenes::ActiveSceneName();
+    WeaponController* set = ArmedSoldier();
+    ASSERT_NE(set, nullptr);
+    CombatWeapon* gun = set->CurrentWeapon();
+    ASSERT_NE(gun, nullptr);
+    constexpr int32_t D = static_cast<int32_t>(EnhancerMode::Damage);
+    constexpr int32_t R = static_cast<int32_t>(EnhancerMode::Rapidity);
+    const struct {
+        std::vector<EnhancerMode> set;
+        EnhancerMode cleared;
+        int32_t left;
+    } cases[] = {
+        {{}, EnhancerMode::Damage, 0},
+        {{EnhancerMode::Damage}, EnhancerMode::Damage, 0},
+        {{EnhancerMode::Rapidity}, EnhancerMode::Damage, R},
+        {{EnhancerMode::Damage, EnhancerMode::Rapidity}, EnhancerMode::Rapidity, D},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(static_cast<int>(c.cleared)) + " after " +
+                     testing::PrintToString(c.set.size()));
+        for (EnhancerMode m : {EnhancerMode::Damage, EnhancerMode::Rapidity, EnhancerMode::Speed})
+            gun->UnsetEnhancerMode(m);
+        for (EnhancerMode m : c.set)
+            gun->SetEnhancerMode(m);
+        gun->UnsetEnhancerMode(c.cleared);
+        EXPECT_EQ(gun->EnhacerModes(), c.left);
+        // The roster's enhancer event clears through the same call.
+        set->Enhance(gun->Type(), 0, std::nullopt);
+        EXPECT_EQ(gun->EnhacerModes(), c.left & ~D);
+    }
 }
 
 TEST_F(ClientWeaponsTest, CatalogueWeaponsGetPlainModelsAndFlamerTypesShootFromAnEmitter) {

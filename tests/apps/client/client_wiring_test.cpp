@@ -11,13 +11,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/transform.h"
 #include "game/foundation/wiring.h"
+#include "game/menu/main_menu_head.h"
+#include "game/shop/windows/shop_tabs.h"
+#include "game/shop/windows/shop_window.h"
+#include "game/ui/prompt_popup.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 
 namespace {
@@ -116,10 +122,62 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
     ASSERT_NE(wm, nullptr);
     for (GameUI::WindowType kind :
          {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow,
-          GameUI::WindowType::Boosts}) {
+          GameUI::WindowType::Boosts, GameUI::WindowType::Wears}) {
         GameUI::WindowBase* window = nullptr;
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
+    }
+}
+
+// Every way into the shop window lands on its tab: the home screen's and the
+// head bar's buttons, the not-enough-currency prompt's buy answer, and the
+// entry the equipment and contracts windows call ("find" a blueprint in the
+// chests, "stock" in the packs, "add chest").
+TEST_F(ClientWiringTest, EachEntryPointOfTheShopLandsOnItsTab) {
+    using GameUI::ShopTab;
+    ASSERT_TRUE(ToIdleMenu());
+    auto* head = engine::FindObjectOfType<GameUI::MainMenuHead>();
+    ASSERT_NE(head, nullptr);
+    auto tapPlus = [this](GameUI::MainMenuHeadItem* counter) {
+        player.Tap(counter->transform()->Find("BtnPlus")->gameObject());
+    };
+    auto noMoneyBuy = [this](bool lowMoney) {
+        GameUI::PopupManager::Instance()->ShowNoMoneyPopup(lowMoney, false);
+        GameUI::PopupInfo* prompt =
+            GameUI::PopupManager::Instance()->GetPopupIfItContained(PopupType::PromptPopup);
+        ASSERT_NE(prompt, nullptr);
+        player.Tap(prompt->transform()->Find("BtnYes")->gameObject());
+    };
+    struct Entry {
+        const char* name;
+        std::function<void()> open;
+        ShopTab tab;
+    };
+    const Entry entries[] = {
+        {"home: gifts button", [&] { player.Tap(Named("BtnGifts")); }, ShopTab::Gems},
+        {"head bar: gold plus", [&] { tapPlus(head->_goldCountItem.Get()); }, ShopTab::Gold},
+        {"head bar: gems plus", [&] { tapPlus(head->_gemsCountItem.Get()); }, ShopTab::Gems},
+        {"not enough gold: buy", [&] { noMoneyBuy(true); }, ShopTab::Gold},
+        {"not enough gems: buy", [&] { noMoneyBuy(false); }, ShopTab::Gems},
+        {"find (equipment windows)", [] { GameUI::OpenShop(ShopTab::Chests); }, ShopTab::Chests},
+        {"stock (equipment windows)", [] { GameUI::OpenShop(ShopTab::Packs); }, ShopTab::Packs},
+        {"add chest (contracts window)", [] { GameUI::OpenShop(ShopTab::Chests); },
+         ShopTab::Chests},
+    };
+    auto* wm = GameUI::WindowsManager::Instance();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        e.open();
+        ASSERT_TRUE(Drive([&] {
+            auto* shop = dynamic_cast<GameUI::ShopWindow*>(wm->ActiveWindow());
+            return shop && !wm->IsBlocked() && shop->ActiveTab() == shop->GetShopTab(e.tab) &&
+                   shop->GetShopTab(e.tab)->Content()->activeInHierarchy();
+        }));
+        player.Tap(Named("BtnBack"));
+        ASSERT_TRUE(Drive([&] {
+            return wm->ActiveWindow() && wm->ActiveWindow()->Type() == GameUI::WindowType::Home &&
+                   !wm->IsBlocked();
+        }));
     }
 }
 

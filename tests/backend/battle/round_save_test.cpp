@@ -87,12 +87,17 @@ TEST(RoundSaveTest, EachPlayersSaveAgreesWithTheRoundTheRoomPlayed) {
                   Table{{uint8_t{1}, -10.0f + 10.0f * static_cast<float>(actor)},
                         {uint8_t{2}, 0.5f},
                         {uint8_t{3}, 20.0f}});
-            raise(actor, ev::kShot,
-                  Table{{uint8_t{11}, Table{}},
-                        {uint8_t{12}, Table{}},
-                        {uint8_t{91}, uint8_t{4}},
-                        {uint8_t{86}, ObjectArray{Value(Table{{uint8_t{94}, actor % 3 + 1},
-                                                              {uint8_t{68}, uint8_t{1 | 32}}})}}});
+            // At the target's head, where he stands.
+            const int32_t target = actor % 3 + 1;
+            raise(
+                actor, ev::kShot,
+                Table{{uint8_t{11}, Table{{uint8_t{1}, -10.0f + 10.0f * static_cast<float>(target)},
+                                          {uint8_t{2}, 0.5f + kBodyHeight + kHeadRadius},
+                                          {uint8_t{3}, 20.0f}}},
+                      {uint8_t{12}, Table{}},
+                      {uint8_t{91}, uint8_t{4}},
+                      {uint8_t{86}, ObjectArray{Value(Table{{uint8_t{94}, target},
+                                                            {uint8_t{68}, uint8_t{1 | 32}}})}}});
         }
         if (!thrown)
             for (const auto& a : room.Actors())

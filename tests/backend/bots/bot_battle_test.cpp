@@ -383,7 +383,7 @@ TEST(BotBattleTest, BotsPlayEachModesObjectiveAgainstTheRoom) {
                 }
                 return happened;
             },
-            90000));
+            150000));
         EXPECT_EQ(me.Count(92), 0u) << "the round ran out first";
         EXPECT_TRUE(arena.BotRefusals().empty()) << arena.BotRefusals().front();
     }

@@ -57,10 +57,16 @@ struct Raised {
     Value data;
 };
 
-// One bot facing one enemy 15 m away in the open: when its first shot
-// goes, and how many of its shots carry the enemy as a target.
+EventData Move(int32_t actor, float x, float z) {
+    return EventData{
+        99, Table{{uint8_t{254}, actor},
+                  {uint8_t{245}, Table{{uint8_t{1}, x}, {uint8_t{2}, 0.5f}, {uint8_t{3}, z}}}}};
+}
+
+// One bot facing one enemy (15 m away unless told) in the open: when its
+// first shot goes, and how many of its shots carry the enemy as a target.
 struct Duel {
-    explicit Duel(backend::bots::BotSkill skill, uint32_t seed = 3)
+    explicit Duel(backend::bots::BotSkill skill, uint32_t seed = 3, float enemyAt = 15)
         : bot(1, {Rifle()}, skill), random(seed) {
         bot.Joined(Table{{uint8_t{248}, Table{{uint8_t{50}, Table{{uint8_t{53}, int32_t{100}},
                                                                   {uint8_t{95}, int16_t{1}}}}}},
@@ -73,7 +79,7 @@ struct Duel {
                  0);
         Step(10);  // asks to spawn
         bot.Hear(Spawn(1, 0, 0), 20);
-        bot.Hear(Spawn(2, 0, 15), 20);
+        bot.Hear(Spawn(2, 0, enemyAt), 20);
     }
     void Step(int64_t now) {
         bot.Update(now, room, [&](uint8_t code, Value data, bool) {
@@ -119,6 +125,31 @@ TEST(BotPlayerTest, ShootsAnEnemyInSightWhenItsReactionTimeIsOverAndNotBefore) {
                 EXPECT_GE(r.at - last, 100);
                 last = r.at;
             }
+    }
+}
+
+// An enemy who steps into sight between two decisions is noticed at once:
+// the first shot comes the reaction time after that first sight, whatever
+// the decision pace.
+TEST(BotPlayerTest, AnEnemySteppingIntoSightIsShotTheReactionTimeAfterItsFirstSight) {
+    const struct {
+        int32_t decisionMs, reactionMs;
+    } cases[] = {{3000, 150}, {3000, 750}, {1200, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.decisionMs << " " << c.reactionMs);
+        backend::bots::BotSkill skill;
+        skill.decisionMs = c.decisionMs;
+        skill.reactionMs = c.reactionMs;
+        Duel duel(skill, 3, 300);  // far out of reach
+        for (int64_t t = 20; t < 700; t += 10)
+            duel.Step(t);
+        ASSERT_FALSE(duel.FirstShot());
+        duel.bot.Hear(Move(2, 0, 15), 700);
+        for (int64_t t = 700; t <= 700 + c.reactionMs + 1000; t += 10)
+            duel.Step(t);
+        ASSERT_TRUE(duel.FirstShot());
+        EXPECT_GE(*duel.FirstShot(), 700 + c.reactionMs);
+        EXPECT_LE(*duel.FirstShot(), 700 + c.reactionMs + 10);
     }
 }
 
@@ -504,7 +535,9 @@ TEST(BotPlayerTest, ABotWaitsAtTheOtherTeamsClosedGateAndPassesOnceItOpens) {
     duel.room.nav = &nav;
     duel.room.openGates = 0;
     duel.bot.Hear(Spawn(1, 0, leaf + 40, 2), 30);
-    duel.bot.Hear(Spawn(2, 20, leaf - 16, 1), 30);  // in the red base, out of sight
+    // In the red base, out of sight, and deeper than the bot's fighting
+    // distance from the gateway: it must walk in to fight him.
+    duel.bot.Hear(Spawn(2, 20, leaf - 24, 1), 30);
     int64_t t = 30;
     float nearest = 1e9f;
     for (; t <= 30000; t += 10) {

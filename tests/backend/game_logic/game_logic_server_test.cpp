@@ -237,4 +237,38 @@ TEST_F(GameLogicServerTest, ASavesLevelsFollowTheStoredExperience) {
     }
 }
 
+TEST_F(GameLogicServerTest, ASessionsRequestsAreKeptOnlyWhenServedAndOnlyTheLatest) {
+    Client client;
+    auto peer = Connect(client, Credentials(7, "the-key"));
+    Join(*peer, 7, "the-key");
+    const size_t answers = client.answers.size();
+    // Operations nobody serves, 64 KB each: refused, nothing kept.
+    for (int i = 0; i < 40; ++i)
+        peer->SendOperation(77, Table{{uint8_t{1}, std::string(64 * 1024, 'x')}}, true);
+    for (int i = 0; i < 400 && client.answers.size() < answers + 40; ++i)
+        Pump(*peer, 1);
+    ASSERT_EQ(client.answers.size(), answers + 40);
+    EXPECT_EQ(client.answers.back().returnCode, -1);
+    EXPECT_EQ(local.GameLogic().Refused(), 40u);
+    EXPECT_EQ(local.GameLogic().Received(7).size(), 1u);  // the lobby join
+    // Change reports past the bound keep the latest; the honest one is applied.
+    const size_t reports = backend::kKeptPerSession * 2;
+    for (size_t i = 0; i < reports; ++i)
+        peer->SendOperation(
+            253,
+            Table{{uint8_t{245}, Table{{uint8_t{51}, uint8_t{40}}, {uint8_t{213}, int32_t(i)}}},
+                  {uint8_t{244}, uint8_t{207}}},
+            true);
+    for (int i = 0; i < 2000 && (local.GameLogic().Changes(7).empty() ||
+                                 local.GameLogic().Changes(7).back().data !=
+                                     Value(static_cast<int32_t>(reports - 1)));
+         ++i)
+        Pump(*peer, 1);
+    const auto changes = local.GameLogic().Changes(7);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().data, Value(static_cast<int32_t>(reports - 1)));
+    EXPECT_LE(changes.size(), backend::kKeptPerSession);
+    EXPECT_LE(local.GameLogic().Received(7).size(), backend::kKeptPerSession);
+}
+
 }  // namespace

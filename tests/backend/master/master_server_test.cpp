@@ -265,4 +265,34 @@ TEST_F(MasterServerTest, ASecondConnectionOfAnAccountAlertsTheFirstAndAWrongKeyI
     EXPECT_EQ(stranger.statuses.front(), StatusCode::DisconnectByServerLogic);
 }
 
+TEST_F(MasterServerTest, PrivateLinesComeAtATalkersPaceAndFriendRequestsOnlyToAccountsThatExist) {
+    using backend::MasterServer;
+    auto& a = Online(7);
+    auto& b = Online(8);
+    auto line = [](const std::string& text) {
+        return Value(
+            Table{{uint8_t{77}, text}, {uint8_t{80}, uint8_t{250}}, {uint8_t{68}, int32_t{8}}});
+    };
+    const size_t refused = local.Master().Refused();
+    for (int i = 0; i < 100; ++i)
+        a.Raise(217, line("spam " + std::to_string(i)));
+    ASSERT_TRUE(RunUntil(
+        [&] { return local.Master().Refused() == refused + 100 - MasterServer::kChatBurst; }));
+    RunUntil([&] { return b.Count(217) == MasterServer::kChatBurst; });
+    EXPECT_EQ(b.Count(217), static_cast<size_t>(MasterServer::kChatBurst));
+    // What came through is his first lines, in order.
+    EXPECT_EQ(*Data(*b.Last(217))->GetIf<std::string>(uint8_t{77}),
+              "spam " + std::to_string(MasterServer::kChatBurst - 1));
+
+    // Requests to user ids no account holds store nothing.
+    const size_t before = local.Master().Refused();
+    for (int32_t id = 1000; id < 1100; ++id)
+        a.Raise(222, Value(Table{{uint8_t{207}, id}}));
+    ASSERT_TRUE(RunUntil([&] { return local.Master().Refused() == before + 100; }));
+    EXPECT_TRUE(local.Api().State().FriendLinks(7).empty());
+    a.Raise(222, Value(Table{{uint8_t{207}, int32_t{8}}}));
+    ASSERT_TRUE(RunUntil([&] { return b.Count(222) == 1; }));
+    EXPECT_EQ(local.Api().State().FriendLinks(7).size(), 1u);
+}
+
 }  // namespace

@@ -133,6 +133,48 @@ TEST_F(PurchaseRoutesTest, PremiumTimeAddsOnAndAFeeNamesThePacksCurrency) {
     EXPECT_EQ(pack["fee"], Json::parse(R"({"vcur":5000,"rcur":0})"));
 }
 
+// A set pack is sold for in-game currency only within its sale window and
+// the account's level range, and never when the platform's store sells it;
+// a refusal charges nothing. The seed packs: 2 levels 1-10, 3 levels 10-40,
+// 4 ended in 2021, 6 a store pack.
+TEST_F(PurchaseRoutesTest, ASetPackOutsideItsSaleItsLevelsOrSoldByTheStoreIsRefused) {
+    backend::Wallet rich = Store().GetWallet(user);
+    rich.gems = 100000;
+    Store().SetWallet(user, rich);
+    struct Case {
+        const char* name;
+        int32_t pack;
+        int32_t level;
+        bool sold;
+    };
+    const Case cases[] = {
+        {"its sale has ended", 4, 30, false}, {"sold by the platform's store", 6, 30, false},
+        {"below its levels", 3, 9, false},    {"above its levels", 2, 11, false},
+        {"at its lowest level", 3, 10, true}, {"at its highest level", 2, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend::ProfileRecord profile = Store().Profile(user);
+        profile.level = c.level;
+        Store().SetProfile(user, profile);
+        const backend::Wallet before = Store().GetWallet(user);
+        const Json answer = Get("page=buy&act=bpack&id=" + std::to_string(c.pack));
+        EXPECT_EQ(answer.value("result", false), c.sold) << answer;
+        if (!c.sold)
+            EXPECT_EQ(Store().GetWallet(user).gems, before.gems);
+        else
+            EXPECT_LT(Store().GetWallet(user).gems, before.gems);
+    }
+}
+
+TEST_F(PurchaseRoutesTest, TheFullProfileLoadNamesTheChestsTheShopOffers) {
+    const Json full = Get("page=pl&act=i&v=1");
+    ASSERT_TRUE(full.contains("sh")) << full;
+    EXPECT_EQ(full["sh"]["ch"], Json(server.local.Api().Chests().Offered()));
+    EXPECT_FALSE(full["sh"]["ch"].empty());
+    EXPECT_FALSE(Get("page=pl&act=i").contains("sh")) << "only the full load";
+}
+
 // Parallel purchases of one account: the wallet is read, checked and
 // charged in one action, so no more are sold than the wallet pays for.
 TEST_F(PurchaseRoutesTest, ParallelPurchasesNeverSellMoreThanTheWalletPays) {

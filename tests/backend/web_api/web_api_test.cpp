@@ -5,8 +5,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backend/local/local_backend.h"
+#include "backend/store/store.h"
 #include "engine/http/form.h"
 #include "engine/http/transfer.h"
 #include "tests/support/fresh_engine.h"
@@ -188,6 +190,52 @@ TEST_F(WebApiTest, FaultsAnswerTheMatchingCallsInOrderThenTheRoutesAgain) {
     EXPECT_TRUE(Get("page=shop&act=base")->Failed());
     faults.Clear();
     EXPECT_FALSE(Get("page=account&act=region")->Failed());
+}
+
+// A save whose experience crosses levels queues a new-level event for each
+// level reached, once; the player's confirmation of each pays the base
+// lists' level-up reward, once.
+TEST_F(WebApiTest, ASaveThatRaisesTheLevelQueuesEachLevelsEventPayingTheReward) {
+    ASSERT_TRUE(server.started);
+    const Json reg = SignIn("reg", "", "");
+    const uint32_t user = reg["user_id"];
+    const std::string session = Session(reg);
+    auto levelEvents = [&] {
+        std::vector<int32_t> levels;
+        const Json profile = GetJson(session + "page=pl&act=i&v=1&w=1&t=1");
+        for (const Json& e : profile["evs"])
+            if (e["et"] == 10)
+                levels.push_back(Json::parse(e["d"].get<std::string>())["lvl"]);
+        return levels;
+    };
+    EXPECT_TRUE(levelEvents().empty());
+    int64_t reward = -1;
+    const Json base = server.local.Api().Catalogue().Get(CatalogueKind::Base);
+    for (const Json& item : base["cnf"])
+        if (item["i"] == 30)
+            reward = std::stoll(item["v"].get<std::string>());
+    ASSERT_GT(reward, 0);
+    const int64_t money = server.local.Api().State().GetWallet(user).money;
+
+    // From level 1 to level 3 in one round, whose save comes twice.
+    using engine::realtime::Table;
+    for (int i = 0; i < 2; ++i) {
+        Table save{{uint8_t{1}, Table{{uint8_t{3}, backend::LevelStartExp(3)}}}};
+        server.local.GameLogic().ApplyBattleSave(user, "round-1", save);
+    }
+    EXPECT_EQ(server.local.Api().State().Profile(user).level, 3);
+    EXPECT_EQ(levelEvents(), (std::vector<int32_t>{2, 3}));
+
+    for (int32_t level : {2, 3}) {
+        const Json paid =
+            GetJson(session + "page=pl&act=cev&ei=" + std::to_string(level) + "&et=10");
+        EXPECT_TRUE(paid["result"].get<bool>()) << paid;
+        EXPECT_EQ(paid["vcur"], reward);
+    }
+    const Json again = GetJson(session + "page=pl&act=cev&ei=3&et=10");
+    EXPECT_FALSE(again["result"].get<bool>()) << again;
+    EXPECT_TRUE(levelEvents().empty());
+    EXPECT_EQ(server.local.Api().State().GetWallet(user).money, money + 2 * reward);
 }
 
 }  // namespace

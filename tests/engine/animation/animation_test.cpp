@@ -124,6 +124,36 @@ TEST_F(AnimationTest, CrossFadeFadesTheLayerOverAndStopsWhatFadedOut) {
     EXPECT_TRUE(a->IsPlaying("Run2"));
 }
 
+TEST_F(AnimationTest, AFadeAskedEveryFrameEndsInItsOwnLength) {
+    // As the body animator asks: the same cross-fade or blend on every frame.
+    struct Case {
+        const char* name;
+        bool crossFade;
+    };
+    for (const Case& c : {Case{"cross-fade", true}, Case{"blend", false}}) {
+        SCOPED_TRACE(c.name);
+        Animation* a = Model("Animation/Models/Soldier");
+        a->Play("Idle");
+        const float frame = 1.0f / 60.0f;
+        int frames = 0;
+        for (; frames < 60; ++frames) {
+            if (c.crossFade)
+                a->CrossFade("Run2", 0.3f);
+            else
+                a->Blend("Run2", 1, 0.3f);
+            if ((*a)["Run2"]->weight() >= 1)
+                break;
+            a->Advance(frame);
+        }
+        EXPECT_LE(frames, 19);  // 0.3 s of frames, and one for rounding
+        if (!c.crossFade)
+            continue;
+        // What faded out is stopped, not left at a sliver of weight.
+        EXPECT_FALSE(a->IsPlaying("Idle"));
+        EXPECT_EQ((*a)["Idle"]->weight(), 0);
+    }
+}
+
 TEST_F(AnimationTest, AQueuedCrossFadeEndsGoesAwayAndCallsBack) {
     Animation* a = Model("Animation/Models/Soldier");
     a->Play("Idle");

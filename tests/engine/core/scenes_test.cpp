@@ -97,4 +97,49 @@ TEST_F(ScenesTest, RootObjectsBelongToTheActiveSceneOnly) {
     EXPECT_NE(GameObject::Find("keeper/child"), nullptr);
 }
 
+// The end of a run: everything goes through its hooks and is freed before
+// the call returns, while what the hooks call still exists; nothing is left
+// for the process's exit to destroy.
+TEST_F(ScenesTest, UnloadingEverySceneFreesEveryObjectThroughItsHooks) {
+    struct Counts {
+        int destroyedHooks = 0, freed = 0;
+    };
+    static Counts counts;
+    counts = {};
+    struct Tracked : engine::Component {
+        bool spawnOnDestroy = false;
+        void OnDestroy() override {
+            ++counts.destroyedHooks;
+            // An effect left behind as it goes, in no scene being unloaded.
+            if (spawnOnDestroy) {
+                GameObject* left = GameObject::Create("left behind");
+                engine::DontDestroyOnLoad(left);
+                left->AddComponent<Tracked>();
+            }
+        }
+        ~Tracked() override { ++counts.freed; }
+    };
+    GameObject* keeper = GameObject::Create("keeper");
+    engine::DontDestroyOnLoad(keeper);
+    keeper->AddComponent<Tracked>()->spawnOnDestroy = true;
+    GameObject::Create("child", keeper->transform())->AddComponent<Tracked>();
+    GameObject::Find("menu root")->AddComponent<Tracked>();
+    runtime.Step();
+    engine::Scenes::Load("Battle");  // asked for, never built
+    std::vector<std::string> unloaded;
+    const engine::Subscription notice = engine::Scenes::sceneUnloaded().Subscribe(
+        [&](const engine::Scene& s) { unloaded.push_back(s.name); });
+
+    engine::Scenes::UnloadAll();
+    EXPECT_EQ(counts.destroyedHooks, 4);
+    EXPECT_EQ(counts.freed, 4) << "freed before the call returns, not at the process's exit";
+    EXPECT_TRUE(engine::Scenes::RootObjects().empty());
+    EXPECT_EQ(GameObject::Find("keeper"), nullptr);
+    EXPECT_EQ(GameObject::Find("left behind"), nullptr);
+    EXPECT_EQ(unloaded, std::vector<std::string>{"Menu"});
+    EXPECT_EQ(engine::Scenes::ActiveSceneName(), "");
+    runtime.Step();
+    EXPECT_EQ(GameObject::Find("battle root"), nullptr) << "a pending load is dropped";
+}
+
 }  // namespace

@@ -457,4 +457,34 @@ TEST_F(RealtimeTest, SilenceIsJudgedOnTheSilenceClockOnBothSides) {
     EXPECT_NE(quiet.State(), PeerState::Connected);
 }
 
+// A process on a sped-up clock (the client's --speed) gives its connections
+// the servers' fast clock: the round trip it reports is still the network's
+// on wall time, and the server time estimate keeps the fast clock.
+TEST_F(RealtimeTest, TheRoundTripIsWallTimeOnASpedUpClock) {
+    ManualClock wall;
+    auto wallNet = std::make_shared<LoopbackNetwork>(wall, 3);
+    wallNet->SetFaults({.reliableDelayMs = 25});
+    Host fastHost{hostListener, wallNet, HostSettings{.clock = &clock, .silenceClock = &wall}};
+    constexpr const char* kFast = "fast.local:5057";
+    ASSERT_TRUE(fastHost.Listen(kFast));
+    RecordingPeerListener fastListener;
+    Peer fast{fastListener, TransportKind::Udp,
+              PeerSettings{.clock = &clock, .silenceClock = &wall, .transport = wallNet}};
+    fastListener.peer = &fast;
+    ASSERT_TRUE(fast.Connect(kFast, "ZarvoApplication"));
+    // Ten times faster: 10 ms of wall time is 100 ms of the servers' time.
+    for (int i = 0; i < 2000; ++i) {
+        wall.Advance(0.01);
+        clock.Advance(0.1);
+        fast.Service();
+        fastHost.Service();
+    }
+    ASSERT_EQ(fast.State(), PeerState::Connected);
+    // 25 ms each way and a 10 ms frame on each side, not ten times that.
+    EXPECT_GE(fast.RoundTripTime(), 50);
+    EXPECT_LE(fast.RoundTripTime(), 70);
+    const auto serverNow = static_cast<int32_t>(static_cast<uint32_t>(fastHost.ServerTimeMs()));
+    EXPECT_NEAR(fast.ServerTimeInMilliSeconds(), serverNow, 200);
+}
+
 }  // namespace engine::realtime::testing

@@ -12,6 +12,7 @@
 #include "engine/transport/address.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/lossy_relay.h"
 #include "tests/support/realtime_listeners.h"
 
 namespace {
@@ -282,5 +283,56 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealtimeOverNetworkTest,
                                            NetCase{TransportKind::Tcp, "127.0.0.1", "TcpIpv4"},
                                            NetCase{TransportKind::Tcp, "::1", "TcpIpv6"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under loss on a long round trip the peer reports the network's round trip
+// as the transport measures it from its acknowledgements, while a battle
+// server keeps sending: not the time sync's answers, which wait for their
+// resends and for the messages queued before them.
+TEST(RealtimeRoundTripTest, UnderLossThePeerReportsTheNetworksRoundTrip) {
+    test::FreshEngine fresh;
+    auto transport =
+        std::make_shared<RealtimeTransport>(TransportKind::Udp, SettingsFor(test::TestIdentity()));
+    RecordingHostListener hostListener;
+    Host host{hostListener, transport};
+    std::string error;
+    ASSERT_TRUE(host.Listen("127.0.0.1:0", &error)) << error;
+    // 125 ms each way, a fifth of the packets lost in each direction.
+    test::LossyRelay relay(host.LocalEndpoint()->port, {0.20, 125ms, 7});
+    RecordingPeerListener listener;
+    Peer peer{listener, TransportKind::Udp, PeerSettings{.transport = transport}};
+    listener.peer = &peer;
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            relay.Pump();
+            listener.inService = true;
+            peer.Service();
+            listener.inService = false;
+            host.Service();
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(peer.Connect("127.0.0.1:" + std::to_string(relay.port()), "TestApplication"));
+    ASSERT_TRUE(pump([&] { return peer.State() == PeerState::Connected; }, 60s));
+    ASSERT_FALSE(hostListener.connected.empty());
+    // Twenty reliable events a second for fifteen seconds, as a room's moves.
+    const PeerId client = hostListener.connected.back();
+    const EventData move{99, Table{{1, Value(std::string(300, 'm'))}}};
+    auto nextSend = std::chrono::steady_clock::now();
+    const auto end = nextSend + 15s;
+    pump(
+        [&] {
+            if (std::chrono::steady_clock::now() >= nextSend) {
+                host.SendEvent(client, move, true);
+                nextSend += 50ms;
+            }
+            return peer.State() != PeerState::Connected || std::chrono::steady_clock::now() >= end;
+        },
+        20s);
+    ASSERT_EQ(peer.State(), PeerState::Connected) << "the connection ended under loss";
+    EXPECT_GE(peer.RoundTripTime(), 220);
+    EXPECT_LE(peer.RoundTripTime(), 400) << "the round trip is 250 ms";
+}
 
 }  // namespace

@@ -126,7 +126,9 @@ TEST_F(RosterTest, JoinPrewarmsThePoolAndTheSnapshotBuildsTheLocalAndTheRemotePl
     EXPECT_EQ(three->transform()->position(), KXPlayerManager::kParking);
     EXPECT_EQ(roster->GetPlayerByAuthID(503), three);
     EXPECT_EQ(roster->GetPlayerByAuthID(999), nullptr);
-    EXPECT_EQ(hud, std::vector<HudCall>{HudCall::Play});
+    // The local player has not spawned: he enters play at his spawn, not
+    // here (in play while dead he would count down a respawn).
+    EXPECT_TRUE(hud.empty());
     EXPECT_TRUE(ComradesManager::Instance()->LastBattleFriendsManager().Contain(502));
     EXPECT_FALSE(ComradesManager::Instance()->LastBattleFriendsManager().Contain(501));
 }
@@ -140,7 +142,8 @@ TEST_F(RosterTest, SnapshotKeysDecideDeathPlayAndWhoIsCreated) {
     };
     const rt::Table animation{{int32_t{2}, rt::Table{{K(58), int64_t{900}}, {K(60), uint8_t{1}}}}};
     std::vector<Case> cases;
-    cases.push_back({"plain", rt::Table{{K(57), animation}}, true, {HudCall::Play}});
+    // No play before the local player's own spawn.
+    cases.push_back({"plain", rt::Table{{K(57), animation}}, true, {}});
     cases.push_back(
         {"paused", rt::Table{{K(77), true}, {K(57), animation}}, false, {HudCall::TimeOver}});
     cases.push_back({"zombie state", rt::Table{{K(51), rt::Table{}}}, true, {}});

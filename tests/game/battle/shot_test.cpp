@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "game/net/realtime/zarvo_codes.h"
@@ -218,6 +219,73 @@ TEST(ShotRecord, ReaderRefusesMissingOrMistypedValues) {
         Table t = MinimalTable();
         c.spoil(t);
         EXPECT_FALSE(Shot::FromHashtable(t)) << c.what;
+    }
+}
+
+Table Point(float x, float y, float z) {
+    return Table{{uint8_t{1}, x}, {uint8_t{2}, y}, {uint8_t{3}, z}};
+}
+
+ObjectArray Points(size_t n, float x = 1.0f) {
+    ObjectArray out;
+    for (size_t i = 0; i < n; ++i)
+        out.emplace_back(Point(x, 2.0f, static_cast<float>(i)));
+    return out;
+}
+
+ObjectArray Targets(size_t n) {
+    ObjectArray out;
+    for (size_t i = 0; i < n; ++i)
+        out.emplace_back(Table{{PK::TargetID, static_cast<int32_t>(i)}});
+    return out;
+}
+
+// A relayed record is read only within what a shot can hold: finite
+// coordinates inside any map, and no more points or targets than a shot
+// makes.
+TEST(ShotRecord, ReaderRefusesRecordsBeyondTheBoundsAndTakesThemAtTheBounds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float far = Shot::kMaxCoordinate;
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> change;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"NaN origin", [&](Table& t) { t.Set(TK::Position, Point(nan, 0, 0)); }, false},
+        {"infinite origin", [&](Table& t) { t.Set(TK::Position, Point(0, -inf, 0)); }, false},
+        {"origin past any map", [&](Table& t) { t.Set(TK::Position, Point(0, 0, far * 2)); },
+         false},
+        {"origin at the edge", [&](Table& t) { t.Set(TK::Position, Point(-far, far, 0)); }, true},
+        {"NaN start",
+         [&](Table& t) {
+             t.Set(TK::LandingTimestamp, Value(int64_t{5}));
+             t.Set(TK::Start, Point(0, nan, 0));
+         },
+         false},
+        {"NaN trajectory point",
+         [&](Table& t) {
+             ObjectArray points = Points(3);
+             points[1] = Value(Point(0, 0, nan));
+             t.Set(TK::Trajectory, std::move(points));
+         },
+         false},
+        {"20,000 points", [&](Table& t) { t.Set(TK::Trajectory, Points(20000)); }, false},
+        {"one point too many",
+         [&](Table& t) { t.Set(TK::Trajectory, Points(Shot::kMaxTrajectoryPoints + 1)); }, false},
+        {"the most points",
+         [&](Table& t) { t.Set(TK::Trajectory, Points(Shot::kMaxTrajectoryPoints)); }, true},
+        {"5,000 targets", [&](Table& t) { t.Set(PK::Targets, Targets(5000)); }, false},
+        {"one target too many",
+         [&](Table& t) { t.Set(PK::Targets, Targets(Shot::kMaxTargets + 1)); }, false},
+        {"the most targets", [&](Table& t) { t.Set(PK::Targets, Targets(Shot::kMaxTargets)); },
+         true},
+    };
+    for (const Case& c : cases) {
+        Table t = MinimalTable();
+        c.change(t);
+        EXPECT_EQ(Shot::FromHashtable(t).has_value(), c.read) << c.what;
     }
 }
 

@@ -37,20 +37,19 @@ protected:
     }
 };
 
-TEST_F(GameHudTest, TheJoinSnapshotEntersPlayAndTheRostersDeathCheckStartsTheCountdown) {
+TEST_F(GameHudTest, TheJoinSnapshotLeavesANewcomerOutOfPlayUntilHisFirstSpawn) {
     EnterRoom(2);
     // The room's parameters set the delay once the roster has its player;
     // before that it is the state machine's own.
     EXPECT_EQ(hud->RespawnDelay(), static_cast<float>(Configuration::RespawnNormal()));
-    // The snapshot of a room without zombie state enters play, the local
-    // player not yet spawned: the first check finds it dead.
-    EXPECT_EQ(hud->PlayerState(), State::Play);
+    // The local player has not spawned yet: the snapshot does not enter
+    // play, so the health check finds no death to count down.
+    EXPECT_EQ(hud->PlayerState(), State::Load);
     Record();
     hud->UpdateHealth();
-    EXPECT_EQ(changes, (std::vector<Change>{{State::Play, State::Dead}}));
-    ASSERT_TRUE(Until([&] { return hud->PlayerState() == State::DeadReady; }));
-    EXPECT_GT(hud->DeadReadyStartTime(), 0);
-    // A spawn from DeadReady is play again, with its spawn event.
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(hud->CurrentRespawnDelay(), 0.0f);
+    // His first spawn is play, with its spawn event.
     SpawnMe(1);
     EXPECT_EQ(hud->PlayerState(), State::Play);
     EXPECT_EQ(spawns, 1);
@@ -121,7 +120,8 @@ TEST_F(GameHudTest, ANewRoundAfterTimeOverIsReadyAndInZombieRoomsWaitsForPlayers
     EXPECT_TRUE(changes.empty());
     hud->TimeOver();
     hud->SetTimeOverReadyState();
-    EXPECT_EQ(changes, (std::vector<Change>{{State::Play, State::TimeOver},
+    // From the join's Load (no play before the first spawn).
+    EXPECT_EQ(changes, (std::vector<Change>{{State::Load, State::TimeOver},
                                             {State::TimeOver, State::TimeOverReady}}));
 }
 

@@ -63,8 +63,10 @@ TEST_F(SequencesTest, TheNormalChainRunsFromEntryThroughTeamChoiceSpawnDeathAndT
     EXPECT_FALSE(IsShown(PopupType::SwitchTeamPopup));
     EXPECT_EQ(roster->LocalPlayer()->Team(), 1);
     EXPECT_EQ(Respawn()->PopupViewState(), RespawnPopup::State::FirstSpawn);
-    // The player not yet spawned counts down like a death.
-    EXPECT_EQ(hud->PlayerState(), State::Dead);
+    // The player not yet spawned is ready at once: no countdown for a death
+    // he never had.
+    EXPECT_EQ(hud->PlayerState(), State::DeadReady);
+    EXPECT_EQ(hud->CurrentRespawnDelay(), 0.0f);
 
     TapBattleButtonOnceReady(PopupType::RespawnPopup);
     EXPECT_EQ(hud->PlayerState(), State::DeadReady);

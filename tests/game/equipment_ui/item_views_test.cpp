@@ -25,17 +25,12 @@
 #include "game/profile/base_upgrade.h"
 #include "game/profile/weapon.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_tabs.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/ui/tab_view.h"
 #include "game/ui/tabs_window_base.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/small_menu.h"
-
-// The shop window comes with the shop's own windows; until then a window of
-// kind Shop with tabs of these class names stands in for it.
-namespace GameUI::ShopTabs {
-class ChestTab final : public TabView {};
-class PacksTab final : public TabView {};
-}  // namespace GameUI::ShopTabs
 
 namespace {
 
@@ -343,24 +338,14 @@ TEST_F(ItemViewsTest, EntryMarkersAndLevelGatedObjects) {
 TEST_F(ItemViewsTest, FindAndStockButtonsOpenTheShopOnItsChestAndPacksTabs) {
     test::SmallMenu menu{runtime};
     menu.Build({WindowType::Home});
-    // The stand-in shop window with its two tabs.
-    engine::GameObject* shopGo = engine::ui::UITools::AddChild(menu.root, "Shop");
-    shopGo->SetActive(false);
-    auto* shop = shopGo->AddComponent<TabsWindowBase>();
-    shop->SetType(WindowType::Shop);
-    auto tab = [&](auto* t, const char* name) {
-        t->SetContent(engine::ui::UITools::AddChild(shopGo, name));
-        t->Content()->SetActive(false);
-        return t;
-    };
-    auto* chest =
-        tab(engine::ui::UITools::AddChild(shopGo, "ChestBtn")->AddComponent<ShopTabs::ChestTab>(),
-            "ChestContent");
-    auto* packs =
-        tab(engine::ui::UITools::AddChild(shopGo, "PacksBtn")->AddComponent<ShopTabs::PacksTab>(),
-            "PacksContent");
+    // The program's own shop window.
+    ShopWindow* shop = BuildShopWindow(menu.root);
     menu.wm->AddWindow(shop);
     menu.RunFade();
+    auto* chest = shop->GetShopTab(GameUI::ShopTab::Chests);
+    auto* packs = shop->GetShopTab(GameUI::ShopTab::Packs);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(packs, nullptr);
 
     engine::GameObject* viewGo = engine::ui::UITools::AddChild(menu.root, "Purchasable");
     auto* view = viewGo->AddComponent<WeaponActiveStateView>();
@@ -397,7 +382,7 @@ TEST_F(ItemViewsTest, WithoutAShopWindowTheWayToTheShopIsRefused) {
     test::SmallMenu menu{runtime};
     menu.Build({WindowType::Home});
     menu.RunFade();
-    EXPECT_FALSE(OpenShopTab(ShopTab::ChestTab));
+    EXPECT_FALSE(OpenShop(GameUI::ShopTab::Chests));
     EXPECT_FALSE(menu.wm->IsBlocked());
 }
 

@@ -142,7 +142,7 @@ TEST_F(EffectManagerTest, AHitscanShotShowsSparkDecalFlashAndATracerToThePoint) 
 TEST_F(EffectManagerTest, TimedShotAndReloadSoundsFollowTheirSchedules) {
     weapon.ShotSteps = {{"shot1", 0.2f}, {"shot2", 5.0f}, {"shot3", 5.0f}};
     weapon.ShotTime = 4'000'000;  // 0.4 s: every later step after 0.2 s
-    manager->soundSpeedFactor = 0.5f;
+    EffectManager::SoundSpeedFactor() = 0.5f;
     const double start = engine::Time::time();
     manager->PlaySoundByWeaponType(WeaponType::MACHINE_GUN, &player, &weapon);
     ASSERT_TRUE(runtime.RunUntil([] { return AudioRecord::Entries().size() == 3; }, 3));
@@ -150,7 +150,7 @@ TEST_F(EffectManagerTest, TimedShotAndReloadSoundsFollowTheirSchedules) {
         EXPECT_NEAR(e.start - start, 0.1 + (e.clip == "shot1" ? 0.0 : 0.1), 0.02) << e.clip;
     AudioRecord::Clear();
 
-    manager->soundSpeedFactor = 1;
+    EffectManager::SoundSpeedFactor() = 1;
     ThreeStepsReload reload{"start", "ammo", "end", 0.5f, 0.3f, 0.2f};
     const double reloadStart = engine::Time::time();
     manager->ReloadEffect(WeaponType::SHOT_GUN, &player, "Shotgun_01", 4, nullptr, &reload, {});
@@ -260,9 +260,14 @@ TEST_F(EffectManagerTest, LauncherVisualsComeFromThePoolAtTheGunPointInTeamColou
     ASSERT_NE(grenade, nullptr);
     EXPECT_EQ(grenade->gameObject()->name(), "GrenadePrefab(Clone)");
 
-    weapon.TargetTransform = engine::GameObject::Create("View")->transform();
-    engine::GameObject* barrel = engine::GameObject::Create("Barrel", weapon.TargetTransform);
-    engine::GameObject::Create("Target", barrel->transform())->transform()->SetPosition({4, 4, 4});
+    // As the program passes a weapon: the muzzle is the gun point of a model
+    // named after the weapon.
+    engine::GameObject* model = engine::GameObject::Create("w_rocket_mk1");
+    engine::GameObject::Create("Body", model->transform());
+    engine::GameObject* gun = engine::GameObject::Create("Target", model->transform());
+    gun->transform()->SetPosition({4, 4, 4});
+    weapon.SystemName = "w_rocket_mk1";
+    weapon.TargetTransform = gun->transform();
     auto* rocket = manager->RocketLauncherEffect(&shot, &player, &weapon);
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(rocket->transform()->position(), glm::vec3(4, 4, 4));

@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/runtime.h"
+#include "game/foundation/options_manager.h"
 #include "tests/game/fx/effects_battle.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fresh_engine.h"
@@ -26,6 +27,9 @@ TEST_P(WarmEffectsFrame, SixteenSoldiersFiringAllocateNothingOnceThePoolsAreWarm
     engine::ManualClock clock;
     engine::Runtime runtime(&clock);
     test::EffectsBattle battle(runtime, GetParam());
+    // The effects' own objects are what is counted: the headless audio keeps
+    // a record of every sound that plays, which grows by design.
+    OptionsManager::SetSoundIsMute(true);
     // Warm: long enough for tracers, sparks and numbers to come back and
     // the lists to reach their steady sizes.
     for (int i = 0; i < 240; ++i)

@@ -41,6 +41,7 @@
 #include "game/shop/chest_info_popup.h"
 #include "game/shop/chest_opening_popup.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/shop_window.h"
 #include "game/social/clan.h"
 #include "game/social/clan_enums.h"
 #include "game/social/clan_manager_wrapper.h"
@@ -105,6 +106,7 @@ protected:
         GameUI::BuildModesWindow(parent);
         GameUI::BuildBattleSettingsWindow(parent);
         GameHUDConstructor::BuildHUDConstructorWindow(parent);
+        GameUI::BuildShopWindow(parent);
         engine::GameObject* tabBar = engine::GameObject::Create("TabBar");
         tabBar->transform()->SetParent(parent->transform(), false);
         GameUI::PlayerInfo::BuildAchievementsTab(tabBar, parent);

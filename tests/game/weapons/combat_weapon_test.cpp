@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/battle/weapon_rules.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/weapons/model/weapon_type_helper.h"
 #include "game/weapons/shooting/weapon_spread.h"
 #include "tests/support/fresh_engine.h"
@@ -201,10 +202,14 @@ TEST_F(CombatWeaponTest, AmmunitionBelowTheMagazineAndStrictTypes) {
     EXPECT_EQ(w.LongRange(), 0);
     EXPECT_EQ(w.GetWeaponSpread(), WeaponSpread::DefaultWeaponSpread());
 
-    // Only the grenade may sit above slot 2.
-    EXPECT_THROW(CombatWeapon(3, good), std::out_of_range);
-    EXPECT_THROW(CombatWeapon(-1, good), std::out_of_range);
+    // Only the grenade may sit above slot 2: another weapon there is
+    // reported and built; below slot 0 it is refused.
+    const size_t reports = ExceptionAnalytic::Instance()->PendingCount();
     EXPECT_NO_THROW(CombatWeapon(3, ServerTable(WeaponType::GRENADE, 100, 1000, 1, 3)));
+    EXPECT_EQ(ExceptionAnalytic::Instance()->PendingCount(), reports);
+    EXPECT_EQ(CombatWeapon(4, good).Index(), 4);
+    EXPECT_EQ(ExceptionAnalytic::Instance()->PendingCount(), reports + 1);
+    EXPECT_THROW(CombatWeapon(-1, good), std::out_of_range);
 }
 
 TEST_F(CombatWeaponTest, AMachineGunFiresAtItsIntervalAndReloads) {

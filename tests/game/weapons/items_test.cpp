@@ -491,8 +491,9 @@ TEST_F(ItemsTest, AnotherPlayersTurretNeitherSearchesNorTurnsAndEveryTurretEndsW
     EXPECT_FALSE(theirs->isPlayerTarget);
     EXPECT_FALSE(theirs->isTargetTracked);
     EXPECT_NEAR(glm::distance(theirs->head.Get()->forward(), facing), 0, kEps);
-    // The owner's word turns it (the server's echo of a turret shot).
-    Shot aim(Me()->transform()->position() + glm::vec3(0, 0, 5), {0, 0, 1},
+    // The owner's word turns it (the server's echo of a turret shot), to a
+    // point off its line.
+    Shot aim(Me()->transform()->position() + glm::vec3(6, 0, 0), {0, 0, 1},
              static_cast<uint8_t>(WeaponType::TURRET_MACHINE_GUN));
     aim.SetTimeStamp(base);
     aim.SetLaunchMode(LaunchModes::TURRET_CONTROL);
@@ -551,7 +552,8 @@ TEST_F(ItemsTest, AJoinerIsShownOtherPlayersItemsOfTheSnapshotAndHostileRecordsS
          Flight(WeaponType::ROCKET_LAUNCHER, P, glm::vec3(0, NAN, 0), base, base + 500)},
     };
     for (const Case& c : cases) {
-        roster->PlayerShot(2, c.shot.ToHashtable());
+        // As the listener hands it: a record the reader refuses is dropped.
+        roster->OnBattleEvent(ZarvoEventCode::Shot, 2, c.shot.ToHashtable());
         EXPECT_EQ(Enemy()->RegisteredItems().size(), 1u) << c.name;
     }
     // A sound one is shown, up to the cap of live items per owner.

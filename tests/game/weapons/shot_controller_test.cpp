@@ -8,6 +8,8 @@
 #include "engine/core/runtime.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/static_and_const_items.h"
+#include "game/weapons/items/projectile_tracers.h"
+#include "game/weapons/model/item_tracer.h"
 #include "tests/game/weapons/shooting_scene.h"
 
 namespace {
@@ -294,6 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{WeaponType::ELECTRO_SHOCKER, "ES_Spark", false, LaunchModes::SHOT, false},
         FamilyCase{WeaponType::BIO_SHOCKER, "BS_Spore", false, LaunchModes::SHOT, false}));
 
+// A bomb of ours lying at `at`, filed with us as a launch files it.
+ItemTracer* OurBomb(ShootingScene& scene, int64_t stamp, const glm::vec3& at) {
+    engine::GameObject* item = engine::GameObject::Create("Bomb");
+    item->transform()->SetPosition(at);
+    auto* bomb = item->AddComponent<BombTracer>();
+    bomb->SetTimeStamp(stamp);
+    bomb->SetWeaponType(WeaponType::BOMB_LAUNCHER);
+    return bomb->RegisterWith(*scene.Me()) ? bomb : nullptr;
+}
+
 TEST(BombLimit, TheOldestOfThreeLyingBombsBlowsBeforeTheNextLeaves) {
     ShootingScene::Room room;
     room.weapons = {Stats(71, WeaponType::BOMB_LAUNCHER, "BL_Tube")};
@@ -301,18 +313,21 @@ TEST(BombLimit, TheOldestOfThreeLyingBombsBlowsBeforeTheNextLeaves) {
     ASSERT_TRUE(scene.SpawnMe(kAt, 0));
     ShotController* firing = scene.Firing();
     ASSERT_TRUE(scene.Frames([&] { return firing->CurrentWeapon() != nullptr; }));
-    engine::GameObject* b1 = scene.AddItem(*scene.Me(), WeaponType::BOMB_LAUNCHER, 300, {5, 0, 5});
-    engine::GameObject* b2 = scene.AddItem(*scene.Me(), WeaponType::BOMB_LAUNCHER, 100, {6, 0, 5});
+    ASSERT_NE(OurBomb(scene, 300, {5, 0, 5}), nullptr);
+    ASSERT_NE(OurBomb(scene, 100, {6, 0, 5}), nullptr);
     // A turret is no bomb.
     engine::GameObject* t = scene.AddItem(*scene.Me(), WeaponType::TURRET_TESLA, 50, {7, 0, 5});
+    const auto listed = [&](int64_t stamp) { return scene.Me()->FindItem(stamp) != nullptr; };
     firing->CheckBlow();
-    EXPECT_TRUE(b1->activeSelf());
-    EXPECT_TRUE(b2->activeSelf());
-    engine::GameObject* b3 = scene.AddItem(*scene.Me(), WeaponType::BOMB_LAUNCHER, 200, {8, 0, 5});
+    EXPECT_TRUE(listed(300));
+    EXPECT_TRUE(listed(100));
+    ASSERT_NE(OurBomb(scene, 200, {8, 0, 5}), nullptr);
     firing->CheckBlow();
-    EXPECT_TRUE(b1->activeSelf());
-    EXPECT_FALSE(b2->activeSelf());
-    EXPECT_TRUE(b3->activeSelf());
+    // The oldest blew and left the list; the others lie on.
+    EXPECT_TRUE(listed(300));
+    EXPECT_FALSE(listed(100));
+    EXPECT_TRUE(listed(200));
+    EXPECT_TRUE(listed(50));
     EXPECT_TRUE(t->activeSelf());
 }
 

@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/fx/effect_manager.h"
 #include "game/soldier/weapon_views/weapon_view_controller.h"
 #include "tests/support/fresh_engine.h"
 
@@ -70,6 +71,8 @@ TEST_F(WeaponAnimatorTest, ClipSpeedsFitTheServersTimesAndPublishTheirStretch) {
                          Fit{"shot", 0.5f, 1'000'000, 5.0f}, Fit{"free shot", 0.5f, 0, 1.5f}}) {
         EXPECT_NEAR(WeaponAnimator::FittedSpeed(f.length, f.ticks), f.speed, 1e-4f) << f.what;
         EXPECT_NEAR(WeaponAnimator::SpeedCoefTest(), 1.0f / f.speed, 1e-4f) << f.what;
+        // The effect hub's timed sounds follow the same stretch.
+        EXPECT_EQ(EffectManager::SoundSpeedFactor(), WeaponAnimator::SpeedCoefTest()) << f.what;
     }
 
     animator->ReloadWeaponAnimation(view, true, 2, 20'100'000, 6);
