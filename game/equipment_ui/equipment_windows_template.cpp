@@ -1,9 +1,10 @@
 #include "game/equipment_ui/equipment_windows_template.h"
 
 // Sections: shared widgets (labels, panels, state views); the weapons
-// window; the weapon parts window; the wears window.
+// window; the weapon parts window; the boosts window; the wears window.
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <glm/vec3.hpp>
@@ -17,6 +18,7 @@
 #include "engine/ui/ui_table.h"
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_widget.h"
+#include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
 #include "game/equipment_ui/wears_window.h"
@@ -355,35 +357,44 @@ engine::ui::UIGrid* List(GameObject* parent, glm::vec3 at, float width,
     return grid;
 }
 
-WeaponTab* BuildWeaponTab(WeaponsWindow* window, GameObject* bar, int32_t slot) {
-    const std::string name = fmt::format("Tab{}", slot);
-    UISprite* back =
-        Sprite(bar, name.c_str(), {-780.0f + 260.0f * static_cast<float>(slot - 1), 0.0f, 0.0f},
-               240, 80, "TabInactive");
+// A tab button of a tabbed window with its content and its new-item badge,
+// which the window's badges list takes.
+template <class Tab, class Badge, class Window>
+std::pair<Tab*, Badge*> BadgedTab(Window* window, GameObject* bar, const std::string& name, float x,
+                                  int32_t width, const std::string& term) {
+    UISprite* back = Sprite(bar, name.c_str(), {x, 0.0f, 0.0f}, width, 80, "TabInactive");
     GameObject* go = back->gameObject();
     engine::ui::UITools::AddWidgetCollider(go, true);
-    auto* tab = go->AddComponent<WeaponTab>();
-    tab->_tabIndex = slot;
+    auto* tab = go->AddComponent<Tab>();
     tab->_inactiveSprite = back;
-    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 240, 80, "TabActive");
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), width, 80, "TabActive");
     tab->_activeSprite->SetDepth(1);
     UILabel* caption = nullptr;
     auto* button = go->AddComponent<UIButton>();
     tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(fmt::format("Gui/weaponSlot_{}", slot));
+    tab->_textLocalize->SetTerm(term);
     tab->_textLabel = caption;
     auto* tabButton = go->AddComponent<TabButton>();
     tabButton->_window = window;
     tabButton->_tab = tab;
     button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-    auto* badge = go->AddComponent<WeaponMenuNewNotification>();
-    badge->TabSlotIndex = slot;
-    badge->_notificationObj = Marker(go, "New", {100.0f, 30.0f, 0.0f}, "IconNew");
+    auto* badge = go->AddComponent<Badge>();
+    badge->_notificationObj =
+        Marker(go, "New", {static_cast<float>(width) / 2.0f - 20.0f, 30.0f, 0.0f}, "IconNew");
     window->_tabsNewNotification.emplace_back(badge);
     GameObject* content = Child(window->gameObject(), (name + "Content").c_str(), glm::vec3(0.0f));
     content->SetActive(false);
     tab->SetContent(content);
     tab->SetView(false);
+    return {tab, badge};
+}
+
+WeaponTab* BuildWeaponTab(WeaponsWindow* window, GameObject* bar, int32_t slot) {
+    auto [tab, badge] = BadgedTab<WeaponTab, WeaponMenuNewNotification>(
+        window, bar, fmt::format("Tab{}", slot), -780.0f + 260.0f * static_cast<float>(slot - 1),
+        240, fmt::format("Gui/weaponSlot_{}", slot));
+    tab->_tabIndex = slot;
+    badge->TabSlotIndex = slot;
     return tab;
 }
 
@@ -428,6 +439,175 @@ WeaponPartInfoPanel* BuildPartInfo(GameObject* parent) {
             ->gameObject();
     info->_unequippedWithoutItemState = noItem;
     return info;
+}
+
+// [SECTION] The boosts window
+
+// A price on a buy button; `term` captions it when given.
+template <class V>
+Additional::PriceView* BuyButton(GameObject* parent, const char* name, glm::vec3 at, V* view,
+                                 void (V::*onClick)()) {
+    UIButton* buy = Button<V>(parent, name, at, 300, 90, "BtnGreen", view, onClick);
+    auto* price = buy->gameObject()->template AddComponent<Additional::PriceView>();
+    price->_btn = buy;
+    price->_currencySprite =
+        Sprite(buy->gameObject(), "Currency", {-80.0f, 0.0f, 0.0f}, 40, 40, "");
+    price->_priceLabel = Label(buy->gameObject(), "Price", {30.0f, 0.0f, 0.0f}, 160, 28);
+    return price;
+}
+
+UILocalizeParams* NeedLevel(GameObject* parent) {
+    GameObject* group = Child(parent, "NeedLevel", {0.0f, 80.0f, 0.0f});
+    return Params(Term(group, "Text", glm::vec3(0.0f), 400, 28, "Gui/txtNeedLevel"));
+}
+
+template <class V>
+void InspectButton(GameObject* go, V* view) {
+    CaptionedButton<V>(go, "BtnInspect", {-320.0f, 0.0f, 0.0f}, "BtnBlue", "Gui/btnInspect", view,
+                       &V::OnInspectBtnClicked);
+}
+
+template <class V>
+V* TauntOwned(GameObject* states, const char* name) {
+    auto* view = StateView<V>(states, name);
+    GameObject* go = view->gameObject();
+    InspectButton(go, static_cast<TauntEquippedState*>(view));
+    view->_priceView = BuyButton<TauntEquippedState>(go, "BtnExtend", {0.0f, 0.0f, 0.0f}, view,
+                                                     &TauntEquippedState::OnBuyBtnClicked);
+    view->_extendBtnTitleLabelObj =
+        Term(go, "ExtendTitle", {0.0f, 60.0f, 0.0f}, 300, 24, "Gui/btnExtend")->gameObject();
+    view->_needLvlLocParams = NeedLevel(go);
+    return view;
+}
+
+TauntsInfo* BuildTauntsInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "TauntsInfo", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<TauntsInfo>();
+    info->_nameLocLabel = Term(go, "Name", {0.0f, 380.0f, 0.0f}, 600, 36, "");
+    info->_nameLocLabel->GetComponent<UILabel>()->SetSupportEncoding(false);
+    info->_descLocLabel = Term(go, "Desc", {0.0f, 320.0f, 0.0f}, 600, 24, "");
+    info->_descLocLabel->GetComponent<UILabel>()->SetSupportEncoding(false);
+    GameObject* stats = Child(go, "Stats", {0.0f, 200.0f, 0.0f});
+    info->_healLocLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Heal", 40.0f, "Gui/txtHeal")->_label;
+    info->_reloadLocLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Reload", 0.0f, "Gui/txtReload")->_label;
+    GameObject* rent = Child(go, "Rent", {0.0f, 120.0f, 0.0f});
+    info->_rentLocLabel = Term(rent, "Text", glm::vec3(0.0f), 300, 24, "");
+    info->_rentParams = Params(info->_rentLocLabel.Get());
+    info->_rentTimePanelObj = rent;
+    rent->SetActive(false);
+
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
+    auto* active = StateView<TauntActiveState>(states, "Purchasable");
+    InspectButton(active->gameObject(), active);
+    active->_buyBtnPriceView =
+        BuyButton<TauntActiveState>(active->gameObject(), "BtnBuy", glm::vec3(0.0f), active,
+                                    &TauntActiveState::OnBuyBtnClicked);
+    GameObject* saleGo = Child(active->gameObject(), "OldPrice", {0.0f, 70.0f, 0.0f});
+    auto* sale = saleGo->AddComponent<Additional::SaleOldPriceView>();
+    sale->_saleOldPriceLabel = Label(saleGo, "Price", glm::vec3(0.0f), 160, 22);
+    active->_saleView = sale;
+    active->_stockBtn = CaptionedButton<TauntActiveState>(
+                            active->gameObject(), "BtnStock", glm::vec3(0.0f), "BtnBlue",
+                            "Gui/btnStock", active, &TauntActiveState::OnStockBtnClicked)
+                            ->gameObject();
+    active->_stockBtn->SetActive(false);
+    info->_activeState = active;
+    info->_equippedState = TauntOwned<TauntEquippedState>(states, "Equipped");
+    auto* owned = TauntOwned<TauntUnequippedState>(states, "Owned");
+    CaptionedButton<TauntUnequippedState>(owned->gameObject(), "BtnEquip", {320.0f, 0.0f, 0.0f},
+                                          "BtnGreen", "Gui/btnEquip", owned,
+                                          &TauntUnequippedState::OnEquipBtnClicked);
+    info->_unequippedState = owned;
+    auto* locked = StateView<TauntInactiveState>(states, "Locked");
+    InspectButton(locked->gameObject(), locked);
+    locked->_needLvlLocParams = NeedLevel(locked->gameObject());
+    info->_lockedState = locked;
+    go->SetActive(false);
+    return info;
+}
+
+// The states of the grenade or booster panel.
+template <class T>
+void BoostStates(BoostItemInfo<T>* info, GameObject* go) {
+    using Equipped = BoostEquippedState<T>;
+    GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
+    auto withBuy = [](Equipped* view) {
+        view->_buyBtnPriceView = BuyButton<Equipped>(view->gameObject(), "BtnBuy", glm::vec3(0.0f),
+                                                     view, &Equipped::OnBuyBtnClicked);
+        view->_buyCountLabel = Label(view->gameObject(), "BuyCount", {0.0f, 60.0f, 0.0f}, 200, 24);
+    };
+    auto* active = StateView<BoostActiveState<T>>(states, "Purchasable");
+    withBuy(active);
+    active->_findBtnObj = CaptionedButton<BoostActiveState<T>>(
+                              active->gameObject(), "BtnFind", glm::vec3(0.0f), "BtnBlue",
+                              "Gui/btnFind", active, &BoostActiveState<T>::OnFindBtnClicked)
+                              ->gameObject();
+    active->_stockBtn = CaptionedButton<BoostActiveState<T>>(
+                            active->gameObject(), "BtnStock", glm::vec3(0.0f), "BtnBlue",
+                            "Gui/btnStock", active, &BoostActiveState<T>::OnStockBtnClicked)
+                            ->gameObject();
+    active->_findBtnObj->SetActive(false);
+    active->_stockBtn->SetActive(false);
+    info->_activeState = active;
+    auto* equipped = StateView<Equipped>(states, "Equipped");
+    withBuy(equipped);
+    info->_equippedState = equipped;
+    auto* owned = StateView<BoostUnequippedState<T>>(states, "Owned");
+    withBuy(owned);
+    CaptionedButton<BoostUnequippedState<T>>(owned->gameObject(), "BtnEquip", {320.0f, 0.0f, 0.0f},
+                                             "BtnGreen", "Gui/btnEquip", owned,
+                                             &BoostUnequippedState<T>::OnEquipBtnClicked);
+    info->_unequippedState = owned;
+    auto* locked = StateView<BoostInactiveState<T>>(states, "Locked");
+    locked->_needLvlLocParams = NeedLevel(locked->gameObject());
+    info->_lockedState = locked;
+}
+
+template <class P>
+P* BoostInfoPanel(GameObject* parent, const char* name, GameObject** stats) {
+    GameObject* go = Child(parent, name, {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<P>();
+    info->_nameLocLabel = Term(go, "Name", {0.0f, 380.0f, 0.0f}, 600, 36, "");
+    info->_nameLocLabel->template GetComponent<UILabel>()->SetSupportEncoding(false);
+    *stats = Child(go, "Stats", {0.0f, 200.0f, 0.0f});
+    info->_haveCountLabel =
+        CharLabel<Additional::CharacteristicLabel>(*stats, "Count", -40.0f, "Gui/txtHave")->_label;
+    info->_additionalValuesPanel = ValuesPanel(go, {0.0f, 20.0f, 0.0f});
+    BoostStates(info, go);
+    go->SetActive(false);
+    return info;
+}
+
+GrenadeInfo* BuildGrenadeInfo(GameObject* parent) {
+    GameObject* stats = nullptr;
+    auto* info = BoostInfoPanel<GrenadeInfo>(parent, "GrenadeInfo", &stats);
+    info->_damageLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Damage", 40.0f, "Weapon/damage")->_label;
+    info->_delayLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Delay", 0.0f, "Gui/txtDelay")->_label;
+    return info;
+}
+
+BoosterInfo* BuildBoosterInfo(GameObject* parent) {
+    GameObject* stats = nullptr;
+    auto* info = BoostInfoPanel<BoosterInfo>(parent, "BoosterInfo", &stats);
+    info->_cooldownLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Cooldown", 40.0f, "Gui/txtCooldown")
+            ->_label;
+    info->_valueLabel =
+        CharLabel<Additional::CharacteristicLabel>(stats, "Value", 0.0f, "Gui/txtHeal")->_label;
+    return info;
+}
+
+template <class Tab>
+Tab* BuildBoostsTab(BoostsWindow* window, GameObject* bar, const char* name, int32_t index,
+                    const char* term, KXItemType kind) {
+    auto [tab, badge] = BadgedTab<Tab, BoostsMenuNewNotification>(
+        window, bar, name, -300.0f + 300.0f * static_cast<float>(index), 280, term);
+    badge->BoostType = kind;
+    return tab;
 }
 
 // [SECTION] The wears window
@@ -476,7 +656,7 @@ void BuildWearTab(W::WearsWindow* window, GameObject* grid) {
 }
 
 // A label of the wear's own modifiers: every kind, one value type.
-void OwnLabel(W::BaseWearInfo* info, GameObject* stats, const char* name, float y, const char* term,
+void OwnLabel(BaseWearInfo* info, GameObject* stats, const char* name, float y, const char* term,
               KXItemData::ValueType type) {
     auto* label = CharLabel<Additional::AdditionalWearCharacteristicLabel>(stats, name, y, term);
     label->_wearTypes.assign(PlayerView::kKinds.begin(), PlayerView::kKinds.end());
@@ -614,6 +794,38 @@ WeaponPartWindow* BuildWeaponPartWindow(GameObject* parent) {
     empty->_selectStateObj = Marker(emptyGo, "Selected", glm::vec3(0.0f), "ItemFrame");
     window->_emptyItemView = empty;
     window->_partInfoPanel = BuildPartInfo(root);
+    return window;
+}
+
+BoostsWindow* BuildBoostsWindow(GameObject* parent) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, "BoostsWindow");
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<BoostsWindow>();
+    window->SetType(WindowType::Boosts);
+    Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "Gui/btnBoosters");
+    GameObject* bar = Child(root, "Tabs", {0.0f, 400.0f, 0.0f});
+    window->SetDefaultTab(
+        BuildBoostsTab<TauntsTab>(window, bar, "TauntsTab", 0, "Gui/tabTaunts", KXItemType::TAUNT));
+    BuildBoostsTab<GrenadesTab>(window, bar, "GrenadesTab", 1, "Gui/tabGrenades",
+                                KXItemType::GRENADE);
+    BuildBoostsTab<BoostersTab>(window, bar, "BoostersTab", 2, "Gui/tabBoosters",
+                                KXItemType::BOOSTERS);
+    engine::ui::UIScrollView* scroll = nullptr;
+    engine::ui::UIPanel* panel = nullptr;
+    engine::ui::UIGrid* grid = List(root, {0.0f, -330.0f, 0.0f}, 1800.0f, &scroll, &panel);
+    auto* taunt = Entry<TauntItem>(grid->gameObject(), "TauntItem");
+    taunt->_defaultStateObj =
+        Marker(taunt->gameObject(), "Default", {0.0f, 20.0f, 0.0f}, "IconDefault");
+    taunt->gameObject()->SetActive(false);
+    Entry<GrenadeItem>(grid->gameObject(), "GrenadeItem")->gameObject()->SetActive(false);
+    Entry<BoosterItem>(grid->gameObject(), "BoosterItem")->gameObject()->SetActive(false);
+    window->_itemsGrid = grid;
+    window->_itemsScrollView = scroll;
+    window->_itemsScrollPanel = panel;
+    window->_tauntInfo = BuildTauntsInfo(root);
+    window->_grenadeInfo = BuildGrenadeInfo(root);
+    window->_boosterInfo = BuildBoosterInfo(root);
     return window;
 }
 

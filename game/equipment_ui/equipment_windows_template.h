@@ -11,6 +11,7 @@ namespace GameUI {
 
 class WeaponsWindow;
 class WeaponPartWindow;
+class BoostsWindow;
 namespace Wears {
 class WearsWindow;
 }
@@ -20,6 +21,9 @@ class WearsWindow;
 WeaponsWindow* BuildWeaponsWindow(engine::GameObject* parent);
 // Built inactive under `parent`, of window type WeaponPartWindow.
 WeaponPartWindow* BuildWeaponPartWindow(engine::GameObject* parent);
+// Built inactive under `parent`, of window type Boosts: the taunts,
+// grenades and boosters tabs.
+BoostsWindow* BuildBoostsWindow(engine::GameObject* parent);
 // Built inactive under `parent`, of window type Wears: its tabs are made
 // from one template tab as it is shown.
 Wears::WearsWindow* BuildWearsWindow(engine::GameObject* parent);

@@ -6,7 +6,7 @@
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/ref_remap.h"
 
-namespace GameUI::Wears {
+namespace GameUI {
 
 void BaseWearInfo::Fill() {
     FillItemCharacteristics();
@@ -17,13 +17,16 @@ void BaseWearInfo::Fill() {
 
 void BaseWearInfo::FillItemCharacteristics() {
     SetItemsValuesLabelsState(false);
-    if (!CurrentWear || !CurrentWear->Values())
+    const KXItemData::AdditionalValues* values = CurrentWear ? CurrentWear->Values() : nullptr;
+    if (!values)
         return;
-    for (const auto& modifier : CurrentWear->Values()->List())
+    // Two modifiers of one value type share a label: the later one shows.
+    for (const KXItemData::AdditionalValue& modifier : values->List()) {
         if (auto* label = GetAdditionalCharacteristicLabel(modifier)) {
             label->SetActiveState(true);
             label->Fill(&modifier);
         }
+    }
 }
 
 void BaseWearInfo::SetItemsValuesLabelsState(bool shown) {
@@ -36,16 +39,22 @@ Additional::AdditionalWearCharacteristicLabel* BaseWearInfo::GetAdditionalCharac
     const KXItemData::AdditionalValue& modifier) const {
     if (!CurrentWear)
         return nullptr;
-    for (const auto& ref : _itemCharacteristicsLabels)
-        if (auto* label = ref.Get(); label && label->IsSuitFor(CurrentWear->WearType()) &&
-                                     label->ValueType() == modifier.ValueType())
+    for (const auto& ref : _itemCharacteristicsLabels) {
+        auto* label = ref.Get();
+        if (label && label->IsSuitFor(CurrentWear->WearType()) &&
+            label->ValueType() == modifier.ValueType())
             return label;
+    }
     return nullptr;
 }
 
 void BaseWearInfo::UpdateModelViewState() {
     if (auto* viewer = WeaponViewer::ViewerController::Instance())
         viewer->SetCurrentViewState(CurrentWear && CurrentWear->HasItsOwnModel());
+}
+
+void BaseWearInfo::OnEnable() {
+    UpdateModelViewState();
 }
 
 void BaseWearInfo::OnDisable() {
@@ -60,4 +69,4 @@ void BaseWearInfo::OnCloned(const engine::CloneMap& map) {
         RemapRef(label, map);
 }
 
-}  // namespace GameUI::Wears
+}  // namespace GameUI

@@ -1,8 +1,9 @@
 #pragma once
-// The part of every wear panel that describes one wear: its name, its own
-// characteristic labels (each suits some wear kinds and one value type), and
-// the menu's 3D viewer, shown only for kind Others, the one kind with a model
-// of its own; every other kind is shown on the menu soldier.
+// The common part of the panels that describe one wear (the wears window's
+// info panel derives from it): its name, its own characteristic labels (each
+// matched to a modifier by wear kind and value type), and the menu's 3D item
+// viewer, shown only for wears of kind Others, the one kind with a model of
+// its own; every other kind is shown on the menu soldier instead.
 
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ namespace engine::ui {
 class UILocalize;
 }
 
-namespace GameUI::Wears {
+namespace GameUI {
 
 class BaseWearInfo : public engine::Component {
 public:
@@ -29,22 +30,23 @@ public:
         _itemCharacteristicsLabels;
     std::shared_ptr<Wear> CurrentWear;
 
-    // [SECTION] Virtual operations, in slot order.
+    // [SECTION] Virtual operations, in slot order (after the disable hook).
     virtual void Init(const std::shared_ptr<Wear>& wear) { CurrentWear = wear; }
     // Called with a wear set: its labels, its model, the viewer's state.
     virtual void Fill();
     virtual void FillItemCharacteristics();
 
     void SetItemsValuesLabelsState(bool shown);
-    // The first label suiting the wear's kind with the modifier's value type.
+    // The first label suiting the current wear's kind and the modifier's
+    // value type; null for none.
     Additional::AdditionalWearCharacteristicLabel* GetAdditionalCharacteristicLabel(
         const KXItemData::AdditionalValue& modifier) const;
     void UpdateModelViewState();
 
 protected:
-    void OnEnable() override { UpdateModelViewState(); }
+    void OnEnable() override;
     void OnDisable() override;
     void OnCloned(const engine::CloneMap& map) override;
 };
 
-}  // namespace GameUI::Wears
+}  // namespace GameUI

@@ -1,6 +1,8 @@
 #include "game/profile/booster.h"
 
 #include "game/foundation/composite_format.h"
+#include "game/profile/equipment_slots.h"
+#include "game/profile/local_user.h"
 
 namespace GameLogic::JSON {
 
@@ -56,4 +58,9 @@ void Booster::ChangeCount(int16_t value, bool add) {
     count = add ? static_cast<int16_t>(static_cast<uint16_t>(count) + static_cast<uint16_t>(value))
                 : value;
     IsBuyed = count > 0;
+}
+
+bool Booster::IsUsedByLocalUser() const {
+    const auto& slot = LocalUser::BoosterSlot();
+    return slot && slot->IsSet(this);
 }

@@ -21,6 +21,8 @@ public:
     std::string ToString() const override;
     KXItemType ItemType() const override { return KXItemType::BOOSTERS; }
     void SetLocalization() override;
+    // In the local player's booster slot of its number.
+    bool IsUsedByLocalUser() const override;
 
     // The count becomes `value`, or grows by it with `add`, kept in 16 bits
     // (wrapping); owned exactly while the stored count is above 0.

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_layout_editor.h"
+#include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
@@ -45,6 +46,7 @@ void BuildMenuScene() {
     auto* hudEditor = GameHUDConstructor::BuildHUDConstructorWindow(root);
     GameUI::WeaponsWindow* weapons = GameUI::BuildWeaponsWindow(root);
     GameUI::WeaponPartWindow* weaponParts = GameUI::BuildWeaponPartWindow(root);
+    GameUI::BoostsWindow* boosts = GameUI::BuildBoostsWindow(root);
     GameUI::ShopWindow* shop = GameUI::BuildShopWindow(root);
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
@@ -73,6 +75,7 @@ void BuildMenuScene() {
     wm->AddWindow(hudEditor);
     wm->AddWindow(weapons);
     wm->AddWindow(weaponParts);
+    wm->AddWindow(boosts);
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);

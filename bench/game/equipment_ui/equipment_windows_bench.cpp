@@ -1,7 +1,8 @@
-// Filling the weapons, weapon parts and wears windows with the seed shop
-// catalogue: every weapon slot's list with its selection and info panel,
-// the optic list of a weapon, and every wear kind's list with its try-on
-// and info panel. Counter: `entries` filled per fill.
+// Filling the weapons, weapon parts, boosts and wears windows with the seed
+// shop catalogue: every weapon slot's list with its selection and info
+// panel, the optic list of a weapon, the taunt, grenade and booster lists
+// with theirs, and every wear kind's list with its try-on and info panel.
+// Counter: `entries` filled per fill.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "engine/core/statics.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui_root.h"
+#include "game/equipment_ui/boosts_window.h"
 #include "game/equipment_ui/equipment_windows_template.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
@@ -45,9 +47,11 @@ struct Menu {
         root->AddComponent<engine::ui::UIRoot>();
         weapons = GameUI::BuildWeaponsWindow(root);
         parts = GameUI::BuildWeaponPartWindow(root);
+        boosts = GameUI::BuildBoostsWindow(root);
         wears = GameUI::BuildWearsWindow(root);
         weapons->gameObject()->SetActive(true);
         parts->gameObject()->SetActive(true);
+        boosts->gameObject()->SetActive(true);
         wears->gameObject()->SetActive(true);
         runtime.Step(0.0);
     }
@@ -58,6 +62,7 @@ struct Menu {
     bool loaded = false;
     GameUI::WeaponsWindow* weapons = nullptr;
     GameUI::WeaponPartWindow* parts = nullptr;
+    GameUI::BoostsWindow* boosts = nullptr;
     GameUI::Wears::WearsWindow* wears = nullptr;
 };
 
@@ -103,6 +108,33 @@ void WeaponPartWindowFillsTheOptics(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(menu.parts->_items.size());
 }
 
+void BoostsWindowFillsEveryKind(benchmark::State& state) {
+    Menu menu;
+    if (!menu.loaded) {
+        state.SkipWithError("the seed catalogue did not load");
+        return;
+    }
+    GameUI::BoostsWindow* w = menu.boosts;
+    const std::array<int64_t (*)(GameUI::BoostsWindow*), 3> kinds{
+        [](GameUI::BoostsWindow* b) {
+            b->FillTaunts();
+            return static_cast<int64_t>(b->_tauntsViewItems.size());
+        },
+        [](GameUI::BoostsWindow* b) {
+            b->FillGrenades();
+            return static_cast<int64_t>(b->_grenadesViewItems.size());
+        },
+        [](GameUI::BoostsWindow* b) {
+            b->FillBoosters();
+            return static_cast<int64_t>(b->_boostersViewItems.size());
+        },
+    };
+    FillEveryList(state, kinds, [w](auto fillKind) { return fillKind(w); });
+    if (w->_tauntsViewItems.empty() || w->_grenadesViewItems.empty() ||
+        w->_boostersViewItems.empty())
+        state.SkipWithError("a kind listed nothing");
+}
+
 void WearsWindowFillsEveryKind(benchmark::State& state) {
     Menu menu;
     if (!menu.loaded) {
@@ -119,5 +151,6 @@ void WearsWindowFillsEveryKind(benchmark::State& state) {
 
 BENCHMARK(WeaponsWindowFillsEverySlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WeaponPartWindowFillsTheOptics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoostsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WearsWindowFillsEveryKind)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -26,7 +26,7 @@
 #include "game/profile/weapon_slot.h"
 #include "game/shop/shop_manager.h"
 #include "game/ui/prompt_popup.h"
-#include "tests/apps/client/client_set_up_fixture.h"
+#include "tests/apps/client/menu_window_steps.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ using GameUI::WeaponPartItem;
 using GameUI::WeaponPartWindow;
 using GameUI::WeaponsWindow;
 
-class ClientWeaponsWindowTest : public test::ClientSetUpTest {
+class ClientWeaponsWindowTest : public test::MenuWindowTest {
 protected:
     WeaponsWindow* Weapons() const {
         engine::GameObject* go = Named("WeaponsWindow");
@@ -78,12 +78,6 @@ protected:
                 Weapons()->transform()->Find("Tabs/Tab" + std::to_string(slot))->gameObject()),
             nullptr);
         ASSERT_TRUE(Drive([&] { return Weapons()->FilledItemsSlotID() == slot; }));
-    }
-    bool Reported(uint8_t kind) {
-        for (const auto& change : server.local.GameLogic().Changes(LocalUser::UserID()))
-            if (change.kind == kind)
-                return true;
-        return false;
     }
 };
 
@@ -158,7 +152,7 @@ TEST_F(ClientWeaponsWindowTest, BuyingRefillsEquipsAndTheSlotEventSelectsTheEqui
 
     // Equipping another owned weapon of the slot: the slot event moves the marker.
     ShowTab(1);
-    ASSERT_NE(player.Tap(EntryOf(22)->gameObject()), nullptr);
+    ASSERT_TRUE(TapWhenReachable(EntryOf(22)->gameObject()));
     ASSERT_TRUE(Active(info->_unequippedStateView.Get()));
     ASSERT_NE(player.Tap(info->transform()->Find("States/Owned/BtnEquip")->gameObject()), nullptr);
     ASSERT_TRUE(Drive([&] { return LocalUser::WeaponSlot()->GetWpn(1)->ItemID() == 22; }));
@@ -262,7 +256,7 @@ TEST_F(ClientWeaponsWindowTest, APartIsPutOnTakenOffAndARefusedFitPutsItBack) {
     ASSERT_TRUE(ToIdleMenu());
     OpenFromHome(1);
     WeaponsWindow* w = Weapons();
-    ASSERT_NE(player.Tap(EntryOf(22)->gameObject()), nullptr);
+    ASSERT_TRUE(TapWhenReachable(EntryOf(22)->gameObject()));
     GameUI::WeaponInfo* info = w->_wpnInfo.Get();
     ASSERT_TRUE(Active(info->_unequippedStateView.Get()));
     // The elite rifle takes optics and muzzles only.
