@@ -302,14 +302,14 @@ namespace {
 template <class Entry, class Panel>
 void SelectIn(engine::Ref<Entry>& selected, Entry* entry, Panel* panel,
               const std::vector<engine::Ref<Entry>>& entries, bool springTo,
-              const engine::ui::UIGrid* grid, engine::ui::UIScrollView* scroll) {
+              engine::ui::UIScrollView* scroll) {
     Deselect(selected);
     selected = entry;
     RefillEntry(entry, true);
     if (panel)
         panel->Fill(entry->ItemData());
     if (springTo)
-        SpringToEntry(entries, entry, grid, scroll);
+        SpringToEntry(entries, entry, scroll);
 }
 
 template <class Entry, class Item, class Select>
@@ -330,7 +330,7 @@ void BoostsWindow::SelectTaunt(TauntItem* entry, bool springTo) {
     if (!entry || !entry->ItemData())
         return;
     ShowPanelOf(KXItemType::TAUNT);
-    SelectIn(_selectedTaunt, entry, _tauntInfo.Get(), _tauntsViewItems, springTo, _itemsGrid.Get(),
+    SelectIn(_selectedTaunt, entry, _tauntInfo.Get(), _tauntsViewItems, springTo,
              _itemsScrollView.Get());
 }
 
@@ -339,7 +339,7 @@ void BoostsWindow::SelectGrenade(GrenadeItem* entry, bool springTo) {
         return;
     ShowPanelOf(KXItemType::GRENADE);
     SelectIn(_selectedGrenade, entry, _grenadeInfo.Get(), _grenadesViewItems, springTo,
-             _itemsGrid.Get(), _itemsScrollView.Get());
+             _itemsScrollView.Get());
 }
 
 void BoostsWindow::SelectBooster(BoosterItem* entry, bool springTo) {
@@ -347,7 +347,7 @@ void BoostsWindow::SelectBooster(BoosterItem* entry, bool springTo) {
         return;
     ShowPanelOf(KXItemType::BOOSTERS);
     SelectIn(_selectedBooster, entry, _boosterInfo.Get(), _boostersViewItems, springTo,
-             _itemsGrid.Get(), _itemsScrollView.Get());
+             _itemsScrollView.Get());
 }
 
 void BoostsWindow::FindTauntItemAndRefill(const std::shared_ptr<Taunt>& taunt, bool select) {
