@@ -64,7 +64,7 @@ std::string Cooldown(int32_t millis) {
 
 std::string Count(const std::string& format, int32_t count) {
     // A translation is outside text: only its "{0}" is read, so no width or
-    // other spec in it can make the text huge; without one, the bare count.
+    // other format field in it can make the text huge; without one, the bare count.
     const std::string number = fmt::format("{}", count);
     std::string text;
     bool placed = false;
