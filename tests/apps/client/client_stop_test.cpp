@@ -40,6 +40,9 @@ protected:
     // The C library's own heap checks, in the plain build: a write into
     // freed memory or a double free aborts.
     static std::string HeapChecks() {
+#if defined(__SANITIZE_ADDRESS__)
+        return "";  // the sanitizer's own heap checks; its runtime must load first
+#endif
         const char* debug = "/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0";
         return std::filesystem::exists(debug)
                    ? std::string("env LD_PRELOAD=") + debug + " MALLOC_CHECK_=3 "
