@@ -191,7 +191,7 @@ V* PurchasableView(GameObject* parent) {
     auto* view = StateView<V>(parent, "Purchasable");
     GameObject* go = view->gameObject();
     UIButton* buy =
-        Button<V>(go, "BtnBuy", {0.0f, 0.0f, 0.0f}, 300, 90, "BtnGreen", view, &V::OnBuyBtnClicked);
+        Button<V>(go, "BtnBuy", {0.0f, 0.0f, 0.0f}, 300, 90, "BtnGreen", view, &V::OnBuyClicked);
     auto* price = buy->gameObject()->template AddComponent<Additional::PriceView>();
     price->_btn = buy;
     price->_currencySprite =
@@ -203,10 +203,10 @@ V* PurchasableView(GameObject* parent) {
     sale->_saleOldPriceLabel = Label(saleGo, "Price", glm::vec3(0.0f), 160, 22);
     view->_saleView = sale;
     view->_findBtnObj = CaptionedButton<V>(go, "BtnFind", {0.0f, 0.0f, 0.0f}, "BtnBlue",
-                                           "Gui/btnFind", view, &V::OnFindBtnClicked)
+                                           "Gui/btnFind", view, &V::OnFindClicked)
                             ->gameObject();
     view->_stockBtn = CaptionedButton<V>(go, "BtnStock", {0.0f, 0.0f, 0.0f}, "BtnBlue",
-                                         "Gui/btnStock", view, &V::OnStockBtnClicked)
+                                         "Gui/btnStock", view, &V::OnStockClicked)
                           ->gameObject();
     view->_findBtnObj->SetActive(false);
     view->_stockBtn->SetActive(false);

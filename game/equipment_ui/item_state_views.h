@@ -99,9 +99,18 @@ protected:
     }
 };
 
-class WeaponActiveStateView final : public StateViewWith<WeaponStateView, PurchasableStateBody> {};
-class WeaponPartActiveStateView final
-    : public StateViewWith<ItemViewStateBase, PurchasableStateBody> {};
+// The buttons bind these, members of the view's primary base: a member of the
+// body itself would need a this-adjustment into a non-polymorphic base.
+template <class Base>
+class PurchasableStateView : public StateViewWith<Base, PurchasableStateBody> {
+public:
+    void OnBuyClicked() { this->OnBuyBtnClicked(); }
+    void OnFindClicked() { this->OnFindBtnClicked(); }
+    void OnStockClicked() { this->OnStockBtnClicked(); }
+};
+
+class WeaponActiveStateView final : public PurchasableStateView<WeaponStateView> {};
+class WeaponPartActiveStateView final : public PurchasableStateView<ItemViewStateBase> {};
 class WeaponInactiveStateView final : public StateViewWith<WeaponStateView, LockedStateBody> {};
 class WeaponPartInactiveStateView final : public StateViewWith<ItemViewStateBase, LockedStateBody> {
 };

@@ -118,7 +118,7 @@ enum class WearUpgradeState : int32_t {
 };
 WearUpgradeState UpgradeStateOf(const Wear* wear);
 
-class WearActiveState final : public StateViewWith<ItemViewStateBase, PurchasableStateBody> {};
+class WearActiveState final : public PurchasableStateView<ItemViewStateBase> {};
 class WearInactiveState final : public StateViewWith<ItemViewStateBase, LockedStateBody> {};
 
 class WearEquippedState : public ItemViewStateBase {
