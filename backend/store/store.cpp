@@ -274,6 +274,10 @@ void Exec(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> Store::Hold() const {
+    return std::unique_lock(impl_->mutex);
+}
+
 void Store::RunTransaction(const std::function<void()>& body) {
     std::lock_guard lock(impl_->mutex);
     sqlite3* db = impl_->db;

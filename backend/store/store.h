@@ -173,6 +173,9 @@ public:
     }
     // True on the thread inside Transaction.
     bool InTransaction() const;
+    // The lock every store call and transaction takes, for a service whose
+    // own lock must come after it (see ServiceLock).
+    std::unique_lock<std::recursive_mutex> Hold() const;
     // Fault injection for tests: called at every row the store writes,
     // before the write is kept (a test may end the process there).
     void SetChangeHook(std::function<void()> hook);

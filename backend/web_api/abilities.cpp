@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 
 namespace backend {
 namespace {
@@ -47,7 +48,7 @@ Json AbilityService::Buy(const WebRequest& request) {
         return Envelope(false, request.page, kNoSuchLevel);
     if (ensureAccount_)
         ensureAccount_(request.userId);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const auto levels = store_->AbilityLevels(request.userId);
     const auto owned = levels.find(*id);
     const int32_t next = owned == levels.end() ? 1 : owned->second + 1;

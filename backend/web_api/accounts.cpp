@@ -1,4 +1,5 @@
 #include "backend/web_api/accounts.h"
+#include "backend/web_api/service_lock.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -67,7 +68,7 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
         seeds.push_back(std::move(account));
     }
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         seeds_ = std::move(seeds);
     }
     if (store_.IsOpen())
@@ -78,7 +79,7 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
 void Accounts::Seed() {
     std::vector<Account> seeds;
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         seeds = seeds_;
     }
     store_.Transaction([&] {
@@ -93,7 +94,7 @@ void Accounts::Seed() {
 }
 
 void Accounts::SetAdoptUnknown(bool adopt) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     adoptUnknown_ = adopt;
 }
 
@@ -141,7 +142,7 @@ Accounts::SignInResult Accounts::SignInWith(const DeviceFields& device) {
     const std::string hash = HashToken(device.regtoken);
     bool adopt = false;
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         adopt = adoptUnknown_;
     }
     return store_.Transaction([&] {

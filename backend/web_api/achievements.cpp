@@ -3,6 +3,7 @@
 #include <set>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 #include "engine/json/json_read.h"
 
@@ -45,7 +46,7 @@ bool AchievementService::Load(const std::filesystem::path& file, std::string* er
                 templates.push_back(std::move(t));
             }
         }
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         templates_ = std::move(templates);
     } catch (const json::Error& e) {
         if (error)
@@ -68,7 +69,7 @@ void AchievementService::Register(WebServer& server) {
 }
 
 std::optional<AchievementTemplate> AchievementService::Template(int32_t id) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     for (const auto& t : templates_)
         if (t.id == id)
             return t;
@@ -76,7 +77,7 @@ std::optional<AchievementTemplate> AchievementService::Template(int32_t id) cons
 }
 
 Json AchievementService::BaseList() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     Json ach = Json::array();
     for (const auto& t : templates_)
         ach.push_back({{"id", t.id},
@@ -115,7 +116,7 @@ Json AchievementService::Claim(const WebRequest& r) {
     if (!t || !store_ || !chests_)
         return Envelope(false, r.page, kNotFound);
     // One claim at a time per backend: the check and the credit go together.
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     chests_->EnsureAccount(r.userId);
     auto progress = store_->Achievement(r.userId, t->id);
     if (!progress || !progress->complete)

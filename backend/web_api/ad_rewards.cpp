@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -22,7 +23,7 @@ std::optional<int32_t> Number(std::string_view text) {
 }  // namespace
 
 void AdRewards::SetSettings(AdRewardSettings settings) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     settings_ = settings;
 }
 
@@ -33,7 +34,7 @@ void AdRewards::Attach(Store& store, std::function<void(uint32_t)> ensureAccount
 }
 
 void AdRewards::SetClock(std::function<int64_t()> now) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     now_ = std::move(now);
 }
 
@@ -51,7 +52,7 @@ void AdRewards::Record(AdGrant grant) {
 }
 
 void AdRewards::VideoFinished(uint32_t userId, int32_t place) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (!store_)
         return;
     store_->Transaction([&] {
@@ -70,7 +71,7 @@ void AdRewards::VideoFinished(uint32_t userId, int32_t place) {
 Json AdRewards::FreeGold(const WebRequest& request) {
     if (Number(request.Query("ads")) != kFreeGoldPlace)
         return Envelope(false, request.page, web_code::kSystemError);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (store_) {
         // One reward per reported video, within the day's limit; the check
         // and the grant are one transaction.
@@ -108,7 +109,7 @@ Json AdRewards::ChestTime(const WebRequest& request) {
     const auto slot = Number(request.Query("sl"));
     if (!chestId || !slot || request.Query("ads") != std::to_string(kOpenChestTimePlace))
         return Envelope(false, request.page, web_code::kSystemError);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     // The video ends the chest's unlock now.
     const int64_t openTime = Now();
     if (store_) {
@@ -127,13 +128,13 @@ Json AdRewards::ChestTime(const WebRequest& request) {
 }
 
 Json AdRewards::LeaveBattle(const WebRequest& request) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     Record({request.userId, "sv", kLeaveBattlePlace, 0, 0, 0, 0, 0, Now()});
     return Envelope(true, request.page);
 }
 
 std::vector<AdGrant> AdRewards::Ledger() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return ledger_;
 }
 

@@ -14,6 +14,7 @@
 #include "backend/web/web_params.h"
 #include "backend/web_api/accounts.h"
 #include "backend/web_api/purchases.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/json/json_read.h"
 
 namespace backend {
@@ -103,7 +104,7 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
             *error = e.what();
         return false;
     }
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     kinds_ = std::move(kinds);
     startWallet_ = wallet;
     startChests_ = std::move(start);
@@ -136,7 +137,7 @@ void ChestService::EnsureAccount(uint32_t userId) {
     std::vector<std::pair<int32_t, int32_t>> start;
     Wallet wallet;
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         start = startChests_;
         wallet = startWallet_;
     }
@@ -197,7 +198,7 @@ int32_t ChestService::ForceUnlockPrice(int64_t secondsLeft) {
 }
 
 Json ChestService::Draw(int32_t chestId) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     Json items = Json::array();
     auto it = kinds_.find(chestId);
     if (it == kinds_.end() || it->second.drops.empty())
@@ -232,7 +233,7 @@ Json ChestService::Buy(const WebRequest& r) {
     Json answer = Envelope(true, r.page);
     answer["sl"] = kBoughtSlot;
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         answer["sh"] = {{"ch", offered_}};
     }
     answer["req"] = Sign(r.userId, "bch:" + std::to_string(id));

@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -271,18 +272,18 @@ void Clans::PersistLocked(int32_t clanId, std::initializer_list<uint32_t> player
 Clans::Clans(const Accounts& accounts) : accounts_(accounts), secret_(Accounts::RandomHex(32)) {}
 
 std::optional<ClanRow> Clans::Find(int32_t clanId) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const ClanRow* clan = ClanLocked(clanId);
     return clan ? std::optional<ClanRow>(*clan) : std::nullopt;
 }
 
 std::optional<int32_t> Clans::ClanOf(uint32_t userId) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return ClanOfLocked(userId);
 }
 
 ClanPlayer Clans::Player(uint32_t userId) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const auto it = players_.find(userId);
     return it != players_.end() ? it->second : ClanPlayer{};
 }
@@ -296,7 +297,7 @@ auto Clans::Changing(F change) {
 
 void Clans::SetPlayer(uint32_t userId, ClanPlayer player) {
     Changing([&] {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         players_[userId] = player;
         PersistLocked(0, {userId});
     });
@@ -304,7 +305,7 @@ void Clans::SetPlayer(uint32_t userId, ClanPlayer player) {
 
 int32_t Clans::Create(uint32_t founder, std::string name, std::string tag, int32_t access) {
     return Changing([&] {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         ClanRow clan;
         clan.id = nextClanId_++;
         clan.founder = founder;
@@ -321,7 +322,7 @@ int32_t Clans::Create(uint32_t founder, std::string name, std::string tag, int32
 
 void Clans::AddMember(int32_t clanId, uint32_t userId, int32_t rank) {
     Changing([&] {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         if (ClanRow* clan = ClanLocked(clanId))
             clan->members.push_back({userId, rank});
         PersistLocked(clanId, {});
@@ -334,13 +335,13 @@ std::string Clans::NameOf(uint32_t userId) const {
 }
 
 void Clans::SetNow(int64_t unixSeconds) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     now_ = unixSeconds;
 }
 
 int64_t Clans::Now() const {
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         if (now_ != 0)
             return now_;
     }
@@ -439,7 +440,7 @@ std::optional<SignedAction> Clans::Verify(std::string_view text) {
     const int64_t now = Now();
     if (action.time > now + 5 || now - action.time > kSignedLifetimeSeconds)
         return std::nullopt;
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (!usedNonces_.insert(nonce).second)
         return std::nullopt;
     return action;
@@ -774,7 +775,7 @@ Json Clans::ClanJson(const ClanRow& clan) const {
 
 Json Clans::Info(const WebRequest& r) const {
     const auto cid = IntParam(r.Query("cid"));
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const ClanRow* clan = cid ? ClanLocked(*cid) : nullptr;
     if (!clan)
         return Json::object();
@@ -821,7 +822,7 @@ Json Clans::Info(const WebRequest& r) const {
 }
 
 Json Clans::List(const WebRequest& r) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     std::vector<const ClanRow*> top;
     for (const auto& [id, clan] : clans_)
         top.push_back(&clan);
@@ -837,7 +838,7 @@ Json Clans::List(const WebRequest& r) const {
 
 Json Clans::Search(const WebRequest& r) const {
     const std::string query = Lower(r.Form("val"));
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     Json answer = Envelope(true, r.page);
     answer["d"] = Json::array();
     for (const auto& [id, clan] : clans_)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 
 namespace backend {
 namespace {
@@ -21,12 +22,12 @@ constexpr int32_t kRewardGems = 2;
 // [SECTION] settings and state
 
 void Contracts::SetSettings(ContractSettings settings) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     settings_ = settings;
 }
 
 ContractSettings Contracts::Settings() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return settings_;
 }
 
@@ -44,12 +45,12 @@ Json Contracts::TodayJson(uint32_t userId) {
 }
 
 StoredContracts Contracts::Today(uint32_t userId) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return TodayLocked(userId);
 }
 
 void Contracts::Put(uint32_t userId, const StoredContracts& contracts) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     ensureAccount_(userId);
     store_->PutContracts(userId, contracts);
 }
@@ -168,7 +169,7 @@ void Contracts::Register(WebServer& server) {
 }
 
 Json Contracts::Replace(const WebRequest& request) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     StoredContracts today = TodayLocked(request.userId);
     const int32_t index = Index(request);
     const bool allowed = today.allowCancel || now_() >= today.nextTime;
@@ -187,7 +188,7 @@ Json Contracts::Replace(const WebRequest& request) {
 }
 
 Json Contracts::Claim(const WebRequest& request) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const uint32_t user = request.userId;
     StoredContracts today = TodayLocked(user);
     const int32_t index = Index(request);
@@ -218,7 +219,7 @@ Json Contracts::Claim(const WebRequest& request) {
 }
 
 Json Contracts::ClaimAll(const WebRequest& request) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     StoredContracts today = TodayLocked(request.userId);
     if (today.completed < kPlaces)
         return Envelope(false, request.page, web_code::kSystemError);

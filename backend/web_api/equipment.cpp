@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -49,23 +50,35 @@ bool EquipmentService::Owns(uint32_t userId, std::string_view kind, int32_t id) 
     return count && *count > 0;
 }
 
+Store* EquipmentService::AttachedStore() {
+    const ServiceLock lock(store_, mutex_);
+    return store_;
+}
+
+// The store's lock comes first, as for the requests (served inside a store
+// transaction), and this service's lock is not held meanwhile: the other
+// order deadlocks against a request.
 void EquipmentService::EnsureAccount(uint32_t userId) {
-    std::lock_guard lock(mutex_);
-    if (!store_ || store_->HasEquipment(userId))
+    Store* store = AttachedStore();
+    if (!store)
         return;
-    // Default weapons in slots 1 to 3 (stored as 0), the starting grenade
-    // and first-aid kit.
-    std::vector<std::pair<int32_t, int32_t>> weapons;
-    for (int32_t n = 1; n <= 7; ++n)
-        weapons.emplace_back(n, 0);
-    store_->SetEquipment(userId, "weap", weapons);
-    store_->SetEquipment(userId, "gr", {{1, 1}});
-    store_->SetEquipment(userId, "bo", {{1, 1}});
+    store->Transaction([&] {
+        if (store->HasEquipment(userId))
+            return;
+        // Default weapons in slots 1 to 3 (stored as 0), the starting grenade
+        // and first-aid kit.
+        std::vector<std::pair<int32_t, int32_t>> weapons;
+        for (int32_t n = 1; n <= 7; ++n)
+            weapons.emplace_back(n, 0);
+        store->SetEquipment(userId, "weap", weapons);
+        store->SetEquipment(userId, "gr", {{1, 1}});
+        store->SetEquipment(userId, "bo", {{1, 1}});
+    });
 }
 
 Json EquipmentService::Members(uint32_t userId) {
     EnsureAccount(userId);
-    std::lock_guard lock(mutex_);
+    Store* store = AttachedStore();
     Json view = Json::object();
     for (const char* key : kViewKeys)
         view[key] = 0;
@@ -75,8 +88,8 @@ Json EquipmentService::Members(uint32_t userId) {
     Json taun = {{"i0", 0}, {"i1", 0}, {"i2", 0}};
     Json gr = {{"g1", 0}, {"g2", 0}, {"g3", 0}};
     Json bo = {{"b1", 0}, {"b2", 0}};
-    if (store_) {
-        for (const EquippedItem& e : store_->Equipment(userId)) {
+    if (store) {
+        for (const EquippedItem& e : store->Equipment(userId)) {
             const std::string n = std::to_string(e.slot);
             if (e.family == "view" && e.slot >= 1 && e.slot <= 9)
                 view[kViewKeys[static_cast<size_t>(e.slot - 1)]] = e.itemId;
@@ -102,7 +115,7 @@ Json EquipmentService::SetView(const WebRequest& request) {
         slots.emplace_back(static_cast<int32_t>(i + 1), *id);
     }
     EnsureAccount(request.userId);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     for (const auto& [slot, id] : slots)
         if (!Owns(request.userId, "wr", id))
             return Refused(request, kNotOwned);
@@ -121,7 +134,7 @@ Json EquipmentService::SetWeapons(const WebRequest& request) {
         slots.emplace_back(n, *id < 10 ? 0 : *id);
     }
     EnsureAccount(request.userId);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     for (const auto& [slot, id] : slots)
         if (id != 0 && !Owns(request.userId, "we", id))
             return Refused(request, kNotOwned);
@@ -140,7 +153,7 @@ Json EquipmentService::SetTaunts(const WebRequest& request) {
         slots.emplace_back(n, *id);
     }
     EnsureAccount(request.userId);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     for (const auto& [slot, id] : slots)
         if (id != 1 && !Owns(request.userId, "ta", id))
             return Refused(request, kNotOwned);
@@ -164,7 +177,7 @@ Json EquipmentService::SetCounted(const WebRequest& request, const char* family,
     if (!change)
         return Refused(request, web_code::kSystemError);
     EnsureAccount(request.userId);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (!Owns(request.userId, kind, change->second))
         return Refused(request, kNotOwned);
     if (store_)
@@ -189,7 +202,7 @@ Json EquipmentService::SetWeaponPart(const WebRequest& request) {
             return Refused(request, web_code::kSystemError);
         parts[i] = *id;
     }
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (*weaponId >= 10 && !Owns(request.userId, "we", *weaponId))
         return Refused(request, kNotOwned);
     for (int32_t part : parts)

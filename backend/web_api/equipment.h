@@ -52,6 +52,7 @@ public:
 
 private:
     bool Owns(uint32_t userId, std::string_view kind, int32_t id) const;
+    Store* AttachedStore();
     // A single-slot write of the grenade or booster family.
     Json SetCounted(const WebRequest& request, const char* family, const char* letter,
                     int32_t slots, std::string_view kind);

@@ -1,4 +1,5 @@
 #include "backend/web_api/inventory.h"
+#include "backend/web_api/service_lock.h"
 
 #include "engine/json/json_read.h"
 
@@ -33,7 +34,7 @@ bool InventoryService::Load(const std::filesystem::path& file, std::string* erro
                 start.push_back(std::move(s));
             }
         }
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         start_ = std::move(start);
     } catch (const json::Error& e) {
         if (error)
@@ -57,7 +58,7 @@ void InventoryService::EnsureInventory(uint32_t userId) {
     std::vector<OwnedItem> items;
     const int64_t now = now_();
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         for (const StartItem& s : start_) {
             OwnedItem item = s.item;
             if (s.days > 0)

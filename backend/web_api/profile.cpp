@@ -1,4 +1,5 @@
 #include "backend/web_api/profile.h"
+#include "backend/web_api/service_lock.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ int32_t ProfileService::LevelStartExp(int32_t level) {
 }
 
 void ProfileService::SetStaffRights(uint32_t userId, Json rights) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (!rights.is_object() || rights.empty())
         staffRights_.erase(userId);
     else
@@ -32,7 +33,7 @@ Json ProfileService::Answer(const WebRequest& request) {
     Sources sources;
     Json rights;
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         sources = sources_;
         if (const auto it = staffRights_.find(userId); it != staffRights_.end())
             rights = it->second;

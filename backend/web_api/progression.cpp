@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 
 namespace backend {
 
@@ -33,7 +34,7 @@ void Progression::Register(WebServer& server) {
 }
 
 void Progression::AddEvent(uint32_t userId, PendingGameEvent event) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     ensureAccount_(userId);
     store_->AddGameEvent(userId, event);
 }
@@ -55,7 +56,7 @@ void Progression::LevelsReached(uint32_t userId, int32_t from, int32_t to, int32
 }
 
 PlayerProgress Progression::Player(uint32_t userId) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     PlayerProgress player;
     if (const auto it = levels_.find(userId); it != levels_.end())
         player.level = it->second;
@@ -84,7 +85,7 @@ Json Progression::EventsJson(uint32_t userId) const {
 Json Progression::ConfirmEvent(const WebRequest& request) {
     const auto id = Number(request.Query("ei"));
     const auto type = Number(request.Query("et"));
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     const uint32_t user = request.userId;
     ensureAccount_(user);
     const auto events = store_->GameEvents(user);

@@ -1,6 +1,7 @@
 #include "backend/web_api/statistics.h"
 
 #include "backend/web/web_params.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -29,12 +30,12 @@ void StatisticsService::Attach(Store& store, Accounts& accounts, ChestService& c
 }
 
 void StatisticsService::SetResetCost(int32_t gems) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     resetCost_ = gems;
 }
 
 int32_t StatisticsService::ResetCost() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return resetCost_;
 }
 
@@ -96,7 +97,7 @@ Json StatisticsService::Reset(const WebRequest& r) {
     const auto kind = ParseInt(r.Query("t"));
     if (!kind || (*kind != kClearWeapons && *kind != kClearTotals) || !store_ || !chests_)
         return Envelope(false, r.page, web_code::kSystemError);
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     chests_->EnsureAccount(r.userId);
     Wallet wallet = store_->GetWallet(r.userId);
     if (wallet.gems < resetCost_)

@@ -2,6 +2,7 @@
 // [SECTION] routes        region, registration and sign-in, catalogues
 
 #include "backend/web_api/web_api.h"
+#include "backend/web_api/service_lock.h"
 
 #include <algorithm>
 #include <array>
@@ -84,7 +85,7 @@ bool WebApi::Load(const std::filesystem::path& dataFolder, std::string* error) {
                 }
             }
         }
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         requiredVersion_ = std::move(version);
         ipv6_ = ipv6;
         ipv6Host_ = std::move(ipv6Host);
@@ -125,7 +126,7 @@ bool WebApi::OpenStore(const std::filesystem::path& file, std::string* error) {
 }
 
 int64_t WebApi::Now() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     if (serverTime_ != 0)
         return serverTime_;
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -134,42 +135,42 @@ int64_t WebApi::Now() const {
 }
 
 void WebApi::SetRealtimeServers(std::vector<ServerItem> servers) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     servers_ = std::move(servers);
 }
 
 std::vector<ServerItem> WebApi::RealtimeServers() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return servers_;
 }
 
 void WebApi::SetRequiredVersion(std::string version) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     requiredVersion_ = std::move(version);
 }
 
 std::string WebApi::RequiredVersion() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return requiredVersion_;
 }
 
 int16_t WebApi::BattleRoundMinutes() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return battleRoundMinutes_;
 }
 
 void WebApi::SetDefaultRegion(std::string region) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     defaultRegion_ = std::move(region);
 }
 
 void WebApi::SetIPv6(bool ipv6) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     ipv6_ = ipv6;
 }
 
 void WebApi::SetServerTime(uint32_t unixSeconds) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     serverTime_ = unixSeconds;
 }
 
@@ -317,7 +318,7 @@ void WebApi::RegisterProfile(WebServer& server) {
 Json WebApi::Region(const WebRequest& request) const {
     Json answer = Envelope(true, request.page);
     {
-        std::lock_guard lock(mutex_);
+        const ServiceLock lock(store_, mutex_);
         auto it = regionByCountry_.find(request.Query("country"));
         answer["region"] = it != regionByCountry_.end() ? it->second : defaultRegion_;
     }
@@ -358,7 +359,7 @@ Json WebApi::SignIn(const WebRequest& request, bool registering) {
         if (server_)
             server_->Sessions().Open(account->userId, key);
     }
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     answer["user_id"] = account ? account->userId : 0u;
     answer["key"] = key;
     answer["v"] = requiredVersion_;
