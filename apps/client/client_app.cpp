@@ -15,6 +15,7 @@
 #include "apps/client/battle_road.h"
 #include "apps/client/battle_view.h"
 #include "apps/client/client_console.h"
+#include "apps/client/menu_road.h"
 #include "apps/client/player_error_reporter.h"
 #include "apps/client/statistics_report.h"
 #include "backend/local/local_backend.h"
@@ -261,6 +262,10 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                    "window's battle button)")
         ->check(mode);
     app.add_option("--map", opt.map, "Quick battle on this map, chosen in the modes window");
+    app.add_option("--road", opt.road,
+                   "Take one road: battle, purchase, equip or tutorial (default: the battles, "
+                   "then a purchase and an equipment change)")
+        ->check(CLI::IsMember({"battle", "purchase", "equip", "tutorial"}));
     try {
         app.parse(argc, argv);
         // A negative or not-a-number stop would run no frame and report success.
@@ -415,6 +420,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         PlayerErrorReporter errors;
         TermsAgreement terms;
         BattleRoad road;
+        MenuRoad menuRoad;
         // The statistics and grenades the profile shows, before and after battles.
         StatisticsReport statistics;
         // In battle the player's fingers: it only touches the HUD and reads
@@ -422,10 +428,12 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         Autopilot autopilot;
         // A terminal also gets the top-down view of the battle.
         BattleView view;
-        Watchers(ClientConsole& console, const BattleRoadOptions& roadOptions, std::FILE* out)
+        Watchers(ClientConsole& console, const BattleRoadOptions& roadOptions,
+                 const MenuRoadOptions& menuOptions, std::FILE* out)
             : errors(console),
               terms(console),
               road(console, roadOptions),
+              menuRoad(console, menuOptions),
               statistics(console),
               autopilot(console),
               view(out) {}
@@ -434,8 +442,14 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     roadOptions.battles = opt.battles;
     roadOptions.mode = opt.mode.empty() ? MapMode::MODE::NONE : *ParseMode(opt.mode);
     roadOptions.map = opt.map;
+    // --battles 0 stops at the menu; a road of the menu alone plays no battle.
+    MenuRoadOptions menuOptions;
+    menuOptions.purchase = opt.road == "purchase" || (opt.road.empty() && opt.battles > 0);
+    menuOptions.equip = opt.road == "equip" || (opt.road.empty() && opt.battles > 0);
+    if (!opt.road.empty() && opt.road != "battle")
+        roadOptions.battles = 0;
     std::optional<Watchers> watchers;
-    watchers.emplace(console, roadOptions, out);
+    watchers.emplace(console, roadOptions, menuOptions, out);
     watchers->sceneNotice = engine::Scenes::sceneLoaded().Subscribe([&](const engine::Scene& s) {
         console.SceneChanged(s.name);
         if (!arrivedAt && (s.name == "Menu" || s.name == "Training_camp")) {
@@ -452,6 +466,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         });
     PlayerErrorReporter& errors = watchers->errors;
     BattleRoad& road = watchers->road;
+    MenuRoad& menuRoad = watchers->menuRoad;
     if (engine::Scenes::CanLoad(kFirstScene)) {
         engine::Scenes::Load(kFirstScene);
     } else {
@@ -481,9 +496,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             startUpError = true;
             return false;
         }
-        if (!road.Failure().empty())
+        if (!road.Failure().empty() || !menuRoad.Failure().empty())
             return false;
-        if (opt.untilScene.empty() && road.Finished() &&
+        if (road.Finished())
+            menuRoad.Begin();
+        if (opt.untilScene.empty() && road.Finished() && menuRoad.Finished() &&
             engine::Scenes::ActiveSceneName() == "Menu")
             return false;
         return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;
@@ -492,7 +509,7 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     const std::string scene = engine::Scenes::ActiveSceneName();
     const long long frames = static_cast<long long>(engine::Time::frameCount());
     const double ranFor = engine::Time::realtimeSinceStartup();
-    const bool roadFailed = !road.Failure().empty();
+    const bool roadFailed = !road.Failure().empty() || !menuRoad.Failure().empty();
     const size_t incomplete = road.Incomplete().size();
 
     // The watchers first: the autopilot lifts its fingers off a live HUD.

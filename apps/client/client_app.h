@@ -39,6 +39,9 @@ struct ClientOptions {
     int battles = 1;
     std::string mode;
     std::string map;
+    // One road alone ("battle", "purchase", "equip", "tutorial"); empty: the
+    // battles, then one purchase and one equipment change in the windows.
+    std::string road;
 };
 
 // Where the client's web and realtime calls go.

@@ -32,6 +32,7 @@ ViewerController*& Current() {
 
 constexpr float kPickDistance = 100;
 constexpr float kTapWait = 0.3f;
+constexpr const char* kCommonWeaponModel = "Animation/Models/Weapon";
 
 }  // namespace
 
@@ -149,7 +150,11 @@ bool ViewerController::InstantiateItem(const std::shared_ptr<KXItem>& item) {
             return true;
         DestroyCurrentView();
     }
-    const std::string path = item->ResourcesModelPath();
+    std::string path = item->ResourcesModelPath();
+    // Weapons without a display model of their own show the common one.
+    if (!engine::Resources::HasPrefab(path) && item->ItemType() == KXItemType::WEAPON &&
+        engine::Resources::HasPrefab(kCommonWeaponModel))
+        path = kCommonWeaponModel;
     if (!engine::Resources::HasPrefab(path)) {
         ExceptionAnalytic::Instance()->AddException(
             "[ViewerController.InstantiateItem(KXItem)] resObj is null. Path={0}, Item={1}", path,
