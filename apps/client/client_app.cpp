@@ -498,9 +498,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
         if (!road.Failure().empty() || !menuRoad.Failure().empty())
             return false;
-        if (road.Finished())
+        // After a battle that did not complete the run ends: it fails anyway.
+        const bool battlesWhole = road.Incomplete().empty();
+        if (road.Finished() && battlesWhole)
             menuRoad.Begin();
-        if (opt.untilScene.empty() && road.Finished() && menuRoad.Finished() &&
+        if (opt.untilScene.empty() && road.Finished() && (menuRoad.Finished() || !battlesWhole) &&
             engine::Scenes::ActiveSceneName() == "Menu")
             return false;
         return !opt.seconds || engine::Time::realtimeSinceStartup() < *opt.seconds;

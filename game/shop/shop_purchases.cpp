@@ -207,7 +207,13 @@ void ShopManager::SendPurchase(std::shared_ptr<Purchase> purchase) {
                            ShopChestsManager::RequestPlace(purchase->url));
         if (purchase->onFinalFailure)
             purchase->onFinalFailure();
-        OnBuyedError(purchase->tag);
+        if (!OnBuyedError.Empty()) {
+            OnBuyedError(purchase->tag);
+        } else if (!purchase->onFinalFailure) {
+            // Nobody else tells the player the purchase did not go through.
+            if (auto* popups = GameUI::PopupManager::Instance())
+                popups->ShowErrorPopup(ErrorInfo::CODE::TRY_AGAIN);
+        }
     };
     Ajax::Request(request);
 }
@@ -230,13 +236,17 @@ void ShopManager::BuyResultIsFalse(const Purchase& purchase, const std::string& 
 namespace {
 
 // The false answer of weapons, wears and weapon parts: OnBuyedError when
-// someone listens, else the answer in the error log.
+// someone listens; else a refusal for want of money shows the shortfall, as
+// for every other kind, so the player is not left without an answer, and any
+// other refusal goes to the error log.
 std::function<void(const nlohmann::json*, const std::string&)> RaiseOrLog(ShopManager* shop,
-                                                                          std::any tag) {
-    return [shop, tag = std::move(tag)](const nlohmann::json*, const std::string& text) {
+                                                                          std::any tag,
+                                                                          bool softPrice) {
+    return [shop, tag = std::move(tag), softPrice](const nlohmann::json* answer,
+                                                   const std::string& text) {
         if (!shop->OnBuyedError.Empty())
             shop->OnBuyedError(tag);
-        else
+        else if (!ShowShortfallIfMissingMoney(answer, softPrice))
             engine::Log::Error("[ShopManager] purchase refused: {}", LoggableAnswer(text));
     };
 }
@@ -263,7 +273,7 @@ void ShopManager::BuyWeapon(const std::shared_ptr<Weapon>& weapon) {
         p->key = Key(weapon);
         p->charge = ChargeOf(*weapon->Shop_Cost());
         p->softPrice = p->charge.soft != 0;
-        p->onFalse = RaiseOrLog(this, weapon);
+        p->onFalse = RaiseOrLog(this, weapon, p->softPrice);
         p->onTrue = [this, weapon](const nlohmann::json&) {
             PrepareItemForUsing(weapon.get());
             OnBuyed(std::any(weapon));
@@ -303,7 +313,7 @@ void ShopManager::SendWearBuying(const std::shared_ptr<Wear>& wear) {
     if (const ShopCost* cost = wear->Shop_Cost())
         p->charge = ChargeOf(*cost);
     p->softPrice = p->charge.soft != 0;
-    p->onFalse = RaiseOrLog(this, wear);
+    p->onFalse = RaiseOrLog(this, wear, p->softPrice);
     p->onTrue = [this, wear](const nlohmann::json&) {
         PrepareItemForUsing(wear.get());
         OnBuyed(std::any(wear));
@@ -333,7 +343,7 @@ void ShopManager::BuyWeaponPart(const std::shared_ptr<WeaponPart>& part) {
         p->key = Key(part);
         p->charge = ChargeOf(*part->Shop_Cost());
         p->softPrice = p->charge.soft != 0;
-        p->onFalse = RaiseOrLog(this, part);
+        p->onFalse = RaiseOrLog(this, part, p->softPrice);
         p->onTrue = [this, part](const nlohmann::json&) {
             PrepareItemForUsing(part.get());
             OnBuyed(std::any(part));

@@ -95,8 +95,9 @@ TEST_F(ClientBattleRoadTest, AQuickBattleFromTheHomeWindowEndsInTheMenuWithTheSa
     SetLevel(user, 1, start);
     const Figures before = Stored(user);
 
-    const auto run = test::RunProgram(Client(""), 150);
+    const auto run = test::RunProgram(Client("--road battle"), 150);
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("purchase: "), std::string::npos) << run.output;
     // The road as the terminal shows it, in order.
     size_t at = 0;
     for (const char* step : {"road: quick battle from the home window", "scene: LoadingBattle",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backend/game_logic/game_logic_server.h"
@@ -15,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/localization/localization.h"
 #include "engine/ui/ui_label.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
@@ -25,7 +27,10 @@
 #include "game/profile/weapon_part_slot.h"
 #include "game/profile/weapon_slot.h"
 #include "game/shop/shop_manager.h"
+#include "game/ui/popup_manager.h"
+#include "game/ui/popup_type.h"
 #include "game/ui/prompt_popup.h"
+#include "game/ui/windows_manager.h"
 #include "tests/apps/client/menu_window_steps.h"
 
 namespace {
@@ -163,6 +168,103 @@ TEST_F(ClientWeaponsWindowTest, BuyingRefillsEquipsAndTheSlotEventSelectsTheEqui
             EXPECT_FALSE(Shown(ref.Get(), "Equipped")) << ref->ItemData()->ItemID();
         }
     }
+}
+
+// The web API failing a purchase: nothing changes in the client or the
+// store, and the player sees why where there is something to do about it.
+TEST_F(ClientWeaponsWindowTest, APurchaseTheWebApiFailsChangesNothingAndShowsTheShortfall) {
+    struct Case {
+        const char* name;
+        backend::WebFault fault;
+        int times;
+        std::optional<PopupType> shown;  // none: the refusal is only logged
+        const char* close;
+    };
+    const Case cases[] = {
+        {"no money", backend::WebFault::ErrorCode(101), 1, PopupType::PromptPopup, "BtnNo"},
+        {"another error code", backend::WebFault::ErrorCode(7), 1, std::nullopt, nullptr},
+        {"a dropped connection", backend::WebFault::Drop(), backend::WebFaults::kAlways,
+         PopupType::GameErrorPopup, "BtnOk"},
+    };
+    ASSERT_TRUE(ToIdleMenu());
+    OpenFromHome(1);
+    ShowTab(6);
+    WeaponsWindow* w = Weapons();
+    WeaponItem* launcher = EntryOf(67);  // level 1, 130 gold
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(TapWhenReachable(launcher->gameObject()));
+    GameUI::WeaponInfo* info = w->_wpnInfo.Get();
+    const uint32_t me = static_cast<uint32_t>(LocalUser::UserID());
+    const int32_t money = LocalUser::Money();
+    const auto popup = [](PopupType type) -> GameUI::PopupInfo* {
+        GameUI::PopupInfo* p = GameUI::PopupManager::Instance()->GetPopupIfItContained(type);
+        return p && p->gameObject()->activeInHierarchy() ? p : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t calls = web.Calls("buy", "bweap").size();
+        server.local.Api().Faults().Add("buy", "bweap", c.fault, c.times);
+        ASSERT_TRUE(Active(info->_activeStateView.Get()));
+        ASSERT_NE(player.Tap(info->transform()->Find("States/Purchasable/BtnBuy")->gameObject()),
+                  nullptr);
+        Confirm();
+        ASSERT_TRUE(Drive([&] {
+            return web.Calls("buy", "bweap").size() > calls &&
+                   !ShopManager::Instance()->IsPurchasePending(launcher->ItemData().get());
+        }));
+        server.local.Api().Faults().Clear();
+        if (c.shown) {
+            ASSERT_TRUE(Drive([&] { return popup(*c.shown) != nullptr; }));
+            if (*c.shown == PopupType::PromptPopup) {
+                EXPECT_EQ(player.Text(popup(*c.shown)->transform()->Find("Message")->gameObject()),
+                          engine::Localization::GetText("Popups/txtNotEnoughGold"));
+            }
+            // Closed as a player closes it.
+            engine::Transform* close = popup(*c.shown)->transform()->Find(c.close);
+            ASSERT_NE(close, nullptr);
+            ASSERT_NE(player.Tap(close->gameObject()), nullptr);
+        }
+        ASSERT_TRUE(Drive([&] {
+            return GameUI::PopupManager::Instance()->Popups().empty() &&
+                   !GameUI::WindowsManager::Instance()->IsBlocked();
+        }));
+        EXPECT_EQ(LocalUser::Money(), money);
+        EXPECT_EQ(server.local.Api().State().GetWallet(me).money, money);
+        EXPECT_FALSE(launcher->ItemData()->IsBuyed);
+        EXPECT_FALSE(server.local.Api().State().FindOwnedItem(me, "we", 67).has_value());
+        EXPECT_EQ(LocalUser::WeaponSlot()->GetWpn(6), nullptr);
+        EXPECT_TRUE(Active(info->_activeStateView.Get()));
+    }
+}
+
+// A slow answer under a double tap: one purchase, charged once.
+TEST_F(ClientWeaponsWindowTest, ADoubleTapOnASlowPurchaseBuysOnce) {
+    ASSERT_TRUE(ToIdleMenu());
+    OpenFromHome(1);
+    ShowTab(6);
+    WeaponsWindow* w = Weapons();
+    WeaponItem* launcher = EntryOf(67);
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(TapWhenReachable(launcher->gameObject()));
+    GameUI::WeaponInfo* info = w->_wpnInfo.Get();
+    const int32_t money = LocalUser::Money();
+    server.local.Api().Faults().Add("buy", "bweap", backend::WebFault::Delay(1500), 1);
+    engine::GameObject* buy = info->transform()->Find("States/Purchasable/BtnBuy")->gameObject();
+    ASSERT_NE(player.Tap(buy), nullptr);
+    player.Tap(buy);  // the second tap lands on the confirmation or its shade
+    Confirm();
+    ASSERT_TRUE(Drive([&] { return LocalUser::WeaponSlot()->GetWpn(6) == launcher->ItemData(); }));
+    // Any second question the taps raised is answered too.
+    for (GameUI::PopupInfo* p : GameUI::PopupManager::Instance()->Popups())
+        if (auto* prompt = dynamic_cast<GameUI::PromptPopup*>(p); prompt && Active(prompt))
+            player.Tap(prompt->transform()->Find("BtnYes")->gameObject());
+    ASSERT_TRUE(Drive([&] { return !GameUI::WindowsManager::Instance()->IsBlocked(); }));
+    ASSERT_TRUE(Drive([&] { return server.local.Api().Faults().Pending() == 0; }));
+    EXPECT_EQ(web.Calls("buy", "bweap").size(), 1u);
+    EXPECT_EQ(LocalUser::Money(), money - 130);
+    EXPECT_EQ(
+        server.local.Api().State().GetWallet(static_cast<uint32_t>(LocalUser::UserID())).money,
+        money - 130);
 }
 
 TEST_F(ClientWeaponsWindowTest, ASlotWithoutWeaponsLeavesNoEarlierWeaponWithLiveButtons) {
