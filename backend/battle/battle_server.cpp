@@ -480,12 +480,36 @@ void BattleServers::JoinLocked(const PeerKey& key, Connection& c, const rt::Oper
         }
         room = it->second.get();
         const RoomSettings& rs = room->Settings();
-        if (!rs.password.empty() && (!join->password || *join->password != rs.password)) {
-            RefuseLocked(c.userId, op::kJoin, "wrong password");
-            AnswerLocked(key, op::kJoin, rc::kInvalidPassword, "invalid password");
-            return;
+        if (!rs.password.empty()) {
+            PasswordTries& tries = passwordTries_[c.userId];
+            const int64_t now = NowMs();
+            if (now < tries.untilMs) {
+                RefuseLocked(c.userId, op::kJoin, "password tried again too soon");
+                AnswerLocked(key, op::kJoin, rc::kInvalidPassword, "invalid password");
+                return;
+            }
+            if (!join->password || *join->password != rs.password) {
+                ++tries.wrong;
+                if (tries.wrong >= kFreePasswordTries) {
+                    const int32_t doublings = std::min(tries.wrong - kFreePasswordTries, 6);
+                    tries.untilMs =
+                        now + std::min(kPasswordWaitMs << doublings, kMaxPasswordWaitMs);
+                }
+                RefuseLocked(c.userId, op::kJoin, "wrong password");
+                AnswerLocked(key, op::kJoin, rc::kInvalidPassword, "invalid password");
+                return;
+            }
+            passwordTries_.erase(c.userId);
         }
         guest = join->guest;
+        if (!guest) {
+            const int32_t level = store_ ? store_->Profile(c.userId).level : 1;
+            if (level < rs.levelMin || level > rs.levelMax) {
+                RefuseLocked(c.userId, op::kJoin, "level outside the room's range");
+                AnswerLocked(key, op::kJoin, rc::kError, "level outside the room's range");
+                return;
+            }
+        }
         if (guest && rs.guestMode <= 0) {
             AnswerLocked(key, op::kJoin, rc::kError, "the room takes no guests");
             return;

@@ -217,6 +217,18 @@ private:
     const PeerKey* serving_ = nullptr;
     // Whereabouts changes, told to the master after the lock is released.
     std::vector<std::pair<uint32_t, std::optional<PlayerWhereabouts>>> whereabouts_;
+    // Wrong room passwords per account: after a few, each further try waits
+    // twice as long as the one before, so a short password is not guessed.
+    struct PasswordTries {
+        int32_t wrong = 0;
+        int64_t untilMs = 0;
+    };
+    std::map<uint32_t, PasswordTries> passwordTries_;
+
+public:
+    static constexpr int32_t kFreePasswordTries = 3;
+    static constexpr int64_t kPasswordWaitMs = 1000;
+    static constexpr int64_t kMaxPasswordWaitMs = 60000;
 };
 
 }  // namespace battle

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -213,6 +214,9 @@ struct KickVote {
     int64_t startedMs = 0;
     int64_t lastStartMs = INT64_MIN / 2;
     std::map<int32_t, bool> votes;  // by actor
+    // The actors present at the start, the target left out: only they vote,
+    // and the majority is of them, however many leave meanwhile.
+    std::set<int32_t> electorate;
 };
 
 }  // namespace backend::battle

@@ -57,12 +57,16 @@ void BattleRoom::OnKick(Actor& a, const Table& data) {
         vote_.startedMs = now;
         vote_.lastStartMs = now;
         vote_.votes = {{a.number, true}};
+        vote_.electorate.clear();
+        for (const auto& [number, actor] : actors_)
+            if (number != target->number)
+                vote_.electorate.insert(number);
         SendVote(true, std::nullopt);
         VoteTick();
         return;
     }
     if (!vote_.running || target->number != vote_.targetActor || a.number == vote_.targetActor ||
-        vote_.votes.contains(a.number)) {
+        vote_.votes.contains(a.number) || !vote_.electorate.contains(a.number)) {
         Refuse(a, ev::kKick, "no vote to cast");
         return;
     }
@@ -96,7 +100,7 @@ void BattleRoom::VoteTick() {
     int32_t yes = 0, no = 0;
     for (const auto& [n, v] : vote_.votes)
         ++(v ? yes : no);
-    const auto voters = static_cast<int32_t>(actors_.size()) - 1;
+    const auto voters = static_cast<int32_t>(vote_.electorate.size());
     if (yes * 2 > voters)
         EndVote(true);
     else if (no * 2 >= voters || yes + no >= voters || Now() >= vote_.startedMs + kVoteMs)

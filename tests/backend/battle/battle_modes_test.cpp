@@ -739,6 +739,25 @@ TEST_F(ModeRoom, AKickVotePassesWithAMajorityAndTheKickedMayNotComeBack) {
     EXPECT_FALSE(room->IsKicked(2));
 }
 
+// Voters who leave do not shrink the majority: the starter's own yes does
+// not pass once the others have gone, and a newcomer has no vote.
+TEST_F(ModeRoom, AKickVoteCountsTheVotersPresentAtItsStart) {
+    Open(mode::kDeathmatch, "Desert", 5);
+    Raise(1, 70, Table{{uint8_t{1}, 5}, {uint8_t{5}, 5}, {uint8_t{9}, uint8_t{1}}});
+    ASSERT_NE(Last(70, 2), nullptr);
+    room->Remove(2);
+    room->Remove(3);
+    room->Remove(4);
+    Advance(100);
+    EXPECT_FALSE(Last(70)->Contains(uint8_t{2})) << "the vote ended with one yes of four";
+    EXPECT_TRUE(room->TakeKicked().empty());
+    EXPECT_FALSE(room->IsKicked(5));
+    Advance(kVoteMs);
+    ASSERT_NE(Last(70)->GetIf<bool>(uint8_t{2}), nullptr);
+    EXPECT_FALSE(*Last(70)->GetIf<bool>(uint8_t{2}));
+    EXPECT_FALSE(room->IsKicked(5));
+}
+
 TEST_F(ModeRoom, AVoteNobodyAnswersFailsWhenItsTimeRunsOut) {
     Open(mode::kDeathmatch, "Desert", 4);
     Raise(1, 70, Table{{uint8_t{1}, 4}, {uint8_t{5}, 4}, {uint8_t{9}, uint8_t{1}}});

@@ -138,6 +138,42 @@ TEST_F(BattleServerTest, RoomsRefuseWithTheProtocolsCodes) {
     EXPECT_EQ(Enter(e, "Secret Den", JoinTable("Secret Den", std::string("pw")))->returnCode, 0);
 }
 
+// A password guessed try after try: after a few wrong ones each further try
+// of the account waits twice as long as the last; other accounts are free.
+TEST_F(BattleServerTest, GuessedRoomPasswordsWaitLongerAfterEachWrongTry) {
+    auto& a = InLobby(7);
+    ASSERT_EQ(Enter(a, "Vault", CreateTable("Vault", 8, "123"))->returnCode, 0);
+    auto& b = InLobby(8);
+    for (const char* guess : {"000", "001", "002"})
+        EXPECT_EQ(Enter(b, "Vault", JoinTable("Vault", std::string(guess)))->returnCode, -12)
+            << guess;
+    // The right one is refused too while the account waits.
+    EXPECT_EQ(Enter(b, "Vault", JoinTable("Vault", std::string("123")))->returnCode, -12);
+    auto& c = InLobby(9);
+    EXPECT_EQ(Enter(c, "Vault", JoinTable("Vault", std::string("123")))->returnCode, 0);
+    RunFor(1.1);
+    EXPECT_EQ(Enter(b, "Vault", JoinTable("Vault", std::string("003")))->returnCode, -12);
+    RunFor(1.1);
+    EXPECT_EQ(Enter(b, "Vault", JoinTable("Vault", std::string("123")))->returnCode, -12);
+    RunFor(1.0);
+    EXPECT_EQ(Enter(b, "Vault", JoinTable("Vault", std::string("123")))->returnCode, 0);
+}
+
+TEST_F(BattleServerTest, ARoomsLevelRangeHoldsOnJoin) {
+    auto& a = InLobby(7);
+    Table ranged = CreateTable("Veterans", 8);
+    ranged.Set(uint8_t{6}, int16_t{10});
+    ranged.Set(uint8_t{7}, int16_t{20});
+    ASSERT_EQ(Enter(a, "Veterans", ranged)->returnCode, 0);
+    auto& b = InLobby(8);
+    EXPECT_EQ(Enter(b, "Veterans", JoinTable("Veterans"))->returnCode, -1);  // level 1
+    backend::ProfileRecord profile = local.Api().State().Profile(9);
+    profile.level = 12;
+    local.Api().State().SetProfile(9, profile);
+    auto& c = InLobby(9);
+    EXPECT_EQ(Enter(c, "Veterans", JoinTable("Veterans"))->returnCode, 0);
+}
+
 class SeedRoundTest : public BattleServerTest {
 protected:
     void SetUp() override {
