@@ -167,9 +167,12 @@ void BaseBanner::UpdateTimerState() {
 
 void BaseBanner::LateUpdate() {
     const auto duration = _data ? _data->GetDuration() : nullptr;
-    if (duration && duration->TotalSec() > 0)
-        if (GameUI::Additional::TimerPanel* timer = _timerPanel.Get())
-            timer->UpdateTimer();
+    // Written only when the seconds change: an idle frame writes no text.
+    if (!duration || duration->TotalSec() <= 0 || duration->TotalSec() == _shownSeconds)
+        return;
+    _shownSeconds = duration->TotalSec();
+    if (GameUI::Additional::TimerPanel* timer = _timerPanel.Get())
+        timer->UpdateTimer();
 }
 
 void BaseBanner::Enable() {

@@ -143,6 +143,7 @@ private:
 
     std::shared_ptr<BannerData> _data;
     std::function<void(BaseBanner*)> _onTimeEnd;
+    int64_t _shownSeconds = -1;
 };
 
 class BankPackBanner final : public BaseBanner {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
@@ -78,6 +79,8 @@ void WeekItemsPanel::Fill() {
         grid->transform(), table, false, [&table](const KXItemType& kind, WeekItemView* view) {
             const auto& item = table.at(kind);
             view->Fill(item, NameTermOf(*item));
+            // Copies would stand in reverse order: each goes to the end.
+            view->transform()->SetAsLastSibling();
         });
     grid->Reposition();
 }
