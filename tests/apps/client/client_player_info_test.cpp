@@ -18,6 +18,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_sprite.h"
+#include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/local_user.h"
 #include "game/profile/weapon.h"
 #include "game/profile/wear.h"
@@ -135,6 +136,16 @@ TEST_F(ClientPlayerInfoTest, AnotherPlayerShowsHisFiguresEquipmentAndNoOwnButton
     EXPECT_TRUE(profile->_userIsNotInClanLocComp->enabled());
     EXPECT_EQ(profile->_userIsNotInClanLocComp->term(), "Gui/txtNotInClan");
 
+    // The menu's soldier wears his shirt while his record shows.
+    MainMenuCharacterPreviewer* soldier = MainMenuCharacterPreviewer::Instance();
+    ASSERT_NE(soldier, nullptr);
+    const auto wearsShirt = [&] {
+        engine::Transform* t = soldier->Soldier()->Find("Shirts_" + shirts[0]->SystemName());
+        return t && t->gameObject()->activeInHierarchy();
+    };
+    EXPECT_TRUE(Drive(wearsShirt));
+    EXPECT_TRUE(soldier->SoldierParentState());
+
     ASSERT_NE(player.Tap(window->_equipmentTabBtn.Get()), nullptr);
     auto* equipment = window->_equipmentTab.Get();
     ASSERT_TRUE(Drive([&] { return window->ActiveTab() == equipment; }));
@@ -142,7 +153,11 @@ TEST_F(ClientPlayerInfoTest, AnotherPlayerShowsHisFiguresEquipmentAndNoOwnButton
               (std::vector<int32_t>{first->ItemID(), second->ItemID()}));
     EXPECT_EQ(ShownIds<GameUI::PlayerInfo::EquipmentTabItem>(equipment->_wearsGrid.Get()),
               (std::vector<int32_t>{shirts[0]->ItemID(), others[0]->ItemID()}));
+    // The equipment tab hides the soldier; leaving dresses him as the player.
+    EXPECT_FALSE(soldier->SoldierParentState());
     Back();
+    EXPECT_TRUE(Drive([&] { return !wearsShirt(); }));
+    EXPECT_EQ(soldier->ViewDefault(), LocalUser::View().get());
 }
 
 TEST_F(ClientPlayerInfoTest, TheRatioBarsAreFullAtTwoToOne) {
