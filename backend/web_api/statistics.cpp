@@ -53,6 +53,11 @@ Json StatisticsService::Record(uint32_t userId) const {
     return record.is_object() ? record : Json::object();
 }
 
+void StatisticsService::SetEquipmentSource(std::function<Json(uint32_t)> equipment) {
+    std::lock_guard lock(mutex_);
+    equipment_ = std::move(equipment);
+}
+
 void StatisticsService::PutRecord(uint32_t userId, const Json& record) {
     if (store_)
         store_->PutStatistics(userId, record.dump());
@@ -69,8 +74,9 @@ Json StatisticsService::Answer(uint32_t userId, std::string_view page) const {
                       {"un", account->name},
                       {"lvl", level_ ? level_(userId) : 1},
                       {"exp", {{"cur", wallet.exp}, {"min", 0}, {"max", 0}}}};
-    answer["weap"] = record.value("weap", Json::object());
-    answer["view"] = record.value("view", Json::object());
+    const Json worn = equipment_ ? equipment_(userId) : Json::object();
+    answer["weap"] = worn.contains("weap") ? worn["weap"] : record.value("weap", Json::object());
+    answer["view"] = worn.contains("view") ? worn["view"] : record.value("view", Json::object());
     if (record.contains("cl"))
         answer["cl"] = record["cl"];
     answer["sA"] = {{"wd", Embedded(record, "wd")},

@@ -6,6 +6,8 @@
 //   {"ud": {totals}, "wd": [weapons], "md": [modes], "mad": [maps],
 //    "weap": {"id1".."id7"}, "view": {wear ids}, "cl": {clan}, "vk": text}
 //
+// where an account's own slots, when known, stand for "weap" and "view".
+//
 // and the paid reset of the weapon records ("stats"/"reset", "t=1") or the
 // totals ("t=2"), charged to the account's hard currency here; its answer
 // carries a signed "req" text for the game-logic server.
@@ -27,6 +29,9 @@ public:
 
     void Attach(Store& store, Accounts& accounts, ChestService& chests,
                 std::function<int32_t(uint32_t)> level);
+    // What an account wears and has in its weapon slots ({"view", "weap"}),
+    // which another player's statistics answer shows.
+    void SetEquipmentSource(std::function<Json(uint32_t)> equipment);
     void SetResetCost(int32_t gems);
     int32_t ResetCost() const;
     void Register(WebServer& server);
@@ -48,6 +53,7 @@ private:
     Accounts* accounts_ = nullptr;
     ChestService* chests_ = nullptr;
     std::function<int32_t(uint32_t)> level_;
+    std::function<Json(uint32_t)> equipment_;
     mutable std::mutex mutex_;
     int32_t resetCost_ = kDefaultResetCost;
 };

@@ -248,6 +248,7 @@ void WebApi::RegisterRatings(WebServer& server) {
     achievements_.Attach(store_, chests_, level);
     achievements_.Register(server);
     statistics_.Attach(store_, accounts_, chests_, level);
+    statistics_.SetEquipmentSource([this](uint32_t userId) { return equipment_.Members(userId); });
     statistics_.Register(server);
     leagues_.Attach(accounts_, statistics_, level,
                     [this](uint32_t userId) { return store_.Profile(userId).trophies; });

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         {3,
          R"({"id":3,"slot":2,"roolCnt":1,"opTime":1767225600,"res":"[{\"t\":2,\"i\":0,\"v\":7}]"})"},
         {4, "2024-05-01 10:00:00"},
+        {7, R"([{"id":1,"it":1,"ii":26,"d":"week"},{"id":2,"it":9,"ii":3},{}])"},
+        {7, R"("[{\"id\":1,\"it\":3,\"ii\":6,\"d\":7}]")"},
     };
     int written = 0;
     for (const auto& [reader, text] : inputs) {

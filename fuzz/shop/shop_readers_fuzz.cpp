@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the shop's readers of outside input. The first
 // byte picks the reader, the rest is the text: 0 the shop catalogue answer,
 // 1 the bank answer, 2 an item's "val" text, 3 a chest answer, 4 a bank
-// date, 5 the item-set catalogue answer, 6 the base lists' ability levels. Besides the sanitizers'
+// date, 5 the item-set catalogue answer, 6 the base lists' ability levels,
+// 7 the items of the week (a list or a text holding one). Besides the sanitizers'
 // checks it holds the readers to their promises: a failure is a ReadError (a runtime_error for
 // "val", a typed reader's Error for chest answers), never anything else, and what reads twice reads
 // the same.
@@ -21,6 +22,7 @@
 #include "game/shop/bank_offers.h"
 #include "game/shop/chest.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/week_items_manager.h"
 
 namespace {
 
@@ -98,13 +100,33 @@ void AbilityLevels(std::string_view text) {
         FUZZ_CHECK(!shown->NextLevel || shown->NextLevel->AbilityID() == shown->AbilityID());
 }
 
+// The week list never throws; the table holds one entry per kind at most,
+// and the same list read again gives the same table.
+void WeekList(std::string_view text) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded())
+        return;
+    WeekItemsManager::Init(doc);
+    const WeekItemsManager::Table first = WeekItemsManager::Instance()->WeekItems();
+    if (doc.is_array())
+        FUZZ_CHECK(first.size() <= doc.size());
+    for (const auto& [kind, item] : first)
+        FUZZ_CHECK(item && item->Type() == kind && !item->ToString().empty());
+    WeekItemsManager::Init(doc);
+    const WeekItemsManager::Table& second = WeekItemsManager::Instance()->WeekItems();
+    FUZZ_CHECK(second.size() == first.size());
+    for (const auto& [kind, item] : first)
+        FUZZ_CHECK(second.count(kind) && second.at(kind)->ItemID() == item->ItemID() &&
+                   second.at(kind)->Description() == item->Description());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
         case 0:
             ShopAnswer(text);
             break;
@@ -123,8 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
             SetsAnswer(text);
             break;
-        default:
+        case 6:
             AbilityLevels(text);
+            break;
+        default:
+            WeekList(text);
             break;
     }
     return 0;

@@ -21,6 +21,7 @@
 #include "game/matchmaking/my_room_setting.h"
 #include "game/profile/local_user.h"
 #include "game/progression/quests_manager.h"
+#include "game/shop/windows/premium_panels.h"
 #include "game/ui/gui_helper.h"
 #include "game/ui/ref_remap.h"
 
@@ -182,24 +183,6 @@ PremiumFigures PremiumFiguresFor(float bank, float experience, bool premium, flo
     return {m, times(m, moneyFactor), e, times(e, expFactor)};
 }
 
-void ResultPremiumPanel::SetData(int32_t money, int32_t premiumMoney, int32_t exp,
-                                 int32_t premiumExp) {
-    const std::pair<engine::ui::UILabel*, int32_t> values[] = {
-        {_moneyLabel.Get(), money},
-        {_premiumMoneyLabel.Get(), premiumMoney},
-        {_expLabel.Get(), exp},
-        {_premiumExpLabel.Get(), premiumExp}};
-    for (const auto& [label, value] : values)
-        if (label)
-            label->SetText(std::to_string(value));
-}
-
-void ResultPremiumPanel::OnCloned(const engine::CloneMap& map) {
-    Component::OnCloned(map);
-    for (auto* l : {&_moneyLabel, &_premiumMoneyLabel, &_expLabel, &_premiumExpLabel})
-        RemapRef(*l, map);
-}
-
 void BattleResultResultsTab::Fill() {
     ::GameScore* score = Score();
     ScorePlayer* row = LocalRow();
@@ -217,7 +200,7 @@ void BattleResultResultsTab::Fill() {
     const PremiumFigures f =
         PremiumFiguresFor(end.bank, end.experience, row->IsPremium(),
                           Configuration::PremiumVCurKoef(), Configuration::PremiumExpKoef());
-    if (ResultPremiumPanel* panel = _premiumPanel.Get())
+    if (PremiumPanel* panel = _premiumPanel.Get())
         panel->SetData(f.money, f.premiumMoney, f.exp, f.premiumExp);
 }
 

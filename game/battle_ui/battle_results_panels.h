@@ -31,6 +31,8 @@ class UIProgressBar;
 class UISprite;
 }  // namespace engine::ui
 
+class PremiumPanel;
+
 namespace GameUI {
 
 class BattleResultsScoresTab final : public TabView {
@@ -68,27 +70,14 @@ private:
     UITeamScoreFiller::Items _dmRows, _redRows, _blueRows;
 };
 
-// Earnings and experience of the round without and with premium.
-class ResultPremiumPanel final : public engine::Component {
-public:
-    ResultPremiumPanel() = default;
-    ResultPremiumPanel(const ResultPremiumPanel&) = default;
-
-    engine::Ref<engine::ui::UILabel> _moneyLabel, _premiumMoneyLabel, _expLabel, _premiumExpLabel;
-
-    void SetData(int32_t money, int32_t premiumMoney, int32_t exp, int32_t premiumExp);
-
-protected:
-    void OnCloned(const engine::CloneMap& map) override;
-};
-
 class BattleResultResultsTab final : public TabView {
 public:
     BattleResultResultsTab() = default;
     BattleResultResultsTab(const BattleResultResultsTab&) = default;
 
     engine::Ref<engine::ui::UILabel> _acuracyByRound, _kdByRound, _cupsByRound;
-    engine::Ref<ResultPremiumPanel> _premiumPanel;
+    // Earnings and experience of the round without and with premium.
+    engine::Ref<PremiumPanel> _premiumPanel;
 
     void Fill();
 

@@ -14,6 +14,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "game/battle_ui/battle_flow_popups.h"
 #include "game/battle_ui/battle_results_panels.h"
+#include "game/shop/windows/premium_panels.h"
 #include "game/ui/template_widgets.h"
 
 namespace GameUI {
@@ -134,11 +135,18 @@ BattleResultResultsTab* ResultTab(GameObject* tabs) {
     Term(content, "CupsTitle", {-300.0f, 80.0f, 0.0f}, 300, 28, "Battlescreens/txtCups");
     tab->_cupsByRound = Label(content, "Cups", {0.0f, 80.0f, 0.0f}, 200, 28);
     GameObject* premium = Child(content, "PremiumPanel", {0.0f, -100.0f, 0.0f});
-    auto* panel = premium->AddComponent<ResultPremiumPanel>();
-    panel->_moneyLabel = Label(premium, "Money", {-200.0f, 40.0f, 0.0f}, 160, 28);
-    panel->_premiumMoneyLabel = Label(premium, "PremiumMoney", {200.0f, 40.0f, 0.0f}, 160, 28);
-    panel->_expLabel = Label(premium, "Exp", {-200.0f, -20.0f, 0.0f}, 160, 28);
-    panel->_premiumExpLabel = Label(premium, "PremiumExp", {200.0f, -20.0f, 0.0f}, 160, 28);
+    auto* panel = premium->AddComponent<PremiumPanel>();
+    auto* state = premium->AddComponent<PremiumStateController>();
+    panel->_stateController = state;
+    state->_noPremiumMoneyLabels = {Label(premium, "Money", {-200.0f, 40.0f, 0.0f}, 160, 28)};
+    state->_premMoneyLabels = {Label(premium, "PremiumMoney", {200.0f, 40.0f, 0.0f}, 160, 28)};
+    state->_noPremExpLabels = {Label(premium, "Exp", {-200.0f, -20.0f, 0.0f}, 160, 28)};
+    state->_premExpLabels = {Label(premium, "PremiumExp", {200.0f, -20.0f, 0.0f}, 160, 28)};
+    // The column that applies to the player is drawn in full.
+    state->_nonPremiumWidget =
+        Sprite(premium, "NoPremiumColumn", {-200.0f, 10.0f, 0.0f}, 200, 120, "ColumnBack");
+    state->_premiumWidget =
+        Sprite(premium, "PremiumColumn", {200.0f, 10.0f, 0.0f}, 200, 120, "ColumnBackPremium");
     tab->_premiumPanel = panel;
     return tab;
 }

@@ -13,6 +13,9 @@
 #include "game/menu/home_window.h"
 #include "game/menu/main_menu_head.h"
 #include "game/shop/chest_slot_views.h"
+#include "game/shop/windows/banners.h"
+#include "game/shop/windows/premium_panels.h"
+#include "game/shop/windows/week_items_panel.h"
 #include "game/ui/small_notification_view.h"
 #include "game/ui/template_widgets.h"
 #include "game/ui/ui_hover.h"
@@ -234,6 +237,11 @@ HomeWindow* BuildHomeWindow(engine::GameObject* parent) {
             ->gameObject();
     home->_freeGoldBtn->SetActive(false);
     BuildChestPanel(root);
+    // The offers between the soldier and the right-hand buttons.
+    Banners::BuildBannersStrip(root, {150, 290, 0});
+    BuildWeekItemsPanel(root, -100, 140);
+    BuildReclaimPanel(root, 150, 40);
+    BuildPremiumPanel(root, 0, -60);
     return home;
 }
 

@@ -23,6 +23,7 @@
 #include "game/profile/newly_added_items_manager.h"
 #include "game/progression/achievement_manager.h"
 #include "game/progression/contracts_window.h"
+#include "game/progression/player_info_window.h"
 #include "game/progression/quests_manager.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/social/clan_network_manager.h"
@@ -168,7 +169,9 @@ void HomeWindow::OnSettingsBtnClicked() {
 }
 
 void HomeWindow::OnInfoBtnClicked() {
-    OpenMenuWindow(WindowType::InfoStats);
+    if (!OpenPlayerInfo(LocalUser::UserID()))
+        engine::Log::Warning("[HomeWindow] the menu has no {} window",
+                             WindowTypeName(WindowType::InfoStats));
 }
 
 void HomeWindow::OnRatingBtnClicked() {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -22,6 +23,7 @@ class Texture;
 class KXItem;
 class Wear;
 class Weapon;
+struct WeekItem;
 
 class Assemblage;
 
@@ -118,6 +120,10 @@ public:
     void SyncWithShop(const std::vector<std::shared_ptr<Wear>>& shopWears,
                       const std::vector<std::shared_ptr<Weapon>>& shopWeapons);
 
+    // The set's entry among the items of the week, or none.
+    std::shared_ptr<const WeekItem> WeekItemRel() const { return weekItem; }
+    void SetWeekItemRel(std::shared_ptr<const WeekItem> item) { weekItem = std::move(item); }
+
     AssemblagesItemsIterator GetEnumerator() const { return {_wears, _weapons}; }
     ItemRange Items() const { return ItemRange(GetEnumerator()); }
 
@@ -138,4 +144,5 @@ private:
     uint32_t _leftVCost = 0;
     uint32_t _leftRCost = 0;
     bool _reportedMissing = false;
+    std::shared_ptr<const WeekItem> weekItem;
 };

@@ -111,7 +111,8 @@ void StatisticManager::Refresh() {
     Load(WebUrls::USER_INFO_VIEW_URL() + RequestKeys::Param(RequestKeys::UserIdKey, id), id, {});
 }
 
-void StatisticManager::View(int32_t userId, std::function<void()> callback) {
+void StatisticManager::View(int32_t userId, std::function<void()> callback,
+                            std::function<void()> onFail) {
     if (const auto it = _userList.find(userId); it != _userList.end()) {
         _currentUser = it->second;
         OnChange()(_currentUser.get());
@@ -121,7 +122,7 @@ void StatisticManager::View(int32_t userId, std::function<void()> callback) {
     }
     _userList[userId] = std::make_shared<UserRatingAdvanced>();
     Load(WebUrls::USER_INFO_VIEW_URL() + RequestKeys::Param(RequestKeys::UserIdKey, userId), userId,
-         std::move(callback));
+         std::move(callback), std::move(onFail));
 }
 
 void StatisticManager::View(const std::string& socialUid, ServerType serverType) {
@@ -134,7 +135,8 @@ void StatisticManager::View(const std::string& socialUid, ServerType serverType)
          socialUid, {});
 }
 
-void StatisticManager::Load(const std::string& url, Tag tag, std::function<void()> callback) {
+void StatisticManager::Load(const std::string& url, Tag tag, std::function<void()> callback,
+                            std::function<void()> onFail) {
     auto request = std::make_shared<AjaxRequest>(url);
     request->OnComplete += [this, tag, callback](const AjaxResult& answer, AjaxRequest&) {
         if (engine::LazyInstanceIfExists<StatisticManager>() != this)
@@ -145,7 +147,7 @@ void StatisticManager::Load(const std::string& url, Tag tag, std::function<void(
     };
     // Given up after the runner's retries: an entry never filled is dropped,
     // so the next look at that player loads it again.
-    request->OnFail += [this, tag](const AjaxResult&, AjaxRequest&) {
+    request->OnFail += [this, tag, onFail](const AjaxResult&, AjaxRequest&) {
         if (engine::LazyInstanceIfExists<StatisticManager>() != this)
             return;
         if (const auto* id = std::get_if<int32_t>(&tag)) {
@@ -154,6 +156,8 @@ void StatisticManager::Load(const std::string& url, Tag tag, std::function<void(
                 _userList.erase(it);
         }
         engine::Log::Warning("[StatisticManager] statistics load failed for good");
+        if (onFail)
+            onFail();
     };
     Ajax::Request(request);
 }

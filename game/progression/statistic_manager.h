@@ -38,7 +38,9 @@ public:
     // [SECTION] loading
     void Init();
     void Refresh();
-    void View(int32_t userId, std::function<void()> callback = {});
+    // `onFail` runs when the record's load is given up for good.
+    void View(int32_t userId, std::function<void()> callback = {},
+              std::function<void()> onFail = {});
     void View(const std::string& socialUid, ServerType serverType);
     void SetLocal();
 
@@ -63,7 +65,8 @@ public:
 
 private:
     using Tag = std::variant<int32_t, std::string>;
-    void Load(const std::string& query, Tag tag, std::function<void()> callback);
+    void Load(const std::string& query, Tag tag, std::function<void()> callback,
+              std::function<void()> onFail = {});
     void OnAnswer(const std::string& answer, const Tag& tag);
     void SendClear(int32_t kind);
     void OnClearStatistic(const std::string& answer, int32_t kind);

@@ -24,6 +24,7 @@
 #include "game/menu/settings_window_template.h"
 #include "game/progression/contracts_window.h"
 #include "game/progression/contracts_window_template.h"
+#include "game/progression/player_info_window.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/ui/windows_manager.h"
@@ -51,6 +52,7 @@ void BuildMenuScene() {
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
     GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
+    GameUI::PlayerInfoWindow* playerInfo = GameUI::BuildPlayerInfoWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -79,6 +81,7 @@ void BuildMenuScene() {
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
+    wm->AddWindow(playerInfo);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

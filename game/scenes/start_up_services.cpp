@@ -13,6 +13,7 @@
 #include "game/foundation/service_hooks.h"
 #include "game/fx/fx_services.h"
 #include "game/matchmaking/matchmaking_services.h"
+#include "game/menu/main_menu_character_previewer.h"
 #include "game/net/realtime/connection_manager.h"
 #include "game/platform/ads_manager.h"
 #include "game/platform/ads_reward_manager.h"
@@ -22,10 +23,13 @@
 #include "game/platform/platform_hooks.h"
 #include "game/platform/platform_services.h"
 #include "game/profile/duration_manager.h"
+#include "game/profile/local_user.h"
 #include "game/profile/newly_added_items_manager.h"
+#include "game/profile/player_view.h"
 #include "game/profile/profile_services.h"
 #include "game/progression/contracts_window.h"
 #include "game/progression/game_events.h"
+#include "game/progression/player_info_window.h"
 #include "game/progression/progression_services.h"
 #include "game/scenes/unload_battle_scene.h"
 #include "game/shop/bank_manager.h"
@@ -106,6 +110,20 @@ void InstallStartUpServices() {
     GameUI::ShopWindow::Install();
     // The home's chests button: the contracts window on its chest tab.
     GameUI::HomeChestsPanel::ChestTabSlot() = [] { GameUI::ContractsWindow::ShowChestsTab(); };
+    // The player info window dresses the menu's soldier as the shown player.
+    GameUI::PlayerInfoWindow::Soldier() = {
+        [](std::shared_ptr<PlayerView> view) {
+            if (auto* soldier = MainMenuCharacterPreviewer::Instance())
+                soldier->SetPlayerViewOther(std::move(view));
+        },
+        [] {
+            if (auto* soldier = MainMenuCharacterPreviewer::Instance())
+                soldier->SetPlayerViewDefault(LocalUser::View());
+        },
+        [](bool shown) {
+            if (auto* soldier = MainMenuCharacterPreviewer::Instance())
+                soldier->SetCharacterState(shown);
+        }};
     // The battle tutorial's leave goes on once the menu has loaded.
     UnloadBattleScene::OnMenuSceneLoadedEvent +=
         [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };

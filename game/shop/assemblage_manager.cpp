@@ -8,6 +8,7 @@
 #include "engine/core/singleton.h"
 #include "game/net/data_cache_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/week_items_manager.h"
 
 AssemblageManager* AssemblageManager::Instance() {
     return engine::LazyInstance<AssemblageManager>();
@@ -39,14 +40,16 @@ bool AssemblageManager::OnInit(const std::string& text) {
         Refuse("[AssemblageManager] OnInit not init: " + text);
         return false;
     }
-    // The week's featured items ("week") belong to the featured-items store
-    // of the shop, which reads them from this answer once it exists.
+    if (const auto week = doc.find(_weekKey); week != doc.end())
+        WeekItemsManager::Init(*week);
     std::vector<std::shared_ptr<Assemblage>> sets;
     try {
         if (const auto list = doc.find(_assemKey); list != doc.end() && list->is_array())
             for (const auto& node : *list)
                 if (node.is_object())
                     sets.push_back(std::make_shared<Assemblage>(node));
+        for (const auto& set : sets)
+            set->SetWeekItemRel(WeekItemsManager::GetWeekItem(*set));
     } catch (const std::exception& e) {
         // An item without an id or an id out of range: the whole text is
         // refused, so the cache drops it and the loader retries.

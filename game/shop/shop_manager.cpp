@@ -16,6 +16,7 @@
 #include "game/net/data_cache_manager.h"
 #include "game/shop/inventory_chests.h"
 #include "game/shop/shop_chests_manager.h"
+#include "game/shop/week_items_manager.h"
 
 namespace JSON = GameLogic::JSON;
 using catalogue::KeyPath;
@@ -215,6 +216,7 @@ void ShopManager::Build(const JSON::JSON_ShopItems& a) {
         std::lock_guard lock(_lockWeapons);
         for (const auto& record : a.weap.items) {
             auto weapon = std::make_shared<Weapon>(record);
+            weapon->SetWeekItemRel(WeekItemsManager::GetWeekItem(*weapon));
             _weapons.push_back(weapon);
             // The first weapon of a type decides its slot, for good.
             _wpnSlotToTypeBindDict.try_emplace(weapon->WeaponType(), weapon->WeaponSlot());

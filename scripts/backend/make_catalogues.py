@@ -228,8 +228,10 @@ for set_id in range(1, 21):
     items.append({"it": 1, "w_id": rng.choice([w for w in weapon_ids if w >= 10])})
     sets.append({"id": set_id, "val": vals((1, 1, 10 * (1 + set_id % 3)), (2, 20, 5)),
                  "items": json.dumps(items, separators=(",", ":")), "ord": set_id})
-assemblage = {"week": [{"i": 1, "it": 1, "iid": weapons[20]["w_id"], "d": "week_weapon"},
-                       {"i": 2, "it": 9, "iid": 3, "d": "week_set"}],
+# The items of the week: one per kind at most, keyed as the client reads them.
+assemblage = {"week": [{"id": 1, "it": 1, "ii": weapons[20]["w_id"], "d": "Twice the kills this week"},
+                       {"id": 2, "it": 3, "ii": wears[5]["w_id"], "d": "The look of the season"},
+                       {"id": 3, "it": 9, "ii": 3, "d": "The whole set, one price"}],
               "assemblage": sets}
 
 # [SECTION] bank

@@ -2,7 +2,9 @@
 // bank, as typed records only and as the whole catalogue of shared item
 // objects; and the shop window filling its tabs from the whole catalogue.
 // Counters: `MB_per_s` is the catalogue text read per second, `bytes` the
-// text's size, `views` the item views one round of the tabs fills.
+// text's size, `views` the item views one round of the tabs fills. The
+// banner strip's frames (a sixtieth of a second each, a rotation every five
+// seconds) count the banners they showed in `banners`.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include "game/profile/local_user.h"
 #include "game/shop/bank_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/windows/banners.h"
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_window.h"
 
@@ -122,10 +125,41 @@ void ShopWindowTabs(benchmark::State& state) {
     engine::Statics::ResetAll();
 }
 
+// Frames of the home screen's banner strip over the seed bank's offers.
+void BannerStripFrames(benchmark::State& state) {
+    engine::Statics::ResetAll();
+    {
+        engine::ManualClock clock;
+        engine::Runtime runtime{&clock};
+        if (!ShopManager::Instance()->OnLoadItems(Answer("shop.json")) ||
+            !BankManager::Instance()->OnLoad(Answer("bank.json"))) {
+            state.SkipWithError("the seed catalogues did not load");
+            return;
+        }
+        engine::GameObject* root = engine::GameObject::Create("Menu");
+        root->AddComponent<engine::ui::UIRoot>();
+        Banners::BannersManager* strip = Banners::BuildBannersStrip(root, {0, 0, 0});
+        runtime.RunFrames(1);
+        size_t banners = 0;
+        std::shared_ptr<Banners::BannerData> shown;
+        for (auto _ : state) {
+            runtime.Step(1.0 / 60.0);
+            if (strip->CurrentBanner() != shown) {
+                shown = strip->CurrentBanner();
+                ++banners;
+            }
+        }
+        state.counters["banners"] = static_cast<double>(banners);
+        engine::DestroyImmediate(root);
+    }
+    engine::Statics::ResetAll();
+}
+
 BENCHMARK(ShopRecords);
 BENCHMARK(ShopCatalogue);
 BENCHMARK(BankRecords);
 BENCHMARK(ShopWindowTabs);
+BENCHMARK(BannerStripFrames);
 
 }  // namespace
 

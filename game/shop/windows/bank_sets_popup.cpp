@@ -16,7 +16,9 @@
 #include "game/foundation/composite_format.h"
 #include "game/foundation/utils.h"
 #include "game/profile/timer_panel.h"
+#include "game/profile/weapon.h"
 #include "game/shop/price_view.h"
+#include "game/shop/windows/premium_panels.h"
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_widgets.h"
 #include "game/ui/gui_helper.h"
@@ -50,6 +52,13 @@ void BankSetsPopupScrollItem::SetViewType(bool texture) {
 void BankSetsPopupScrollItem::Fill(const BankSetPack::BankSetItem& entry) {
     using T = BankSetPack::BankPackageItemType;
     SetupCountLabel(entry.Count);
+    if (Old::WeaponStarsTable* stars = _starsTable.Get()) {
+        const auto* weapon = dynamic_cast<const Weapon*>(entry.Item.get());
+        SetActiveIfDiffers(stars->gameObject(), weapon != nullptr);
+        if (weapon)
+            stars->SetWeaponRate(weapon->Damage(), weapon->Rapidity(), weapon->Deviation(),
+                                 weapon->Distance());
+    }
     if (entry.Item) {
         SetViewType(true);
         if (_tex)
@@ -91,6 +100,7 @@ void BankSetsPopupScrollItem::OnCloned(const engine::CloneMap& map) {
     RemapRef(_countLabel, map);
     RemapRef(_nameBackgroundSprite, map);
     RemapRef(_itemBackSprite, map);
+    RemapRef(_starsTable, map);
 }
 
 // [SECTION] The popup
@@ -213,6 +223,7 @@ engine::GameObject* BuildBankSetsPopup() {
     entry->_nameLocLabel = W::Term(entryGo, "Name", {0, -70, 0}, 200, 22, "");
     entry->_nameLabel = entry->_nameLocLabel->gameObject()->GetComponent<engine::ui::UILabel>();
     entry->_countLabel = W::Label(entryGo, "Count", {70, 70, 0}, 60, 24);
+    entry->_starsTable = Old::BuildWeaponStarsTable(entryGo, "Stars", -60, -100);
     entryGo->SetActive(false);
 
     engine::ui::UIButton* coins =

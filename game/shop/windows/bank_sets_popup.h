@@ -27,6 +27,9 @@ namespace Additional {
 class PriceView;
 class TimerPanel;
 }  // namespace Additional
+namespace Old {
+class WeaponStarsTable;
+}
 
 // One entry of a pack: an item with its icon, or an amount of currency.
 class BankSetsPopupScrollItem final : public engine::Component {
@@ -41,6 +44,8 @@ public:
     engine::Ref<engine::ui::UILabel> _countLabel;
     engine::Ref<engine::ui::UISprite> _nameBackgroundSprite;
     engine::Ref<engine::ui::UISprite> _itemBackSprite;
+    // A weapon's damage, fire rate, accuracy and range; hidden for the rest.
+    engine::Ref<Old::WeaponStarsTable> _starsTable;
     glm::vec2 _maxSpriteSize{200.0f, 200.0f};
 
     void Fill(const BankSetPack::BankSetItem& entry);

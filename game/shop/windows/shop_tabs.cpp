@@ -134,17 +134,23 @@ void BaseShopTabItemView::OnCloned(const engine::CloneMap& map) {
     RemapRef(_pendingPanel, map);
 }
 
-void RewardAmountsView::FillRewards(uint32_t amount, uint32_t prevAmount) {
-    const bool sale = prevAmount != 0;
-    SetGroup(_addRewardLabel.Get(), !sale);
-    SetGroup(_addSaleRewardLabel.Get(), sale);
-    SetGroup(_prevAddSaleRewardLabel.Get(), sale);
-    if (sale) {
-        SetPlus(_addSaleRewardLabel.Get(), amount);
-        SetPlus(_prevAddSaleRewardLabel.Get(), prevAmount);
+void FillRewardGroups(engine::ui::UILabel* plain, engine::ui::UILabel* sale,
+                      engine::ui::UILabel* prev, uint32_t amount, uint32_t prevAmount) {
+    const bool onSale = prevAmount != 0;
+    SetGroup(plain, !onSale);
+    SetGroup(sale, onSale);
+    SetGroup(prev, onSale);
+    if (onSale) {
+        SetPlus(sale, amount);
+        SetPlus(prev, prevAmount);
     } else {
-        SetPlus(_addRewardLabel.Get(), amount);
+        SetPlus(plain, amount);
     }
+}
+
+void RewardAmountsView::FillRewards(uint32_t amount, uint32_t prevAmount) {
+    FillRewardGroups(_addRewardLabel.Get(), _addSaleRewardLabel.Get(),
+                     _prevAddSaleRewardLabel.Get(), amount, prevAmount);
 }
 
 void RewardAmountsView::OnCloned(const engine::CloneMap& map) {

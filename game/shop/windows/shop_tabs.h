@@ -99,6 +99,9 @@ protected:
 
 // The "+amount" groups of the gold and gem packs: the plain reward alone, or
 // the sale reward beside the former one.
+void FillRewardGroups(engine::ui::UILabel* plain, engine::ui::UILabel* sale,
+                      engine::ui::UILabel* prev, uint32_t amount, uint32_t prevAmount);
+
 class RewardAmountsView : public BaseShopTabItemView {
 public:
     RewardAmountsView() = default;

@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "engine/core/transform.h"
+#include "engine/ui/ui_sprite.h"
 #include "game/foundation/wiring.h"
 #include "game/menu/main_menu_head.h"
+#include "game/shop/windows/banners.h"
+#include "game/shop/windows/premium_panels.h"
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/shop/windows/week_items_panel.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 
@@ -179,6 +183,37 @@ TEST_F(ClientWiringTest, EachEntryPointOfTheShopLandsOnItsTab) {
                    !wm->IsBlocked();
         }));
     }
+}
+
+// The home screen's offers are on it: the banner strip, the items of the
+// week, the premium and reclaim panels; a tap on the strip lands on the
+// shown offer's tab.
+TEST_F(ClientWiringTest, TheHomeScreenShowsItsOffersAndTheBannerOpensTheShop) {
+    ASSERT_TRUE(ToIdleMenu());
+    auto* home = GameUI::WindowsManager::Instance()->ActiveWindow();
+    ASSERT_EQ(home->Type(), GameUI::WindowType::Home);
+    auto* strip = home->gameObject()->GetComponentInChildren<Banners::BannersManager>();
+    EXPECT_TRUE(Active(strip));
+    EXPECT_TRUE(Active(home->gameObject()->GetComponentInChildren<GameUI::WeekItemsPanel>()));
+    EXPECT_TRUE(Active(home->gameObject()->GetComponentInChildren<PremiumPanel>()));
+    EXPECT_TRUE(Active(home->gameObject()->GetComponentInChildren<GameUI::ReclaimPanel>()));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return strip->CurrentBannerView() &&
+               strip->CurrentBannerView()->Data() == strip->CurrentBanner() &&
+               strip->GetComponent<engine::ui::UISprite>()->finalAlpha() >= 1.0f;
+    }));
+    using GameUI::ShopTab;
+    const Banners::BannerType kind = strip->CurrentBanner()->Type;
+    const ShopTab tab = kind == Banners::BannerType::BankSet    ? ShopTab::Packs
+                        : kind == Banners::BannerType::BankGems ? ShopTab::Gems
+                                                                : ShopTab::Premium;
+    ASSERT_NE(player.Tap(strip->gameObject()), nullptr);
+    auto* wm = GameUI::WindowsManager::Instance();
+    EXPECT_TRUE(Drive([&] {
+        auto* shop = dynamic_cast<GameUI::ShopWindow*>(wm->ActiveWindow());
+        return shop && !wm->IsBlocked() && shop->ActiveTab() == shop->GetShopTab(tab);
+    }));
 }
 
 }  // namespace
