@@ -144,6 +144,28 @@ bool SentFriendsRequestsManager::Remove(int32_t userId) {
     return _requests.erase(userId) > 0;
 }
 
+int64_t SentFriendsRequestsManager::GetAdditionTime(int32_t userId) const {
+    const auto it = _requests.find(userId);
+    return it == _requests.end()
+               ? 0
+               : it->second - int64_t{EXPIRATION_TIME_IN_HOURS} * 3600 * engine::kTicksPerSecond;
+}
+
+int32_t SentFriendsRequestsManager::RemoveExpired(
+    const std::function<void(int32_t)>& removeFriend) {
+    const int64_t now = engine::Time::localNowTicks();
+    std::vector<int32_t> expired;
+    for (const auto& [id, expiry] : _requests)
+        if (expiry - now <= 0)
+            expired.push_back(id);
+    for (int32_t id : expired) {
+        if (removeFriend)
+            removeFriend(id);
+        _requests.erase(id);
+    }
+    return static_cast<int32_t>(expired.size());
+}
+
 void SentFriendsRequestsManager::Store() const {
     engine::Settings::SetString(PREFS_KEY, CustomJsonUtils::ToJson(_requests));
 }

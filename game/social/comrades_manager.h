@@ -65,6 +65,12 @@ public:
     void Add(int32_t userId);
     bool Remove(int32_t userId);
     const std::map<int32_t, int64_t>& Requests() const { return _requests; }
+    // When the request went out (its expiry less 72 hours), in local ticks;
+    // 0 when the id is not stored.
+    int64_t GetAdditionTime(int32_t userId) const;
+    // Withdraws, through `removeFriend` (which forgets the id here too),
+    // every request whose expiry has come; the number withdrawn.
+    int32_t RemoveExpired(const std::function<void(int32_t)>& removeFriend);
 
     void Store() const;
     // Merges the stored map; nothing when the key is absent or empty, and

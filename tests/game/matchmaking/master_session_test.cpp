@@ -292,7 +292,7 @@ TEST_F(MasterSessionTest, FriendRequestFamilyWithTheLocalPlayerAsSenderOrTarget)
             << " " << Master::RequestCount() << " " << Master::NotConfirmCount() << " heard "
             << testing::PrintToString(heard);
         EXPECT_EQ(Session()->ChatList()->GetUser(kOther)->State, row.chatState);
-        EXPECT_EQ(Session()->NotificationsManager().NewRequests(), row.badge);
+        EXPECT_EQ(Session()->NotificationsManager().NewFriendsRequestsCount(), row.badge);
         // The last-battle list asks the session who is a friend.
         EXPECT_EQ(LastBattleFriendsManager::FriendListSlot()(kOther), row.friends == 1);
     }
@@ -320,9 +320,9 @@ TEST_F(MasterSessionTest, PrivateLinesTravelBothWaysAndEnterTheConversationOnThe
     auto& conversations = ChatList::PrivateConversations();
 
     ASSERT_TRUE(Master::SendChatMessage("  hello there", Master::MESSAGE_PRIVATE, kOther));
-    EXPECT_FALSE(conversations.count(kOther) && !conversations.at(kOther).Messages.empty());
+    EXPECT_FALSE(conversations.count(kOther) && !conversations.at(kOther).ShownMessages().empty());
     ASSERT_TRUE(Run([&] {
-        return conversations.count(kOther) && conversations.at(kOther).Messages.size() == 1;
+        return conversations.count(kOther) && conversations.at(kOther).ShownMessages().size() == 1;
     }));
     ASSERT_TRUE(Run([&] { return other.Count(217) == 1; }));
     const Table* line = Data(other.Last(217));
@@ -333,11 +333,12 @@ TEST_F(MasterSessionTest, PrivateLinesTravelBothWaysAndEnterTheConversationOnThe
     other.Raise(217, Value(Table{{uint8_t{77}, "hi"},
                                  {uint8_t{80}, Master::MESSAGE_PRIVATE},
                                  {uint8_t{68}, kLocal}}));
-    ASSERT_TRUE(Run([&] { return conversations.at(kOther).Messages.size() == 2; }));
-    EXPECT_EQ(conversations.at(kOther).Messages.back().SenderName, "Other");
-    EXPECT_EQ(conversations.at(kOther).Messages.back().Text, "hi");
+    ASSERT_TRUE(Run([&] { return conversations.at(kOther).ShownMessages().size() == 2; }));
+    EXPECT_EQ(conversations.at(kOther).ShownMessages().back().SenderName, "Other");
+    EXPECT_EQ(conversations.at(kOther).ShownMessages().back().Text, "hi");
     EXPECT_TRUE(Master::NewPrivateMessages());
-    EXPECT_EQ(Session()->NotificationsManager().UnseenMessages(kOther), 1);
+    // Not a friend: no row of the friends tab could show or clear a count.
+    EXPECT_EQ(Session()->NotificationsManager().GetNewMessagesCount(kOther), 0);
 }
 
 TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
@@ -402,7 +403,7 @@ TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
     ASSERT_TRUE(Run([&] { return chats > 0; }));
     EXPECT_EQ(chats, 1);
     ASSERT_EQ(ChatList::PrivateConversations().size(), 1u);
-    EXPECT_EQ(ChatList::PrivateConversations().at(kOther).Messages.back().Text, "ok");
+    EXPECT_EQ(ChatList::PrivateConversations().at(kOther).ShownMessages().back().Text, "ok");
 }
 
 // [SECTION] Monitor
