@@ -26,6 +26,7 @@
 #include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/social/friends/friends_window.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -51,6 +52,8 @@ void BuildMenuScene() {
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
     GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
+    GameUI::FriendsUI::FriendsWindow* friends = GameUI::FriendsUI::BuildFriendsWindow(root);
+    GameUI::FriendsUI::BuildFriendsButton(home->gameObject());
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -79,6 +82,7 @@ void BuildMenuScene() {
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
+    wm->AddWindow(friends);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

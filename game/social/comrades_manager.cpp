@@ -185,6 +185,40 @@ void SentFriendsRequestsManager::Restore() {
 
 // [SECTION] ComradesManager
 
+std::optional<std::vector<ComradesManager::Player>> ComradesManager::ReadFoundUsers(
+    std::string_view json) {
+    const nlohmann::json answer = nlohmann::json::parse(json, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw std::invalid_argument("the search answer is no JSON object");
+    const auto result = answer.find("result");
+    if (result == answer.end() || !result->is_boolean() || !result->get<bool>())
+        return std::nullopt;
+    std::vector<Player> found;
+    const auto names = answer.find("names");
+    if (names == answer.end() || !names->is_array())
+        return found;
+    auto number = [](const nlohmann::json& row, const char* key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number_integer()
+                   ? static_cast<int32_t>(
+                         std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX))
+                   : 0;
+    };
+    for (const auto& row : *names) {
+        if (found.size() >= kMaxFoundUsers)
+            break;
+        if (!row.is_object())
+            continue;
+        const auto name = row.find("n");
+        found.emplace_back(number(row, "i"), number(row, "l"),
+                           name != row.end() && name->is_string()
+                               ? std::optional<std::string>(name->get<std::string>())
+                               : std::nullopt,
+                           number(row, "t"));
+    }
+    return found;
+}
+
 ComradesManager* ComradesManager::Instance() {
     ComradesManager* instance = engine::LazyInstance<ComradesManager>();
     engine::LazyPersistentComponent<ComradesStoreOnPause>("ComradesManager");

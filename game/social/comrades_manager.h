@@ -103,6 +103,13 @@ public:
     ComradesManager();
     ~ComradesManager();
 
+    // Players one search answer lists at most.
+    static constexpr size_t kMaxFoundUsers = 50;
+    // The web API's answer to a player search: each element of "names"
+    // ("i" id, "n" name, "l" level, "t" trophies), in order; none for a false
+    // "result". Throws std::invalid_argument for a text that is no answer.
+    static std::optional<std::vector<Player>> ReadFoundUsers(std::string_view json);
+
     ::LastBattleFriendsManager& LastBattleFriendsManager() { return *_lastBattle; }
     SentFriendsRequestsManager& SentRequestsManager() { return _sentRequests; }
 
