@@ -122,6 +122,9 @@ void MasterServerNetworkController::Disconnect() {
 void MasterServerNetworkController::FixedUpdate() {
     if (_listener && !_listener->IsDisconnected())
         _listener->Update();
+    // The lobby's display list follows the lobby at most every ten seconds.
+    if (_chatList)
+        _chatList->TryRefreshDisplayList();
 }
 
 // [SECTION] Connection

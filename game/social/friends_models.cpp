@@ -153,18 +153,6 @@ FriendPtr FriendlyList::OnFriendUpdateState(int32_t userId, const Table& user) {
     return f;
 }
 
-void FriendlyList::OnFriendRequest(int32_t sender, int32_t target) {
-    std::lock_guard lock(_mutex);
-    if (sender == _userId) {
-        if (_notConfirmed.size() < kMaxEntries)
-            _notConfirmed[target] = std::make_shared<Friend>(target, "?", 0, UserStatus::Offline,
-                                                             UserState::NotConfirm);
-    } else if (_requests.size() < kMaxEntries) {
-        _requests[sender] =
-            std::make_shared<Friend>(sender, "?", 0, UserStatus::Online, UserState::Request);
-    }
-}
-
 FriendPtr FriendlyList::OnConfirmRequest(int32_t sender, int32_t target) {
     std::lock_guard lock(_mutex);
     const bool localAccepted = sender == _userId;
@@ -243,13 +231,6 @@ const std::vector<ChatMessage>& Conversation::DisplayMessages() {
 
 ChatList::ChatList(int32_t userId) : _userId(userId), _lastRefresh(engine::Time::localNowTicks()) {}
 
-void ChatList::SetDisplayFilter(const std::string& filter) {
-    if (filter == _filter)
-        return;
-    _filter = filter;
-    _refreshRequested = true;
-}
-
 void ChatList::TryRefreshDisplayList() {
     if (_refreshComplete) {
         _display = _working;
@@ -272,7 +253,7 @@ void ChatList::RefreshDisplayList() {
     _working.clear();
     const int32_t self = static_cast<int32_t>(Auth::UserID());
     for (const auto& [id, user] : _list)
-        if (id != self && (_filter.empty() || user->Name().starts_with(_filter)))
+        if (id != self)
             _working.push_back(user);
     _refreshComplete = true;
     _refreshing = false;

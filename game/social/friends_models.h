@@ -71,8 +71,6 @@ public:
     FriendPtr GetFriend(int32_t userId) const;
     UserState OnFriendUpdateStatus(int32_t userId, UserStatus status);
     FriendPtr OnFriendUpdateState(int32_t userId, const engine::realtime::Table& user);
-    // A placeholder until the fresh list names the other side.
-    void OnFriendRequest(int32_t sender, int32_t target);
     // The entry that became a friend, or null.
     FriendPtr OnConfirmRequest(int32_t sender, int32_t target);
     void OnDeclineRequest(int32_t sender, int32_t target);
@@ -143,11 +141,11 @@ public:
 
     int32_t UserID() const { return _userId; }
     const std::map<int32_t, std::shared_ptr<SocialPlayer>>& List() const { return _list; }
-    // The listed users without the local one whose names begin with the
-    // filter, as the last refresh published them.
+    // The listed users without the local one, as the last refresh published
+    // them.
     const std::vector<std::shared_ptr<SocialPlayer>>& DisplayList() const { return _display; }
-    const std::string& DisplayFilter() const { return _filter; }
-    void SetDisplayFilter(const std::string& filter);
+    // Publishes the last refresh's list, and refreshes when asked or when
+    // RefreshTime has passed.
     void TryRefreshDisplayList();
     void RefreshDisplayList();
 
@@ -172,7 +170,6 @@ private:
     std::map<int32_t, std::shared_ptr<SocialPlayer>> _list;
     std::vector<std::shared_ptr<SocialPlayer>> _working;
     std::vector<std::shared_ptr<SocialPlayer>> _display;
-    std::string _filter;
     bool _refreshRequested = true;
     bool _refreshComplete = false;
     bool _refreshing = false;
