@@ -406,6 +406,57 @@ TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
     EXPECT_EQ(ChatList::PrivateConversations().at(kOther).ShownMessages().back().Text, "ok");
 }
 
+TEST_F(MasterSessionTest, LobbyJoinGameStateAndLeaveFollowTheFriendAndTheLobbyUser) {
+    ASSERT_TRUE(SignInLocal());
+    SetMasters({"10.9.9.9:5055"});
+    ConnectionManager::Instance()->Restart();
+    ASSERT_TRUE(Run([&] { return Session()->Listener()->IsConnected(); }));
+    scripted.Send(224, Table{{kOther, Table{{uint8_t{212}, "Other"},
+                                            {uint8_t{208}, uint8_t{1}},
+                                            {uint8_t{211}, uint8_t{2}}}}});
+    scripted.Send(214, Table{});
+    ASSERT_TRUE(Run([] { return Master::IsSessionConnected(); }));
+    std::vector<std::pair<uint8_t, Master::EventData>> heard;
+    auto sub = Session()->OnNewNetlinkEventProcessed.Subscribe(
+        [&](uint8_t code, const Master::EventData& data) { heard.emplace_back(code, data); });
+    const auto entry = [&] { return Session()->FriendList()->GetFriend(kOther); };
+
+    struct Row {
+        const char* what;
+        uint8_t code;
+        int32_t actor;
+        Table data;
+        UserStatus status;
+        bool listed;  // in the lobby's users
+        const char* room;
+    };
+    const Row rows[] = {
+        {"joins the lobby", 213, kOther, Table{{uint8_t{212}, "Other"}, {uint8_t{211}, uint8_t{1}}},
+         UserStatus::Online, true, ""},
+        {"enters a battle", 211, kLocal,
+         Table{{uint8_t{207}, kOther},
+               {uint8_t{211}, uint8_t{3}},
+               {uint8_t{209}, "room one"},
+               {uint8_t{210}, "10.0.0.2:5056"}},
+         UserStatus::Fighting, true, "room one"},
+        {"leaves the battle", 211, kLocal,
+         Table{{uint8_t{207}, kOther}, {uint8_t{211}, uint8_t{1}}}, UserStatus::Online, true, ""},
+        {"leaves the lobby", 212, kOther, Table{{uint8_t{211}, uint8_t{2}}}, UserStatus::Offline,
+         false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        heard.clear();
+        scripted.Send(row.code, row.data, row.actor);
+        ASSERT_TRUE(Run([&] { return !heard.empty(); }));
+        EXPECT_EQ(heard[0].first, row.code);
+        EXPECT_EQ(entry()->Status, row.status);
+        EXPECT_EQ(entry()->RoomInfo.roomName, row.room);
+        EXPECT_EQ(Session()->ChatList()->GetUser(kOther) != nullptr, row.listed);
+        ASSERT_EQ(heard[0].second.size(), 1u);
+    }
+}
+
 // [SECTION] Monitor
 
 TEST_F(MasterSessionTest, ThreeRefusedListRequestsSwitchTheMasterListOff) {
