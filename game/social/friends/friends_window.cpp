@@ -72,8 +72,7 @@ T Arg(const FriendsNotificationsManager::EventData& data, size_t index) {
     return value ? *value : T{};
 }
 
-// How long ago, as the shared time-ago wording: "{0} s" style keys are the
-// localiser's; the label takes the plain figure with its unit.
+// How long ago, in its largest whole unit.
 std::string Ago(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
     if (seconds < 60)
