@@ -693,6 +693,26 @@ std::optional<uint32_t> Store::FindPlayerByName(const std::string& name) const {
     return static_cast<uint32_t>(s.Int(0));
 }
 
+std::vector<std::pair<uint32_t, std::string>> Store::FindPlayersByNamePrefix(
+    const std::string& prefix, int32_t limit) const {
+    std::string pattern;
+    for (char c : prefix) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->db,
+                "SELECT user_id, name FROM player_names WHERE name LIKE ? ESCAPE '\\' "
+                "ORDER BY name LIMIT ?");
+    s.Bind(1, pattern).Bind(2, limit);
+    std::vector<std::pair<uint32_t, std::string>> out;
+    while (s.Step())
+        out.emplace_back(static_cast<uint32_t>(s.Int(0)), s.Text(1));
+    return out;
+}
+
 void Store::SetPlayerName(uint32_t userId, const std::string& name) {
     std::lock_guard lock(impl_->mutex);
     Statement s(impl_->db,

@@ -242,6 +242,10 @@ public:
     std::optional<std::string> PlayerName(uint32_t userId) const;
     // The account holding that exact name, if any.
     std::optional<uint32_t> FindPlayerByName(const std::string& name) const;
+    // Up to `limit` accounts whose names begin with `prefix` (wildcards in it
+    // are plain characters), by name.
+    std::vector<std::pair<uint32_t, std::string>> FindPlayersByNamePrefix(const std::string& prefix,
+                                                                          int32_t limit) const;
     // Both throw std::runtime_error when another account holds the name.
     void SetPlayerName(uint32_t userId, const std::string& name);
     // A paid rename: the name and the charged wallet in one transaction.

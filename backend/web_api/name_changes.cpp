@@ -40,6 +40,7 @@ void NameChanges::Register(WebServer& server, Store& store, Catalogues& catalogu
                          [this](const WebRequest& r) { return Change(r, false); });
     server.RegisterRoute("account", "cpname",
                          [this](const WebRequest& r) { return Change(r, true); });
+    server.RegisterRoute("account", "searcname", [this](const WebRequest& r) { return Search(r); });
 }
 
 int32_t NameChanges::Cost() const {
@@ -67,6 +68,25 @@ std::vector<std::string> NameChanges::Alternatives(const std::string& name) cons
             out.push_back(candidate);
     }
     return out;
+}
+
+Json NameChanges::Search(const WebRequest& r) const {
+    std::string name(r.Form("v"));
+    const size_t begin = name.find_first_not_of(' ');
+    const size_t end = name.find_last_not_of(' ');
+    name = begin == std::string::npos ? std::string() : name.substr(begin, end - begin + 1);
+    if (name.empty() || PrintableLength(name) < 0 || PrintableLength(name) > 16)
+        return Envelope(false, r.page, USER_NAME_INVALID);
+    Json answer = Envelope(true, r.page);
+    answer["names"] = Json::array();
+    for (const auto& [id, found] : store_->FindPlayersByNamePrefix(name, kMaxFound)) {
+        if (id == r.userId)
+            continue;
+        const ProfileRecord profile = store_->Profile(id);
+        answer["names"].push_back(
+            {{"i", id}, {"n", found}, {"l", profile.level}, {"t", profile.trophies}});
+    }
+    return answer;
 }
 
 Json NameChanges::Change(const WebRequest& r, bool paid) {

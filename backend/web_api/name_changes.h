@@ -7,7 +7,9 @@
 // alternatives in "names"; [101] for a paid rename the wallet cannot
 // cover). The paid price is the front configuration's CHANGE_NAME_COST
 // (item 20 of the base lists), charged from the soft currency. Names and
-// wallets live in the backend's store.
+// wallets live in the backend's store. The player search ("account"/
+// "searcname", the name's beginning in the form field "v") answers from the
+// names the store holds, at most kMaxFound of them, in "names".
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,7 @@ public:
     static constexpr int32_t USER_NAME_EXISTS = 302;
     static constexpr int32_t MISSING_MONEY = 101;
     static constexpr int32_t DEFAULT_COST = 500;
+    static constexpr int32_t kMaxFound = 20;
 
     void Register(WebServer& server, Store& store, Catalogues& catalogues, ChestService& chests,
                   std::function<int64_t()> now);
@@ -38,6 +41,7 @@ public:
     int32_t Check(uint32_t userId, const std::string& name) const;
 
 private:
+    Json Search(const WebRequest& r) const;
     Json Change(const WebRequest& r, bool paid);
     std::vector<std::string> Alternatives(const std::string& name) const;
 

@@ -153,6 +153,14 @@ void ReadStoredRequests(std::string_view text) {
     FUZZ_CHECK(again == map);
 }
 
+void ReadFoundUsers(std::string_view text) {
+    try {
+        if (const auto found = ComradesManager::ReadFoundUsers(text))
+            FUZZ_CHECK(found->size() <= ComradesManager::kMaxFoundUsers);
+    } catch (const std::invalid_argument&) {
+    }
+}
+
 void ReadWordLine(std::string_view line) {
     (void)BadWorldFilter::PatternText(line);
     if (auto pattern = engine::Regex::TryCompile(BadWorldFilter::PatternText(line)))
@@ -188,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case kWordLine:
             ReadWordLine(text);
+            break;
+        case kFoundUsers:
+            ReadFoundUsers(text);
             break;
         default:
             break;

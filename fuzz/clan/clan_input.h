@@ -15,6 +15,7 @@ enum Reader : uint8_t {
     kStoredPlayers = 'p',    // the stored last-battle players
     kStoredRequests = 'r',   // the stored map of sent friend requests
     kWordLine = 'w',         // one line of a bad-word list
+    kFoundUsers = 'f',       // the web API's answer to a player search
 };
 
 }  // namespace fuzz::clan

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
          R"([{"ID":123,"Level":7,"Name":"Ab","Trophies":0},{"ID":5,"Level":1,"Name":"\u00EB"}])"},
         {"r", R"({"5":100,"-3":638000000000000000})"},
         {"r", R"({"5":573,"-3":83e6000})"},  // a number past a double
+        {"f",
+         R"({"result":true,"page":"account","code":0,"names":[{"i":5,"n":"Ann","l":3,"t":40},{"i":6}]})"},
+        {"f", R"({"result":false,"page":"account","code":300})"},
         {"w", "a[bc]d"},
         {"w", "жоп[ау]"},
     };

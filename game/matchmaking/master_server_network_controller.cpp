@@ -122,6 +122,9 @@ void MasterServerNetworkController::Disconnect() {
 void MasterServerNetworkController::FixedUpdate() {
     if (_listener && !_listener->IsDisconnected())
         _listener->Update();
+    // The lobby's display list follows the lobby at most every ten seconds.
+    if (_chatList)
+        _chatList->TryRefreshDisplayList();
 }
 
 // [SECTION] Connection
@@ -265,7 +268,8 @@ void MasterServerNetworkController::OnMasterEvent(ZarvoEventCode event, int32_t 
 void MasterServerNetworkController::Notify(uint8_t code, const EventData& data) {
     const int32_t local =
         _friendList ? _friendList->UserID() : static_cast<int32_t>(Auth::UserID());
-    _notificationsManager.ProcessMasterServerNetworkControllerEvent(code, data, local);
+    _notificationsManager.ProcessMasterServerNetworkControllerEvent(code, data, local,
+                                                                    _friendList.get());
     OnNewNetlinkEventProcessed(code, data);
 }
 
@@ -290,6 +294,9 @@ void MasterServerNetworkController::OnChatList(const Table& data) {
             continue;
         const int32_t id = entry.key.AsInt32();
         const auto known = _friendList->GetFriend(id);
+        // In the lobby, so not offline whatever the friend list said.
+        if (known && known->Status == UserStatus::Offline)
+            known->Status = UserStatus::Online;
         chat->AddUser(id, *user, known ? known->State : UserState::NotFriend);
         if (auto listed = chat->GetUser(id); listed && listed->Status == UserStatus::Offline)
             listed->Status = UserStatus::Online;
@@ -419,7 +426,8 @@ void MasterServerNetworkController::OnChat(int32_t sender, const Table& data) {
     const std::string localName = LocalName();
     const std::string senderName = partner == sender ? it->second.User->Name() : localName;
     ChatMessage message(sender, senderName, *text, MESSAGE_PRIVATE);
-    it->second.Add(message, localName);
+    message.ConversationID = partner;
+    it->second.Add(message, local);
     it->second.TryRefreshDisplayMessages();
     Notify(Code(MasterEventCode::Chat), {message});
 }
@@ -484,6 +492,9 @@ bool MasterServerNetworkController::SendChatMessage(const std::string& text, uin
         return false;
     }
     if (!self->_listener->Listener::IsConnected())
+        return false;
+    // Private lines at most one per pacing period, whatever the caller.
+    if (type == MESSAGE_PRIVATE && !ZarvoCommon::Social::ChatList::CanSendMessage())
         return false;
     Table line{{kKeyText, text}};
     if (type != MESSAGE_PUBLIC)

@@ -122,30 +122,9 @@ Additional::ComplexUIToggle* Choice(GameObject* parent, const char* name, glm::v
 template <class T>
 T* Tab(SettingsWindow* window, GameObject* bar, int column, const char* name, const char* term,
        GameObject*& content) {
-    UISprite* back = Sprite(bar, name, {-720.0f + 240.0f * static_cast<float>(column), 0.0f, 0.0f},
-                            230, 80, "TabInactive");
-    GameObject* go = back->gameObject();
-    engine::ui::UITools::AddWidgetCollider(go, true);
-    auto* tab = go->AddComponent<T>();
-    tab->_inactiveSprite = back;
-    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 230, 80, "TabActive");
-    tab->_activeSprite->SetDepth(1);
-    engine::ui::UILabel* caption = nullptr;
-    auto* button = go->AddComponent<UIButton>();
-    tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(term);
-    tab->_textLabel = caption;
-    auto* tabButton = go->AddComponent<TabButton>();
-    tabButton->_window = window;
-    tabButton->_tab = tab;
-    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-
-    content =
-        Child(window->gameObject(), (std::string("Content") + name).c_str(), {0.0f, -60.0f, 0.0f});
-    content->SetActive(false);
-    tab->SetContent(content);
-    tab->SetView(false);
-    return tab;
+    return TemplateWidgets::Tab<T>(window, bar,
+                                   {-720.0f + 240.0f * static_cast<float>(column), 0.0f, 0.0f}, 230,
+                                   name, term, content);
 }
 
 // [SECTION] Tabs

@@ -27,6 +27,7 @@
 #include "game/progression/player_info_window.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/social/friends/friends_window.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -53,6 +54,8 @@ void BuildMenuScene() {
     GameUI::RegisterContractReplacementPopup();
     GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
     GameUI::PlayerInfoWindow* playerInfo = GameUI::BuildPlayerInfoWindow(root);
+    GameUI::FriendsUI::FriendsWindow* friends = GameUI::FriendsUI::BuildFriendsWindow(root);
+    GameUI::FriendsUI::BuildFriendsButton(home->gameObject());
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -82,6 +85,7 @@ void BuildMenuScene() {
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
     wm->AddWindow(playerInfo);
+    wm->AddWindow(friends);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

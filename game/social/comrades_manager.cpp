@@ -144,6 +144,28 @@ bool SentFriendsRequestsManager::Remove(int32_t userId) {
     return _requests.erase(userId) > 0;
 }
 
+int64_t SentFriendsRequestsManager::GetAdditionTime(int32_t userId) const {
+    const auto it = _requests.find(userId);
+    return it == _requests.end()
+               ? 0
+               : it->second - int64_t{EXPIRATION_TIME_IN_HOURS} * 3600 * engine::kTicksPerSecond;
+}
+
+int32_t SentFriendsRequestsManager::RemoveExpired(
+    const std::function<void(int32_t)>& removeFriend) {
+    const int64_t now = engine::Time::localNowTicks();
+    std::vector<int32_t> expired;
+    for (const auto& [id, expiry] : _requests)
+        if (expiry - now <= 0)
+            expired.push_back(id);
+    for (int32_t id : expired) {
+        if (removeFriend)
+            removeFriend(id);
+        _requests.erase(id);
+    }
+    return static_cast<int32_t>(expired.size());
+}
+
 void SentFriendsRequestsManager::Store() const {
     engine::Settings::SetString(PREFS_KEY, CustomJsonUtils::ToJson(_requests));
 }
@@ -162,6 +184,40 @@ void SentFriendsRequestsManager::Restore() {
 }
 
 // [SECTION] ComradesManager
+
+std::optional<std::vector<ComradesManager::Player>> ComradesManager::ReadFoundUsers(
+    std::string_view json) {
+    const nlohmann::json answer = nlohmann::json::parse(json, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw std::invalid_argument("the search answer is no JSON object");
+    const auto result = answer.find("result");
+    if (result == answer.end() || !result->is_boolean() || !result->get<bool>())
+        return std::nullopt;
+    std::vector<Player> found;
+    const auto names = answer.find("names");
+    if (names == answer.end() || !names->is_array())
+        return found;
+    auto number = [](const nlohmann::json& row, const char* key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number_integer()
+                   ? static_cast<int32_t>(
+                         std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX))
+                   : 0;
+    };
+    for (const auto& row : *names) {
+        if (found.size() >= kMaxFoundUsers)
+            break;
+        if (!row.is_object())
+            continue;
+        const auto name = row.find("n");
+        found.emplace_back(number(row, "i"), number(row, "l"),
+                           name != row.end() && name->is_string()
+                               ? std::optional<std::string>(name->get<std::string>())
+                               : std::nullopt,
+                           number(row, "t"));
+    }
+    return found;
+}
 
 ComradesManager* ComradesManager::Instance() {
     ComradesManager* instance = engine::LazyInstance<ComradesManager>();

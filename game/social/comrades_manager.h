@@ -65,6 +65,12 @@ public:
     void Add(int32_t userId);
     bool Remove(int32_t userId);
     const std::map<int32_t, int64_t>& Requests() const { return _requests; }
+    // When the request went out (its expiry less 72 hours), in local ticks;
+    // 0 when the id is not stored.
+    int64_t GetAdditionTime(int32_t userId) const;
+    // Withdraws, through `removeFriend` (which forgets the id here too),
+    // every request whose expiry has come; the number withdrawn.
+    int32_t RemoveExpired(const std::function<void(int32_t)>& removeFriend);
 
     void Store() const;
     // Merges the stored map; nothing when the key is absent or empty, and
@@ -96,6 +102,13 @@ public:
     static ComradesManager* Instance();
     ComradesManager();
     ~ComradesManager();
+
+    // Players one search answer lists at most.
+    static constexpr size_t kMaxFoundUsers = 50;
+    // The web API's answer to a player search: each element of "names"
+    // ("i" id, "n" name, "l" level, "t" trophies), in order; none for a false
+    // "result". Throws std::invalid_argument for a text that is no answer.
+    static std::optional<std::vector<Player>> ReadFoundUsers(std::string_view json);
 
     ::LastBattleFriendsManager& LastBattleFriendsManager() { return *_lastBattle; }
     SentFriendsRequestsManager& SentRequestsManager() { return _sentRequests; }

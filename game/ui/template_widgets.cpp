@@ -3,6 +3,8 @@
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "game/ui/tab_button.h"
+#include "game/ui/tabs_window_base.h"
 
 namespace GameUI::TemplateWidgets {
 
@@ -68,6 +70,29 @@ std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
         atlas->AddSprite(data);
     }
     return atlas;
+}
+
+void BuildTab(TabsWindowBase* window, TabView* tab, engine::ui::UISprite* back, int32_t width,
+              const char* name, const char* term, engine::GameObject*& content) {
+    engine::GameObject* go = back->gameObject();
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    tab->_inactiveSprite = back;
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), width, 80, "TabActive");
+    tab->_activeSprite->SetDepth(1);
+    engine::ui::UILabel* caption = nullptr;
+    auto* button = go->AddComponent<engine::ui::UIButton>();
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLocalize->SetTerm(term);
+    tab->_textLabel = caption;
+    auto* tabButton = go->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+    content =
+        Child(window->gameObject(), (std::string("Content") + name).c_str(), {0.0f, -60.0f, 0.0f});
+    content->SetActive(false);
+    tab->SetContent(content);
+    tab->SetView(false);
 }
 
 }  // namespace GameUI::TemplateWidgets

@@ -21,6 +21,11 @@ class UILabel;
 class UILocalize;
 }  // namespace engine::ui
 
+namespace GameUI {
+class TabsWindowBase;
+class TabView;
+}  // namespace GameUI
+
 namespace GameUI::TemplateWidgets {
 
 // A root built inactive: nothing in the template wakes before it is used.
@@ -53,6 +58,20 @@ engine::ui::UIButton* Button(engine::GameObject* parent, const char* name, glm::
     if (target)
         button->onClick.emplace_back(target, onClick);
     return button;
+}
+
+// A tab of a tabbed window: its button (`width` wide) at `at` in the tab
+// bar, showing `term`, and its content object in the window's middle,
+// hidden until the tab is shown.
+void BuildTab(TabsWindowBase* window, TabView* tab, engine::ui::UISprite* back, int32_t width,
+              const char* name, const char* term, engine::GameObject*& content);
+template <class T>
+T* Tab(TabsWindowBase* window, engine::GameObject* bar, glm::vec3 at, int32_t width,
+       const char* name, const char* term, engine::GameObject*& content) {
+    engine::ui::UISprite* back = Sprite(bar, name, at, width, 80, "TabInactive");
+    auto* tab = back->gameObject()->AddComponent<T>();
+    BuildTab(window, tab, back, width, name, term, content);
+    return tab;
 }
 
 // An atlas of the named sprites, each of one size.

@@ -292,7 +292,7 @@ TEST_F(MasterSessionTest, FriendRequestFamilyWithTheLocalPlayerAsSenderOrTarget)
             << " " << Master::RequestCount() << " " << Master::NotConfirmCount() << " heard "
             << testing::PrintToString(heard);
         EXPECT_EQ(Session()->ChatList()->GetUser(kOther)->State, row.chatState);
-        EXPECT_EQ(Session()->NotificationsManager().NewRequests(), row.badge);
+        EXPECT_EQ(Session()->NotificationsManager().NewFriendsRequestsCount(), row.badge);
         // The last-battle list asks the session who is a friend.
         EXPECT_EQ(LastBattleFriendsManager::FriendListSlot()(kOther), row.friends == 1);
     }
@@ -320,9 +320,9 @@ TEST_F(MasterSessionTest, PrivateLinesTravelBothWaysAndEnterTheConversationOnThe
     auto& conversations = ChatList::PrivateConversations();
 
     ASSERT_TRUE(Master::SendChatMessage("  hello there", Master::MESSAGE_PRIVATE, kOther));
-    EXPECT_FALSE(conversations.count(kOther) && !conversations.at(kOther).Messages.empty());
+    EXPECT_FALSE(conversations.count(kOther) && !conversations.at(kOther).ShownMessages().empty());
     ASSERT_TRUE(Run([&] {
-        return conversations.count(kOther) && conversations.at(kOther).Messages.size() == 1;
+        return conversations.count(kOther) && conversations.at(kOther).ShownMessages().size() == 1;
     }));
     ASSERT_TRUE(Run([&] { return other.Count(217) == 1; }));
     const Table* line = Data(other.Last(217));
@@ -333,11 +333,12 @@ TEST_F(MasterSessionTest, PrivateLinesTravelBothWaysAndEnterTheConversationOnThe
     other.Raise(217, Value(Table{{uint8_t{77}, "hi"},
                                  {uint8_t{80}, Master::MESSAGE_PRIVATE},
                                  {uint8_t{68}, kLocal}}));
-    ASSERT_TRUE(Run([&] { return conversations.at(kOther).Messages.size() == 2; }));
-    EXPECT_EQ(conversations.at(kOther).Messages.back().SenderName, "Other");
-    EXPECT_EQ(conversations.at(kOther).Messages.back().Text, "hi");
+    ASSERT_TRUE(Run([&] { return conversations.at(kOther).ShownMessages().size() == 2; }));
+    EXPECT_EQ(conversations.at(kOther).ShownMessages().back().SenderName, "Other");
+    EXPECT_EQ(conversations.at(kOther).ShownMessages().back().Text, "hi");
     EXPECT_TRUE(Master::NewPrivateMessages());
-    EXPECT_EQ(Session()->NotificationsManager().UnseenMessages(kOther), 1);
+    // Not a friend: no row of the friends tab could show or clear a count.
+    EXPECT_EQ(Session()->NotificationsManager().GetNewMessagesCount(kOther), 0);
 }
 
 TEST_F(MasterSessionTest, ChatLinesThatMustNotGoOut) {
@@ -402,7 +403,58 @@ TEST_F(MasterSessionTest, ChatLinesOfOtherKindsAndStrangersAreIgnored) {
     ASSERT_TRUE(Run([&] { return chats > 0; }));
     EXPECT_EQ(chats, 1);
     ASSERT_EQ(ChatList::PrivateConversations().size(), 1u);
-    EXPECT_EQ(ChatList::PrivateConversations().at(kOther).Messages.back().Text, "ok");
+    EXPECT_EQ(ChatList::PrivateConversations().at(kOther).ShownMessages().back().Text, "ok");
+}
+
+TEST_F(MasterSessionTest, LobbyJoinGameStateAndLeaveFollowTheFriendAndTheLobbyUser) {
+    ASSERT_TRUE(SignInLocal());
+    SetMasters({"10.9.9.9:5055"});
+    ConnectionManager::Instance()->Restart();
+    ASSERT_TRUE(Run([&] { return Session()->Listener()->IsConnected(); }));
+    scripted.Send(224, Table{{kOther, Table{{uint8_t{212}, "Other"},
+                                            {uint8_t{208}, uint8_t{1}},
+                                            {uint8_t{211}, uint8_t{2}}}}});
+    scripted.Send(214, Table{});
+    ASSERT_TRUE(Run([] { return Master::IsSessionConnected(); }));
+    std::vector<std::pair<uint8_t, Master::EventData>> heard;
+    auto sub = Session()->OnNewNetlinkEventProcessed.Subscribe(
+        [&](uint8_t code, const Master::EventData& data) { heard.emplace_back(code, data); });
+    const auto entry = [&] { return Session()->FriendList()->GetFriend(kOther); };
+
+    struct Row {
+        const char* what;
+        uint8_t code;
+        int32_t actor;
+        Table data;
+        UserStatus status;
+        bool listed;  // in the lobby's users
+        const char* room;
+    };
+    const Row rows[] = {
+        {"joins the lobby", 213, kOther, Table{{uint8_t{212}, "Other"}, {uint8_t{211}, uint8_t{1}}},
+         UserStatus::Online, true, ""},
+        {"enters a battle", 211, kLocal,
+         Table{{uint8_t{207}, kOther},
+               {uint8_t{211}, uint8_t{3}},
+               {uint8_t{209}, "room one"},
+               {uint8_t{210}, "10.0.0.2:5056"}},
+         UserStatus::Fighting, true, "room one"},
+        {"leaves the battle", 211, kLocal,
+         Table{{uint8_t{207}, kOther}, {uint8_t{211}, uint8_t{1}}}, UserStatus::Online, true, ""},
+        {"leaves the lobby", 212, kOther, Table{{uint8_t{211}, uint8_t{2}}}, UserStatus::Offline,
+         false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        heard.clear();
+        scripted.Send(row.code, row.data, row.actor);
+        ASSERT_TRUE(Run([&] { return !heard.empty(); }));
+        EXPECT_EQ(heard[0].first, row.code);
+        EXPECT_EQ(entry()->Status, row.status);
+        EXPECT_EQ(entry()->RoomInfo.roomName, row.room);
+        EXPECT_EQ(Session()->ChatList()->GetUser(kOther) != nullptr, row.listed);
+        ASSERT_EQ(heard[0].second.size(), 1u);
+    }
 }
 
 // [SECTION] Monitor
