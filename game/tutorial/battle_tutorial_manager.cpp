@@ -1,14 +1,27 @@
 #include "game/tutorial/battle_tutorial_manager.h"
 
+#include <fmt/format.h>
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/statics.h"
 #include "engine/core/transform.h"
+
+#include "engine/input/input.h"
+#include "game/foundation/configuration.h"
+#include "game/foundation/custom_scene_manager.h"
+#include "game/foundation/exception_analytic.h"
 #include "game/foundation/options_manager.h"
 #include "game/foundation/pool_wrapper.h"
+#include "game/foundation/scenes_names.h"
 #include "game/foundation/tutorial_flag.h"
+#include "game/platform/analytic.h"
 #include "game/progression/quests_manager.h"
+#include "game/tutorial/battle_tutorial_steps.h"
+#include "game/tutorial/tutorial_configuration.h"
+#include "game/tutorial/tutorial_hud_state.h"
 #include "game/tutorial/tutorial_player.h"
+#include "game/tutorial/tutorial_shot_controller.h"
+#include "game/tutorial/tutorial_soldier.h"
 #include "game/tutorial/tutorial_soldier_assembly.h"
 #include "game/tutorial/tutorial_targets.h"
 
@@ -23,6 +36,9 @@ engine::Ref<TutorialManager>& TheDirector() {
 }
 
 }  // namespace
+
+TutorialManager::TutorialManager() = default;
+TutorialManager::~TutorialManager() = default;
 
 TutorialManager* TutorialManager::Instance() {
     return TheDirector().Get();
@@ -57,13 +73,36 @@ bool TutorialManager::isTutorialActive() {
     return TutorialFlag::Active();
 }
 
+engine::Event<>& TutorialManager::OnTutorialReady() {
+    static engine::Event<> event;
+    static const engine::StaticReset reset{"TutorialManager.OnTutorialReady",
+                                           [] { event.Clear(); }};
+    return event;
+}
+
+engine::Event<>& TutorialManager::OnMachineLoopEnd() {
+    static engine::Event<> event;
+    static const engine::StaticReset reset{"TutorialManager.OnMachineLoopEnd",
+                                           [] { event.Clear(); }};
+    return event;
+}
+
 void TutorialManager::Awake() {
     TheDirector() = this;
     TutorialFlag::Set(true);
+    stored_ = StoredOptions{OptionsManager::EnableAutoaim(), OptionsManager::EnableAutoshot(),
+                            OptionsManager::WeaponSwitchScheme()};
 }
 
 void TutorialManager::OnDestroy() {
     groupLoaded_ = {};
+    // Both exits end the scene: the lessons' switches never outlive it.
+    if (stored_) {
+        OptionsManager::SetEnableAutoaim(stored_->autoaim);
+        OptionsManager::SetEnableAutoshot(stored_->autoshot);
+        OptionsManager::SetWeaponSwitchScheme(stored_->scheme);
+        stored_.reset();
+    }
     if (TheDirector().Get() == this) {
         TheDirector() = nullptr;
         TutorialFlag::Set(false);
@@ -111,6 +150,89 @@ void TutorialManager::Assemble() {
         point->gameObject()->SetActive(false);
     OptionsManager::SetWeaponSwitchScheme(WeaponSwitchScheme::Buttons);
     OptionsManager::SetEnableAutoshot(true);
+    QueueLessons();
+    if (TutorialHUDManager* hud = TutorialHUDManager::Instance()) {
+        hud->InitTutorailMessagePanel(leftTaskCount());
+        hud->HideChecker();
+    }
+    machineActive_ = true;
+    StartTask(MachineLoop());
     assembled_ = true;
     OnAssembled();
+    OnTutorialReady()();
+}
+
+void TutorialManager::QueueLessons() {
+    TutorialCombatPlayer* player = TutorialPlayerManager::Instance()->LocalPlayer.Get();
+    TutorialShotController* shots = TutorialShotController::Instance();
+    tutorialQueue_.push_back(std::make_unique<OverlookTutorial>(
+        *player->SoldierCamera(), TutorialConfiguration::ROTATION_TASK_ANGLE));
+    tutorialQueue_.push_back(std::make_unique<PlayerMoveTutorial>(
+        *player->transform(), TutorialConfiguration::MOVE_TASK_POSITION,
+        TutorialConfiguration::MOVE_TASK_POINTER_RADIUS));
+    tutorialQueue_.push_back(
+        std::make_unique<ShotTutorial>(*shots, TutorialConfiguration::SHOT_TASK_NEED_TARGETS));
+    tutorialQueue_.push_back(std::make_unique<ChangeWeaponTutorial>(
+        *shots, TutorialConfiguration::SNIPER_SHOT_TASK_NEED_TARGETS));
+    tutorialQueue_.push_back(std::make_unique<GrenadeTutorial>(*shots));
+}
+
+// Developers may skip a lesson with P; a player's build has no such key.
+bool TutorialManager::SkipKey() const {
+    return Configuration::BuildType() == BuildType::Dev &&
+           engine::Input::GetKeyDown(engine::KeyCode::P);
+}
+
+engine::Task TutorialManager::MachineLoop() {
+    using Message = GameUI::HUD::TutorialMessageType;
+    while (!tutorialQueue_.empty()) {
+        current_ = std::move(tutorialQueue_.front());
+        tutorialQueue_.pop_front();
+        for (;;) {
+            bool waiting = false;
+            try {
+                waiting = current_->keepWaiting(SkipKey());
+            } catch (const std::exception& e) {
+                // A broken lesson is reported and skipped, never a stall.
+                ExceptionAnalytic::Instance()->AddException(
+                    fmt::format("[Tutorial] {0}: {1}", current_->Name(), e.what()));
+            }
+            if (!waiting)
+                break;
+            co_await engine::NextFrame();
+        }
+        ++completed_;
+        if (TutorialHUDManager* hud = TutorialHUDManager::Instance()) {
+            hud->ShowTutorialMessage(Message::SuccesTrainingMessage, -1);
+            hud->ShowChecker(completed_);
+        }
+        co_await engine::Seconds(TutorialConfiguration::DELAY_BETWEEN_TASKS);
+        if (TutorialHUDManager* hud = TutorialHUDManager::Instance())
+            hud->HideChecker();
+        Analytic::AddFirstEntranceEvent(Analytic::FirstEntranceStep::BattleTutorialStep,
+                                        current_->Name());
+        OnMoveNextTask();
+        current_.reset();
+    }
+    End();
+}
+
+void TutorialManager::End() {
+    TutorialCombatPlayer* player = TutorialPlayerManager::Instance()
+                                       ? TutorialPlayerManager::Instance()->LocalPlayer.Get()
+                                       : nullptr;
+    if (TutorialSoldierController* c = player ? player->SoldierController() : nullptr)
+        c->MoveControllState = false;
+    if (TutorialShotController* shots = TutorialShotController::Instance()) {
+        shots->ShotControllState = false;
+        shots->ChangeWeaponState = false;
+    }
+    if (TutorialHUDManager* hud = TutorialHUDManager::Instance()) {
+        hud->HideLessonControls();
+        hud->SetGreanadeButtonState(false);
+    }
+    machineActive_ = false;
+    OnMachineLoopEnd()();
+    CustomSceneManager::Instance()->LoadScene(
+        ScenesNames::Menu, [](const engine::Scene&) { HandOver(); }, false);
 }

@@ -5,6 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/ui/tweens.h"
 #include "game/tutorial/battle_tutorial_manager.h"
+#include "game/tutorial/tutorial_hud_state.h"
 #include "game/tutorial/tutorial_player.h"
 #include "game/tutorial/tutorial_targets.h"
 
@@ -31,6 +32,7 @@ void MakeDummy(engine::GameObject& object) {
 void BattleTutorialScene::Build(const glm::vec3& spawnPosition) {
     engine::GameObject* root = engine::GameObject::Create("TutorialManager");
     root->AddComponent<TutorialPlayerManager>();
+    root->AddComponent<TutorialHUDManager>();
     auto* director = root->AddComponent<TutorialManager>();
     engine::GameObject* spawn = engine::GameObject::Create("SpawnPoint", root->transform());
     spawn->transform()->SetPosition(spawnPosition);
