@@ -2,6 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/statics.h"
+#include "engine/render/screen.h"
 
 namespace {
 
@@ -44,4 +45,14 @@ void TutorialHUDManager::HideLessonControls() {
           TutorialControl::ShotgunJumpButton, TutorialControl::ReloadButton,
           TutorialControl::WeaponPanel, TutorialControl::ZoomButton, TutorialControl::HelpPointer})
         Hide(c);
+}
+
+glm::vec2 TutorialHUDManager::GetLeftJoystickScreenPos() const {
+    return {static_cast<float>(engine::Screen::width()) * 0.15f,
+            static_cast<float>(engine::Screen::height()) * 0.3f};
+}
+
+float TutorialHUDManager::GetLeftJoystickScreenRadius() const {
+    const float r = static_cast<float>(engine::Screen::height()) * 0.12f;
+    return r * r;
 }

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/component.h"
+#include "game/soldier/control/soldier_hooks.h"
 
 namespace GameUI::HUD {
 enum class TutorialMessageType : int32_t {
@@ -34,9 +37,21 @@ enum class TutorialControl : int32_t {
     Count,
 };
 
-class TutorialHUDManager : public engine::Component {
+// It is also the soldier's HUD while the tutorial runs: the movement
+// joystick's ring in the lower left, no menu and no windows over it.
+class TutorialHUDManager : public engine::Component, public SoldierHud {
 public:
     static TutorialHUDManager* Instance();
+
+    bool IsControllsBlocked() const override { return false; }
+    bool IsShowMenu() const override { return false; }
+    bool HasHUD() const override { return true; }
+    glm::vec2 GetLeftJoystickScreenPos() const override;
+    float GetLeftJoystickScreenRadius() const override;
+    bool IsCrouchBtnPressed() const override { return false; }
+    bool IsJumpBtnPressed() const override { return false; }
+    void SetLeftJoystickInsideMarkerPos(float x, float y) override { marker_ = {x, y}; }
+    glm::vec2 JoystickMarker() const { return marker_; }
 
     void Awake() override;
     void OnDestroy() override;
@@ -80,4 +95,5 @@ private:
     bool crosshairEffect_ = false;
     bool grenadeEffect_ = false;
     bool offScreenPointer_ = false;
+    glm::vec2 marker_{0};
 };

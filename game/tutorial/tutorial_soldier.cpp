@@ -65,6 +65,12 @@ bool TutorialSoldierController::PushedToRun(const glm::vec3& d, float r2) {
     return r2 < d.z * d.z * (d.z >= 0 ? 1.0f : -1.0f);
 }
 
+void TutorialSoldierController::InitMotor() {
+    _motor = GetComponent<CharacterMotor>();
+    if (CharacterMotor* motor = _motor.Get())
+        motor->TakeController();
+}
+
 void TutorialSoldierController::Awake() {
     MoveControllState = true;
     RotationControllState = true;

@@ -82,7 +82,9 @@ public:
     void OnDisable() override;
     void Update() override;
 
-    void InitMotor() { _motor = GetComponent<CharacterMotor>(); }
+    // The motor of its object, holding the object's character controller
+    // (the merge adds the controller after the motor).
+    void InitMotor();
     // Axes zero and the touches cleared; logged before the controller starts.
     void TutorialReset();
     const glm::vec3& MoveDirection() const { return moveDir; }

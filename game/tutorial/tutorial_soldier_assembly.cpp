@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/maps/map_data.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/tweens.h"
@@ -145,6 +146,12 @@ TutorialCombatPlayer* TutorialSoldierAssembly::Assemble(const glm::vec3& spawn) 
     // First person only: no third-person skeleton.
     if (engine::Transform* skeleton = soldier->transform()->Find("Bip01"))
         engine::DestroyImmediate(skeleton->gameObject());
+
+    // The soldier's own colliders (the character copy's hit boxes) never
+    // block its own capsule.
+    soldier->SetLayerRecursively(engine::maps::layer::kLocalPlayer);
+    engine::Physics::IgnoreLayerCollision(engine::maps::layer::kLocalPlayer,
+                                          engine::maps::layer::kLocalPlayer);
 
     auto* player = soldier->GetComponent<TutorialCombatPlayer>();
     if (!player)

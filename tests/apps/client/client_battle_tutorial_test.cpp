@@ -5,6 +5,7 @@
 // without it.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/menu/settings_other_tab.h"
 #include "game/tutorial/battle_tutorial_manager.h"
 #include "game/tutorial/battle_tutorial_steps.h"
+#include "game/tutorial/tutorial_configuration.h"
 #include "game/tutorial/tutorial_hud_state.h"
 #include "game/tutorial/tutorial_player.h"
 #include "game/tutorial/tutorial_shot_controller.h"
@@ -123,10 +125,36 @@ TEST_F(BattleTutorialTest, TheLookLessonIsPlayedByDragsThenPausesWithItsChecker)
     EXPECT_TRUE(controller->MoveControllState);
     EXPECT_FALSE(shots->ShotControllState);
     EXPECT_TRUE(hud->Shown(TutorialControl::Joystick));
+    EXPECT_TRUE(hud->Shown(TutorialControl::JoystickHelpPointer));
     // A player's build has no skip key.
     PressP();
     runtime.RunFor(2.0);
     EXPECT_EQ(hud->Message(), Message::MovingTrainingMessage);
+    // The walk: the joystick steered toward the marked place.
+    engine::Transform* body = controller->transform();
+    const glm::vec2 centre = hud->GetLeftJoystickScreenPos();
+    const float ring = std::sqrt(hud->GetLeftJoystickScreenRadius());
+    engine::Input::InjectTouch(9, engine::TouchPhase::Began, centre);
+    runtime.RunFrames(1);
+    for (int i = 0; i < 6000 && director->completedTaskCount() < 2; ++i) {
+        glm::vec3 to = TutorialConfiguration::MOVE_TASK_POSITION - body->position();
+        to.y = 0;
+        const glm::vec3 local = body->InverseTransformDirection(glm::normalize(to));
+        engine::Input::InjectTouch(9, engine::TouchPhase::Moved,
+                                   centre + glm::vec2(local.x, local.z) * ring * 0.8f);
+        runtime.RunFrames(1);
+        if (i == 30) {
+            EXPECT_FALSE(hud->Shown(TutorialControl::JoystickHelpPointer));
+        }
+    }
+    engine::Input::InjectTouch(9, engine::TouchPhase::Ended, centre);
+    ASSERT_EQ(director->completedTaskCount(), 2) << body->position().x << " " << body->position().z;
+    glm::vec3 offset = TutorialConfiguration::MOVE_TASK_POSITION - body->position();
+    offset.y = 0;
+    EXPECT_LE(glm::length(offset), TutorialConfiguration::MOVE_TASK_POINTER_RADIUS + 1);
+    ASSERT_TRUE(Drive([&] { return hud->Message() == Message::ShotingTrainingMessage; }));
+    EXPECT_TRUE(shots->ShotControllState);
+    EXPECT_TRUE(OptionsManager::EnableAutoaim());
 }
 
 TEST_F(BattleTutorialTest, ADeveloperSkipsEveryLessonInOrderToTheMenuAndTheHandOver) {
