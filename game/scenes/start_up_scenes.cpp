@@ -4,7 +4,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scenes.h"
+#include "engine/maps/map_data.h"
 #include "engine/render/material.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
@@ -24,6 +26,7 @@
 #include "game/scenes/menu_scene.h"
 #include "game/scenes/quality_test_manager.h"
 #include "game/scenes/unload_battle_scene.h"
+#include "game/tutorial/battle_tutorial_scene.h"
 
 namespace game::scenes {
 namespace {
@@ -163,6 +166,18 @@ void BuildLoadingBattle() {
         serverText->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
 }
 
+// The training ground is map data with the battle tutorial above it.
+void BuildTrainingCamp() {
+    const std::string name(ScenesNames::Training);
+    if (!BuildMapScene(name))
+        return;
+    std::string error;
+    const auto map = engine::maps::ReadMapFile(
+        engine::maps::MapFile(engine::Resources::DataFolder() / "maps", name), &error);
+    BattleTutorialScene::Build(map && !map->spawns.empty() ? map->spawns.front().position
+                                                           : glm::vec3(0));
+}
+
 void BuildUnloadBattleScene() {
     GameObject::Create("UnloadBattleScene")->AddComponent<UnloadBattleScene>();
 }
@@ -183,7 +198,10 @@ void RegisterStartUpScenes(bool keepRegistered) {
             continue;
         engine::Scenes::Register(std::string(name), builder);
     }
+    const bool trainingKept = keepRegistered && engine::Scenes::CanLoad(ScenesNames::Training);
     RegisterMapScenes(keepRegistered);
+    if (!trainingKept)
+        engine::Scenes::Register(std::string(ScenesNames::Training), BuildTrainingCamp);
     BackKeyHandler::Install();
 }
 

@@ -37,6 +37,7 @@
 #include "game/shop/windows/shop_window.h"
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
+#include "game/tutorial/battle_tutorial_services.h"
 #include "game/weapons/weapons_services.h"
 
 namespace game::scenes {
@@ -107,6 +108,7 @@ void InstallStartUpServices() {
     WeaponsServices::Install();
     BattleUiServices::Install();
     EquipmentUiServices::Install();
+    BattleTutorialServices::Install();
     GameUI::ShopWindow::Install();
     // The home's chests button: the contracts window on its chest tab.
     GameUI::HomeChestsPanel::ChestTabSlot() = [] { GameUI::ContractsWindow::ShowChestsTab(); };

@@ -58,6 +58,10 @@ std::string CharacterMotorMovement::ToString() const {
 // [SECTION] life
 
 void CharacterMotor::Awake() {
+    TakeController();
+}
+
+void CharacterMotor::TakeController() {
     controller_ = GetComponent<engine::CharacterController>();
     tr_ = transform();
     if (engine::CharacterController* c = controller_.Get())

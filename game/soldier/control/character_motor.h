@@ -117,6 +117,8 @@ public:
     engine::Event<> OnExternalVelocity;
 
     void Awake() override;
+    // The object's character controller, when it was added after the motor.
+    void TakeController();
     void FixedUpdate() override;
 
     // One movement step of the frame's time.

@@ -404,18 +404,20 @@ void SoldierController::UpdateMotorFixed() {
         motor->movement.maxForwardSpeed = soldierControlSettings->GetSpeed(false, walk || crouch);
 }
 
-void SoldierController::SetupMotorMotion(const MotorSettings& s) {
-    CharacterMotor* motor = Motor();
-    if (!motor)
-        return;
-    CharacterMotorMovement& m = motor->movement;
+void BaseSoldierController::ApplyMotorMotion(CharacterMotor& motor, const MotorSettings& s) {
+    CharacterMotorMovement& m = motor.movement;
     m.maxGroundAcceleration = s.GroundAcceleration;
     m.maxGroundDecceration = s.GroundDecceration;
     m.maxAirAcceleration = s.AirAcceleration;
     m.maxAirDecceration = s.AirDecceration;
-    motor->jumping.baseHeight = s.JumpHeight;
+    motor.jumping.baseHeight = s.JumpHeight;
     m.maxBackwardsSpeed = m.maxForwardSpeed;
     m.maxSidewaysSpeed = m.maxForwardSpeed * s.StrafeCoefficient;
+}
+
+void SoldierController::SetupMotorMotion(const MotorSettings& s) {
+    if (CharacterMotor* motor = Motor())
+        ApplyMotorMotion(*motor, s);
 }
 
 void SoldierController::AddSpeedMultyplierToMotor(float m) {

@@ -44,6 +44,9 @@ public:
     // overwrites it.
     static float NORMAL_ZOOM_MODE;
     static const MotorSettings& DefaultMotorSettings();
+    // Accelerations and jump from the settings; backwards at the forward
+    // speed, sideways at it times the strafe coefficient.
+    static void ApplyMotorMotion(CharacterMotor& motor, const MotorSettings& settings);
 
     std::optional<SoldierControlSettings> soldierControlSettings;
     float targetYRotation = 0;  // written by the look

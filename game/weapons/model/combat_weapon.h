@@ -119,6 +119,7 @@ public:
     bool IsResetZoomOnShot() const { return isResetZoomOnShot; }
     int32_t EnhacerModes() const { return enhancerModes; }
     int32_t LaunchTime() const { return launchTime; }
+    void SetLaunchTime(int32_t ticks) { launchTime = ticks; }
     int32_t ShotTime() const { return shotTime; }
     void SetShotTime(int32_t t) { shotTime = t; }
     int32_t ChangeTime() const { return changeTime; }
@@ -161,6 +162,7 @@ public:
     int32_t Index() const { return index; }
     float GetZoomFactor() const;
     float GetOpticsValue() const { return opticsValue; }
+    void SetOpticsValue(float fieldOfView) { opticsValue = fieldOfView; }
     bool IsSniperZoomShotOnly() const;
     std::string_view GetTypeString() const { return WeaponTypeName(type); }
     std::string_view GetName() const { return getName(type); }

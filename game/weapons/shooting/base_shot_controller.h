@@ -169,7 +169,8 @@ public:
                  std::optional<int32_t> rapidity) override;
 
     // [SECTION] The local player's camera.
-    engine::Camera* LocalCamera() const;
+    // The battle roster's local player's; the tutorial's controller its own.
+    virtual engine::Camera* LocalCamera() const;
     // The local camera as the spread needs it; none without one.
     std::optional<ShotCamera> LocalShotCamera() const;
     std::optional<engine::Ray> LocalViewportRay(float x, float y) const;

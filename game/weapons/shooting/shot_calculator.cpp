@@ -14,6 +14,7 @@
 #include "game/battle/combat_player.h"
 #include "game/battle/player_manager.h"
 #include "game/foundation/exception_analytic.h"
+#include "game/foundation/tutorial_flag.h"
 #include "game/matchmaking/my_room_setting.h"
 #include "game/weapons/model/combat_weapon.h"
 #include "game/weapons/model/item_tracer.h"
@@ -295,11 +296,20 @@ std::optional<Shot> ShotCalculator::StraightShot(const engine::Ray& ray, uint8_t
     if (!t)
         return std::nullopt;
     const bool within = maxDistance == 0 || hit.distance < static_cast<float>(maxDistance);
-    std::string trail;
-    Classified c = Classify(*t, trail);
     if (!within)
         return std::nullopt;
     Shot shot(hit.point, hit.normal, weaponType);
+    if (TutorialFlag::Active()) {
+        // The training ground has dummies, not players: whatever is hit
+        // stands for one.
+        ShotTarget dummy;
+        dummy.TargetID = ShotTarget::kTutorialTarget;
+        dummy.TargetTransform = t;
+        shot.AddTarget(dummy);
+        return shot;
+    }
+    std::string trail;
+    Classified c = Classify(*t, trail);
     if (!c.recognised) {
         ShotTarget surface;
         surface.TargetID = ShotTarget::kSurfaceTarget;
