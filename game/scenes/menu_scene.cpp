@@ -26,6 +26,7 @@
 #include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/tutorial/menu_tutorial_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -80,6 +81,7 @@ void BuildMenuScene() {
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
     root->AddComponent<MenuSceneManager>();
+    MenuTutorial::BuildMenuTutorial(root, home, head, weapons, wears);
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
     root->SetActive(true);
