@@ -288,6 +288,29 @@ bool BattleRoad::MenuIdle() {
            windows->ActiveWindow()->Type() == GameUI::WindowType::Home;
 }
 
+void BattleRoad::TellMenuTutorial(const MenuTutorial::MenuTutorialController& tutorial) {
+    const auto& finished = tutorial.FinishedSteps();
+    for (; tutorialFinishedTold_ < finished.size(); ++tutorialFinishedTold_)
+        console_.Road("menu tutorial: step " + std::to_string(tutorialFinishedTold_) + " " +
+                      finished[tutorialFinishedTold_] + " finished");
+    if (!tutorial.IsRunning()) {
+        if (tutorialStep_ >= 0 && !tutorialEndTold_) {
+            tutorialEndTold_ = true;
+            if (tutorial.Failure().empty())
+                console_.Road("menu tutorial: done");
+            else
+                console_.Summary("menu tutorial: ended at step " + std::to_string(tutorialStep_) +
+                                 ": " + tutorial.Failure());
+        }
+        return;
+    }
+    if (tutorial.CurrentStep() != tutorialStep_) {
+        tutorialStep_ = tutorial.CurrentStep();
+        if (tutorialStep_ >= 0)
+            console_.Road("menu tutorial: step " + std::to_string(tutorialStep_) + " started");
+    }
+}
+
 bool BattleRoad::FollowMenuTutorial() {
     MenuTutorial::MenuTutorialController* tutorial =
         MenuTutorial::MenuTutorialController::Instance();
@@ -299,26 +322,9 @@ bool BattleRoad::FollowMenuTutorial() {
         tutorialFinishedTold_ = 0;
         tutorialEndTold_ = false;
     }
-    const auto& finished = tutorial->FinishedSteps();
-    for (; tutorialFinishedTold_ < finished.size(); ++tutorialFinishedTold_)
-        console_.Road("menu tutorial: step " + std::to_string(tutorialFinishedTold_) + " " +
-                      finished[tutorialFinishedTold_] + " finished");
-    if (!tutorial->IsRunning()) {
-        if (tutorialStep_ >= 0 && !tutorialEndTold_) {
-            tutorialEndTold_ = true;
-            if (tutorial->Failure().empty())
-                console_.Road("menu tutorial: done");
-            else
-                console_.Summary("menu tutorial: ended at step " + std::to_string(tutorialStep_) +
-                                 ": " + tutorial->Failure());
-        }
+    TellMenuTutorial(*tutorial);
+    if (!tutorial->IsRunning())
         return false;
-    }
-    if (tutorial->CurrentStep() != tutorialStep_) {
-        tutorialStep_ = tutorial->CurrentStep();
-        if (tutorialStep_ >= 0)
-            console_.Road("menu tutorial: step " + std::to_string(tutorialStep_) + " started");
-    }
     constexpr int32_t kBattleStep = MenuTutorial::MenuTutorialController::kStepsCount - 1;
     // The last step's button starts the battle: the road's battles decide.
     if (tutorialStep_ == kBattleStep && played_ >= options_.battles)
@@ -330,8 +336,12 @@ bool BattleRoad::FollowMenuTutorial() {
     if (copies.empty() || !TapOnce(copies.front()->gameObject()))
         return true;
     console_.Road("menu tutorial: pressed \"" + copies.front()->gameObject()->name() + "\"");
-    if (tutorialStep_ == kBattleStep)
+    if (tutorialStep_ == kBattleStep) {
+        TellMenuTutorial(*tutorial);
+        // The next menu is another scene's, with a controller of its own.
+        tutorial_ = nullptr;
         BattleTapped(false);
+    }
     return true;
 }
 

@@ -24,6 +24,9 @@ namespace engine {
 class GameObject;
 }
 class GameScore;
+namespace MenuTutorial {
+class MenuTutorialController;
+}
 
 namespace client {
 
@@ -73,6 +76,7 @@ private:
     // While the menu tutorial runs, presses the copies it lays above its dim
     // and tells its steps; true while it holds the menu.
     bool FollowMenuTutorial();
+    void TellMenuTutorial(const MenuTutorial::MenuTutorialController& tutorial);
     // The bookkeeping of a battle button pressed.
     void BattleTapped(bool viaModes);
     void InModesWindow();

@@ -120,13 +120,14 @@ void MenuTutorialController::FailCurrentStep(const std::string& reason) {
 }
 
 engine::Task MenuTutorialController::ExecuteSteps(std::function<void()> onAllStepsDone) {
+    _onAllStepsDone = std::move(onAllStepsDone);
     ShowFirstWindow();
     co_await engine::EndOfFrame();
     co_await engine::EndOfFrame();
     if (_view)
         _view->SetViewState(true);
     _handedOn.reset();
-    for (size_t i = 0; i < _steps.size(); ++i) {
+    for (size_t i = 0; i < _steps.size() && _running; ++i) {
         _current = static_cast<int32_t>(i);
         _stepFinished = false;
         BaseMenuTutorialStep& step = *_steps[i];
@@ -134,38 +135,55 @@ engine::Task MenuTutorialController::ExecuteSteps(std::function<void()> onAllSte
             // A late report of an earlier step changes nothing.
             step.Execute(_handedOn, [self = engine::Ref<MenuTutorialController>(this),
                                      index = _current](std::any additionalData) {
-                MenuTutorialController* ctrl = self.Get();
-                if (!ctrl || ctrl->_current != index || ctrl->_stepFinished)
-                    return;
-                ctrl->_handedOn = std::move(additionalData);
-                ctrl->_stepFinished = true;
+                if (MenuTutorialController* ctrl = self.Get())
+                    ctrl->OnStepDone(index, std::move(additionalData));
             });
         } catch (const std::exception& e) {
-            _failure = e.what();
-            ExceptionAnalytic::Instance()->AddException(
-                "[MenuTutorialController.ExecuteSteps(Action)] Exception msg={0}, "
-                "Stacktrace={1}, Step number={2}",
-                std::string(e.what()), std::string(), static_cast<int32_t>(i));
-            break;
+            Fail(e.what(), static_cast<int32_t>(i));
+            co_return;
         }
         // The predicate reads only members: it may be asked once more after
         // the wait is over.
         if (!_stepFinished && _pendingFailure.empty())
             co_await engine::Until([this] { return _stepFinished || !_pendingFailure.empty(); });
         if (!_stepFinished) {
-            _failure = _pendingFailure;
-            ExceptionAnalytic::Instance()->AddException(
-                "[MenuTutorialController.ExecuteSteps(Action)] Exception msg={0}, "
-                "Stacktrace={1}, Step number={2}",
-                _failure, std::string(), static_cast<int32_t>(i));
-            break;
+            Fail(_pendingFailure, static_cast<int32_t>(i));
+            co_return;
         }
-        _finished.push_back(step.Name());
-        Analytic::AddFirstEntranceEvent(Analytic::FirstEntranceStep::MenuTutorialStep, step.Name());
     }
+    Complete();
+}
+
+// The step's analytics event goes out with its report: the last step's
+// button may leave the menu before the runner looks again.
+void MenuTutorialController::OnStepDone(int32_t index, std::any additionalData) {
+    if (!_running || index != _current || _stepFinished)
+        return;
+    _handedOn = std::move(additionalData);
+    _stepFinished = true;
+    const std::string name = _steps[static_cast<size_t>(index)]->Name();
+    _finished.push_back(name);
+    Analytic::AddFirstEntranceEvent(Analytic::FirstEntranceStep::MenuTutorialStep, name);
+    if (static_cast<size_t>(index) + 1 == _steps.size())
+        Complete();
+}
+
+void MenuTutorialController::Fail(const std::string& reason, int32_t step) {
+    _failure = reason;
+    ExceptionAnalytic::Instance()->AddException(
+        "[MenuTutorialController.ExecuteSteps(Action)] Exception msg={0}, Stacktrace={1}, Step "
+        "number={2}",
+        reason, std::string(), step);
+    Complete();
+}
+
+void MenuTutorialController::Complete() {
+    if (!_running)
+        return;
     _current = -1;
     _running = false;
-    onAllStepsDone();
+    if (std::function<void()> done = std::move(_onAllStepsDone))
+        done();
 }
 
 // [SECTION] BaseMenuTutorialStep

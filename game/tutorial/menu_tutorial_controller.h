@@ -74,6 +74,12 @@ protected:
 
 private:
     engine::Task ExecuteSteps(std::function<void()> onAllStepsDone);
+    void OnStepDone(int32_t index, std::any additionalData);
+    void Fail(const std::string& reason, int32_t step);
+    // Removes the view and calls the completion callback, once.
+    void Complete();
+
+    std::function<void()> _onAllStepsDone;
 
     bool _running = false;
     int32_t _current = -1;
