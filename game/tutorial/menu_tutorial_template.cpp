@@ -17,6 +17,7 @@
 #include "game/menu/main_menu_head.h"
 #include "game/progression/quests_manager.h"
 #include "game/tutorial/menu_tutorial_controller.h"
+#include "game/tutorial/menu_tutorial_services.h"
 #include "game/ui/template_widgets.h"
 
 namespace MenuTutorial {
@@ -118,6 +119,9 @@ MenuTutorialController* BuildMenuTutorial(GameObject* menuRoot, GameUI::HomeWind
 }
 
 bool StartAfterBattleTutorial() {
+    // A replay from the settings ends in the menu, the contract untouched.
+    if (!HandOverOn())
+        return false;
     MenuTutorialController* controller = MenuTutorialController::Instance();
     if (!controller) {
         ExceptionAnalytic::Instance()->AddException(

@@ -28,8 +28,8 @@ MenuTutorialController* BuildMenuTutorial(engine::GameObject* menuRoot, GameUI::
                                           GameUI::Wears::WearsWindow* wears);
 
 // The battle tutorial's hand-over on the loaded menu: counts the tutorial
-// contract, then starts the menu tutorial. False (reported) when the menu
-// has no tutorial controller.
+// contract, then starts the menu tutorial. False when the settings' replay
+// turned the hand-over off, or (reported) when the menu has no controller.
 bool StartAfterBattleTutorial();
 
 }  // namespace MenuTutorial

@@ -27,7 +27,9 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_widget.h"
+#include "game/battle_ui/game_windows_manager.h"
 #include "game/foundation/custom_scene_manager.h"
+#include "game/menu/settings_other_tab.h"
 #include "game/profile/equipment_slots.h"
 #include "game/profile/local_user.h"
 #include "game/profile/weapon.h"
@@ -35,6 +37,7 @@
 #include "game/profile/wear.h"
 #include "game/shop/shop_manager.h"
 #include "game/tutorial/menu_tutorial_controller.h"
+#include "game/tutorial/menu_tutorial_services.h"
 #include "game/tutorial/menu_tutorial_steps.h"
 #include "game/tutorial/menu_tutorial_template.h"
 #include "game/tutorial/menu_tutorial_view.h"
@@ -487,6 +490,23 @@ TEST_F(ClientMenuTutorialTest, StepsWhoseStateDoesNotFitSkipAtOnceWithoutACopy) 
         }
         EXPECT_TRUE(OnHome());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientMenuTutorialTest, AReplayFromTheSettingsTurnsTheHandOverOffForTheProcess) {
+    ASSERT_TRUE(ToIdleMenu()) << Errors();
+    ASSERT_TRUE(MenuTutorial::HandOverOn());
+    GameUI::SettingsOtherTab::OnTutorialReplay();
+    EXPECT_FALSE(MenuTutorial::StartAfterBattleTutorial());
+    EXPECT_FALSE(Tutorial()->IsRunning());
+    EXPECT_EQ(View(), nullptr);
+    // The battle tutorial's early leave, once the menu has loaded, asks the same.
+    ASSERT_TRUE(GameUI::GameMenuWindow::TutorialLeftSlot());
+    GameUI::GameMenuWindow::TutorialLeftSlot()();
+    EXPECT_FALSE(Tutorial()->IsRunning());
 }
 
 }  // namespace
