@@ -25,6 +25,8 @@
 #include "game/menu/home_window.h"
 #include "game/profile/local_user.h"
 #include "game/progression/game_events.h"
+#include "game/tutorial/menu_tutorial_controller.h"
+#include "game/tutorial/menu_tutorial_view.h"
 #include "game/ui/game_error_popup.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/windows_manager.h"
@@ -286,7 +288,66 @@ bool BattleRoad::MenuIdle() {
            windows->ActiveWindow()->Type() == GameUI::WindowType::Home;
 }
 
+void BattleRoad::TellMenuTutorial(const MenuTutorial::MenuTutorialController& tutorial) {
+    const auto& finished = tutorial.FinishedSteps();
+    for (; tutorialFinishedTold_ < finished.size(); ++tutorialFinishedTold_)
+        console_.Road("menu tutorial: step " + std::to_string(tutorialFinishedTold_) + " " +
+                      finished[tutorialFinishedTold_] + " finished");
+    if (!tutorial.IsRunning()) {
+        if (tutorialStep_ >= 0 && !tutorialEndTold_) {
+            tutorialEndTold_ = true;
+            if (tutorial.Failure().empty())
+                console_.Road("menu tutorial: done");
+            else
+                console_.Summary("menu tutorial: ended at step " + std::to_string(tutorialStep_) +
+                                 ": " + tutorial.Failure());
+        }
+        return;
+    }
+    if (tutorial.CurrentStep() != tutorialStep_) {
+        tutorialStep_ = tutorial.CurrentStep();
+        if (tutorialStep_ >= 0)
+            console_.Road("menu tutorial: step " + std::to_string(tutorialStep_) + " started");
+    }
+}
+
+bool BattleRoad::FollowMenuTutorial() {
+    MenuTutorial::MenuTutorialController* tutorial =
+        MenuTutorial::MenuTutorialController::Instance();
+    if (!tutorial)
+        return false;
+    if (tutorial != tutorial_) {
+        tutorial_ = tutorial;
+        tutorialStep_ = -1;
+        tutorialFinishedTold_ = 0;
+        tutorialEndTold_ = false;
+    }
+    TellMenuTutorial(*tutorial);
+    if (!tutorial->IsRunning())
+        return false;
+    constexpr int32_t kBattleStep = MenuTutorial::MenuTutorialController::kStepsCount - 1;
+    // The last step's button starts the battle: the road's battles decide.
+    if (tutorialStep_ == kBattleStep && played_ >= options_.battles)
+        return false;
+    if (DismissMenuPopup())
+        return true;
+    MenuTutorial::MenuTutorialView* view = tutorial->View();
+    const auto copies = view ? view->ButtonCopies() : std::vector<engine::ui::UIButton*>();
+    if (copies.empty() || !TapOnce(copies.front()->gameObject()))
+        return true;
+    console_.Road("menu tutorial: pressed \"" + copies.front()->gameObject()->name() + "\"");
+    if (tutorialStep_ == kBattleStep) {
+        TellMenuTutorial(*tutorial);
+        // The next menu is another scene's, with a controller of its own.
+        tutorial_ = nullptr;
+        BattleTapped(false);
+    }
+    return true;
+}
+
 void BattleRoad::InMenu() {
+    if (FollowMenuTutorial())
+        return;
     if (!MenuIdle())
         return;
     if (!profileTold_) {
@@ -305,6 +366,10 @@ void BattleRoad::InMenu() {
     engine::GameObject* button = ShownBelow(home->transform(), viaModes ? "BtnModes" : "BtnBattle");
     if (!button || !TapOnce(button))
         return;
+    BattleTapped(viaModes);
+}
+
+void BattleRoad::BattleTapped(bool viaModes) {
     before_ = Current();
     gained_ = false;
     console_.Road("profile before battle " + std::to_string(played_ + 1) + ": " +

@@ -24,6 +24,9 @@ namespace engine {
 class GameObject;
 }
 class GameScore;
+namespace MenuTutorial {
+class MenuTutorialController;
+}
 
 namespace client {
 
@@ -70,6 +73,12 @@ private:
 
     void Poll();
     void InMenu();
+    // While the menu tutorial runs, presses the copies it lays above its dim
+    // and tells its steps; true while it holds the menu.
+    bool FollowMenuTutorial();
+    void TellMenuTutorial(const MenuTutorial::MenuTutorialController& tutorial);
+    // The bookkeeping of a battle button pressed.
+    void BattleTapped(bool viaModes);
     void InModesWindow();
     void InBattle();
     bool MenuIdle();
@@ -130,6 +139,11 @@ private:
     std::chrono::steady_clock::time_point phaseSince_ = std::chrono::steady_clock::now();
     // The last popup answered, by its instance id.
     int64_t answered_ = 0;
+    // The menu tutorial followed: its controller, the steps told.
+    const void* tutorial_ = nullptr;
+    int32_t tutorialStep_ = -1;
+    size_t tutorialFinishedTold_ = 0;
+    bool tutorialEndTold_ = false;
 };
 
 }  // namespace client

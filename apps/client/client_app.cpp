@@ -224,6 +224,9 @@ std::optional<ClientOptions> ParseOptions(int argc, char** argv, int& exitCode) 
                  "Log reminders instead of showing them on the desktop");
     app.add_flag("!--no-bots", opt.bots,
                  "The embedded backend leaves battle rooms to the players who join them");
+    app.add_flag("!--no-tutorial", opt.tutorial,
+                 "A new account of the embedded backend starts past the tutorials (so does one "
+                 "of a run with --mode or --map)");
     app.add_option("--ad-outcome", opt.adOutcome, "How local videos end: finished, skipped, failed")
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     // Not a number fails every comparison, so the range checks alone let it
@@ -341,6 +344,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
             console.Summary("client: the embedded backend did not start: " + error);
             return 2;
         }
+        backend::ContractSettings contracts = local.Api().Contract().Settings();
+        // A run that asks for a mode or map plays that battle first: the
+        // tutorial's last step is the home screen's quick battle.
+        contracts.tutorialOpen = opt.tutorial && opt.mode.empty() && opt.map.empty();
+        local.Api().Contract().SetSettings(contracts);
         target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl(),
                   local.RealtimePinnedKeyHex()};
     } else {

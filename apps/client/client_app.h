@@ -30,6 +30,9 @@ struct ClientOptions {
     bool bots = true;                    // the embedded backend fills battle rooms with bots
     std::string adOutcome = "finished";  // how the local videos end
     double adSeconds = 5.0;              // how long a local video plays
+    // A new account of the embedded backend starts with the tutorial
+    // contract open, so its first start plays the tutorials.
+    bool tutorial = true;
     // Game time (frames, battles, the embedded backend's battle clock) runs
     // this many times faster than real time; --seconds counts game seconds.
     double speed = 1.0;

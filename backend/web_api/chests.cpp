@@ -88,6 +88,7 @@ bool ChestService::Load(const std::filesystem::path& file, std::string* error) {
                 json::AsObject(kind, at);
                 Kind k;
                 k.draws = json::ReadOr<int32_t>(kind, "draws", 1, at);
+                k.fixed = json::ReadOr<bool>(kind, "fixed", false, at);
                 if (const Json* drops = json::ArrayOr(kind, "drops", at))
                     for (size_t n = 0; n < drops->size(); ++n) {
                         const json::Context d = at.Member("drops").Element(n);
@@ -206,8 +207,9 @@ Json ChestService::Draw(int32_t chestId) {
     const Kind& kind = it->second;
     // Both bounds inclusive: every entry of the list can be drawn.
     std::uniform_int_distribution<size_t> pick(0, kind.drops.size() - 1);
-    for (int32_t n = 0; n < kind.draws; ++n) {
-        const Drop& d = kind.drops[pick(rng_)];
+    const int32_t count = kind.fixed ? static_cast<int32_t>(kind.drops.size()) : kind.draws;
+    for (int32_t n = 0; n < count; ++n) {
+        const Drop& d = kind.drops[kind.fixed ? static_cast<size_t>(n) : pick(rng_)];
         std::uniform_int_distribution<int32_t> value(std::min(d.min, d.max),
                                                      std::max(d.min, d.max));
         items.push_back({{"t", d.t}, {"i", d.i}, {"v", value(rng_)}, {"num", n}});

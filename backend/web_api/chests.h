@@ -39,6 +39,8 @@ public:
     struct Kind {
         int32_t draws = 1;
         std::vector<Drop> drops;
+        // Every drop once, in order (the tutorial chest), instead of draws.
+        bool fixed = false;
     };
 
     // Reads the seed file; false (with the reason) when it is unreadable.

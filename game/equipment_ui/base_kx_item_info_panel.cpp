@@ -7,6 +7,7 @@
 #include "engine/ui/ui_localize.h"
 #include "game/equipment_ui/item_state_rules.h"
 #include "game/equipment_ui/item_view_items.h"
+#include "game/equipment_ui/item_viewer_models.h"
 #include "game/equipment_ui/kx_item_ui_utils.h"
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/ref_remap.h"
@@ -43,8 +44,10 @@ void KXItemInfoPanelBase::FillSteps(const std::shared_ptr<KXItem>& item,
     FillRightPanel(characteristics);
     FillAimPanel(*item);
     UpdateCharacteristicPanelsStates(item.get(), _showItOnlyForUnlockedByLevel);
-    if (ViewerController* viewer = ViewerController::Instance())
+    if (ViewerController* viewer = ViewerController::Instance()) {
+        EnsureItemViewerModel(*item);
         viewer->InstantiateItem(item);
+    }
 }
 
 void KXItemInfoPanelBase::FillName(const KXItem& item) {

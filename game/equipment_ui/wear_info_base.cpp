@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "game/equipment_ui/item_viewer_models.h"
 #include "game/soldier/appearance/viewer_controller.h"
 #include "game/ui/ref_remap.h"
 
@@ -10,8 +11,10 @@ namespace GameUI {
 
 void BaseWearInfo::Fill() {
     FillItemCharacteristics();
-    if (auto* viewer = WeaponViewer::ViewerController::Instance(); viewer && CurrentWear)
+    if (auto* viewer = WeaponViewer::ViewerController::Instance(); viewer && CurrentWear) {
+        EnsureItemViewerModel(*CurrentWear);
         viewer->InstantiateItem(CurrentWear);
+    }
     UpdateModelViewState();
 }
 

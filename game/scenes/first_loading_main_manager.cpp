@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/scenes.h"
 #include "engine/core/statics.h"
 #include "engine/device/device.h"
 #include "engine/settings/settings.h"
@@ -43,6 +44,7 @@
 #include "game/social/clan.h"
 #include "game/social/clans_ajax_manager.h"
 #include "game/social/comrades_manager.h"
+#include "game/tutorial/menu_tutorial_template.h"
 #include "game/ui/no_connection_popup.h"
 #include "game/ui/popup_manager.h"
 
@@ -491,8 +493,14 @@ void FirstLoadingMainManager::LastStep() {
     if (tutorialOpen) {
         Analytic::AddFirstEntranceEvent(Step::FirstLoading, "LastStep ShowTutorialScene");
         SetProgress(100);
-        if (scenes)
+        if (scenes && engine::Scenes::CanLoad(ScenesNames::Training))
             scenes->LoadScene(ScenesNames::Training, nullptr, false);
+        else if (scenes)
+            // A build without the battle tutorial's scene hands over to the
+            // menu tutorial at once.
+            scenes->LoadScene(
+                ScenesNames::Menu,
+                [](const engine::Scene&) { MenuTutorial::StartAfterBattleTutorial(); }, false);
         return;
     }
     Analytic::AddFirstEntranceEvent(Step::FirstLoading, "LastStep ShowMenuScene");

@@ -28,6 +28,7 @@
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/social/friends/friends_window.h"
+#include "game/tutorial/menu_tutorial_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -87,6 +88,7 @@ void BuildMenuScene() {
     wm->AddWindow(playerInfo);
     wm->AddWindow(friends);
     root->AddComponent<MenuSceneManager>();
+    MenuTutorial::BuildMenuTutorial(root, home, head, weapons, wears);
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
     root->SetActive(true);

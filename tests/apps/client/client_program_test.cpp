@@ -100,3 +100,35 @@ TEST_F(ClientProgramTest, AFreshStartAndBattlePrintNoWarningOrErrorAndNameTheFul
 }
 
 }  // namespace
+
+namespace {
+
+// A new player's first start plays the menu tutorial through the copies
+// above its dim, each step told, its last press starting the first battle;
+// the next start on the same device goes to the home screen without it.
+TEST(ClientProgramTutorialTest, AFirstStartPlaysTheMenuTutorialAndASecondStartSkipsIt) {
+    test::TempFolder settings;
+    const std::string program =
+        std::string(CLIENT_PROGRAM) + " --settings " + (settings.path() / "t").string();
+    const auto first = test::RunProgram(program + " --speed 10", 240);
+    ASSERT_EQ(first.status, 0) << first.output;
+    size_t at = 0;
+    for (const char* step :
+         {"OpenContractsWindowStep", "TakeTutorialContractRewardStep", "OpenTutorChestStep",
+          "OpenWeaponsWindowStep", "EquipDroppedMachineGunStep", "OpenUpgradeWindowStep",
+          "UpgradeMachineGunStep", "OpenEquipmentWindowStep", "BuyAndEquipArmorStep",
+          "PressBattleButtonStep"}) {
+        at = first.output.find(std::string(step) + " finished", at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << first.output;
+    }
+    const size_t done = first.output.find("menu tutorial: done");
+    EXPECT_NE(done, std::string::npos) << first.output;
+    EXPECT_LT(done, first.output.find("road: quick battle from the home window")) << first.output;
+    EXPECT_NE(first.output.find("road: 1 battle(s) played"), std::string::npos) << first.output;
+
+    const auto second = test::RunProgram(program + " --speed 10 --battles 0", 120);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("menu tutorial"), std::string::npos) << second.output;
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 
 #include "engine/core/transform.h"
 #include "engine/ui/ui_sprite.h"
+#include "engine/ui/ui_button.h"
 #include "game/foundation/wiring.h"
 #include "game/menu/main_menu_head.h"
 #include "game/shop/windows/banners.h"
@@ -27,6 +28,8 @@
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/shop/windows/week_items_panel.h"
+#include "game/tutorial/menu_tutorial_controller.h"
+#include "game/tutorial/menu_tutorial_view.h"
 #include "game/ui/prompt_popup.h"
 #include "tests/apps/client/client_set_up_fixture.h"
 
@@ -215,6 +218,27 @@ TEST_F(ClientWiringTest, TheHomeScreenShowsItsOffersAndTheBannerOpensTheShop) {
         auto* shop = dynamic_cast<GameUI::ShopWindow*>(wm->ActiveWindow());
         return shop && !wm->IsBlocked() && shop->ActiveTab() == shop->GetShopTab(tab);
     }));
+// The menu tutorial's hand-over finds its controller on the menu, and its
+// table names every menu object the steps point at; only the upgrade
+// window's, which the menu does not hold, are missing (their steps skip).
+TEST_F(ClientWiringTest, TheMenuHoldsTheTutorialAndEveryObjectItsStepsPointAt) {
+    ASSERT_TRUE(ToMenu());
+    MenuTutorial::MenuTutorialController* tutorial =
+        MenuTutorial::MenuTutorialController::Instance();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_NE(tutorial->_referencesCollector.Get(), nullptr);
+    ASSERT_NE(tutorial->_menuTutorPrefab.Get(), nullptr);
+    using T = MenuTutorial::TutorGOType;
+    for (T type : {T::OpenContractsWinBtn, T::OpenWpnWinBtn, T::EquipWpnBtn, T::BackBtn,
+                   T::OpenEquipmentWinBtn, T::BuyWearBtn, T::EquipWearBtn, T::FastBattleBtn}) {
+        engine::GameObject* go = tutorial->_referencesCollector->GetRef(type);
+        ASSERT_NE(go, nullptr) << MenuTutorial::TutorGOTypeName(type);
+        EXPECT_NE(go->GetComponent<engine::ui::UIButton>(), nullptr)
+            << MenuTutorial::TutorGOTypeName(type);
+    }
+    EXPECT_EQ(
+        GameUI::WindowsManager::Instance()->FindWindowBase(GameUI::WindowType::WeaponUpgradeWindow),
+        nullptr);
 }
 
 }  // namespace

@@ -105,6 +105,27 @@ TEST(ChestServiceTest, DrawsReachEveryEntryOfTheList) {
     EXPECT_EQ(backend::ChestService::ForceUnlockPrice(3600), 61);
 }
 
+// The tutorial chest's kind: every drop once, in order, whatever its draws.
+TEST(ChestServiceTest, AFixedKindGivesEachDropOnceInOrder) {
+    test::TempFolder folder;
+    const auto seed = folder.path() / "chest_drops.json";
+    std::ofstream(seed) << R"({"kinds": {"8": {"draws": 1, "fixed": true, "drops": [
+        {"t": 22, "i": 31, "min": 1, "max": 1}, {"t": 24, "i": 1, "min": 2, "max": 2},
+        {"t": 1, "i": 0, "min": 500, "max": 500}]}}})";
+    backend::ChestService service;
+    ASSERT_TRUE(service.Load(seed, nullptr));
+    for (int n = 0; n < 20; ++n) {
+        const auto items = service.Draw(8);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0]["t"], 22);
+        EXPECT_EQ(items[0]["i"], 31);
+        EXPECT_EQ(items[1]["t"], 24);
+        EXPECT_EQ(items[1]["v"], 2);
+        EXPECT_EQ(items[2]["v"], 500);
+        EXPECT_EQ(items[2]["num"], 2);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeedCase{"ChestDropValue", "chest_drops.json",
                  R"({"kinds": {"3": {"drops": [{"t": 1, "max": "lots"}]}}})",
                  "\"kinds.3.drops[0].max\" is a text, not a whole number"},
+        SeedCase{"ChestFixedNotAFlag", "chest_drops.json", R"({"kinds": {"3": {"fixed": 1}}})",
+                 "\"kinds.3.fixed\" is a whole number, not true or false"},
         SeedCase{"ChestsNotJson", "chest_drops.json", "{", "is not valid JSON (at byte 2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
