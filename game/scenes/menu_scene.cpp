@@ -26,6 +26,8 @@
 #include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/social/clan_window/clan_window.h"
+#include "game/social/clan_window/clan_window_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -51,6 +53,8 @@ void BuildMenuScene() {
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
     GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
+    GameUI::Clans::ClanWindow* clan = GameUI::Clans::BuildClanWindow(root);
+    GameUI::Clans::RegisterClanWindowPopups();
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -79,6 +83,7 @@ void BuildMenuScene() {
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
+    wm->AddWindow(clan);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
