@@ -722,7 +722,8 @@ Json Clans::Act(const WebRequest& r) {
         if (!self || !blueprint)
             return Answer(r, kAccessDenied);
         // A blueprint of the catalogue, of which the asker owns one at least.
-        if (blueprints_.known && (!blueprints_.known(*blueprint) || blueprints_.count(user, *blueprint) < 1))
+        if (blueprints_.known &&
+            (!blueprints_.known(*blueprint) || blueprints_.count(user, *blueprint) < 1))
             return Answer(r, kAccessDenied);
         ClanPlayer& p = players_[user];
         if (now < p.nextBlueprintRequest)

@@ -25,7 +25,8 @@ namespace GameUI::Clans {
 namespace {
 
 template <class Item>
-std::vector<std::shared_ptr<Blueprint>> BlueprintsOf(const std::vector<std::shared_ptr<Item>>& items) {
+std::vector<std::shared_ptr<Blueprint>> BlueprintsOf(
+    const std::vector<std::shared_ptr<Item>>& items) {
     std::vector<std::shared_ptr<Blueprint>> list;
     for (const auto& item : items)
         if (item)
@@ -49,8 +50,8 @@ void ClanAskBlueprintsPopupScrollItem::Fill(const std::shared_ptr<Blueprint>& bp
             icon->SetMainTexture(item->Ico());
     }
     if (auto* progress = _bpProgress.Get())
-        progress->SetText(
-            fmt::format("{}/{}", bp->CurrentCount(), bp->BlueprintsNeededCountToNextNotBuyedUpgrade()));
+        progress->SetText(fmt::format("{}/{}", bp->CurrentCount(),
+                                      bp->BlueprintsNeededCountToNextNotBuyedUpgrade()));
     if (auto* widget = _mainWidget.Get())
         widget->SetAlpha(bp->CurrentCount() > 0 ? _notZeroCountAlpha : _zeroCountAlpha);
 }
@@ -140,7 +141,6 @@ void ClanAskBlueprintsPopup::OnCloseBtnClicked() {
 }
 
 void ClanAskBlueprintsPopup::OnCloned(const engine::CloneMap& map) {
-
     RemapRef(_mainTable, map);
     RemapRef(_scrollView, map);
 }

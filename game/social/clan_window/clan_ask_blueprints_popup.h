@@ -87,7 +87,9 @@ public:
     engine::Ref<engine::ui::UIScrollView> _scrollView;
 
     void Fill();
-    void InitCallback(ChoiceHandler bpChoiceHandler) { _bpChoiceHandler = std::move(bpChoiceHandler); }
+    void InitCallback(ChoiceHandler bpChoiceHandler) {
+        _bpChoiceHandler = std::move(bpChoiceHandler);
+    }
     // Largest own count first.
     static void Sort(std::vector<std::shared_ptr<Blueprint>>& list);
     void OnBPItemClicked(ClanAskBlueprintsPopupScrollItem* clickedBPItem);

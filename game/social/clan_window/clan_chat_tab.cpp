@@ -78,8 +78,8 @@ void BlueprintRequestsTimerPanel::UpdateTimer() {
     const auto duration = clan ? clan->GetDuration() : nullptr;
     if (!duration || !_timerParams)
         return;
-    _timerParams->SetParameterValue(
-        "TIME", TimeUtils::GetStockTimeTranslationStr(duration->TotalSec()));
+    _timerParams->SetParameterValue("TIME",
+                                    TimeUtils::GetStockTimeTranslationStr(duration->TotalSec()));
 }
 
 void BlueprintRequestsTimerPanel::DurationManager_OnTick(const Item& item) {
@@ -136,9 +136,7 @@ void ChatMessage::Rescale() {
     if (!text)
         return;
     const int32_t h = static_cast<int32_t>(
-        engine::ui::UIMath::CalculateRelativeWidgetBounds(transform(), text->transform())
-            .size()
-            .y);
+        engine::ui::UIMath::CalculateRelativeWidgetBounds(transform(), text->transform()).size().y);
     if (auto* back = _msgBackgroundSprite.Get())
         back->SetHeight(h + _topOffset - _msgBackgroundMargin);
     if (auto* marker = _userStatusMarkerSprite.Get())
@@ -248,17 +246,18 @@ void BlueprintsExchangeItem::Fill(const ClanExtended::BlueprintRequestPtr& r,
     if (auto* text = _progressBarText.Get())
         text->SetText(fmt::format("{}/{}", r->CurrentCount, r->MaxCount));
     if (auto* bar = _progressBar.Get())
-        bar->Set(r->MaxCount > 0 ? static_cast<float>(r->CurrentCount) /
-                                       static_cast<float>(r->MaxCount)
-                                 : 0.0f,
+        bar->Set(r->MaxCount > 0
+                     ? static_cast<float>(r->CurrentCount) / static_cast<float>(r->MaxCount)
+                     : 0.0f,
                  false);
     Inventory* inventory = Inventory::Instance();
     bool owned = false;
     if (inventory)
         for (const auto& b : inventory->Blueprints())
             owned = owned || (b && b->ID == r->BlueprintID());
-    _canDonate = owned && !own && r->DonatedByLocalUser < Configuration::MaxBlueprintDonationCount() &&
-                 bp && bp->CurrentCount() > 0 && !r->IsRequestDone();
+    _canDonate = owned && !own &&
+                 r->DonatedByLocalUser < Configuration::MaxBlueprintDonationCount() && bp &&
+                 bp->CurrentCount() > 0 && !r->IsRequestDone();
     SetActiveIfDiffers(_shareBtnGO.Get(), _canDonate);
     SetActiveIfDiffers(_shareDisabledPanelGO.Get(), !_canDonate);
 }
@@ -270,8 +269,8 @@ void BlueprintsExchangeItem::UpdateLocalUserBPCount(const Blueprint* bp) {
     if (auto* loc = _progressTextLocLabel.Get())
         loc->SetTerm("Gui/txtYouGotValue");
     params->SetParameterValue("value", std::to_string(bp->CurrentCount()), false);
-    params->SetParameterValue("value2", std::to_string(bp->BlueprintsNeededCountToNextNotBuyedUpgrade()),
-                              false);
+    params->SetParameterValue(
+        "value2", std::to_string(bp->BlueprintsNeededCountToNextNotBuyedUpgrade()), false);
     params->Apply();
 }
 
@@ -372,7 +371,8 @@ T* ClanChatTab::TakeView() {
     }
     if (shown >= MAX_VIEWS_PER_KIND && oldest)
         return oldest;
-    engine::GameObject* clone = engine::Instantiate(views.front()->gameObject(), table->transform());
+    engine::GameObject* clone =
+        engine::Instantiate(views.front()->gameObject(), table->transform());
     clone->SetActive(true);
     return clone->GetComponent<T>();
 }
@@ -406,7 +406,8 @@ void ClanChatTab::Fill(const std::shared_ptr<ClanExtended>& clan, bool resetScro
     const auto left = clan->MemberLeftEvents();
     GUIHelper::FillComplicatedGUIList<MemberLeftMsg>(
         content, static_cast<int32_t>(left.size()), false, [&](int32_t i, MemberLeftMsg* v) {
-            v->Fill(left[static_cast<size_t>(i)]->LeftMemberName, left[static_cast<size_t>(i)]->Time);
+            v->Fill(left[static_cast<size_t>(i)]->LeftMemberName,
+                    left[static_cast<size_t>(i)]->Time);
             filled.push_back(v);
         });
     const auto removed = clan->MemberRemovedEvents();
@@ -497,10 +498,10 @@ void ClanChatTab::Subscribe() {
     ClanNetworkManager* s = ClanNetworkManager::Instance();
     if (!s)
         return;
-    _events += s->OnMessageReceivedEvent.Subscribe(
-        [this](const auto& msg) { OnMessageReceived(msg); });
-    _events += s->OnBlueprintRequestedEvent.Subscribe(
-        [this](const auto& r) { OnBlueprintRequested(r); });
+    _events +=
+        s->OnMessageReceivedEvent.Subscribe([this](const auto& msg) { OnMessageReceived(msg); });
+    _events +=
+        s->OnBlueprintRequestedEvent.Subscribe([this](const auto& r) { OnBlueprintRequested(r); });
     _events += s->OnBlueprintDonatedEvent.Subscribe(
         [this](const auto&, const auto& r) { OnBlueprintDonated(r); });
     _events += s->OnInviteAcceptedEvent.Subscribe([this](const auto&, const auto&, const auto& e) {
@@ -515,9 +516,8 @@ void ClanChatTab::Subscribe() {
                                       id);
     });
     _events += s->OnClanMemberRemovedEvent.Subscribe([this](int32_t id, const auto& e) {
-        AddMemberEvent<MemberHasBeenRemoved>(
-            e && e->RemoverName ? *e->RemoverName : std::string(),
-            e ? e->RemovedMemberName : std::string(), false, id);
+        AddMemberEvent<MemberHasBeenRemoved>(e && e->RemoverName ? *e->RemoverName : std::string(),
+                                             e ? e->RemovedMemberName : std::string(), false, id);
     });
     _events += s->OnMembersStatesUpdatedEvent.Subscribe([this] {
         if (_clan)
@@ -612,8 +612,8 @@ bool ClanChatTab::DoesBottomsMatches(engine::GameObject* addedItem, float yOffse
         return false;
     const engine::Bounds entry =
         engine::ui::UIMath::CalculateAbsoluteWidgetBounds(prev->transform());
-    const engine::Bounds threshold = engine::ui::UIMath::CalculateAbsoluteWidgetBounds(
-        _bottomChatThresholdBounds->transform());
+    const engine::Bounds threshold =
+        engine::ui::UIMath::CalculateAbsoluteWidgetBounds(_bottomChatThresholdBounds->transform());
     const float x = entry.center.x;
     const float y = entry.min().y - yOffset;
     return x >= threshold.min().x && x <= threshold.max().x && y >= threshold.min().y &&
@@ -655,8 +655,8 @@ void ClanChatTab::SetBlueprintRequestPanelState(bool active) {
 
 void ClanChatTab::OnAskBPBtnClicked() {
     UISounds::PlaySoundByEvent(UIEventTypes::BtnSecondary);
-    auto* popup =
-        PopupManager::Instance()->ShowPopup<ClanAskBlueprintsPopup>(PopupType::ClanAskBlueprintsPopup);
+    auto* popup = PopupManager::Instance()->ShowPopup<ClanAskBlueprintsPopup>(
+        PopupType::ClanAskBlueprintsPopup);
     if (!popup)
         return;
     popup->InitCallback([self = engine::Ref<ClanChatTab>(this)](const auto& bp) {
@@ -697,7 +697,8 @@ void ClanChatTab::PrepareBlueprintRequestItem(const ClanExtended::BlueprintReque
         return;
     }
     newComp->Clean();
-    newComp->InitCallbacks([this](BlueprintsExchangeItem* item) { OnShareBlueprintsBtnClicked(item); });
+    newComp->InitCallbacks(
+        [this](BlueprintsExchangeItem* item) { OnShareBlueprintsBtnClicked(item); });
     newComp->Fill(r, _clan ? _clan->GetMember(r->UserID) : nullptr);
     PlaceLast(newComp);
     _bpScrollItems.try_emplace(r->UserID, newComp);

@@ -65,9 +65,11 @@ ClanMemberOptions ClanMemberOptions::For(const ClansLogic::ClanMember& member) {
         return options;
     const MemberAccessLevel next = ClanUtils::GetNextAccessLevel(member.MemberAccess);
     const MemberAccessLevel prev = ClanUtils::GetPrevAccessLevel(member.MemberAccess);
-    if (next != MemberAccessLevel::None && ClanUtils::CanLocalUserChangeMemberAccessLevel(member, next))
+    if (next != MemberAccessLevel::None &&
+        ClanUtils::CanLocalUserChangeMemberAccessLevel(member, next))
         options.raiseTo = next;
-    if (prev != MemberAccessLevel::None && ClanUtils::CanLocalUserChangeMemberAccessLevel(member, prev))
+    if (prev != MemberAccessLevel::None &&
+        ClanUtils::CanLocalUserChangeMemberAccessLevel(member, prev))
         options.lowerTo = prev;
     options.remove = ClanUtils::CanLocalUserRemoveMember(member);
     return options;
@@ -79,11 +81,11 @@ void ClanMemberOptionsPopup::Fill(const ClansLogic::ClanMember& member) {
     const MemberAccessLevel next = ClanUtils::GetNextAccessLevel(member.MemberAccess);
     const MemberAccessLevel prev = ClanUtils::GetPrevAccessLevel(member.MemberAccess);
     if (auto* p = _raiseUserClanLvlLocParams.Get())
-        p->SetParameterValue("VALUE",
-                             engine::Localization::GetText(ClansLogic::MemberAccessLevelTerm(next)));
+        p->SetParameterValue(
+            "VALUE", engine::Localization::GetText(ClansLogic::MemberAccessLevelTerm(next)));
     if (auto* p = _dropUserClanLvlLocParams.Get())
-        p->SetParameterValue("VALUE",
-                             engine::Localization::GetText(ClansLogic::MemberAccessLevelTerm(prev)));
+        p->SetParameterValue(
+            "VALUE", engine::Localization::GetText(ClansLogic::MemberAccessLevelTerm(prev)));
     SetActiveIfDiffers(_raiseUserClanLvlBtn.Get(), options.raiseTo != MemberAccessLevel::None);
     SetActiveIfDiffers(_dropUserClanLvlBtn.Get(), options.lowerTo != MemberAccessLevel::None);
     SetActiveIfDiffers(_removeUserBtn.Get(), options.remove);
@@ -296,8 +298,8 @@ void ClanMembersTab::Reposition(bool updateCounts) {
 int32_t ClanMembersTab::OnlineCount() const {
     int32_t online = 0;
     for (const auto& [id, ref] : _scrollItems)
-        if (const auto* row = ref.Get(); row && row->MemberModel &&
-                                         row->MemberModel->Status() != UserStatus::Offline)
+        if (const auto* row = ref.Get();
+            row && row->MemberModel && row->MemberModel->Status() != UserStatus::Offline)
             ++online;
     return online;
 }
@@ -322,7 +324,8 @@ void ClanMembersTab::UpdateCounts() {
 std::vector<Members::ClanMemberItemView*> ClanMembersTab::RowViews() const {
     std::vector<Members::ClanMemberItemView*> rows;
     if (_grid)
-        for (auto* row : _grid->gameObject()->GetComponentsInChildren<Members::ClanMemberItemView>())
+        for (auto* row :
+             _grid->gameObject()->GetComponentsInChildren<Members::ClanMemberItemView>())
             if (row->MemberModel)
                 rows.push_back(row);
     return rows;
@@ -382,7 +385,8 @@ void ClanMembersTab::RefillRow(const ClanExtended::MemberPtr& member) {
     const auto it = _scrollItems.find(member->UserID);
     if (it == _scrollItems.end() || !it->second.Get()) {
         engine::Log::Error(
-            "[FindAndRefillScrollItem] Cant find member view item. member={}, _scrollItems.Count={}",
+            "[FindAndRefillScrollItem] Cant find member view item. member={}, "
+            "_scrollItems.Count={}",
             member->ToString(), _scrollItems.size());
         return;
     }
@@ -467,7 +471,8 @@ void ClanMembersTab::JoinMembersBattle(const ClansLogic::ClanMember& member) {
         return;
     _connector = std::make_shared<RoomConnectionTactics::ClanMembersRoomConnector>();
     if (!_connector->Connect(server, room))
-        engine::Log::Error("[ClanMembersTab.OnInBattleBtnClicked(ClanMember)] Connect() returned false");
+        engine::Log::Error(
+            "[ClanMembersTab.OnInBattleBtnClicked(ClanMember)] Connect() returned false");
 }
 
 void ClanMembersTab::ChangeMemberLevel(const ClansLogic::ClanMember& member,
@@ -475,8 +480,8 @@ void ClanMembersTab::ChangeMemberLevel(const ClansLogic::ClanMember& member,
     if (!_clan || level == MemberAccessLevel::None)
         return;
     auto answered = std::make_shared<bool>(false);
-    if (ClansAjaxManager::Instance()->ChangeMemberAccessLevel(member, *_clan, level,
-                                                              [answered](bool) { *answered = true; }))
+    if (ClansAjaxManager::Instance()->ChangeMemberAccessLevel(
+            member, *_clan, level, [answered](bool) { *answered = true; }))
         WaitingPopup::ShowPopupWhile([answered] { return !*answered; });
 }
 
@@ -517,7 +522,8 @@ void ClanRequestsTab::Awake() {
 
 int ClanRequestsTab::OnCustomSort(const engine::Transform* x, const engine::Transform* y) {
     auto timeOf = [](const engine::Transform* t) -> int64_t {
-        const auto* row = t ? t->gameObject()->GetComponent<Requests::ClanRequestItemView>() : nullptr;
+        const auto* row =
+            t ? t->gameObject()->GetComponent<Requests::ClanRequestItemView>() : nullptr;
         return row && row->RequestModel ? row->RequestModel->RequestTime : 0;
     };
     const int64_t a = timeOf(x), b = timeOf(y);
@@ -633,8 +639,7 @@ void ClanRequestsTab::OnContentEnabled() {
     UpdateView();
     if (!s)
         return;
-    _events +=
-        s->OnInviteAddedEvent.Subscribe([this](const auto& r) { AddSingleViewItem(r); });
+    _events += s->OnInviteAddedEvent.Subscribe([this](const auto& r) { AddSingleViewItem(r); });
     _events += s->OnInviteAcceptedEvent.Subscribe(
         [this](const auto& r, const auto&, const auto&) { HideRow(r); });
     _events += s->OnInviteRejectedEvent.Subscribe([this](const auto& r) { HideRow(r); });

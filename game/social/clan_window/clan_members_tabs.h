@@ -173,9 +173,9 @@ private:
 
 }  // namespace Requests
 
-class ClanMembersTab final
-    : public TabView,
-      public GUIHelper::IScrollListController<Members::ClanMemberItemView, ClanExtended::MemberPtr> {
+class ClanMembersTab final : public TabView,
+                             public GUIHelper::IScrollListController<Members::ClanMemberItemView,
+                                                                     ClanExtended::MemberPtr> {
 public:
     ClanMembersTab() = default;
     ClanMembersTab(const ClanMembersTab& other);
@@ -195,7 +195,8 @@ public:
     void OnOptionBtnClicked(Members::ClanMemberItemView* row);
     void OnOptionChosen(const ClanExtended::MemberPtr& member, const std::string& result);
     void JoinMembersBattle(const ClansLogic::ClanMember& member);
-    void ChangeMemberLevel(const ClansLogic::ClanMember& member, ClansLogic::MemberAccessLevel level);
+    void ChangeMemberLevel(const ClansLogic::ClanMember& member,
+                           ClansLogic::MemberAccessLevel level);
     void RemoveMember(const ClansLogic::ClanMember& member);
 
     const std::map<int32_t, engine::Ref<Members::ClanMemberItemView>>& Rows() const {
@@ -223,10 +224,9 @@ private:
     engine::Subscriptions _events;
 };
 
-class ClanRequestsTab final
-    : public TabView,
-      public GUIHelper::IScrollListController<Requests::ClanRequestItemView,
-                                              ClanExtended::RequestPtr> {
+class ClanRequestsTab final : public TabView,
+                              public GUIHelper::IScrollListController<Requests::ClanRequestItemView,
+                                                                      ClanExtended::RequestPtr> {
 public:
     ClanRequestsTab() = default;
     ClanRequestsTab(const ClanRequestsTab& other);

@@ -132,7 +132,8 @@ void ClanWindow::OnSomeChangesOccurred(ClanNotificationsManager::EventType evTyp
             return;
         default:
             engine::Log::Error(
-                "[ClanWindow.NotificationManager_OnSomeChangesOccurred(...)] Unknown event type = {}",
+                "[ClanWindow.NotificationManager_OnSomeChangesOccurred(...)] Unknown event type = "
+                "{}",
                 static_cast<int32_t>(evType));
     }
 }
@@ -141,7 +142,8 @@ void ClanWindow::UpdateTabBtnsStates() {
     SetActiveIfDiffers(_chatTabBtn.Get(), true);
     SetActiveIfDiffers(_membersTabBtn.Get(), true);
     const auto own = ClanMembership::ClanMember();
-    SetActiveIfDiffers(_requestTabBtn.Get(), ClansLogic::ClanUtils::CanMemberHandleRequests(own.get()));
+    SetActiveIfDiffers(_requestTabBtn.Get(),
+                       ClansLogic::ClanUtils::CanMemberHandleRequests(own.get()));
     if (auto* grid = _tabsBtnsGrid.Get())
         grid->Reposition();
 }

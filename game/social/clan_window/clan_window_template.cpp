@@ -62,11 +62,14 @@ UILocalize* PlainTerm(GameObject* parent, const char* name, glm::vec3 at, int32_
 }
 
 // A clipped list scrolling up and down; returns its content object.
+// Its clip panel is drawn (and hit) at `depth`: above the popup layer's
+// for a popup's list.
 GameObject* VerticalList(GameObject* parent, glm::vec3 at, float width, float height,
-                         engine::ui::UIScrollView** scrollOut, engine::ui::UIPanel** panelOut) {
+                         engine::ui::UIScrollView** scrollOut, engine::ui::UIPanel** panelOut,
+                         int32_t depth = 1) {
     GameObject* scroll = Child(parent, "List", at);
     auto* panel = scroll->AddComponent<engine::ui::UIPanel>();
-    panel->SetDepth(1);
+    panel->SetDepth(depth);
     panel->SetClipping(engine::ui::UIPanel::Clipping::SoftClip);
     panel->SetBaseClipRegion({0.0f, 0.0f, width, height});
     auto* view = scroll->AddComponent<engine::ui::UIScrollView>();
@@ -78,7 +81,8 @@ GameObject* VerticalList(GameObject* parent, glm::vec3 at, float width, float he
 }
 
 ::SmallNotificationView* Badge(GameObject* parent) {
-    GameObject* go = Sprite(parent, "Badge", {200.0f, 30.0f, 0.0f}, 40, 40, "BgBadge")->gameObject();
+    GameObject* go =
+        Sprite(parent, "Badge", {200.0f, 30.0f, 0.0f}, 40, 40, "BgBadge")->gameObject();
     auto* badge = go->AddComponent<::SmallNotificationView>();
     badge->_MainObj = go;
     badge->_countLabel = Label(go, "Count", glm::vec3(0.0f), 40, 22);
@@ -105,8 +109,8 @@ T* Tab(ClanWindow* window, GameObject* bar, const char* name, const char* term,
     tabButton->_window = window;
     tabButton->_tab = tab;
     button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-    content = Child(window->gameObject(), (std::string("Content") + name).c_str(),
-                    {0.0f, -60.0f, 0.0f});
+    content =
+        Child(window->gameObject(), (std::string("Content") + name).c_str(), {0.0f, -60.0f, 0.0f});
     content->SetActive(false);
     tab->SetContent(content);
     tab->SetView(false);
@@ -183,7 +187,8 @@ Tabs::ClanChatTab* BuildChatTab(ClanWindow* window, GameObject* bar) {
     auto* tab = Tab<Tabs::ClanChatTab>(window, bar, "TabChat", "Clan/tabChat", content);
     engine::ui::UIScrollView* scroll = nullptr;
     engine::ui::UIPanel* panel = nullptr;
-    GameObject* tableGo = VerticalList(content, {0.0f, 20.0f, 0.0f}, 1400.0f, 700.0f, &scroll, &panel);
+    GameObject* tableGo =
+        VerticalList(content, {0.0f, 20.0f, 0.0f}, 1400.0f, 700.0f, &scroll, &panel);
     auto* table = tableGo->AddComponent<engine::ui::UITable>();
     table->columns = 1;
     table->padding = {0.0f, 8.0f};
@@ -225,7 +230,8 @@ Tabs::ClanChatTab* BuildChatTab(ClanWindow* window, GameObject* bar) {
 // [SECTION] The members and requests tabs
 
 void MemberRowTemplate(GameObject* grid) {
-    GameObject* go = Sprite(grid, "MemberRow", glm::vec3(0.0f), 1300, 90, "BtnGreyMood")->gameObject();
+    GameObject* go =
+        Sprite(grid, "MemberRow", glm::vec3(0.0f), 1300, 90, "BtnGreyMood")->gameObject();
     auto* row = go->AddComponent<Tabs::Members::ClanMemberItemView>();
     UISprite* marker = Sprite(go, "Online", {-630.0f, 0.0f, 0.0f}, 16, 80, "BgOnlineMark");
     marker->gameObject()->SetActive(false);
@@ -245,7 +251,8 @@ Tabs::ClanMembersTab* BuildMembersTab(ClanWindow* window, GameObject* bar) {
     GameObject* content = nullptr;
     auto* tab = Tab<Tabs::ClanMembersTab>(window, bar, "TabMembers", "Clan/tabMembers", content);
     engine::ui::UIScrollView* scroll = nullptr;
-    GameObject* gridGo = VerticalList(content, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
+    GameObject* gridGo =
+        VerticalList(content, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
     auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
     grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
     grid->cellWidth = 1300.0f;
@@ -253,15 +260,16 @@ Tabs::ClanMembersTab* BuildMembersTab(ClanWindow* window, GameObject* bar) {
     tab->_grid = grid;
     tab->_scrollView = scroll;
     MemberRowTemplate(gridGo);
-    tab->_membersClanProgressParams =
-        Params(Term(content, "MembersCount", {-450.0f, 400.0f, 0.0f}, 400, 26, "Clan/txtMembersCount"));
-    tab->_membersOnlineCountParams =
-        Params(Term(content, "OnlineCount", {450.0f, 400.0f, 0.0f}, 400, 26, "Clan/txtMembersOnline"));
+    tab->_membersClanProgressParams = Params(
+        Term(content, "MembersCount", {-450.0f, 400.0f, 0.0f}, 400, 26, "Clan/txtMembersCount"));
+    tab->_membersOnlineCountParams = Params(
+        Term(content, "OnlineCount", {450.0f, 400.0f, 0.0f}, 400, 26, "Clan/txtMembersOnline"));
     return tab;
 }
 
 void RequestRowTemplate(GameObject* grid) {
-    GameObject* go = Sprite(grid, "RequestRow", glm::vec3(0.0f), 1300, 90, "BtnGreyMood")->gameObject();
+    GameObject* go =
+        Sprite(grid, "RequestRow", glm::vec3(0.0f), 1300, 90, "BtnGreyMood")->gameObject();
     auto* row = go->AddComponent<Tabs::Requests::ClanRequestItemView>();
     row->_nameLabel = PlainText(go, "Name", {-350.0f, 0.0f, 0.0f}, 400, 26);
     row->_timeAgoLocLabel = Term(go, "TimeAgo", {50.0f, 0.0f, 0.0f}, 300, 22, "");
@@ -277,7 +285,8 @@ Tabs::ClanRequestsTab* BuildRequestsTab(ClanWindow* window, GameObject* bar) {
     auto* tab = Tab<Tabs::ClanRequestsTab>(window, bar, "TabRequests", "Clan/tabRequests", content);
     GameObject* active = Child(content, "Requests", glm::vec3(0.0f));
     engine::ui::UIScrollView* scroll = nullptr;
-    GameObject* gridGo = VerticalList(active, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
+    GameObject* gridGo =
+        VerticalList(active, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
     auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
     grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
     grid->cellWidth = 1300.0f;
@@ -346,9 +355,10 @@ GameObject* BuildMemberOptionsPopup() {
                      &ClanMemberOptionsPopup::OnRaiseClanLevelBtnClicked, &params)
             ->gameObject();
     popup->_raiseUserClanLvlLocParams = params;
-    popup->_dropUserClanLvlBtn = ActionButton(popup, "BtnDrop", "Clan/btnDropLevel",
-                                              &ClanMemberOptionsPopup::OnDropClanLevelClicked, &params)
-                                     ->gameObject();
+    popup->_dropUserClanLvlBtn =
+        ActionButton(popup, "BtnDrop", "Clan/btnDropLevel",
+                     &ClanMemberOptionsPopup::OnDropClanLevelClicked, &params)
+            ->gameObject();
     popup->_dropUserClanLvlLocParams = params;
     popup->_removeUserBtn = ActionButton(popup, "BtnRemove", "Clan/btnRemoveFromClan",
                                          &ClanMemberOptionsPopup::OnRemoveFromClanClicked)
@@ -368,7 +378,8 @@ GameObject* BuildEnterRequestPopup() {
 }
 
 void AskRowTemplate(GameObject* table) {
-    GameObject* go = Sprite(table, "Blueprint", glm::vec3(0.0f), 240, 200, "ItemBack")->gameObject();
+    GameObject* go =
+        Sprite(table, "Blueprint", glm::vec3(0.0f), 240, 200, "ItemBack")->gameObject();
     engine::ui::UITools::AddWidgetCollider(go, true);
     auto* row = go->AddComponent<ClanAskBlueprintsPopupScrollItem>();
     auto* button = go->AddComponent<UIButton>();
@@ -393,18 +404,23 @@ GameObject* BuildAskBlueprintsPopup() {
     Button(root, "BtnClose", {700.0f, 400.0f, 0.0f}, 70, 70, "BtnClose", popup,
            &ClanAskBlueprintsPopup::OnCloseBtnClicked);
     engine::ui::UIScrollView* scroll = nullptr;
-    GameObject* mainGo = VerticalList(root, {0.0f, -30.0f, 0.0f}, 1400.0f, 760.0f, &scroll, nullptr);
+    GameObject* mainGo =
+        VerticalList(root, {0.0f, -30.0f, 0.0f}, 1400.0f, 760.0f, &scroll, nullptr, 110);
     auto* mainTable = mainGo->AddComponent<engine::ui::UITable>();
     mainTable->columns = 1;
+    mainTable->pivot = engine::ui::UIWidget::Pivot::Top;
+    mainTable->cellAlignment = engine::ui::UIWidget::Pivot::Top;
     popup->_mainTable = mainTable;
     popup->_scrollView = scroll;
     GameObject* containerGo = Child(mainGo, "Category", glm::vec3(0.0f));
     containerGo->AddComponent<engine::ui::UIWidget>()->SetDimensions(1400, 60);
     auto* container = containerGo->AddComponent<ClanAskBlueprintsPopupScrollContainer>();
     container->_containerLocName = Term(containerGo, "Title", glm::vec3(0.0f), 600, 30, "");
-    auto* items = Child(containerGo, "Items", {0.0f, -50.0f, 0.0f})->AddComponent<engine::ui::UITable>();
+    auto* items =
+        Child(containerGo, "Items", {0.0f, -50.0f, 0.0f})->AddComponent<engine::ui::UITable>();
     items->columns = 5;
     items->padding = {10.0f, 10.0f};
+    items->pivot = engine::ui::UIWidget::Pivot::Top;
     container->_table = items;
     AskRowTemplate(items->gameObject());
     containerGo->SetActive(false);
