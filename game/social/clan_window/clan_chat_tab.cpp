@@ -151,11 +151,6 @@ void ChatMessage::Rescale() {
         frame->SetHeight(static_cast<int32_t>(bounds.size().y));
 }
 
-void ChatMessage::Clean() {
-    _msg.reset();
-    _sender.reset();
-}
-
 void ChatMessage::OnEnable() {
     if (_msg)
         SetTime(_msg->MessageTime);
@@ -446,11 +441,6 @@ void ClanChatTab::Clean() {
             item->gameObject()->SetActive(false);
         }
     _bpScrollItems.clear();
-}
-
-void ClanChatTab::UpdateView() {
-    if (_clan)
-        Fill(_clan, false);
 }
 
 void ClanChatTab::Reposition() {

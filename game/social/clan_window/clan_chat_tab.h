@@ -99,7 +99,6 @@ public:
     void UpdateSenderState();
     void SetTime(int64_t msgTime);
     void Rescale();
-    void Clean();
 
     const std::shared_ptr<ClansLogic::ClanChatMessage>& MsgData() const { return _msg; }
     const ClanExtended::MemberPtr& Sender() const { return _sender; }
@@ -236,7 +235,6 @@ public:
     // [SECTION] Filling.
     void Fill(const std::shared_ptr<ClanExtended>& clan, bool resetScrollPos);
     void Clean();
-    void UpdateView();
     void Reposition();
     const std::shared_ptr<ClanExtended>& HeldClan() const { return _clan; }
 
