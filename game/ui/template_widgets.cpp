@@ -3,6 +3,9 @@
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "game/ui/tab_button.h"
+#include "game/ui/tab_view.h"
+#include "game/ui/tabs_window_base.h"
 
 namespace GameUI::TemplateWidgets {
 
@@ -68,6 +71,28 @@ std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
         atlas->AddSprite(data);
     }
     return atlas;
+}
+
+GameObject* DressTab(TabView* tab, TabsWindowBase* window, GameObject* go, int32_t width,
+                     const char* term, const std::string& contentName) {
+    engine::ui::UITools::AddWidgetCollider(go, true);
+    tab->_inactiveSprite = go->GetComponent<engine::ui::UISprite>();
+    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), width, 80, "TabActive");
+    tab->_activeSprite->SetDepth(1);
+    engine::ui::UILabel* caption = nullptr;
+    auto* button = go->AddComponent<engine::ui::UIButton>();
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLocalize->SetTerm(term);
+    tab->_textLabel = caption;
+    auto* tabButton = go->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+    GameObject* content = Child(window->gameObject(), contentName.c_str(), {0.0f, -60.0f, 0.0f});
+    content->SetActive(false);
+    tab->SetContent(content);
+    tab->SetView(false);
+    return content;
 }
 
 }  // namespace GameUI::TemplateWidgets

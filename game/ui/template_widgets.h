@@ -21,6 +21,11 @@ class UILabel;
 class UILocalize;
 }  // namespace engine::ui
 
+namespace GameUI {
+class TabsWindowBase;
+class TabView;
+}  // namespace GameUI
+
 namespace GameUI::TemplateWidgets {
 
 // A root built inactive: nothing in the template wakes before it is used.
@@ -53,6 +58,21 @@ engine::ui::UIButton* Button(engine::GameObject* parent, const char* name, glm::
     if (target)
         button->onClick.emplace_back(target, onClick);
     return button;
+}
+
+// Makes `go` (a sprite of `width` by 80 on a tab bar, its inactive look) a
+// tab of `window`: the active sprite, the caption with `term`, a click that
+// shows the tab, and its content object `name` under the window, hidden.
+engine::GameObject* DressTab(TabView* tab, TabsWindowBase* window, engine::GameObject* go,
+                             int32_t width, const char* term, const std::string& contentName);
+// A tab of class T on `bar` at `at`; `content` gets its content object.
+template <class T>
+T* TabWithContent(TabsWindowBase* window, engine::GameObject* bar, const char* name, glm::vec3 at,
+                  int32_t width, const char* term, engine::GameObject*& content) {
+    engine::GameObject* go = Sprite(bar, name, at, width, 80, "TabInactive")->gameObject();
+    auto* tab = go->AddComponent<T>();
+    content = DressTab(tab, window, go, width, term, std::string("Content") + name);
+    return tab;
 }
 
 // An atlas of the named sprites, each of one size.

@@ -93,28 +93,7 @@ GameObject* VerticalList(GameObject* parent, glm::vec3 at, float width, float he
 template <class T>
 T* Tab(ClanWindow* window, GameObject* bar, const char* name, const char* term,
        GameObject*& content) {
-    UISprite* back = Sprite(bar, name, glm::vec3(0.0f), 440, 80, "TabInactive");
-    GameObject* go = back->gameObject();
-    engine::ui::UITools::AddWidgetCollider(go, true);
-    auto* tab = go->AddComponent<T>();
-    tab->_inactiveSprite = back;
-    tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), 440, 80, "TabActive");
-    tab->_activeSprite->SetDepth(1);
-    UILabel* caption = nullptr;
-    auto* button = go->AddComponent<UIButton>();
-    tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(term);
-    tab->_textLabel = caption;
-    auto* tabButton = go->AddComponent<TabButton>();
-    tabButton->_window = window;
-    tabButton->_tab = tab;
-    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
-    content =
-        Child(window->gameObject(), (std::string("Content") + name).c_str(), {0.0f, -60.0f, 0.0f});
-    content->SetActive(false);
-    tab->SetContent(content);
-    tab->SetView(false);
-    return tab;
+    return TabWithContent<T>(window, bar, name, glm::vec3(0.0f), 440, term, content);
 }
 
 // [SECTION] The chat tab and its entries
@@ -229,6 +208,21 @@ Tabs::ClanChatTab* BuildChatTab(ClanWindow* window, GameObject* bar) {
 
 // [SECTION] The members and requests tabs
 
+// A tab's list of rows, one under the other; returns the grid's object.
+template <class T>
+GameObject* RowList(T* tab, GameObject* parent) {
+    engine::ui::UIScrollView* scroll = nullptr;
+    GameObject* gridGo =
+        VerticalList(parent, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
+    auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
+    grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
+    grid->cellWidth = 1300.0f;
+    grid->cellHeight = 100.0f;
+    tab->_grid = grid;
+    tab->_scrollView = scroll;
+    return gridGo;
+}
+
 void MemberRowTemplate(GameObject* grid) {
     GameObject* go =
         Sprite(grid, "MemberRow", glm::vec3(0.0f), 1300, 90, "BtnGreyMood")->gameObject();
@@ -250,16 +244,7 @@ void MemberRowTemplate(GameObject* grid) {
 Tabs::ClanMembersTab* BuildMembersTab(ClanWindow* window, GameObject* bar) {
     GameObject* content = nullptr;
     auto* tab = Tab<Tabs::ClanMembersTab>(window, bar, "TabMembers", "Clan/tabMembers", content);
-    engine::ui::UIScrollView* scroll = nullptr;
-    GameObject* gridGo =
-        VerticalList(content, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
-    auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
-    grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
-    grid->cellWidth = 1300.0f;
-    grid->cellHeight = 100.0f;
-    tab->_grid = grid;
-    tab->_scrollView = scroll;
-    MemberRowTemplate(gridGo);
+    MemberRowTemplate(RowList(tab, content));
     tab->_membersClanProgressParams = Params(
         Term(content, "MembersCount", {-450.0f, 400.0f, 0.0f}, 400, 26, "Clan/txtMembersCount"));
     tab->_membersOnlineCountParams = Params(
@@ -284,16 +269,7 @@ Tabs::ClanRequestsTab* BuildRequestsTab(ClanWindow* window, GameObject* bar) {
     GameObject* content = nullptr;
     auto* tab = Tab<Tabs::ClanRequestsTab>(window, bar, "TabRequests", "Clan/tabRequests", content);
     GameObject* active = Child(content, "Requests", glm::vec3(0.0f));
-    engine::ui::UIScrollView* scroll = nullptr;
-    GameObject* gridGo =
-        VerticalList(active, {0.0f, 0.0f, 0.0f}, 1400.0f, 700.0f, &scroll, nullptr);
-    auto* grid = gridGo->AddComponent<engine::ui::UIGrid>();
-    grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
-    grid->cellWidth = 1300.0f;
-    grid->cellHeight = 100.0f;
-    tab->_grid = grid;
-    tab->_scrollView = scroll;
-    RequestRowTemplate(gridGo);
+    RequestRowTemplate(RowList(tab, active));
     Caption(Button(active, "BtnDeclineAll", {450.0f, -420.0f, 0.0f}, 360, 90, "BtnGreyMood", tab,
                    &Tabs::ClanRequestsTab::OnRemoveAllRequestsBtnClicked))
         ->SetTerm("Clan/btnDeclineAll");
