@@ -27,6 +27,7 @@
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_table.h"
+#include "game/matchmaking/room_info.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
@@ -459,6 +460,44 @@ TEST_F(ClientClanWindowTest, TheOptionsFollowTheRightsTableAndRowsRankByTrophies
                 boss->Clan("cmaccess", Cid(cid) + "&uid=" + std::to_string(Me()) + "&mlvl=2"));
     ASSERT_TRUE(DriveAll([&] { return !Window()->_requestTabBtn->activeSelf(); }));
     EXPECT_TRUE(Active(Chat()->Content()));
+}
+
+// A member in a battle: the options' battle button is enabled and leads to
+// the clan member room connector with the member's server and room, which
+// refuses a server it does not know.
+TEST_F(ClientClanWindowTest, AFightingMembersBattleIsJoinedThroughTheRoomConnector) {
+    const int32_t cid = ToMenuInClan([&] {
+        const int32_t id = Clans().Create(Me(), "Wolves", "WLF", 1);
+        Clans().AddMember(id, 7051, 2);
+        return id;
+    });
+    RemoteClanPlayer* fighter = &Remote(7051);
+    Connect(*fighter, cid);
+    // In a room on 10.1.2.3, a server the client never heard of.
+    const uint32_t room = RoomInfo::FormRoomID(1, 1, 0, 0, 0);
+    fighter->ChangeState(static_cast<int32_t>(room), 0x0A010203);
+    ASSERT_TRUE(DriveAll([&] {
+        const auto m = ClanMembership::Clan()->GetMember(static_cast<int32_t>(fighter->id));
+        return m && m->Status() == UserStatus::Fighting;
+    }));
+    OpenFromHome();
+    TapTab("TabMembers");
+    auto* members = Window()->_membersTab.Get();
+    ASSERT_TRUE(Drive([&] { return Active(members->Content()) && members->Rows().size() == 2; }));
+    EXPECT_EQ(members->OnlineCount(), 2);
+    auto* row = members->Rows().at(static_cast<int32_t>(fighter->id)).Get();
+    ASSERT_TRUE(TapWhenReachable(row->_optionBtnGO.Get()));
+    auto* popup = WaitForPopup<GameUI::ClanMemberOptionsPopup>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->_inBattleBtn->isEnabled());
+    ASSERT_NE(player.Tap(popup->_inBattleBtn->gameObject()), nullptr);
+    ASSERT_TRUE(Drive([&] {
+        return log.Contains("Parsed Data. RoomName=" + RoomInfo::RoomIDToName(room).value_or("?") +
+                            ", ServerIP=10.1.2.3") &&
+               log.Contains(
+                   "[ClanMembersTab.OnInBattleBtnClicked(ClanMember)] Connect() returned false");
+    })) << Errors();
+    EXPECT_TRUE(Drive([&] { return NoPopups(); }));
 }
 
 TEST_F(ClientClanWindowTest, ChatKeepsTimeOrderAndScrollsOnlyAtTheBottomOrForOwnLines) {
