@@ -533,6 +533,20 @@ TEST_F(ClientClanWindowTest, ChatKeepsTimeOrderAndScrollsOnlyAtTheBottomOrForOwn
                Chat()->_scrollViewPanel->transform()->localPosition().y > scrolledUp.y + 100.0f;
     })) << Errors();
     EXPECT_EQ(ChatLines().back(), "chat:mine");
+
+    // A long chat keeps its newest lines in at most 200 views: the oldest
+    // view is taken for the newest line.
+    for (int i = 0; i < 200; ++i)
+        friendly->Chat("more " + std::to_string(i));
+    ASSERT_TRUE(DriveAll([&] {
+        const auto lines = ChatLines();
+        return !lines.empty() && lines.back() == "chat:more 199";
+    })) << Errors();
+    const auto lines = ChatLines();
+    EXPECT_EQ(lines.size(), GameUI::Clans::Tabs::ClanChatTab::MAX_VIEWS_PER_KIND);
+    EXPECT_EQ(lines.front(), "chat:more 0");
+    EXPECT_EQ(Chat()->_table->gameObject()->GetComponentsInChildren<ChatMessage>(true).size(),
+              GameUI::Clans::Tabs::ClanChatTab::MAX_VIEWS_PER_KIND);
     (void)cid;
 }
 
