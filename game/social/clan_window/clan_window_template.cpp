@@ -8,7 +8,6 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/game_object.h"
-#include "engine/resources/resources.h"
 #include "engine/ui/box_collider_2d.h"
 #include "engine/ui/ui_grid.h"
 #include "engine/ui/ui_label.h"
@@ -23,8 +22,8 @@
 #include "game/social/clan_window/clan_chat_tab.h"
 #include "game/social/clan_window/clan_members_tabs.h"
 #include "game/social/clan_window/clan_window.h"
-#include "game/ui/popup_manager.h"
 #include "game/ui/small_notification_view.h"
+#include "game/ui/stock_popup_templates.h"
 #include "game/ui/tab_button.h"
 #include "game/ui/template_widgets.h"
 
@@ -403,12 +402,6 @@ GameObject* BuildAskBlueprintsPopup() {
     return root;
 }
 
-void Register(PopupType type, GameObject* (*builder)()) {
-    const std::string path = std::string(PopupManager::POPUP_PATH) + PopupTypeName(type);
-    if (!engine::Resources::HasPrefab(path))
-        engine::Resources::RegisterPrefab(path, builder);
-}
-
 }  // namespace
 
 // [SECTION] The window
@@ -440,9 +433,9 @@ ClanWindow* BuildClanWindow(GameObject* parent) {
 }
 
 void RegisterClanWindowPopups() {
-    Register(PopupType::ClanMemberOptionsPopup, &BuildMemberOptionsPopup);
-    Register(PopupType::ClanEnterRequestPopup, &BuildEnterRequestPopup);
-    Register(PopupType::ClanAskBlueprintsPopup, &BuildAskBlueprintsPopup);
+    RegisterPopupTemplate(PopupType::ClanMemberOptionsPopup, &BuildMemberOptionsPopup);
+    RegisterPopupTemplate(PopupType::ClanEnterRequestPopup, &BuildEnterRequestPopup);
+    RegisterPopupTemplate(PopupType::ClanAskBlueprintsPopup, &BuildAskBlueprintsPopup);
 }
 
 }  // namespace GameUI::Clans
