@@ -352,7 +352,18 @@ TEST_F(ClientClanWindowTest, DecliningAllCountsRequestsOthersAnsweredMeanwhile) 
     // Right as the task starts, the officer accepts one of them.
     officer->Relay(253, cid,
                    officer->Clan("accept", Cid(cid) + "&uid=" + std::to_string(askers[0]->id)));
-    ASSERT_TRUE(DriveAll([&] { return requests->Rows().empty() && NoPopups(); })) << Errors();
+    // When the task's decline of that request reaches the web API after the
+    // accept, the web API refuses it and the clan error popup says so.
+    int32_t refusals = 0;
+    ASSERT_TRUE(DriveAll([&] {
+        if (auto* error = ShownPopup<GameUI::GameErrorPopup>()) {
+            ++refusals;
+            player.Tap(error->transform()->Find("BtnOk")->gameObject());
+            return false;
+        }
+        return requests->Rows().empty() && NoPopups();
+    })) << Errors();
+    EXPECT_LE(refusals, 1);
     EXPECT_TRUE(Clans().Find(cid)->requests.empty());
     EXPECT_TRUE(ClanMembership::Clan()->GetRequests().empty());
     EXPECT_EQ(Clans().ClanOf(askers[0]->id), cid);
