@@ -625,9 +625,11 @@ Json Clans::Act(const WebRequest& r) {
         }
         if (full())
             return Answer(r, kClanFull);
-        clan->requests.erase(it);
+        // A player who joined another clan meanwhile keeps the request open
+        // here, for the officer's decline to close it for every member.
         if (ClanOfLocked(request.userId))
             return Answer(r, kAlreadyInClan);
+        clan->requests.erase(it);
         clan->members.push_back({request.userId, kUser});
         players_[user].usedInvitations += 1;
         Event e = memberInfo(request.userId, kUser);
@@ -720,6 +722,10 @@ Json Clans::Act(const WebRequest& r) {
         const auto blueprint = IntParam(r.Query("bid"));
         if (!self || !blueprint)
             return Answer(r, kAccessDenied);
+        // A blueprint of the catalogue, of which the asker owns one at least.
+        if (blueprints_.known &&
+            (!blueprints_.known(*blueprint) || blueprints_.count(user, *blueprint) < 1))
+            return Answer(r, kAccessDenied);
         ClanPlayer& p = players_[user];
         if (now < p.nextBlueprintRequest)
             return Answer(r, kBlueprintTimeout);
@@ -744,12 +750,39 @@ Json Clans::Act(const WebRequest& r) {
         if (!count || *count < 1 || it->donated[user] + *count > kMaxBlueprintDonation ||
             it->count + *count > it->max)
             return Answer(r, kBlueprintCount);
+        // The donor gives from its own stock: the store moves the
+        // blueprints with the donation, or neither happens.
+        if (blueprints_.count && blueprints_.count(user, it->blueprintId) < *count)
+            return Answer(r, kBlueprintCount);
+        const BlueprintRequestRow before = *it;
         it->donated[user] += *count;
         it->count += *count;
+        const int32_t clanId = clan->id;
         if (it->count >= it->max)
             clan->blueprints.erase(it);
-        return signedAnswer(kBlueprintDonate, clan->id,
-                            {{key::BpRequestId, *requestId}, {key::BpCount, *count}});
+        const auto record = [&] {
+            if (blueprints_.move)
+                blueprints_.move(user, before.userId, before.blueprintId, *count);
+            PersistLocked(clanId, {user});
+        };
+        try {
+            if (store_)
+                store_->Transaction(record);
+            else
+                record();
+        } catch (...) {
+            // Nothing was recorded: the request is as it was.
+            auto back = std::find_if(clan->blueprints.begin(), clan->blueprints.end(),
+                                     [&](const auto& b) { return b.id == before.id; });
+            if (back != clan->blueprints.end())
+                *back = before;
+            else
+                clan->blueprints.push_back(before);
+            throw;
+        }
+        lock.unlock();
+        return Signed(r, kBlueprintDonate, clanId, now,
+                      {{key::BpRequestId, *requestId}, {key::BpCount, *count}});
     }
     return Answer(r, kAccessDenied);
 }

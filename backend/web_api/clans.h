@@ -119,6 +119,16 @@ public:
     void Register(WebServer& server);
     // Reads the clans kept in the store, and writes every later change there.
     void Attach(Store& store);
+    // Where blueprint requests and donations look up and move blueprints:
+    // whether the catalogue has one, an account's count of one, and moving
+    // some from one account to another (inside the store transaction that
+    // records the donation).
+    struct Blueprints {
+        std::function<bool(int32_t blueprintId)> known;
+        std::function<int32_t(uint32_t userId, int32_t blueprintId)> count;
+        std::function<void(uint32_t from, uint32_t to, int32_t blueprintId, int32_t count)> move;
+    };
+    void AttachBlueprints(Blueprints blueprints) { blueprints_ = std::move(blueprints); }
 
     // [SECTION] State, for the clan server and tests.
     std::optional<ClanRow> Find(int32_t clanId) const;
@@ -165,6 +175,7 @@ private:
 
     const Accounts& accounts_;
     Store* store_ = nullptr;
+    Blueprints blueprints_;
     mutable std::mutex mutex_;
     std::map<int32_t, ClanRow> clans_;
     std::map<uint32_t, ClanPlayer> players_;

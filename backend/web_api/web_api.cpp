@@ -221,6 +221,7 @@ void WebApi::Register(WebServer& server) {
     rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
+    clans_.AttachBlueprints(ClanBlueprints());
     clans_.Register(server);
 
     // [SECTION] inventory and names
@@ -239,6 +240,43 @@ void WebApi::Register(WebServer& server) {
                  .ensureInventory = [this](uint32_t userId) { inventory_.EnsureInventory(userId); },
                  .now = [this] { return Now(); }});
     RegisterRatings(server);
+}
+
+// [SECTION] clan blueprints
+
+Clans::Blueprints WebApi::ClanBlueprints() {
+    Clans::Blueprints b;
+    b.known = [this](int32_t id) {
+        const Json shop = catalogues_.Get(CatalogueKind::Shop);
+        const auto list = shop.find("bp");
+        if (list == shop.end() || !list->is_object())
+            return false;
+        const auto items = list->find("items");
+        if (items == list->end() || !items->is_array())
+            return false;
+        return std::any_of(items->begin(), items->end(), [&](const Json& record) {
+            return record.is_object() && record.value("i", -1) == id;
+        });
+    };
+    b.count = [this](uint32_t userId, int32_t id) {
+        inventory_.EnsureInventory(userId);
+        const auto item = store_.FindOwnedItem(userId, "bp", id);
+        return item ? item->count : 0;
+    };
+    b.move = [this](uint32_t from, uint32_t to, int32_t id, int32_t count) {
+        inventory_.EnsureInventory(from);
+        inventory_.EnsureInventory(to);
+        OwnedItem given = store_.FindOwnedItem(from, "bp", id).value_or(OwnedItem{"bp", id});
+        given.count -= count;
+        if (given.count > 0)
+            store_.PutOwnedItem(from, given);
+        else
+            store_.RemoveOwnedItem(from, "bp", id);
+        OwnedItem taken = store_.FindOwnedItem(to, "bp", id).value_or(OwnedItem{"bp", id});
+        taken.count += count;
+        store_.PutOwnedItem(to, taken);
+    };
+    return b;
 }
 
 // [SECTION] achievements, statistics and leagues

@@ -129,6 +129,8 @@ private:
     Json CatalogueAnswer(CatalogueKind kind, const WebRequest& request) const;
     void RegisterProfile(WebServer& server);
     void RegisterRatings(WebServer& server);
+    // The clan page's view of the catalogue's and the accounts' blueprints.
+    Clans::Blueprints ClanBlueprints();
 
     WebServer* server_ = nullptr;
     // First: the services below keep their state in it.

@@ -29,6 +29,8 @@
 #include "game/shop/windows/shop_window.h"
 #include "game/social/friends/friends_window.h"
 #include "game/tutorial/menu_tutorial_template.h"
+#include "game/social/clan_window/clan_window.h"
+#include "game/social/clan_window/clan_window_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -57,6 +59,8 @@ void BuildMenuScene() {
     GameUI::PlayerInfoWindow* playerInfo = GameUI::BuildPlayerInfoWindow(root);
     GameUI::FriendsUI::FriendsWindow* friends = GameUI::FriendsUI::BuildFriendsWindow(root);
     GameUI::FriendsUI::BuildFriendsButton(home->gameObject());
+    GameUI::Clans::ClanWindow* clan = GameUI::Clans::BuildClanWindow(root);
+    GameUI::Clans::RegisterClanWindowPopups();
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -87,6 +91,7 @@ void BuildMenuScene() {
     wm->AddWindow(wears);
     wm->AddWindow(playerInfo);
     wm->AddWindow(friends);
+    wm->AddWindow(clan);
     root->AddComponent<MenuSceneManager>();
     MenuTutorial::BuildMenuTutorial(root, home, head, weapons, wears);
     GameUI::BuildCharacterPreview(root);

@@ -21,6 +21,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_button.h"
+#include "engine/resources/resources.h"
 #include "game/foundation/wiring.h"
 #include "game/menu/main_menu_head.h"
 #include "game/shop/windows/banners.h"
@@ -135,6 +136,22 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
     }
+}
+
+// The home screen's clan button reaches the clan window, and its popups
+// have templates.
+TEST_F(ClientWiringTest, TheMenuHoldsTheClanWindowAndItsPopups) {
+    ASSERT_TRUE(ToMenu());
+    auto* wm = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_NE(wm, nullptr);
+    GameUI::WindowBase* window = nullptr;
+    EXPECT_NO_THROW(window = wm->GetWindowBase(GameUI::WindowType::ClanWindow));
+    EXPECT_NE(window, nullptr);
+    for (PopupType kind : {PopupType::ClanMemberOptionsPopup, PopupType::ClanEnterRequestPopup,
+                           PopupType::ClanAskBlueprintsPopup})
+        EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
+                                                 PopupTypeName(kind)))
+            << PopupTypeName(kind);
 }
 
 // Every way into the shop window lands on its tab: the home screen's and the

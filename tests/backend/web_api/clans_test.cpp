@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "backend/store/store.h"
 #include "engine/http/form.h"
 #include "engine/http/transfer.h"
 #include "tests/support/fresh_engine.h"
@@ -175,6 +176,21 @@ TEST_F(ClansTest, RanksDecideRemovalsAndLevels) {
 }
 
 TEST_F(ClansTest, BlueprintRequestsAndDonations) {
+    backend::Store& store = server.local.Api().State();
+    auto stock = [&](uint32_t user) {
+        const auto item = store.FindOwnedItem(user, "bp", 11);
+        return item ? item->count : 0;
+    };
+    for (uint32_t user : {owner.id, member.id}) {
+        backend::OwnedItem bp;
+        bp.kind = "bp";
+        bp.itemId = 11;
+        bp.count = 3;
+        store.PutOwnedItem(user, bp);
+    }
+    // Only a blueprint of the catalogue, and only one the asker owns.
+    EXPECT_EQ(Call(member, "rbp", Cid() + "&bid=999999")["code"], backend::Clans::kAccessDenied);
+    EXPECT_EQ(Call(stranger, "rbp", Cid() + "&bid=11")["code"], backend::Clans::kAccessDenied);
     const Json asked = Call(member, "rbp", Cid() + "&bid=11");
     ASSERT_TRUE(asked["result"].get<bool>());
     const int32_t id = asked["id"];
@@ -189,6 +205,26 @@ TEST_F(ClansTest, BlueprintRequestsAndDonations) {
     ASSERT_EQ(info["br"].size(), 1u);
     EXPECT_EQ(info["br"][0]["c"], 2);
     EXPECT_EQ(info["br"][0]["uc"], 2);
+    // The two donated blueprints moved from the owner's stock to the member's.
+    EXPECT_EQ(stock(owner.id), 1);
+    EXPECT_EQ(stock(member.id), 5);
+}
+
+TEST_F(ClansTest, ADonationNeedsTheDonorsOwnStock) {
+    backend::Store& store = server.local.Api().State();
+    backend::OwnedItem bp;
+    bp.kind = "bp";
+    bp.itemId = 11;
+    bp.count = 1;
+    store.PutOwnedItem(member.id, bp);
+    const Json asked = Call(member, "rbp", Cid() + "&bid=11");
+    ASSERT_TRUE(asked["result"].get<bool>()) << asked.dump();
+    const std::string rid = "&rid=" + std::to_string(asked["id"].get<int32_t>());
+    // The owner has none of it: refused, nothing moves, the request stays.
+    EXPECT_FALSE(store.FindOwnedItem(owner.id, "bp", 11));
+    EXPECT_EQ(Call(owner, "dbp", Cid() + rid + "&cnt=1")["code"], backend::Clans::kBlueprintCount);
+    EXPECT_EQ(store.FindOwnedItem(member.id, "bp", 11)->count, 1);
+    EXPECT_EQ(Call(owner, "i", Cid())["br"][0]["c"], 0);
 }
 
 }  // namespace
