@@ -54,7 +54,7 @@ Json StatisticsService::Record(uint32_t userId) const {
 }
 
 void StatisticsService::SetEquipmentSource(std::function<Json(uint32_t)> equipment) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     equipment_ = std::move(equipment);
 }
 
