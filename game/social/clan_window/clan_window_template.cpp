@@ -92,7 +92,7 @@ GameObject* VerticalList(GameObject* parent, glm::vec3 at, float width, float he
 template <class T>
 T* Tab(ClanWindow* window, GameObject* bar, const char* name, const char* term,
        GameObject*& content) {
-    return Tab<T>(window, bar, glm::vec3(0.0f), 440, name, term, content);
+    return TemplateWidgets::Tab<T>(window, bar, glm::vec3(0.0f), 440, name, term, content);
 }
 
 // [SECTION] The chat tab and its entries
