@@ -9,7 +9,9 @@
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_layout_editor.h"
 #include "game/equipment_ui/boosts_window.h"
+#include "game/equipment_ui/craft_windows.h"
 #include "game/equipment_ui/equipment_windows_template.h"
+#include "game/equipment_ui/upgrade_windows.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
 #include "game/equipment_ui/wears_window.h"
@@ -51,6 +53,10 @@ void BuildMenuScene() {
     GameUI::ContractsWindow* contracts = GameUI::BuildContractsWindow(root);
     GameUI::RegisterContractReplacementPopup();
     GameUI::Wears::WearsWindow* wears = GameUI::BuildWearsWindow(root);
+    auto* weaponUpgrade = GameUI::BuildWeaponUpgradeWindow(root);
+    auto* wearUpgrade = GameUI::BuildWearUpgradeWindow(root);
+    auto* weaponCraft = GameUI::BuildWeaponCraftWindow(root);
+    auto* wearCraft = GameUI::BuildWearCraftWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -79,6 +85,10 @@ void BuildMenuScene() {
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
+    wm->AddWindow(weaponUpgrade);
+    wm->AddWindow(wearUpgrade);
+    wm->AddWindow(weaponCraft);
+    wm->AddWindow(wearCraft);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);
