@@ -18,6 +18,7 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_sprite.h"
 #include "game/equipment_ui/kx_item_ui_utils.h"
+#include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/local_user.h"
 #include "game/shop/shop_manager.h"
 #include "game/shop/windows/shop_window.h"
@@ -452,12 +453,6 @@ void BaseUpgradeWindowCommon::OnCloned(const engine::CloneMap& map) {
     RemapRef(_bottomScrollPanel, map);
 }
 
-void WeaponUpgradeWindow::Awake() {
-    if (auto* info = _upgInfo.Get())
-        info->InitCallbacks([this] { OnCancelBtnClicked(); },
-                            [this](const std::shared_ptr<Weapon>& w) { OnUpgradeBtnClicked(w); });
-}
-
 void WeaponUpgradeWindow::OnEnable() {
     SimpleWindowBase::OnEnable();
     if (_itemModel)
@@ -466,60 +461,32 @@ void WeaponUpgradeWindow::OnEnable() {
         [this](const auto& newItem, const auto& oldItem) { OnBought(newItem, oldItem); });
 }
 
-void WeaponUpgradeWindow::OnDisable() {
-    _events.Clear();
-}
-
-void WeaponUpgradeWindow::SelectUpg(WeaponUpgradeWindowItem* view, bool springTo) {
-    BaseUpgradeWindow::SelectUpg(view, springTo);
-    if (auto* info = _upgInfo.Get(); info && view && view->ItemData() && _itemModel)
-        info->Fill(_itemModel, view->ItemData());
-}
-
 void WeaponUpgradeWindow::OnUpgradeBtnClicked(const std::shared_ptr<Weapon>& weapon) {
     if (weapon && weapon->Upgrade())
         ShopManager::Instance()->BuyWeaponUpgrade(weapon);
 }
 
-void WeaponUpgradeWindow::OnCloned(const engine::CloneMap& map) {
-    BaseUpgradeWindowCommon::OnCloned(map);
-    RemapRef(_upgInfo, map);
-}
-
-void WearUpgradeWindow::Awake() {
-    if (auto* info = _upgInfo.Get())
-        info->InitCallbacks([this] { OnCancelBtnClicked(); },
-                            [this](const std::shared_ptr<Wear>& w) { OnUpgradeBtnClicked(w); });
-}
-
 void WearUpgradeWindow::OnEnable() {
     SimpleWindowBase::OnEnable();
-    if (_itemModel)
+    if (_itemModel) {
         PrepareCharacter(!_itemModel->HasItsOwnModel());
-    if (_itemModel)
         Fill(_itemModel);
+    }
+    if (auto* previewer = MainMenuCharacterPreviewer::Instance())
+        previewer->ApplyView(previewer->ViewAdditional(), false);
     _events += ShopManager::Instance()->OnBoughtWearUpgrade.Subscribe(
         [this](const auto& newItem, const auto& oldItem) { OnBought(newItem, oldItem); });
 }
 
 void WearUpgradeWindow::OnDisable() {
-    _events.Clear();
-}
-
-void WearUpgradeWindow::SelectUpg(WearUpgradeWindowItem* view, bool springTo) {
-    BaseUpgradeWindow::SelectUpg(view, springTo);
-    if (auto* info = _upgInfo.Get(); info && view && view->ItemData() && _itemModel)
-        info->Fill(_itemModel, view->ItemData());
+    BaseUpgradeWindow::OnDisable();
+    if (auto* previewer = MainMenuCharacterPreviewer::Instance())
+        previewer->SetPlayerViewDefault(LocalUser::View());
 }
 
 void WearUpgradeWindow::OnUpgradeBtnClicked(const std::shared_ptr<Wear>& wear) {
     if (wear && wear->Upgrade())
         ShopManager::Instance()->BuyWearUpgrade(wear);
-}
-
-void WearUpgradeWindow::OnCloned(const engine::CloneMap& map) {
-    BaseUpgradeWindowCommon::OnCloned(map);
-    RemapRef(_upgInfo, map);
 }
 
 }  // namespace GameUI

@@ -26,6 +26,7 @@
 #include "game/profile/wear.h"
 #include "game/shop/price_view.h"
 #include "game/ui/gui_helper.h"
+#include "game/ui/ref_remap.h"
 #include "game/ui/window_base.h"
 
 #include "engine/ui/ui_grid.h"
@@ -301,19 +302,21 @@ protected:
     void OnCloned(const engine::CloneMap& map) override;
 };
 
-template <class T, class V>
+template <class T, class V, class I>
 class BaseUpgradeWindow : public BaseUpgradeWindowCommon {
 public:
     BaseUpgradeWindow() = default;
     BaseUpgradeWindow(const BaseUpgradeWindow& other)
-        : BaseUpgradeWindowCommon(other) {}  // a copy starts unsubscribed
+        : BaseUpgradeWindowCommon(other), _upgInfo(other._upgInfo) {}  // a copy starts unsubscribed
 
+    engine::Ref<I> _upgInfo;
     engine::Ref<V> _selectedItemView;
     std::shared_ptr<T> _itemModel;
     std::vector<engine::Ref<V>> _upgsViewItems;
 
     virtual void Init(const std::shared_ptr<T>& item) { _itemModel = item; }
     virtual void Fill(const std::shared_ptr<T>& item);
+    // Also fills the info panel with the owned item against the view's.
     virtual void SelectUpg(V* view, bool springTo);
     virtual void OnUpgradeBtnClicked(const std::shared_ptr<T>&) {}
     V* FindAndSelect(const std::shared_ptr<T>& item);
@@ -321,6 +324,17 @@ public:
     const std::vector<engine::Ref<V>>& LevelViews() const { return _upgsViewItems; }
 
 protected:
+    void Awake() override {
+        if (I* info = _upgInfo.Get())
+            info->InitCallbacks(
+                [this] { OnCancelBtnClicked(); },
+                [this](const std::shared_ptr<T>& item) { OnUpgradeBtnClicked(item); });
+    }
+    void OnDisable() override { _events.Clear(); }
+    void OnCloned(const engine::CloneMap& map) override {
+        BaseUpgradeWindowCommon::OnCloned(map);
+        RemapRef(_upgInfo, map);
+    }
     void OnBought(const std::shared_ptr<T>& newItem, const std::shared_ptr<T>& oldItem) {
         if (!oldItem || oldItem != _itemModel)
             return;
@@ -330,38 +344,29 @@ protected:
     engine::Subscriptions _events;
 };
 
-class WeaponUpgradeWindow final : public BaseUpgradeWindow<Weapon, WeaponUpgradeWindowItem> {
+class WeaponUpgradeWindow final
+    : public BaseUpgradeWindow<Weapon, WeaponUpgradeWindowItem, WeaponUpgradeInfo> {
 public:
     WeaponUpgradeWindow() = default;
     WeaponUpgradeWindow(const WeaponUpgradeWindow&) = default;
 
-    engine::Ref<WeaponUpgradeInfo> _upgInfo;
-
-    void SelectUpg(WeaponUpgradeWindowItem* view, bool springTo) override;
     void OnUpgradeBtnClicked(const std::shared_ptr<Weapon>& weapon) override;
 
 protected:
-    void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
-    void OnCloned(const engine::CloneMap& map) override;
 };
 
-class WearUpgradeWindow final : public BaseUpgradeWindow<Wear, WearUpgradeWindowItem> {
+class WearUpgradeWindow final
+    : public BaseUpgradeWindow<Wear, WearUpgradeWindowItem, Wears::WearUpgradeInfo> {
 public:
     WearUpgradeWindow() = default;
     WearUpgradeWindow(const WearUpgradeWindow&) = default;
 
-    engine::Ref<Wears::WearUpgradeInfo> _upgInfo;
-
-    void SelectUpg(WearUpgradeWindowItem* view, bool springTo) override;
     void OnUpgradeBtnClicked(const std::shared_ptr<Wear>& wear) override;
 
 protected:
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnCloned(const engine::CloneMap& map) override;
 };
 
 // [SECTION] templates
@@ -387,8 +392,8 @@ void BaseUpgradeView<T>::Fill(const std::shared_ptr<BaseUpgrade>& upg,
                                   this->_bpProgressPanel.Get());
 }
 
-template <class T, class V>
-void BaseUpgradeWindow<T, V>::Fill(const std::shared_ptr<T>& item) {
+template <class T, class V, class I>
+void BaseUpgradeWindow<T, V, I>::Fill(const std::shared_ptr<T>& item) {
     const std::shared_ptr<BaseUpgrade> level = item ? item->Upgrade() : nullptr;
     if (item)
         FillTopCount(*item, level.get());
@@ -427,8 +432,8 @@ void BaseUpgradeWindow<T, V>::Fill(const std::shared_ptr<T>& item) {
         SelectUpg(selected, true);
 }
 
-template <class T, class V>
-void BaseUpgradeWindow<T, V>::SelectUpg(V* view, bool springTo) {
+template <class T, class V, class I>
+void BaseUpgradeWindow<T, V, I>::SelectUpg(V* view, bool springTo) {
     if (!view || !view->_level)
         return;
     if (V* previous = _selectedItemView.Get())
@@ -436,10 +441,12 @@ void BaseUpgradeWindow<T, V>::SelectUpg(V* view, bool springTo) {
     view->Fill(view->_level, view->_level, true, view->_onClickHandler);
     _selectedItemView = view;
     PlaceRow(view, view->_level->Level(), springTo);
+    if (I* info = _upgInfo.Get(); info && view->ItemData() && _itemModel)
+        info->Fill(_itemModel, view->ItemData());
 }
 
-template <class T, class V>
-V* BaseUpgradeWindow<T, V>::FindAndSelect(const std::shared_ptr<T>& item) {
+template <class T, class V, class I>
+V* BaseUpgradeWindow<T, V, I>::FindAndSelect(const std::shared_ptr<T>& item) {
     for (const auto& ref : _upgsViewItems)
         if (V* view = ref.Get(); view && item && view->ItemData() == item) {
             SelectUpg(view, true);
