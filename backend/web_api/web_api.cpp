@@ -232,13 +232,16 @@ void WebApi::Register(WebServer& server) {
     abilities_.Register(server, store_, catalogues_,
                         [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     // [SECTION] purchases with in-game currency
-    purchases_.Register(
-        server, {.store = &store_,
-                 .catalogues = &catalogues_,
-                 .chests = &chests_,
-                 .baseData = &baseData_,
-                 .ensureInventory = [this](uint32_t userId) { inventory_.EnsureInventory(userId); },
-                 .now = [this] { return Now(); }});
+    const PurchaseService::Parts paying{
+        .store = &store_,
+        .catalogues = &catalogues_,
+        .chests = &chests_,
+        .baseData = &baseData_,
+        .ensureInventory = [this](uint32_t userId) { inventory_.EnsureInventory(userId); },
+        .now = [this] { return Now(); }};
+    purchases_.Register(server, paying);
+    // upgrades, crafting and blueprint sale
+    upgrades_.Register(server, paying);
     RegisterRatings(server);
 }
 

@@ -53,6 +53,7 @@
 #include "backend/web_api/progression.h"
 #include "backend/web_api/purchases.h"
 #include "backend/web_api/statistics.h"
+#include "backend/web_api/upgrades.h"
 #include "backend/web_api/wall_uploads.h"
 #include "backend/web_api/web_faults.h"
 
@@ -157,6 +158,7 @@ private:
     // [SECTION] abilities
     AbilityService abilities_;
     PurchaseService purchases_;
+    UpgradeService upgrades_;
     ProfileService profile_;
 
     mutable std::mutex mutex_;

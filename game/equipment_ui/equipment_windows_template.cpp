@@ -19,6 +19,8 @@
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_widget.h"
 #include "game/equipment_ui/boosts_window.h"
+#include "game/equipment_ui/craft_windows.h"
+#include "game/equipment_ui/upgrade_windows.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
 #include "game/equipment_ui/wears_window.h"
@@ -309,9 +311,11 @@ V* OwnedView(GameObject* parent, const char* name, const char* equipTerm) {
     return view;
 }
 
-WeaponInfo* BuildWeaponInfo(GameObject* parent) {
-    GameObject* go = Child(parent, "Info", {420.0f, 140.0f, 0.0f});
-    auto* info = go->AddComponent<WeaponInfo>();
+// A weapon panel's name, power line and characteristics.
+template <class I>
+I* WeaponInfoBody(GameObject* parent, glm::vec3 at) {
+    GameObject* go = Child(parent, "Info", at);
+    auto* info = go->AddComponent<I>();
     InfoBody(info, go);
     info->_powerLabel = Label(go, "Power", {0.0f, 330.0f, 0.0f}, 200, 32);
     GameObject* maxPower = Child(go, "MaxPower", {0.0f, 290.0f, 0.0f});
@@ -321,6 +325,12 @@ WeaponInfo* BuildWeaponInfo(GameObject* parent) {
     info->_maxPowerLabel = maxText->GetComponent<UILabel>();
     info->_maxPowerValue = Params(maxText);
     maxPower->SetActive(false);
+    return info;
+}
+
+WeaponInfo* BuildWeaponInfo(GameObject* parent) {
+    auto* info = WeaponInfoBody<WeaponInfo>(parent, {420.0f, 140.0f, 0.0f});
+    GameObject* go = info->gameObject();
 
     GameObject* states = Child(go, "States", {0.0f, -80.0f, 0.0f});
     info->_activeStateView = PurchasableView<WeaponActiveStateView>(states);
@@ -696,11 +706,13 @@ Additional::CharacteristicLabel* PlainLabel(GameObject* parent, const char* name
     return CharLabel<Additional::CharacteristicLabel>(parent, name, y, term);
 }
 
-W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
-    GameObject* go = Child(parent, "Info", {420.0f, 140.0f, 0.0f});
-    auto* info = go->AddComponent<W::WearInfoPanel>();
+// A wear panel's name and its own modifiers' labels.
+template <class I>
+I* WearInfoBody(GameObject* parent, glm::vec3 at, GameObject** statsOut) {
+    GameObject* go = Child(parent, "Info", at);
+    auto* info = go->AddComponent<I>();
     info->_nameLocLabel = Term(go, "Name", {0.0f, 380.0f, 0.0f}, 600, 36, "");
-    info->_nameLocLabel->GetComponent<UILabel>()->SetSupportEncoding(false);
+    info->_nameLocLabel->template GetComponent<UILabel>()->SetSupportEncoding(false);
     GameObject* stats = Child(go, "Stats", {0.0f, 300.0f, 0.0f});
     using VT = KXItemData::ValueType;
     OwnLabel(info, stats, "Health", 0.0f, "Wear/health", VT::CharacterHealth);
@@ -708,6 +720,15 @@ W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
     OwnLabel(info, stats, "Speed", -60.0f, "Wear/speed", VT::CharacterSpeed);
     OwnLabel(info, stats, "Jump", -90.0f, "Wear/jump", VT::CharacterJump);
     info->_itemCharacteristicsPanelObj = stats;
+    *statsOut = stats;
+    return info;
+}
+
+W::WearInfoPanel* BuildWearInfo(GameObject* parent) {
+    GameObject* stats = nullptr;
+    auto* info = WearInfoBody<W::WearInfoPanel>(parent, {420.0f, 140.0f, 0.0f}, &stats);
+    GameObject* go = info->gameObject();
+    using VT = KXItemData::ValueType;
     info->_additionalValuesPanelViewed = ValuesPanel(stats, {0.0f, -140.0f, 0.0f});
 
     GameObject* without = Child(go, "WithoutItem", {0.0f, 300.0f, 0.0f});
@@ -861,6 +882,182 @@ Wears::WearsWindow* BuildWearsWindow(GameObject* parent) {
     window->_itemsScrollView = scroll;
     window->_itemsScrollPanel = panel;
     window->_infoPanel = BuildWearInfo(root);
+    return window;
+}
+
+// [SECTION] The upgrade and craft windows
+
+namespace {
+
+template <class V>
+void BuildLevelView(GameObject* grid) {
+    auto* view = Entry<V>(grid, "LevelItem");
+    GameObject* go = view->gameObject();
+    view->_rankPanel = Rank(go, {0.0f, -40.0f, 0.0f});
+    view->_bpProgressPanel = BlueprintBar(go, {60.0f, -20.0f, 0.0f});
+    go->SetActive(false);
+}
+
+// A green button with a price on it; its sprite is the button's own. The
+// price hides on its own object, the button staying.
+template <class P>
+UIButton* PricedButton(GameObject* parent, const char* name, glm::vec3 at, P* target,
+                       void (P::*onClick)(), Additional::PriceView** priceOut) {
+    UIButton* button = Button<P>(parent, name, at, 300, 90, "BtnGreen", target, onClick);
+    GameObject* priceGo = Child(button->gameObject(), "Price", glm::vec3(0.0f));
+    auto* price = priceGo->AddComponent<Additional::PriceView>();
+    price->_btn = button;
+    price->_currencySprite = Sprite(priceGo, "Currency", {-80.0f, 0.0f, 0.0f}, 40, 40, "");
+    price->_priceLabel = Label(priceGo, "Amount", {30.0f, 0.0f, 0.0f}, 160, 28);
+    *priceOut = price;
+    return button;
+}
+
+// The parts every comparing panel has, under its object.
+template <class I>
+void UpgradeInfoParts(I* info) {
+    GameObject* go = info->gameObject();
+    info->_rankText = RankTextIn(go);
+    info->_baseLevelPanelObj =
+        Term(go, "BaseRank", {0.0f, 430.0f, 0.0f}, 300, 24, "Gui/txtUpgradeBaseRank")->gameObject();
+    info->_upgradedLevelPanelObj =
+        Term(go, "Upgraded", {0.0f, 430.0f, 0.0f}, 300, 24, "Gui/txtUpgradeAlreadyBought")
+            ->gameObject();
+    info->_baseLevelPanelObj->SetActive(false);
+    info->_upgradedLevelPanelObj->SetActive(false);
+    GameObject* bottom = Child(go, "Bottom", {0.0f, -200.0f, 0.0f});
+    GameObject* locked = Child(bottom, "Locked", glm::vec3(0.0f));
+    info->_lockLevelParams =
+        Params(Term(locked, "NeedLevel", glm::vec3(0.0f), 400, 28, "Gui/txtNeedLevel"));
+    locked->SetActive(false);
+    info->_lockedPanelObj = locked;
+    GameObject* unlocked = Child(bottom, "Available", glm::vec3(0.0f));
+    info->_unlockedPanelObj = unlocked;
+    GameObject* panelGo = Child(unlocked, "UpgradePanel", glm::vec3(0.0f));
+    auto* panel = panelGo->AddComponent<Additional::UpgradeWithMoneyPanelView>();
+    Additional::PriceView* price = nullptr;
+    UIButton* button = PricedButton<Additional::UpgradeWithMoneyPanelView>(
+        panelGo, "BtnUpgrade", glm::vec3(0.0f), panel,
+        &Additional::UpgradeWithMoneyPanelView::OnUpgradeBtnClicked, &price);
+    panel->_upgradeBtnObj = button->gameObject();
+    panel->_upgradeBtnLocLabel =
+        Term(button->gameObject(), "Caption", {0.0f, 60.0f, 0.0f}, 300, 24, "Gui/btnUpdate");
+    panel->_maxPanelObj =
+        Term(panelGo, "MaxLevel", glm::vec3(0.0f), 300, 24, "Gui/txtUpgradedToLastLvlBtn")
+            ->gameObject();
+    panel->_maxPanelObj->SetActive(false);
+    info->_upgradePanel = panel;
+    info->_upgradePriceView = price;
+    info->_upgBtn = button;
+    info->_upgBtnSprite = button->gameObject()->template GetComponent<UISprite>();
+    CaptionedButton<BaseUpgradeInfoCommon>(go, "BtnCancel", {380.0f, -620.0f, 0.0f}, "BtnBlue",
+                                           "Gui/btnCancel", info,
+                                           &BaseUpgradeInfoCommon::OnCancelBtnClicked);
+}
+
+WeaponUpgradeInfo* BuildWeaponUpgradeInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "UpgradeInfo", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<WeaponUpgradeInfo>();
+    info->_baseWeaponInfo = WeaponInfoBody<BaseWeaponInfo>(go, glm::vec3(0.0f));
+    UpgradeInfoParts(info);
+    return info;
+}
+
+Wears::WearUpgradeInfo* BuildWearUpgradeInfo(GameObject* parent) {
+    GameObject* go = Child(parent, "UpgradeInfo", {420.0f, 140.0f, 0.0f});
+    auto* info = go->AddComponent<Wears::WearUpgradeInfo>();
+    GameObject* stats = nullptr;
+    info->_wearInfo = WearInfoBody<BaseWearInfo>(go, glm::vec3(0.0f), &stats);
+    info->_additionalValuesPanelViewed = ValuesPanel(stats, {0.0f, -140.0f, 0.0f});
+    UpgradeInfoParts(info);
+    return info;
+}
+
+template <class W, class V, class I>
+W* UpgradeWindow(GameObject* parent, const char* name, WindowType type,
+                 I* (*buildInfo)(GameObject*)) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, name);
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<W>();
+    window->SetType(type);
+    Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "Gui/txtUpgradeWinTitle");
+    window->_blueprintProgressLocText =
+        Params(Term(root, "Blueprints", {0.0f, 420.0f, 0.0f}, 400, 28, "Gui/txtBlueprints"));
+    window->_blueprintProgressLocText->gameObject()->SetActive(false);
+    engine::ui::UIScrollView* scroll = nullptr;
+    engine::ui::UIPanel* panel = nullptr;
+    engine::ui::UIGrid* grid = List(root, {-300.0f, -330.0f, 0.0f}, 1200.0f, &scroll, &panel);
+    grid->maxPerLine = 1;
+    BuildLevelView<V>(grid->gameObject());
+    window->_bottomGrid = grid;
+    window->_bottomScrollView = scroll;
+    window->_bottomScrollPanel = panel;
+    window->_upgInfo = buildInfo(root);
+    return window;
+}
+
+// The craft button and its price on the panel; the price is the window's.
+template <class I>
+Additional::PriceView* CraftButtonOn(I* info) {
+    Additional::PriceView* price = nullptr;
+    UIButton* button = PricedButton<I>(info->gameObject(), "BtnCraft", {0.0f, -200.0f, 0.0f}, info,
+                                       &I::OnCraftBtnClicked, &price);
+    Term(button->gameObject(), "Caption", {0.0f, 60.0f, 0.0f}, 300, 24, "Gui/btnCraft");
+    info->_craft._craftBtn = button;
+    info->_craft._craftBtnSprite = button->gameObject()->template GetComponent<UISprite>();
+    return price;
+}
+
+template <class W>
+W* CraftWindow(GameObject* parent, const char* name, WindowType type) {
+    GameObject* root = engine::ui::UITools::AddChild(parent, name);
+    root->SetActive(false);
+    root->AddComponent<engine::ui::UIWidget>()->SetDimensions(1920, 1080);
+    auto* window = root->AddComponent<W>();
+    window->SetType(type);
+    Term(root, "Title", {0.0f, 480.0f, 0.0f}, 600, 40, "Gui/txtCraftBtnText");
+    window->_blueprintProgressLocText =
+        Params(Term(root, "Blueprints", {0.0f, 420.0f, 0.0f}, 400, 28, "Gui/txtBlueprints"));
+    GameObject* lock = Child(root, "Lock", {420.0f, -160.0f, 0.0f});
+    window->_needLvlLocParams =
+        Params(Term(lock, "NeedLevel", glm::vec3(0.0f), 400, 28, "Gui/txtNeedLevel"));
+    lock->SetActive(false);
+    window->_lockPanelObj = lock;
+    CaptionedButton<BaseCraftWindowCommon>(root, "BtnCancel", {800.0f, -480.0f, 0.0f}, "BtnBlue",
+                                           "Gui/btnCancel", window,
+                                           &BaseCraftWindowCommon::OnCancelBtnClicked);
+    return window;
+}
+
+}  // namespace
+
+WeaponUpgradeWindow* BuildWeaponUpgradeWindow(GameObject* parent) {
+    return UpgradeWindow<WeaponUpgradeWindow, WeaponUpgradeWindowItem>(
+        parent, "WeaponUpgradeWindow", WindowType::WeaponUpgradeWindow, &BuildWeaponUpgradeInfo);
+}
+
+WearUpgradeWindow* BuildWearUpgradeWindow(GameObject* parent) {
+    return UpgradeWindow<WearUpgradeWindow, WearUpgradeWindowItem>(
+        parent, "WearUpgradeWindow", WindowType::WearUpgradeWindow, &BuildWearUpgradeInfo);
+}
+
+WeaponCraftWindow* BuildWeaponCraftWindow(GameObject* parent) {
+    auto* window =
+        CraftWindow<WeaponCraftWindow>(parent, "WeaponCraftWindow", WindowType::WeaponCraftWindow);
+    auto* info = WeaponInfoBody<CraftWeaponInfo>(window->gameObject(), {420.0f, 140.0f, 0.0f});
+    window->_craftBtnPrice = CraftButtonOn(info);
+    window->_infoView = info;
+    return window;
+}
+
+WearCraftWindow* BuildWearCraftWindow(GameObject* parent) {
+    auto* window =
+        CraftWindow<WearCraftWindow>(parent, "WearCraftWindow", WindowType::WearCraftWindow);
+    GameObject* stats = nullptr;
+    auto* info = WearInfoBody<CraftWearInfo>(window->gameObject(), {420.0f, 140.0f, 0.0f}, &stats);
+    window->_craftBtnPrice = CraftButtonOn(info);
+    window->_infoView = info;
     return window;
 }
 

@@ -12,6 +12,10 @@ namespace GameUI {
 class WeaponsWindow;
 class WeaponPartWindow;
 class BoostsWindow;
+class WeaponUpgradeWindow;
+class WearUpgradeWindow;
+class WeaponCraftWindow;
+class WearCraftWindow;
 namespace Wears {
 class WearsWindow;
 }
@@ -27,5 +31,12 @@ BoostsWindow* BuildBoostsWindow(engine::GameObject* parent);
 // Built inactive under `parent`, of window type Wears: its tabs are made
 // from one template tab as it is shown.
 Wears::WearsWindow* BuildWearsWindow(engine::GameObject* parent);
+
+// Built inactive under `parent`, of window types WeaponUpgradeWindow,
+// WearUpgradeWindow, WeaponCraftWindow and WearCraftWindow.
+WeaponUpgradeWindow* BuildWeaponUpgradeWindow(engine::GameObject* parent);
+WearUpgradeWindow* BuildWearUpgradeWindow(engine::GameObject* parent);
+WeaponCraftWindow* BuildWeaponCraftWindow(engine::GameObject* parent);
+WearCraftWindow* BuildWearCraftWindow(engine::GameObject* parent);
 
 }  // namespace GameUI

@@ -14,8 +14,10 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_scroll_view.h"
+#include "game/equipment_ui/craft_windows.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
+#include "game/equipment_ui/upgrade_windows.h"
 #include "game/foundation/time_utils.h"
 #include "game/profile/inventory.h"
 #include "game/profile/local_user.h"
@@ -422,9 +424,11 @@ void WeaponsWindow::OnBuyBtnClicked(const std::shared_ptr<Weapon>& weapon) {
 }
 
 void WeaponsWindow::OnCraftBtnClicked(const std::shared_ptr<Weapon>& weapon) {
-    // The craft window takes the blueprint once it exists in the menu.
-    if (weapon && weapon->BlueprintRel())
-        ShowMenuWindow(WindowType::WeaponCraftWindow);
+    if (!weapon || !weapon->BlueprintRel())
+        return;
+    if (auto* window =
+            dynamic_cast<WeaponCraftWindow*>(ShowMenuWindow(WindowType::WeaponCraftWindow)))
+        window->Fill(weapon->BlueprintRel());
 }
 
 void WeaponsWindow::OnFindBtnClicked(const std::shared_ptr<Weapon>&) {
@@ -432,8 +436,11 @@ void WeaponsWindow::OnFindBtnClicked(const std::shared_ptr<Weapon>&) {
 }
 
 void WeaponsWindow::OnUpgradeBtnClicked(const std::shared_ptr<Weapon>& weapon) {
-    if (weapon)
-        ShowMenuWindow(WindowType::WeaponUpgradeWindow);
+    if (!weapon)
+        return;
+    if (auto* window =
+            dynamic_cast<WeaponUpgradeWindow*>(ShowMenuWindow(WindowType::WeaponUpgradeWindow)))
+        window->Init(weapon);
 }
 
 void WeaponsWindow::OnEquipBtnClicked(const std::shared_ptr<Weapon>& weapon) {

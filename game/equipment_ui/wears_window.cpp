@@ -17,8 +17,10 @@
 #include "engine/ui/ui_localize.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_scroll_view.h"
+#include "game/equipment_ui/craft_windows.h"
 #include "game/equipment_ui/entry_list.h"
 #include "game/equipment_ui/shop_tab_opener.h"
+#include "game/equipment_ui/upgrade_windows.h"
 #include "game/foundation/exception_analytic.h"
 #include "game/menu/main_menu_character_previewer.h"
 #include "game/profile/character_summary_manager.h"
@@ -718,9 +720,11 @@ void WearsWindow::OnEquipWithoutItemBtnClicked(KXWearType type) {
 }
 
 void WearsWindow::OnUpgradeBtnClicked(const std::shared_ptr<Wear>& wear) {
-    // The upgrade window takes the wear once it exists in the menu.
-    if (wear)
-        ShowMenuWindow(WindowType::WearUpgradeWindow);
+    if (!wear)
+        return;
+    if (auto* window =
+            dynamic_cast<WearUpgradeWindow*>(ShowMenuWindow(WindowType::WearUpgradeWindow)))
+        window->Init(wear);
 }
 
 void WearsWindow::OnCraftBtnClicked(const std::shared_ptr<Wear>& wear) {
@@ -728,6 +732,8 @@ void WearsWindow::OnCraftBtnClicked(const std::shared_ptr<Wear>& wear) {
     try {
         if (wear && wear->BlueprintRel())
             craft = ShowMenuWindow(WindowType::WearCraftWindow);
+        if (auto* window = dynamic_cast<WearCraftWindow*>(craft))
+            window->Fill(wear->BlueprintRel());
     } catch (const std::exception& e) {
         ExceptionAnalytic::Instance()->AddException(
             "[WearsWindow.OnCraftBtnClicked(Wear)] wear={0}, wcw={1}, e.Message={2}, "

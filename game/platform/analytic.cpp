@@ -101,6 +101,9 @@ void Analytic::Install() {
     s.buyAssemblage = &Analytic::BuyAssemblage;
     s.buyBankPackage = &Analytic::BuyBankPackage;
     s.buyBankMoney = &Analytic::BuyBankMoney;
+    s.buyWeaponUpgrade = &Analytic::BuyWeaponUpgrade;
+    s.buyWearUpgrade = &Analytic::BuyWearUpgrade;
+    s.craftBlueprint = &Analytic::CraftBlueprint;
     auto chestType = [](Chest::ChestType type) {
         return engine::platform::AnalyticsEnum{"Chest.ChestType", Chest::ChestTypeName(type),
                                                static_cast<int32_t>(type)};

@@ -9,7 +9,9 @@
 #include "engine/ui/ui_tools.h"
 #include "game/battle_ui/hud_layout_editor.h"
 #include "game/equipment_ui/boosts_window.h"
+#include "game/equipment_ui/craft_windows.h"
 #include "game/equipment_ui/equipment_windows_template.h"
+#include "game/equipment_ui/upgrade_windows.h"
 #include "game/equipment_ui/weapon_part_window.h"
 #include "game/equipment_ui/weapons_window.h"
 #include "game/equipment_ui/wears_window.h"
@@ -61,6 +63,10 @@ void BuildMenuScene() {
     GameUI::FriendsUI::BuildFriendsButton(home->gameObject());
     GameUI::Clans::ClanWindow* clan = GameUI::Clans::BuildClanWindow(root);
     GameUI::Clans::RegisterClanWindowPopups();
+    auto* weaponUpgrade = GameUI::BuildWeaponUpgradeWindow(root);
+    auto* wearUpgrade = GameUI::BuildWearUpgradeWindow(root);
+    auto* weaponCraft = GameUI::BuildWeaponCraftWindow(root);
+    auto* wearCraft = GameUI::BuildWearCraftWindow(root);
 
     GameObject* blocker = UITools::AddChild(root, "Blocker");
     blocker->AddComponent<engine::ui::UIPanel>()->SetDepth(50);
@@ -92,6 +98,10 @@ void BuildMenuScene() {
     wm->AddWindow(playerInfo);
     wm->AddWindow(friends);
     wm->AddWindow(clan);
+    wm->AddWindow(weaponUpgrade);
+    wm->AddWindow(wearUpgrade);
+    wm->AddWindow(weaponCraft);
+    wm->AddWindow(wearCraft);
     root->AddComponent<MenuSceneManager>();
     MenuTutorial::BuildMenuTutorial(root, home, head, weapons, wears);
     GameUI::BuildCharacterPreview(root);

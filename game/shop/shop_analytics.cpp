@@ -15,6 +15,7 @@ namespace {
     const ShopAnalytics& s = ShopAnalytics::Slots();
     return s.buyWeapon && s.buyWear && s.buyEnhancer && s.buyTaunt && s.buyPremium &&
            s.buyGrenades && s.buyBoosters && s.buyAssemblage && s.buyBankPackage &&
-           s.buyBankMoney && s.buyChest && s.openChest;
+           s.buyBankMoney && s.buyChest && s.openChest && s.buyWeaponUpgrade && s.buyWearUpgrade &&
+           s.craftBlueprint;
 });
 }  // namespace

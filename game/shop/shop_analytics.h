@@ -19,6 +19,10 @@ struct ShopAnalytics {
     std::function<void(int32_t packId)> buyBankPackage;
     std::function<void(const std::string& packId)> buyBankMoney;
     std::function<void(Chest::ChestType type, int32_t chestId)> buyChest, openChest;
+    std::function<void(const std::string&systemName, int32_t id)> buyWeaponUpgrade, buyWearUpgrade;
+    std::function<void(int32_t blueprintId, std::string_view itemKind, int32_t itemId,
+                       const std::string& itemSystemName)>
+        craftBlueprint;
 
     static ShopAnalytics& Slots();
 };

@@ -42,6 +42,9 @@ class BankSetPack;
 class BankMoneyPack;
 class Assemblage;
 class AjaxRequest;
+namespace GameUI {
+class PopupManager;
+}
 
 namespace GameLogic::JSON {
 
@@ -214,6 +217,22 @@ public:
     // Releases the icons of enhancers, wears, taunts, weapons and grenades.
     void UnloadResource();
 
+    // [SECTION] Upgrades, crafting and blueprint sale. An upgrade buys only
+    // the owned level's next one; the last level, a next level the catalogue
+    // lacks, a blueprint the catalogue lacks or too few blueprints buy
+    // nothing. Crafting needs the blueprint held and the player's level at
+    // least the crafted item's.
+    void BuyWeaponUpgrade(const std::shared_ptr<Weapon>& weapon);
+    void BuyWearUpgrade(const std::shared_ptr<Wear>& wear);
+    // No test and no question (the menu tutorial's upgrade step).
+    void SendWeaponUpgradeBuying(const std::shared_ptr<Weapon>& weapon);
+    void CraftBlueprint(const std::shared_ptr<Blueprint>& bp);
+    // No test and no question; `onSold` (may be empty) gets the outcome,
+    // also of a refused or failed sale.
+    void SellBlueprints(
+        const std::shared_ptr<Blueprint>& bp, int32_t count,
+        std::function<void(const std::shared_ptr<Blueprint>&, int32_t, bool)> onSold);
+
     // [SECTION] Upgrade chains.
     void LoadWeaponsUpgrades(
         const std::vector<GameLogic::JSON::JSON_Upgrades::JSON_BaseUpgrade>& records);
@@ -245,6 +264,13 @@ private:
     // Asks the player; without a popup manager the purchase is declined.
     void Confirm(const void* key, const std::string& nameTerm, const ShopCost* cost,
                  std::function<void()> onYes);
+    using Question = std::function<void(GameUI::PopupManager&, std::function<void(bool)>)>;
+    void Ask(const void* key, const Question& question, std::function<void()> onYes);
+    // The level being left, with a next level whose item the catalogue holds
+    // and a blueprint it holds when one is spent; null (logged) otherwise.
+    std::shared_ptr<BaseUpgrade> UpgradeStep(const KXItem& item) const;
+    void BuyUpgrade(const std::shared_ptr<KXItem>& item, bool weapon);
+    void SendUpgradeBuying(const std::shared_ptr<KXItem>& item, bool weapon);
 
     std::unique_ptr<ShopChestsManager> _chestsManager;
     std::set<const void*> _pending;

@@ -29,27 +29,9 @@
 #include "game/shop/shop_analytics.h"
 #include "game/shop/shop_chests_manager.h"
 #include "game/shop/shop_manager.h"
+#include "game/shop/shop_purchase.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/ui_sounds.h"
-
-struct ShopManager::Purchase {
-    std::string url;
-    std::any tag;
-    const void* key = nullptr;
-    // What was tested and shown; charged on a true answer.
-    Charge charge;
-    // The price's currency decides the form of the no-money popup.
-    bool softPrice = true;
-    // Applies a true answer (after "req" went on and the charge was settled).
-    std::function<void(const nlohmann::json& answer)> onTrue;
-    // A false answer; empty: the shared false handling.
-    std::function<void(const nlohmann::json* answer, const std::string& text)> onFalse;
-    // Forwarding of "req": Add2Inventory when present (the default), or
-    // always (item sets: none when absent; premium: GMRequest).
-    enum class Forward { WhenPresent, SetAlways, Premium } forward = Forward::WhenPresent;
-    // Raised besides OnBuyedError when the request fails for good.
-    std::function<void()> onFinalFailure;
-};
 
 namespace {
 
@@ -142,6 +124,15 @@ bool ShopManager::BeginPurchase(const void* key) {
 
 void ShopManager::Confirm(const void* key, const std::string& nameTerm, const ShopCost* cost,
                           std::function<void()> onYes) {
+    Ask(
+        key,
+        [&nameTerm, cost](GameUI::PopupManager& popups, std::function<void(bool)> answered) {
+            popups.ShowPurchaseConfirmationPopup(nameTerm, cost, std::move(answered));
+        },
+        std::move(onYes));
+}
+
+void ShopManager::Ask(const void* key, const Question& question, std::function<void()> onYes) {
     std::weak_ptr<bool> alive = _alive;
     auto answered = [this, alive, key, onYes = std::move(onYes)](bool yes) {
         if (alive.expired())
@@ -157,7 +148,7 @@ void ShopManager::Confirm(const void* key, const std::string& nameTerm, const Sh
         answered(false);
         return;
     }
-    popups->ShowPurchaseConfirmationPopup(nameTerm, cost, std::move(answered));
+    question(*popups, std::move(answered));
 }
 
 void ShopManager::SendPurchase(std::shared_ptr<Purchase> purchase) {

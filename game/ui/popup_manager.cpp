@@ -412,7 +412,8 @@ namespace {
 namespace {
 
 PromptPopup* AskPurchase(PopupManager& popups, const std::string& text,
-                         std::function<void(bool)> answer) {
+                         std::function<void(bool)> answer,
+                         const char* titleTerm = "Popups/titlePurchase") {
     auto* popup =
         popups.ShowPopup<PromptPopup>(PopupType::PromptPopup, PopupPriority::Normal, true, false);
     if (!popup) {
@@ -421,7 +422,7 @@ PromptPopup* AskPurchase(PopupManager& popups, const std::string& text,
             answer(false);
         return nullptr;
     }
-    popup->FillWithText(engine::Localization::GetText("Popups/titlePurchase"), text);
+    popup->FillWithText(engine::Localization::GetText(titleTerm), text);
     if (answer)
         popup->AddDestroyEventListener([answer = std::move(answer)](const std::string& result) {
             answer(result == PromptPopup::YES_BTN_CLICKED);
@@ -460,6 +461,40 @@ PromptPopup* PopupManager::ShowTauntPurchaseConfirmationPopup(const std::string&
         engine::Localization::GetText(PriceTerm(*cost, "Popups/txtBuyTauntFor")),
         engine::Localization::GetText(nameTerm), days, ShopCostHelper::GetSelectedShopPrice(*cost));
     return AskPurchase(*this, text, std::move(answer));
+}
+
+PromptPopup* PopupManager::ShowUpgradePurchaseConfirmationPopup(const std::string& nameTerm,
+                                                                const ShopCost* cost,
+                                                                int32_t blueprints,
+                                                                std::function<void(bool)> answer) {
+    return AskWithBlueprints("Popups/titleUpgrade", "Popups/txtBuyUpgFor", blueprints > 0, nameTerm,
+                             cost, blueprints, std::move(answer));
+}
+
+PromptPopup* PopupManager::ShowCraftPurchaseConfirmationPopup(const std::string& nameTerm,
+                                                              const ShopCost* cost,
+                                                              int32_t blueprints,
+                                                              std::function<void(bool)> answer) {
+    return AskWithBlueprints("Popups/titleCraft", "Popups/txtBuyItemFor", true, nameTerm, cost,
+                             blueprints, std::move(answer));
+}
+
+PromptPopup* PopupManager::AskWithBlueprints(const char* titleTerm, std::string_view stem,
+                                             bool withBlueprints, const std::string& nameTerm,
+                                             const ShopCost* cost, int32_t blueprints,
+                                             std::function<void(bool)> answer) {
+    if (!cost) {
+        ShowErrorPopup(ErrorInfo::CODE::MISSING_MONEY);
+        return nullptr;
+    }
+    const std::string term = PriceTerm(*cost, stem) + (withBlueprints ? "AndBlueprints" : "");
+    const std::string name = engine::Localization::GetText(nameTerm);
+    const uint32_t amount = ShopCostHelper::GetSelectedShopPrice(*cost);
+    const std::string format = engine::Localization::GetText(term);
+    const std::string text = withBlueprints
+                                 ? game::FormatComposite(format, name, amount, blueprints)
+                                 : game::FormatComposite(format, name, amount);
+    return AskPurchase(*this, text, std::move(answer), titleTerm);
 }
 
 GameErrorPopup* PopupManager::ShowErrorPopup(ErrorInfo::CODE code,

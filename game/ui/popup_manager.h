@@ -124,6 +124,23 @@ public:
     PromptPopup* ShowTauntPurchaseConfirmationPopup(const std::string& nameTerm,
                                                     const ShopCost* cost, int32_t days,
                                                     std::function<void(bool)> answer);
+    // The upgrade question, titled "Popups/titleUpgrade": "Popups/txtBuyUpgForGold"
+    // or "...ForGems" (name, amount), with blueprints "...AndBlueprints" (name,
+    // amount, count). Answers as the purchase question.
+    PromptPopup* ShowUpgradePurchaseConfirmationPopup(const std::string& nameTerm,
+                                                      const ShopCost* cost, int32_t blueprints,
+                                                      std::function<void(bool)> answer);
+    // The craft question, titled "Popups/titleCraft":
+    // "Popups/txtBuyItemForGoldAndBlueprints" or "...Gems..." (name, amount, count).
+    PromptPopup* ShowCraftPurchaseConfirmationPopup(const std::string& nameTerm,
+                                                    const ShopCost* cost, int32_t blueprints,
+                                                    std::function<void(bool)> answer);
+    // A purchase question of `stem` plus "Gold" or "Gems", and "AndBlueprints"
+    // with the count when asked, under `titleTerm`.
+    PromptPopup* AskWithBlueprints(const char* titleTerm, std::string_view stem,
+                                   bool withBlueprints, const std::string& nameTerm,
+                                   const ShopCost* cost, int32_t blueprints,
+                                   std::function<void(bool)> answer);
     // The error popup of a code in the critical queue (duplicates allowed);
     // OK calls the action with `param`. Code 0 shows nothing (null).
     // Tells the player they were removed from the clan of that name (none:

@@ -131,7 +131,9 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
     for (GameUI::WindowType kind :
          {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow,
           GameUI::WindowType::Boosts, GameUI::WindowType::Wears,
-          GameUI::WindowType::FriendsWindow}) {
+          GameUI::WindowType::FriendsWindow, GameUI::WindowType::WeaponUpgradeWindow,
+          GameUI::WindowType::WearUpgradeWindow, GameUI::WindowType::WeaponCraftWindow,
+          GameUI::WindowType::WearCraftWindow}) {
         GameUI::WindowBase* window = nullptr;
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
