@@ -220,6 +220,7 @@ void WebApi::Register(WebServer& server) {
     rewards_.Attach(store_, [this](uint32_t userId) { chests_.EnsureAccount(userId); });
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
+    clans_.SetRules([this] { return backend::ClanRulesOf(catalogues_.Get(CatalogueKind::Base)); });
     clans_.Register(server);
 
     // [SECTION] inventory and names

@@ -26,6 +26,7 @@
 #include "game/progression/contracts_window_template.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
+#include "game/social/clan_list/clan_list_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -79,6 +80,7 @@ void BuildMenuScene() {
     wm->AddWindow(shop);
     wm->AddWindow(contracts);
     wm->AddWindow(wears);
+    GameUI::Clans::AddClanListWindows(root, wm);
     root->AddComponent<MenuSceneManager>();
     GameUI::BuildCharacterPreview(root);
     GameUI::BuildItemViewer(root);

@@ -3,6 +3,9 @@
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
+#include "game/ui/tab_button.h"
+#include "game/ui/tabs_window_base.h"
+#include "game/ui/tab_view.h"
 
 namespace GameUI::TemplateWidgets {
 
@@ -68,6 +71,18 @@ std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
         atlas->AddSprite(data);
     }
     return atlas;
+}
+
+void TabButtonOf(TabsWindowBase* window, TabView* tab, engine::ui::UIButton* button,
+                 const std::string& term) {
+    engine::ui::UILabel* caption = nullptr;
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLocalize->SetTerm(term);
+    tab->_textLabel = caption;
+    auto* tabButton = button->gameObject()->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
 }
 
 }  // namespace GameUI::TemplateWidgets

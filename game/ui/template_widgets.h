@@ -21,6 +21,11 @@ class UILabel;
 class UILocalize;
 }  // namespace engine::ui
 
+namespace GameUI {
+class TabsWindowBase;
+class TabView;
+}  // namespace GameUI
+
 namespace GameUI::TemplateWidgets {
 
 // A root built inactive: nothing in the template wakes before it is used.
@@ -38,6 +43,11 @@ engine::ui::UILocalize* Term(engine::GameObject* parent, const char* name, glm::
 // A caption on a button, localised; its label through `label` when asked.
 engine::ui::UILocalize* Caption(engine::ui::UIButton* button,
                                 engine::ui::UILabel** label = nullptr);
+
+// Makes `button` the button of `tab` in `window`: its caption shows `term`
+// and is the tab's caption, and a click shows the tab.
+void TabButtonOf(TabsWindowBase* window, TabView* tab, engine::ui::UIButton* button,
+                 const std::string& term);
 
 // A sprite button; a click calls `onClick` on `target` (a copy of the
 // template calls the copy's component).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/transform.h"
+#include "engine/resources/resources.h"
 #include "game/foundation/wiring.h"
 #include "game/menu/main_menu_head.h"
 #include "game/shop/windows/shop_tabs.h"
@@ -127,6 +128,22 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
     }
+}
+
+// The clan windows a player without a clan goes through, and the clan
+// popups' templates.
+TEST_F(ClientWiringTest, TheMenuHoldsTheClanListWindowsAndPopups) {
+    ASSERT_TRUE(ToMenu());
+    auto* wm = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_NE(wm, nullptr);
+    for (GameUI::WindowType kind :
+         {GameUI::WindowType::ClanTopListWindow, GameUI::WindowType::ClanSearchWindow,
+          GameUI::WindowType::ClanInfoWindow, GameUI::WindowType::ClanCreateWindow})
+        EXPECT_NE(wm->FindWindowBase(kind), nullptr) << GameUI::WindowTypeName(kind);
+    for (PopupType kind : {PopupType::ClanChangeNameTagDescPopup, PopupType::ClanEnterRequestPopup})
+        EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
+                                                 PopupTypeName(kind)))
+            << PopupTypeName(kind);
 }
 
 // Every way into the shop window lands on its tab: the home screen's and the
