@@ -4,8 +4,8 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_localize.h"
 #include "game/ui/tab_button.h"
-#include "game/ui/tabs_window_base.h"
 #include "game/ui/tab_view.h"
+#include "game/ui/tabs_window_base.h"
 
 namespace GameUI::TemplateWidgets {
 
