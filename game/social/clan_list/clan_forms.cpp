@@ -122,10 +122,6 @@ void ClanActionErrorHoverCtrl::TotalHideHover() {
     _shown.reset();
 }
 
-bool ClanActionErrorHoverCtrl::IsShownWith(ClanRequestState rState) const {
-    return gameObject()->activeSelf() && _shown == rState;
-}
-
 std::optional<ShopCost> ClanPrice(const std::optional<Configuration::JSON_ClanActionCost>& cost) {
     if (!cost)
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/event.h"
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "game/foundation/configuration.h"
 #include "game/foundation/shop_cost.h"
@@ -56,7 +57,9 @@ public:
     void ShowHover(ClansLogic::ClanRequestState rState);
     void TotalHideHover();
     // The marker is shown (the tooltip may be closed) with this state.
-    bool IsShownWith(ClansLogic::ClanRequestState rState) const;
+    bool IsShownWith(ClansLogic::ClanRequestState rState) const {
+        return gameObject()->activeSelf() && _shown == rState;
+    }
 
 private:
     std::optional<ClansLogic::ClanRequestState> _shown;
