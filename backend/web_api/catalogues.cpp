@@ -34,7 +34,10 @@ std::optional<std::string> FrontConfigText(const Json& base, int32_t id) {
     if (cnf == base.end() || !cnf->is_array())
         return std::nullopt;
     for (const Json& item : *cnf) {
-        if (!item.is_object() || item.value("i", -1) != id)
+        if (!item.is_object())
+            continue;
+        const auto i = item.find("i");
+        if (i == item.end() || !i->is_number_integer() || i->get<int64_t>() != id)
             continue;
         const auto v = item.find("v");
         if (v == item.end() || !v->is_string())
