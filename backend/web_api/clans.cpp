@@ -16,6 +16,7 @@
 #include "backend/web/web_params.h"
 #include "backend/web_api/catalogues.h"
 #include "engine/core/log.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 namespace {
@@ -292,17 +293,20 @@ ClanRules ClanRulesOf(const Json& base) {
     for (auto [id, cost] :
          {std::pair{110, &rules.creationCost}, std::pair{111, &rules.renameCost}}) {
         const auto text = FrontConfigText(base, id);
-        const Json price = text ? Json::parse(*text, nullptr, false) : Json();
-        if (!price.is_object())
+        if (!text)
             continue;
-        auto amount = [&price](const char* key) -> int64_t {
-            const auto it = price.find(key);
-            return it != price.end() && it->is_number_integer()
-                       ? std::max<int64_t>(it->get<int64_t>(), 0)
-                       : 0;
-        };
-        cost->money = amount("vcur");
-        cost->gems = amount("rcur");
+        // Read as the client reads it, so that what it shows is what is taken;
+        // a text it cannot read is no price there either.
+        try {
+            const engine::json::Context ctx("the clan price");
+            const Json price = engine::json::Parse(*text, ctx);
+            if (!price.is_object())
+                continue;
+            cost->money = std::max(engine::json::ReadOr<int32_t>(price, "vcur", 0, ctx), 0);
+            cost->gems = std::max(engine::json::ReadOr<int32_t>(price, "rcur", 0, ctx), 0);
+        } catch (const engine::json::Error&) {
+            *cost = Wallet{};
+        }
     }
     return rules;
 }

@@ -169,6 +169,32 @@ TEST_F(ClansTest, FoundingHoldsToTheClientsRulesAndTakesThePrice) {
     EXPECT_EQ(store.GetWallet(stranger.id).money, 10000);
 }
 
+// The prices are read as the client reads them: what it shows is what is taken.
+TEST(ClanRulesTest, PricesReadAsTheClientReadsThem) {
+    struct Case {
+        const char* text;
+        int64_t money, gems;
+    };
+    const Case cases[] = {
+        {R"({"vcur": 500, "rcur": 7})", 500, 7},
+        {R"({"vcur": 500.0, "rcur": 0})", 500, 0},  // a whole number written as a float
+        {R"({"vcur": 500.5})", 0, 0},               // the client reads no price
+        {R"({"vcur": "500"})", 0, 0},
+        {R"({"vcur": -5, "rcur": 3})", 0, 3},  // never a negative price
+        {"not json", 0, 0},
+        {"null", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json base = {{"cnf", Json::array({{{"i", 110}, {"v", c.text}}, {{"i", "x"}}})}};
+        const backend::ClanRules rules = backend::ClanRulesOf(base);
+        EXPECT_EQ(rules.creationCost.money, c.money);
+        EXPECT_EQ(rules.creationCost.gems, c.gems);
+        EXPECT_EQ(rules.renameCost.money, 0);
+        EXPECT_EQ(rules.minLevelToCreate, 5);
+    }
+}
+
 TEST_F(ClansTest, SettingsChangesAreCheckedForRankAndRange) {
     // The entry rules: the owner only, within the settings' ranges.
     const Json byMember = Call(member, "caccess", Cid() + "&type=2&lvl=5&trop=50");
