@@ -29,20 +29,30 @@ std::string_view CatalogueAct(CatalogueKind kind) {
     return kNames[static_cast<size_t>(kind)].act;
 }
 
-std::optional<int32_t> FrontConfigNumber(const Json& base, int32_t id) {
+std::optional<std::string> FrontConfigText(const Json& base, int32_t id) {
     const auto cnf = base.find("cnf");
     if (cnf == base.end() || !cnf->is_array())
         return std::nullopt;
     for (const Json& item : *cnf) {
-        if (!item.is_object() || item.value("i", -1) != id)
+        if (!item.is_object())
+            continue;
+        const auto i = item.find("i");
+        if (i == item.end() || !i->is_number_integer() || i->get<int64_t>() != id)
             continue;
         const auto v = item.find("v");
         if (v == item.end() || !v->is_string())
             return std::nullopt;
-        const auto number = ParseInt(v->get_ref<const std::string&>());
-        return number && *number >= 0 ? number : std::nullopt;
+        return v->get<std::string>();
     }
     return std::nullopt;
+}
+
+std::optional<int32_t> FrontConfigNumber(const Json& base, int32_t id) {
+    const auto text = FrontConfigText(base, id);
+    if (!text)
+        return std::nullopt;
+    const auto number = ParseInt(*text);
+    return number && *number >= 0 ? number : std::nullopt;
 }
 
 std::string Catalogues::Checksum(const Json& content) {

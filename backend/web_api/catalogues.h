@@ -28,6 +28,8 @@ std::string_view CatalogueAct(CatalogueKind kind);
 // A number of the base lists' front configuration ("cnf", item `id`, its
 // text "v"): nullopt when absent, not a whole number or negative.
 std::optional<int32_t> FrontConfigNumber(const Json& base, int32_t id);
+// The text "v" of that item; nullopt when absent or not a text.
+std::optional<std::string> FrontConfigText(const Json& base, int32_t id);
 
 class Catalogues {
 public:

@@ -15,7 +15,9 @@
 
 #include "backend/web/web_params.h"
 #include "backend/web_api/service_lock.h"
+#include "backend/web_api/catalogues.h"
 #include "engine/core/log.h"
+#include "engine/json/json_read.h"
 
 namespace backend {
 namespace {
@@ -80,52 +82,103 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// Reads the code point at `i` and moves past it; false for a sequence that
+// is not UTF-8 (cut, overlong, out of range or a surrogate).
+bool NextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    if (b < 0x80) {
+        cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1Fu;
+        extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0Fu;
+        extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07u;
+        extra = 3;
+    } else {
+        return false;
+    }
+    if (i + extra >= text.size() && extra > 0)
+        return false;
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    i += extra + 1;
+    return true;
+}
+
 // Valid UTF-8 without control characters (C0, DEL, C1): what a clan's
 // name and tag may hold. Other texts must at least be valid UTF-8, or the
 // clan could be neither stored nor sent.
 bool ValidUtf8(std::string_view text, bool allowControls) {
     size_t i = 0;
+    uint32_t cp = 0;
     while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0;
-        size_t extra = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1Fu;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0Fu;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07u;
-            extra = 3;
-        } else {
+        if (!NextCodePoint(text, i, cp))
             return false;
-        }
-        if (i + extra >= text.size() && extra > 0)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;  // overlong, out of range or a surrogate
         if (!allowControls && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)))
             return false;
-        i += extra + 1;
     }
     return true;
 }
 
-// Characters (code points) of a UTF-8 text.
+// UTF-16 units of a valid UTF-8 text, as the client counts lengths.
 size_t Characters(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    size_t units = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The client's set for names (with the blank) and tags: Latin letters,
+// Cyrillic U+0410 to U+044F (not U+0401 or U+0451), digits, U+2019, the
+// hyphen and the underscore.
+bool AllowedClanText(std::string_view text, bool blank) {
+    size_t i = 0;
+    uint32_t cp = 0;
+    while (i < text.size()) {
+        if (!NextCodePoint(text, i, cp))
+            return false;
+        const bool ok = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') ||
+                        (cp >= '0' && cp <= '9') || cp == '-' || cp == '_' ||
+                        (blank && cp == ' ') || (cp >= 0x0410 && cp <= 0x044F) || cp == 0x2019;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The client's checks of a name and tag, in its order; 0 when both pass.
+int32_t NameAndTagCode(const std::string& name, const std::string& tag) {
+    if (!ValidUtf8(name, false))
+        return Clans::kName;
+    if (Characters(name) < 3 || Characters(name) > 16)
+        return Clans::kNameLength;
+    if (!AllowedClanText(name, true))
+        return Clans::kName;
+    if (!ValidUtf8(tag, false))
+        return Clans::kTag;
+    if (Characters(tag) < 3 || Characters(tag) > 4)
+        return Clans::kTagLength;
+    if (!AllowedClanText(tag, false))
+        return Clans::kTag;
+    return 0;
+}
+
+bool ValidDesc(std::string_view desc) {
+    return ValidUtf8(desc, true) && Characters(desc) >= 10 && Characters(desc) <= 500;
 }
 
 std::string Base64(std::string_view bytes) {
@@ -233,6 +286,57 @@ ClanPlayer PlayerFrom(const Json& j) {
 }  // namespace
 
 // [SECTION] state
+
+ClanRules ClanRulesOf(const Json& base) {
+    ClanRules rules;
+    if (const auto level = FrontConfigNumber(base, 112))
+        rules.minLevelToCreate = *level;
+    for (auto [id, cost] :
+         {std::pair{110, &rules.creationCost}, std::pair{111, &rules.renameCost}}) {
+        const auto text = FrontConfigText(base, id);
+        if (!text)
+            continue;
+        // Read as the client reads it, so that what it shows is what is taken;
+        // a text it cannot read is no price there either.
+        try {
+            const engine::json::Context ctx("the clan price");
+            const Json price = engine::json::Parse(*text, ctx);
+            if (!price.is_object())
+                continue;
+            cost->money = std::max(engine::json::ReadOr<int32_t>(price, "vcur", 0, ctx), 0);
+            cost->gems = std::max(engine::json::ReadOr<int32_t>(price, "rcur", 0, ctx), 0);
+        } catch (const engine::json::Error&) {
+            *cost = Wallet{};
+        }
+    }
+    return rules;
+}
+
+void Clans::SetRules(std::function<ClanRules()> rules) {
+    std::lock_guard lock(mutex_);
+    rules_ = std::move(rules);
+}
+
+int32_t Clans::LevelOf(uint32_t userId) const {
+    if (store_)
+        return store_->Profile(userId).level;
+    const auto it = players_.find(userId);
+    return it != players_.end() ? it->second.level : ClanPlayer{}.level;
+}
+
+bool Clans::Charge(uint32_t userId, const Wallet& price) {
+    if (price.money <= 0 && price.gems <= 0)
+        return true;
+    if (!store_)
+        return false;
+    Wallet wallet = store_->GetWallet(userId);
+    if (wallet.money < price.money || wallet.gems < price.gems)
+        return false;
+    wallet.money -= std::max<int64_t>(price.money, 0);
+    wallet.gems -= std::max<int64_t>(price.gems, 0);
+    store_->SetWallet(userId, wallet);
+    return true;
+}
 
 void Clans::Attach(Store& store) {
     std::lock_guard lock(mutex_);
@@ -464,9 +568,11 @@ void Clans::Register(WebServer& server) {
     static constexpr const char* kActs[] = {
         "reqjoin", "joinm",   "joinf", "addinvite", "accept", "decline", "remove", "cmaccess",
         "leave",   "cnamtag", "cdesc", "rbp",       "dbp",    "caccess", "create", "gmreqsc"};
+    // One store transaction per action: a price is taken with the change it pays.
     for (const char* act : kActs)
-        server.RegisterRoute(std::string(kPage), act,
-                             [this](const WebRequest& r) { return Act(r); });
+        server.RegisterRoute(std::string(kPage), act, [this](const WebRequest& r) {
+            return Changing([&] { return Act(r); });
+        });
     server.RegisterRoute(std::string(kPage), "i", [this](const WebRequest& r) { return Info(r); });
     server.RegisterRoute(std::string(kPage), "g", [this](const WebRequest& r) { return List(r); });
     server.RegisterRoute(std::string(kPage), "src",
@@ -501,22 +607,21 @@ Json Clans::Act(const WebRequest& r) {
             return Answer(r, kAlreadyInClan);
         if (me.createdClan)
             return Answer(r, kAlreadyCreated);
-        if (!ValidUtf8(name, false))
-            return Answer(r, kName);
-        if (!ValidUtf8(tag, false))
-            return Answer(r, kTag);
-        if (!ValidUtf8(r.Form("data[desc]"), true))
+        if (const int32_t code = NameAndTagCode(name, tag))
+            return Answer(r, code);
+        if (!ValidDesc(r.Form("data[desc]")))
             return Answer(r, kAccessDenied);
-        if (Characters(name) < 3 || Characters(name) > 16)
-            return Answer(r, kNameLength);
-        if (Characters(tag) < 3 || Characters(tag) > 4)
-            return Answer(r, kTagLength);
+        const ClanRules rules = rules_ ? rules_() : ClanRules{};
+        if (LevelOf(user) < rules.minLevelToCreate)
+            return Answer(r, kLevelTooLow);
         for (const auto& [id, other] : clans_) {
             if (Lower(other.name) == Lower(name))
                 return Answer(r, kNameTaken);
             if (Lower(other.tag) == Lower(tag))
                 return Answer(r, kTagTaken);
         }
+        if (!Charge(user, rules.creationCost))
+            return Answer(r, kNoMoney);
         ClanRow clan;
         clan.id = nextClanId_++;
         clan.founder = user;
@@ -678,21 +783,15 @@ Json Clans::Act(const WebRequest& r) {
         if (myRank < kAdmin)
             return Answer(r, kAccessDenied);
         if (act == "cdesc") {
-            if (!ValidUtf8(r.Form("data[desc]"), true))
+            if (!ValidDesc(r.Form("data[desc]")))
                 return Answer(r, kAccessDenied);
             clan->desc = std::string(r.Form("data[desc]"));
             return signedAnswer(kChangeDescription, clan->id, {{key::Description, clan->desc}});
         }
         const std::string name(r.Form("data[name]"));
         const std::string tag(r.Form("data[tag]"));
-        if (!ValidUtf8(name, false))
-            return Answer(r, kName);
-        if (!ValidUtf8(tag, false))
-            return Answer(r, kTag);
-        if (Characters(name) < 3 || Characters(name) > 16)
-            return Answer(r, kNameLength);
-        if (Characters(tag) < 3 || Characters(tag) > 4)
-            return Answer(r, kTagLength);
+        if (const int32_t code = NameAndTagCode(name, tag))
+            return Answer(r, code);
         for (const auto& [id, other] : clans_) {
             if (id == clan->id)
                 continue;
@@ -701,6 +800,8 @@ Json Clans::Act(const WebRequest& r) {
             if (Lower(other.tag) == Lower(tag))
                 return Answer(r, kTagTaken);
         }
+        if (!Charge(user, (rules_ ? rules_() : ClanRules{}).renameCost))
+            return Answer(r, kNoMoney);
         clan->name = name;
         clan->tag = tag;
         return signedAnswer(kChangeNameTag, clan->id, {{key::Name, name}, {key::Tag, tag}});
@@ -709,7 +810,8 @@ Json Clans::Act(const WebRequest& r) {
         const auto type = IntParam(r.Query("type"));
         const auto level = IntParam(r.Query("lvl"));
         const auto trophies = IntParam(r.Query("trop"));
-        if (myRank != kOwner || !type || *type < 0 || *type > 2 || !level || !trophies)
+        if (myRank != kOwner || !type || *type < 0 || *type > 2 || !level || *level < 0 ||
+            *level > kMaxEntryLevel || !trophies || *trophies < 0 || *trophies > kMaxEntryTrophies)
             return Answer(r, kAccessDenied);
         clan->access = *type;
         clan->minLevel = *level;
@@ -874,9 +976,10 @@ Json Clans::Search(const WebRequest& r) const {
     const ServiceLock lock(store_, mutex_);
     Json answer = Envelope(true, r.page);
     answer["d"] = Json::array();
+    // The client sends three characters at least; shorter would list everything.
     for (const auto& [id, clan] : clans_)
-        if (!query.empty() && (Lower(clan.name).find(query) != std::string::npos ||
-                               Lower(clan.tag).find(query) != std::string::npos))
+        if (Characters(query) >= 3 && (Lower(clan.name).find(query) != std::string::npos ||
+                                       Lower(clan.tag).find(query) != std::string::npos))
             answer["d"].push_back(ClanJson(clan));
     return answer;
 }

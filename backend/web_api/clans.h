@@ -76,6 +76,18 @@ struct ClanRow {
     std::vector<BlueprintRequestRow> blueprints;
 };
 
+// What the front configuration tells the client about clans, which the
+// clan page holds to as well: the level to found a clan and the prices of
+// founding one and of renaming one (money and gems of the wallet).
+struct ClanRules {
+    int32_t minLevelToCreate = 5;
+    Wallet creationCost;
+    Wallet renameCost;
+};
+// The rules of the base lists' front configuration (ids 112, 110, 111);
+// the defaults for what is missing or unreadable.
+ClanRules ClanRulesOf(const Json& base);
+
 // A checked signed action: its operation code, clan, acting user, time, and
 // the keys of the clan event it causes (whole numbers are 32-bit, the rest
 // texts), by their one-byte codes.
@@ -108,7 +120,11 @@ public:
         kInviteOnly = 365,
         kTrophiesTooFew = 366,
         kAlreadyCreated = 367,
+        kNoMoney = 101,
     };
+    // The entry rules' ranges the settings offer.
+    static constexpr int32_t kMaxEntryLevel = 1000;
+    static constexpr int32_t kMaxEntryTrophies = 500000;
     static constexpr int32_t kMaxBlueprintDonation = 2;
     static constexpr int32_t kBlueprintRequestSeconds = 28800;
     static constexpr int32_t kMaxInvitations = 10;
@@ -129,6 +145,8 @@ public:
         std::function<void(uint32_t from, uint32_t to, int32_t blueprintId, int32_t count)> move;
     };
     void AttachBlueprints(Blueprints blueprints) { blueprints_ = std::move(blueprints); }
+    // Asked at every found and rename; the defaults without it.
+    void SetRules(std::function<ClanRules()> rules);
 
     // [SECTION] State, for the clan server and tests.
     std::optional<ClanRow> Find(int32_t clanId) const;
@@ -157,6 +175,10 @@ private:
     Json List(const WebRequest& r) const;
     Json Search(const WebRequest& r) const;
     Json ClanJson(const ClanRow& clan) const;
+    // The account's level as its profile keeps it.
+    int32_t LevelOf(uint32_t userId) const;
+    // Takes the price from the account's wallet; false when it cannot pay.
+    bool Charge(uint32_t userId, const Wallet& price);
     Json Answer(const WebRequest& r, int32_t code) const;
     // A true answer with "req" signed for the action.
     Json Signed(const WebRequest& r, uint8_t op, int32_t clanId, int64_t now,
@@ -182,6 +204,7 @@ private:
     int32_t nextClanId_ = 1;
     int32_t nextBlueprintRequestId_ = 1;
     int64_t now_ = 0;
+    std::function<ClanRules()> rules_;
     std::string secret_;
     std::set<std::string> usedNonces_;
 };

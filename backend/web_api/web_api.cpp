@@ -222,6 +222,7 @@ void WebApi::Register(WebServer& server) {
     rewards_.SetClock([this] { return Now(); });
     clans_.Attach(store_);
     clans_.AttachBlueprints(ClanBlueprints());
+    clans_.SetRules([this] { return backend::ClanRulesOf(catalogues_.Get(CatalogueKind::Base)); });
     clans_.Register(server);
 
     // [SECTION] inventory and names

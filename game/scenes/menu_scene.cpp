@@ -33,6 +33,7 @@
 #include "game/tutorial/menu_tutorial_template.h"
 #include "game/social/clan_window/clan_window.h"
 #include "game/social/clan_window/clan_window_template.h"
+#include "game/social/clan_list/clan_list_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {
@@ -102,6 +103,7 @@ void BuildMenuScene() {
     wm->AddWindow(wearUpgrade);
     wm->AddWindow(weaponCraft);
     wm->AddWindow(wearCraft);
+    GameUI::Clans::AddClanListWindows(root, wm);
     root->AddComponent<MenuSceneManager>();
     MenuTutorial::BuildMenuTutorial(root, home, head, weapons, wears);
     GameUI::BuildCharacterPreview(root);

@@ -72,6 +72,18 @@ std::shared_ptr<const engine::ui::UIAtlas> Atlas(const char* name,
     return atlas;
 }
 
+void TabButtonOf(TabsWindowBase* window, TabView* tab, engine::ui::UIButton* button,
+                 const std::string& term) {
+    engine::ui::UILabel* caption = nullptr;
+    tab->_textLocalize = Caption(button, &caption);
+    tab->_textLocalize->SetTerm(term);
+    tab->_textLabel = caption;
+    auto* tabButton = button->gameObject()->AddComponent<TabButton>();
+    tabButton->_window = window;
+    tabButton->_tab = tab;
+    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+}
+
 void BuildTab(TabsWindowBase* window, TabView* tab, engine::ui::UISprite* back, int32_t width,
               const char* name, const char* term, engine::GameObject*& content) {
     engine::GameObject* go = back->gameObject();
@@ -79,15 +91,7 @@ void BuildTab(TabsWindowBase* window, TabView* tab, engine::ui::UISprite* back, 
     tab->_inactiveSprite = back;
     tab->_activeSprite = Sprite(go, "Active", glm::vec3(0.0f), width, 80, "TabActive");
     tab->_activeSprite->SetDepth(1);
-    engine::ui::UILabel* caption = nullptr;
-    auto* button = go->AddComponent<engine::ui::UIButton>();
-    tab->_textLocalize = Caption(button, &caption);
-    tab->_textLocalize->SetTerm(term);
-    tab->_textLabel = caption;
-    auto* tabButton = go->AddComponent<TabButton>();
-    tabButton->_window = window;
-    tabButton->_tab = tab;
-    button->onClick.emplace_back(tabButton, &TabButton::OnClick);
+    TabButtonOf(window, tab, go->AddComponent<engine::ui::UIButton>(), term);
     content =
         Child(window->gameObject(), (std::string("Content") + name).c_str(), {0.0f, -60.0f, 0.0f});
     content->SetActive(false);

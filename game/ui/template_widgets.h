@@ -44,6 +44,11 @@ engine::ui::UILocalize* Term(engine::GameObject* parent, const char* name, glm::
 engine::ui::UILocalize* Caption(engine::ui::UIButton* button,
                                 engine::ui::UILabel** label = nullptr);
 
+// Makes `button` the button of `tab` in `window`: its caption shows `term`
+// and is the tab's caption, and a click shows the tab.
+void TabButtonOf(TabsWindowBase* window, TabView* tab, engine::ui::UIButton* button,
+                 const std::string& term);
+
 // A sprite button; a click calls `onClick` on `target` (a copy of the
 // template calls the copy's component).
 template <class P>

@@ -8,6 +8,7 @@
 #include "game/social/clan_membership.h"
 #include "game/social/clan_network_manager.h"
 #include "game/social/clan_utils.h"
+#include "game/social/clan_list/clan_forms.h"
 #include "game/social/clan_window/clan_chat_tab.h"
 #include "game/social/clan_window/clan_members_tabs.h"
 #include "game/ui/ref_remap.h"
@@ -45,6 +46,7 @@ void ClanWindow::OnCloned(const engine::CloneMap& map) {
     RemapRef(_tabsBtnsGrid, map);
     RemapRef(_chatTab, map);
     RemapRef(_membersTab, map);
+    RemapRef(_settingsTab, map);
     RemapRef(_requestsTab, map);
     RemapRef(_chatNotification, map);
     RemapRef(_requestsNotification, map);
@@ -91,6 +93,8 @@ void ClanWindow::Fill(const std::shared_ptr<ClanExtended>& clan) {
         members->Fill(clan);
     if (Tabs::ClanRequestsTab* requests = _requestsTab.Get())
         requests->Fill(clan);
+    if (Tabs::ClanSettingsTab* settings = _settingsTab.Get())
+        settings->Fill(clan);
     _lastFillingTime = UnixTime::CurrentTime();
     ShowTab(_chatTab.Get());
 }

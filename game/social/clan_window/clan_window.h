@@ -26,6 +26,7 @@ namespace Tabs {
 class ClanChatTab;
 class ClanMembersTab;
 class ClanRequestsTab;
+class ClanSettingsTab;
 }  // namespace Tabs
 
 class ClanWindow final : public TabsWindowBase {
@@ -41,6 +42,7 @@ public:
     engine::Ref<Tabs::ClanChatTab> _chatTab;
     engine::Ref<Tabs::ClanMembersTab> _membersTab;
     engine::Ref<Tabs::ClanRequestsTab> _requestsTab;
+    engine::Ref<Tabs::ClanSettingsTab> _settingsTab;
     engine::Ref<::SmallNotificationView> _chatNotification;
     engine::Ref<::SmallNotificationView> _requestsNotification;
 

@@ -18,6 +18,8 @@
 #include "engine/ui/ui_table.h"
 #include "engine/ui/ui_texture.h"
 #include "engine/ui/ui_widget.h"
+#include "game/social/clan_list/clan_forms.h"
+#include "game/social/clan_list/clan_list_template.h"
 #include "game/social/clan_window/clan_ask_blueprints_popup.h"
 #include "game/social/clan_window/clan_chat_tab.h"
 #include "game/social/clan_window/clan_members_tabs.h"
@@ -420,6 +422,7 @@ ClanWindow* BuildClanWindow(GameObject* parent) {
     Tabs::ClanChatTab* chat = BuildChatTab(window, bar);
     Tabs::ClanMembersTab* members = BuildMembersTab(window, bar);
     Tabs::ClanRequestsTab* requests = BuildRequestsTab(window, bar);
+    window->_settingsTab = BuildClanSettingsTab(window, bar, 3 * 460.0f);
     window->_chatTab = chat;
     window->_membersTab = members;
     window->_requestsTab = requests;

@@ -156,6 +156,22 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheClanWindowAndItsPopups) {
             << PopupTypeName(kind);
 }
 
+// The clan windows a player without a clan goes through, and the clan
+// popups' templates.
+TEST_F(ClientWiringTest, TheMenuHoldsTheClanListWindowsAndPopups) {
+    ASSERT_TRUE(ToMenu());
+    auto* wm = engine::FindObjectOfType<GameUI::WindowsManager>();
+    ASSERT_NE(wm, nullptr);
+    for (GameUI::WindowType kind :
+         {GameUI::WindowType::ClanTopListWindow, GameUI::WindowType::ClanSearchWindow,
+          GameUI::WindowType::ClanInfoWindow, GameUI::WindowType::ClanCreateWindow})
+        EXPECT_NE(wm->FindWindowBase(kind), nullptr) << GameUI::WindowTypeName(kind);
+    for (PopupType kind : {PopupType::ClanChangeNameTagDescPopup, PopupType::ClanEnterRequestPopup})
+        EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
+                                                 PopupTypeName(kind)))
+            << PopupTypeName(kind);
+}
+
 // Every way into the shop window lands on its tab: the home screen's and the
 // head bar's buttons, the not-enough-currency prompt's buy answer, and the
 // entry the equipment and contracts windows call ("find" a blueprint in the

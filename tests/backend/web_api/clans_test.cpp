@@ -1,5 +1,8 @@
 #include "backend/web_api/clans.h"
 
+#include "backend/store/store.h"
+#include "backend/web_api/catalogues.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +97,146 @@ TEST_F(ClansTest, NamesAndTagsRefuseControlCharactersAndBrokenTextLeavesNoClan) 
         EXPECT_FALSE(Clans().ClanOf(stranger.id)) << "a clan was left in memory";
         EXPECT_FALSE(Clans().Find(clanId + 1));
     }
+}
+
+// The front configuration of the seed base lists: level 10 to found a clan,
+// which costs 50000 money.
+TEST_F(ClansTest, FoundingHoldsToTheClientsRulesAndTakesThePrice) {
+    backend::Store& store = server.local.Api().State();
+    const backend::ClanRules rules =
+        backend::ClanRulesOf(server.local.Api().Catalogue().Get(backend::CatalogueKind::Base));
+    ASSERT_EQ(rules.minLevelToCreate, 10);
+    ASSERT_EQ(rules.creationCost.money, 50000);
+    auto found = [&](const std::string& name, const std::string& tag, const std::string& desc) {
+        engine::http::Form form;
+        form.AddField("data[name]", name);
+        form.AddField("data[tag]", tag);
+        form.AddField("data[desc]", desc);
+        auto t = engine::http::Transfer::Post(
+            server.local.BaseUrl() + stranger.session + "page=clan&act=create", std::move(form));
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t));
+        return Json::parse(t->text());
+    };
+    const std::string desc = "a clan of bears";
+    auto setLevel = [&](int32_t level) {
+        backend::ProfileRecord profile = store.Profile(stranger.id);
+        profile.level = level;
+        store.SetProfile(stranger.id, profile);
+    };
+    auto setMoney = [&](int64_t money) {
+        backend::Wallet wallet = store.GetWallet(stranger.id);
+        wallet.money = money;
+        store.SetWallet(stranger.id, wallet);
+    };
+    setLevel(9);
+    setMoney(60000);
+    EXPECT_EQ(found("Bears", "BRS", desc)["code"], backend::Clans::kLevelTooLow);
+    setLevel(10);
+    struct Case {
+        const char* what;
+        std::string name, tag, desc;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a name of two letters", "Be", "BRS", desc, backend::Clans::kNameLength},
+        {"a name of 17 letters", std::string(17, 'B'), "BRS", desc, backend::Clans::kNameLength},
+        {"an exclamation mark", "Bea!", "BRS", desc, backend::Clans::kName},
+        {"the Cyrillic yo", "\xd0\x91\xd1\x91\xd1\x80", "BRS", desc, backend::Clans::kName},
+        {"a blank in the tag", "Bears", "B RS", desc, backend::Clans::kTag},
+        {"a tag of five", "Bears", "BR RS", desc, backend::Clans::kTagLength},
+        {"a description of nine", "Bears", "BRS", "123456789", backend::Clans::kAccessDenied},
+        {"a description of 501", "Bears", "BRS", std::string(501, 'd'),
+         backend::Clans::kAccessDenied},
+        {"a taken name", "wolves", "BRS", desc, backend::Clans::kNameTaken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json answer = found(c.name, c.tag, c.desc);
+        EXPECT_FALSE(answer["result"].get<bool>());
+        EXPECT_EQ(answer["code"], c.code);
+        EXPECT_FALSE(Clans().ClanOf(stranger.id));
+        EXPECT_EQ(store.GetWallet(stranger.id).money, 60000) << "charged for a refusal";
+    }
+    setMoney(49999);
+    EXPECT_EQ(found("Bears", "BRS", desc)["code"], backend::Clans::kNoMoney);
+    EXPECT_FALSE(Clans().ClanOf(stranger.id));
+    setMoney(60000);
+    // Cyrillic letters, the right quotation mark, blanks and a 500-character text pass.
+    const Json made =
+        found("\xd0\x91\xd0\xb5\xd1\x80\xe2\x80\x99s Den", "BRS", std::string(500, 'd'));
+    ASSERT_TRUE(made["result"].get<bool>()) << made.dump();
+    EXPECT_EQ(Clans().ClanOf(stranger.id), made["id"].get<int32_t>());
+    EXPECT_EQ(store.GetWallet(stranger.id).money, 10000);
+}
+
+// The prices are read as the client reads them: what it shows is what is taken.
+TEST(ClanRulesTest, PricesReadAsTheClientReadsThem) {
+    struct Case {
+        const char* text;
+        int64_t money, gems;
+    };
+    const Case cases[] = {
+        {R"({"vcur": 500, "rcur": 7})", 500, 7},
+        {R"({"vcur": 500.0, "rcur": 0})", 500, 0},  // a whole number written as a float
+        {R"({"vcur": 500.5})", 0, 0},               // the client reads no price
+        {R"({"vcur": "500"})", 0, 0},
+        {R"({"vcur": -5, "rcur": 3})", 0, 3},  // never a negative price
+        {"not json", 0, 0},
+        {"null", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json base = {{"cnf", Json::array({{{"i", 110}, {"v", c.text}}, {{"i", "x"}}})}};
+        const backend::ClanRules rules = backend::ClanRulesOf(base);
+        EXPECT_EQ(rules.creationCost.money, c.money);
+        EXPECT_EQ(rules.creationCost.gems, c.gems);
+        EXPECT_EQ(rules.renameCost.money, 0);
+        EXPECT_EQ(rules.minLevelToCreate, 5);
+    }
+}
+
+TEST_F(ClansTest, SettingsChangesAreCheckedForRankAndRange) {
+    // The entry rules: the owner only, within the settings' ranges.
+    const Json byMember = Call(member, "caccess", Cid() + "&type=2&lvl=5&trop=50");
+    EXPECT_EQ(byMember["code"], backend::Clans::kAccessDenied);
+    for (const char* query : {"&type=3&lvl=5&trop=50", "&type=2&lvl=-1&trop=50",
+                              "&type=2&lvl=1001&trop=50", "&type=2&lvl=5&trop=500001"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(Call(owner, "caccess", Cid() + query)["code"], backend::Clans::kAccessDenied);
+    }
+    ASSERT_TRUE(Call(owner, "caccess", Cid() + "&type=2&lvl=1000&trop=500000")["result"]);
+    EXPECT_EQ(Clans().Find(clanId)->minTrophies, 500000);
+
+    // A rename: an admin at least, the client's rules, the price of id 111 (none in the seed).
+    auto rename = [&](const Player& who, const std::string& name, const std::string& tag) {
+        engine::http::Form form;
+        form.AddField("data[name]", name);
+        form.AddField("data[tag]", tag);
+        auto t = engine::http::Transfer::Post(
+            server.local.BaseUrl() + who.session + "page=clan&act=cnamtag" + Cid(),
+            std::move(form));
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t));
+        return Json::parse(t->text());
+    };
+    EXPECT_EQ(rename(member, "Wolf Pack", "WLP")["code"], backend::Clans::kAccessDenied);
+    EXPECT_EQ(rename(owner, "Wolf Pack!", "WLP")["code"], backend::Clans::kName);
+    ASSERT_TRUE(rename(owner, "Wolf Pack", "WLP")["result"].get<bool>());
+    EXPECT_EQ(Clans().Find(clanId)->name, "Wolf Pack");
+
+    // A search of fewer than three characters lists nothing.
+    auto search = [&](const std::string& text) {
+        engine::http::Form form;
+        form.AddField("val", text);
+        auto t = engine::http::Transfer::Post(
+            server.local.BaseUrl() + owner.session + "page=clan&act=src", std::move(form));
+        t->Send();
+        EXPECT_TRUE(test::PollUntilDone(t));
+        return Json::parse(t->text())["d"].size();
+    };
+    EXPECT_EQ(search("wo"), 0u);
+    EXPECT_EQ(search("wol"), 1u);
 }
 
 TEST_F(ClansTest, AnOwnerCanNeitherDemoteThemselfNorLeaveOthersWithoutAnOwner) {

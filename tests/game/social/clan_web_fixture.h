@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/store/store.h"
 #include "backend/web_api/web_faults.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
@@ -52,6 +53,15 @@ protected:
         EXPECT_TRUE(web.Drive([&] { return signedIn; }));
         Auth::OnValid() -= token;
         me = Auth::UserID();
+        // The account as the web API's clan rules read it: the level set here
+        // and a wallet that pays a clan's price.
+        backend::Store& store = server.local.Api().State();
+        backend::ProfileRecord profile = store.Profile(me);
+        profile.level = 10;
+        store.SetProfile(me, profile);
+        backend::Wallet wallet = store.GetWallet(me);
+        wallet.money += 100000;
+        store.SetWallet(me, wallet);
     }
 
     backend::Clans& Clans() { return server.local.Api().Clans(); }
