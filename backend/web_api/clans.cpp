@@ -313,7 +313,7 @@ ClanRules ClanRulesOf(const Json& base) {
 }
 
 void Clans::SetRules(std::function<ClanRules()> rules) {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     rules_ = std::move(rules);
 }
 

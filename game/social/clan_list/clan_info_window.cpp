@@ -248,32 +248,4 @@ void ClanInfoWindow::OnCloned(const engine::CloneMap& map) {
     RemapRef(_applyBtn, map);
 }
 
-// [SECTION] ClanEnterRequestPopup
-
-namespace {
-
-void CloseWith(ClanEnterRequestPopup* popup, const char* result, UIEventTypes sound) {
-    UISounds::PlaySoundByEvent(sound);
-    popup->SetClosingResult(result);
-    popup->Destroy();
-}
-
-}  // namespace
-
-void ClanEnterRequestPopup::OnAcceptRequestBtnClicked() {
-    CloseWith(this, ACCEPT_REQUEST, UIEventTypes::BtnSecondary);
-}
-
-void ClanEnterRequestPopup::OnCancelRequestBtnClicked() {
-    CloseWith(this, CANCEL_REQUEST, UIEventTypes::BtnCancel);
-}
-
-void ClanEnterRequestPopup::OnUserProfileBtnClicked() {
-    CloseWith(this, USER_PROFILE, UIEventTypes::BtnSecondary);
-}
-
-void ClanEnterRequestPopup::OnReportUserBtnClicked() {
-    CloseWith(this, REPORT_USER, UIEventTypes::BtnSecondary);
-}
-
 }  // namespace GameUI::Clans

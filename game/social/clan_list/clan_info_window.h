@@ -127,20 +127,4 @@ private:
     engine::Subscriptions _profileClan;
 };
 
-class ClanEnterRequestPopup : public UserActionPopup {
-public:
-    static constexpr const char* ACCEPT_REQUEST = "ACCEPT_REQUEST";
-    static constexpr const char* CANCEL_REQUEST = "CANCEL_REQUEST";
-    static constexpr const char* USER_PROFILE = "USER_PROFILE";
-    static constexpr const char* REPORT_USER = "REPORT_USER";
-
-    ClanEnterRequestPopup() = default;
-    ClanEnterRequestPopup(const ClanEnterRequestPopup&) = default;
-
-    void OnAcceptRequestBtnClicked();
-    void OnCancelRequestBtnClicked();
-    void OnUserProfileBtnClicked();
-    void OnReportUserBtnClicked();
-};
-
 }  // namespace GameUI::Clans

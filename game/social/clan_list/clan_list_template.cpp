@@ -301,34 +301,6 @@ GameObject* BuildChangePopup() {
     return root;
 }
 
-GameObject* BuildEnterRequestPopup() {
-    GameObject* root = Root("ClanEnterRequestPopup");
-    auto* popup = root->AddComponent<ClanEnterRequestPopup>();
-    popup->SetCurrentType(PopupType::ClanEnterRequestPopup);
-    popup->_mainBackSprite = Sprite(root, "Back", glm::vec3(0.0f), 700, 600, "PopupBack");
-    popup->_userNameLabel = Text(root, "Name", {0.0f, 220.0f, 0.0f}, 600);
-    engine::ui::UILocalize* id =
-        Term(root, "Id", {0.0f, 170.0f, 0.0f}, 600, 24, "ClanList/txtUserId");
-    popup->_userIDLocParams = id->gameObject()->AddComponent<engine::ui::UILocalizeParams>();
-    Button(root, "BtnClose", {310.0f, 260.0f, 0.0f}, 72, 72, "BtnClose",
-           static_cast<UserActionPopup*>(popup), &UserActionPopup::OnCloseBtnClicked);
-    GameObject* buttons = Child(root, "Buttons", {0.0f, 80.0f, 0.0f});
-    auto* grid = buttons->AddComponent<engine::ui::UIGrid>();
-    grid->arrangement = engine::ui::UIGrid::Arrangement::Vertical;
-    grid->cellHeight = 100.0f;
-    grid->pivot = engine::ui::UIWidget::Pivot::Top;
-    popup->_btnsGrid = grid;
-    TermButton(buttons, "BtnAccept", glm::vec3(0.0f), popup,
-               &ClanEnterRequestPopup::OnAcceptRequestBtnClicked, "ClanList/btnAccept", "BtnGreen");
-    TermButton(buttons, "BtnCancel", glm::vec3(0.0f), popup,
-               &ClanEnterRequestPopup::OnCancelRequestBtnClicked, "ClanList/btnDecline");
-    TermButton(buttons, "BtnProfile", glm::vec3(0.0f), popup,
-               &ClanEnterRequestPopup::OnUserProfileBtnClicked, "ClanList/btnProfile");
-    TermButton(buttons, "BtnReport", glm::vec3(0.0f), popup,
-               &ClanEnterRequestPopup::OnReportUserBtnClicked, "Gui/btnReport");
-    return root;
-}
-
 void RegisterPopup(PopupType type, GameObject* (*build)()) {
     const std::string path = std::string(PopupManager::POPUP_PATH) + PopupTypeName(type);
     if (!engine::Resources::HasPrefab(path))
@@ -347,7 +319,6 @@ void AddClanListWindows(GameObject* root, WindowsManager* wm) {
 
 void RegisterClanPopups() {
     RegisterPopup(PopupType::ClanChangeNameTagDescPopup, &BuildChangePopup);
-    RegisterPopup(PopupType::ClanEnterRequestPopup, &BuildEnterRequestPopup);
 }
 
 Tabs::ClanSettingsTab* BuildClanSettingsTab(TabsWindowBase* window, GameObject* tabBar, float x) {
