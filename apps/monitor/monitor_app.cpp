@@ -75,6 +75,14 @@ std::optional<MonitorOptions> ParseOptions(int argc, char** argv, int& exitCode)
 
 // [SECTION] region backends
 
+backend::LocalBackendOptions RegionBackendOptions() {
+    backend::LocalBackendOptions options;
+    options.gameLogicServers = 1;
+    options.battleServers = 2;
+    options.bots = false;
+    return options;
+}
+
 RegionBackends::~RegionBackends() {
     Stop();
 }
@@ -193,11 +201,7 @@ int RunMonitor(const MonitorOptions& opt, std::FILE* out) {
 
     RegionBackends backends;
     std::string error;
-    backend::LocalBackendOptions base;
-    base.gameLogicServers = 1;
-    base.battleServers = 2;
-    base.bots = false;
-    if (!backends.Start(opt.regions, base, &error)) {
+    if (!backends.Start(opt.regions, RegionBackendOptions(), &error)) {
         std::fprintf(out, "monitor: the embedded backends did not start: %s\n", error.c_str());
         return 2;
     }

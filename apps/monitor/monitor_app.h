@@ -29,6 +29,10 @@ struct MonitorOptions {
 
 std::optional<MonitorOptions> ParseOptions(int argc, char** argv, int& exitCode);
 
+// What each embedded backend runs: one game-logic and two battle servers,
+// no bots.
+backend::LocalBackendOptions RegionBackendOptions();
+
 // The embedded backends, one per region.
 class RegionBackends {
 public:
