@@ -27,17 +27,11 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
-std::optional<engine::LogLevel> ParseLevel(const std::string& text) {
-    static const std::pair<const char*, engine::LogLevel> kLevels[] = {
-        {"debug", engine::LogLevel::Debug},     {"info", engine::LogLevel::Info},
-        {"warning", engine::LogLevel::Warning}, {"error", engine::LogLevel::Error},
-        {"off", engine::LogLevel::Off},
-    };
-    for (const auto& [name, level] : kLevels)
-        if (text == name)
-            return level;
-    return std::nullopt;
-}
+const std::map<std::string, engine::LogLevel> kLogLevels = {{"debug", engine::LogLevel::Debug},
+                                                            {"info", engine::LogLevel::Info},
+                                                            {"warning", engine::LogLevel::Warning},
+                                                            {"error", engine::LogLevel::Error},
+                                                            {"off", engine::LogLevel::Off}};
 
 }  // namespace
 
@@ -53,7 +47,8 @@ std::optional<MonitorOptions> ParseOptions(int argc, char** argv, int& exitCode)
                    "A region at another web API, CODE=https://host:port/ajax.php? (repeatable); "
                    "it must present the embedded backends' key");
     app.add_option("--seconds", opt.seconds, "Stop after this many seconds (default: at Ctrl-C)");
-    app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off")
+        ->check(CLI::IsMember(kLogLevels));
     try {
         app.parse(argc, argv);
         for (const std::string& r : remote) {
@@ -64,8 +59,6 @@ std::optional<MonitorOptions> ParseOptions(int argc, char** argv, int& exitCode)
         }
         if (opt.seconds && !(*opt.seconds >= 0))
             throw CLI::ValidationError("--seconds", "must be a number of seconds, 0 or more");
-        if (!ParseLevel(opt.logLevel))
-            throw CLI::ValidationError("--log-level", "unknown level \"" + opt.logLevel + "\"");
     } catch (const CLI::ParseError& e) {
         exitCode = app.exit(e);
         return std::nullopt;
@@ -194,7 +187,9 @@ GlobalStats::GlobalStatsMonitor* InstallMonitor(
 }
 
 int RunMonitor(const MonitorOptions& opt, std::FILE* out) {
-    engine::Log::SetConsoleLevel(*ParseLevel(opt.logLevel));
+    const auto level = kLogLevels.find(opt.logLevel);
+    engine::Log::SetConsoleLevel(level != kLogLevels.end() ? level->second
+                                                           : engine::LogLevel::Warning);
     engine::Runtime runtime;
     // The panel lays out on a screen of this size.
     engine::Screen::SetResolution(1280, 720, false);

@@ -279,6 +279,7 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     // The seed accounts' staff right, which the servers check.
     for (uint32_t staff : m.api.Account().StaffIds()) {
         m.master.SetStaff(staff, true);
+        m.gameLogic.SetStaff(staff, true);
         m.api.Profile().SetStaffRights(staff, {{"a", 1}});
     }
     m.api.Register(m.web);

@@ -330,10 +330,6 @@ void MastersMonitor::SendServerStateRequest() {
     }
 }
 
-void MastersMonitor::ResetData() {
-    _monitor.ResetData();
-}
-
 void MastersMonitor::Dispose() {
     _subscriptions.Clear();
     for (const auto& ctrl : _mastersCtrls)
@@ -414,7 +410,8 @@ void GlobalStatsMonitor::AjaxRequest_OnFail(const AjaxResult&, AjaxRequest& requ
     const auto* auth = std::any_cast<std::shared_ptr<AuthEditor>>(&request.Tag());
     if (!auth || !*auth)
         return;
-    engine::Log::Error("[GlobalStats] sign-in of region {} failed", (*auth)->Region);
+    engine::Log::Error("[GlobalStats] sign-in of region {} failed: {}", (*auth)->Region,
+                       (*auth)->ToString());
     OnRegionParsed(**auth, nullptr);
 }
 
@@ -511,11 +508,6 @@ void GlobalStatsMonitor::SendMasterServerListRefreshRequest() {
 void GlobalStatsMonitor::SendMasterServerStateRequest() {
     if (_masterMonitor)
         _masterMonitor->SendServerStateRequest();
-}
-
-void GlobalStatsMonitor::ResetData() {
-    if (_masterMonitor)
-        _masterMonitor->ResetData();
 }
 
 void GlobalStatsMonitor::Dispose() {

@@ -148,7 +148,6 @@ public:
     void AskRefreshing();
     void SendServerListRequest();
     void SendServerStateRequest();
-    void ResetData();
     void Dispose();
     size_t Count() const { return _mastersCtrls.size(); }
     MasterServerMonitor& Monitor() { return _monitor; }
@@ -205,7 +204,6 @@ public:
     // [SECTION] requests and the panel
     void SendMasterServerListRefreshRequest();
     void SendMasterServerStateRequest();
-    void ResetData();
     void Dispose();
     void DrawPanel();
 

@@ -1,7 +1,5 @@
 #include "game/tools/global_stats_report_reader.h"
 
-#include <fmt/format.h>
-
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -40,31 +38,6 @@ float RealTimeNow() {
 
 }  // namespace
 
-const char* ServerStateTypeName(BaseServerMonitor::ServerStateType type) {
-    switch (type) {
-        case BaseServerMonitor::ServerStateType::Normal:
-            return "Normal";
-        case BaseServerMonitor::ServerStateType::Lagged:
-            return "Lagged";
-        case BaseServerMonitor::ServerStateType::Restarting:
-            return "Restarting";
-    }
-    return "?";
-}
-
-std::string ServerState::ToString() const {
-    return fmt::format(
-        "[ServerState] peerCount={}, cpuUsage={}, memory={}, lag={}, disconnectConnect={}, "
-        "reportTime={}, ping={}",
-        peerCount, static_cast<int>(cpuUsage), memory, lag, disconnectConnect,
-        ::ServersMonitors::GeneralFloat(reportTime), ping);
-}
-
-std::string ServerReport::ToString() const {
-    return fmt::format("[ServerReport] serverIP={}, stateType={}, name={}, serverState={}",
-                       serverIP, ServerStateTypeName(stateType), name, serverState.ToString());
-}
-
 MasterServerMonitor::MasterServerMonitor()
     : _textLogger(std::make_shared<ServersMonitors::ServerMonitorTextLogger>()),
       _objectLogger(std::make_shared<ServersMonitors::ServerMonitorObjectLogger>()) {}
@@ -74,10 +47,6 @@ ServersMonitors::ServerMonitorLoggersManager& MasterServerMonitor::LoggersManage
         _loggers = std::make_unique<ServersMonitors::ServerMonitorLoggersManager>(
             std::vector<std::shared_ptr<ServersMonitors::IServerMonitorLogger>>{_textLogger});
     return *_loggers;
-}
-
-void MasterServerMonitor::ResetData() {
-    _stateQueue.clear();
 }
 
 std::optional<ServerState> MasterServerMonitor::ReadState(const rt::Table& state) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/realtime/value.h"
+#include "game/matchmaking/master_server_monitor.h"
 #include "game/tools/server_monitor_loggers.h"
 
 namespace GlobalStats {
@@ -25,30 +26,14 @@ public:
     enum class ServerStateType : int32_t { Normal = 0, Lagged = 1, Restarting = 2 };
 };
 
-const char* ServerStateTypeName(BaseServerMonitor::ServerStateType type);
-
-struct ServerState {
-    int32_t peerCount = 0;
-    uint8_t cpuUsage = 0;
-    int16_t memory = 0;
-    int16_t lag = 0;
-    int16_t disconnectConnect = 0;
-    float reportTime = 0;  // real-time seconds since start when read
-    int16_t ping = 0;
-    std::optional<engine::realtime::Table> glServerLoads;
-
-    // "[ServerState] peerCount=.., cpuUsage=.., ..., ping=.."
-    std::string ToString() const;
-};
+// The same record as the in-game master monitor's.
+using ServerState = ::MasterServerMonitor::ServerState;
 
 struct ServerReport {
     std::string serverIP;
     ServerState serverState;
     BaseServerMonitor::ServerStateType stateType = BaseServerMonitor::ServerStateType::Normal;
     std::string name;
-
-    // "[ServerReport] serverIP=.., stateType=.., name=.., serverState=[ServerState] .."
-    std::string ToString() const;
 };
 
 namespace ServersMonitors {
@@ -78,7 +63,6 @@ public:
     // Made on first use over the text logger alone.
     ServersMonitors::ServerMonitorLoggersManager& LoggersManager();
 
-    void ResetData();
     // Null for a table without the required figures (214, 199) or with a
     // value of another type, which is skipped with a warning.
     static std::optional<ServerState> ReadState(const engine::realtime::Table& state);

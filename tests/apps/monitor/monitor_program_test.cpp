@@ -24,6 +24,7 @@
 #include "engine/render/screen.h"
 #include "game/net/json_srv_item.h"
 #include "tests/support/fresh_engine.h"
+#include "tests/support/web_client_driver.h"
 
 namespace {
 
@@ -75,26 +76,15 @@ protected:
         console.Attach(*monitor);
     }
 
-    // No game time while a transfer is in flight, a frame otherwise; the
-    // servers answer after each frame.
+    // As the client's tests drive theirs: no game time while a transfer is
+    // in flight, a frame otherwise; the servers answer after each frame.
     void Frame() {
-        if (engine::http::RunningCount() > 0) {
-            runtime.Step(0.0);
-            engine::http::WaitForActivity(5);
-        } else {
-            runtime.Step(1.0 / 60.0);
-        }
-        backends.Service();
+        test::WebClientDriver::FrameWith(runtime, [this] { backends.Service(); });
     }
     bool Drive(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            Frame();
-        }
-        return true;
+        return test::WebClientDriver::DriveWith(
+            done, [this] { Frame(); }, limit);
     }
 
     bool AllConnected() {

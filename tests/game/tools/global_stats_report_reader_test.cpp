@@ -122,8 +122,6 @@ TEST_F(ReportReaderTest, EachHostKeepsAtMostTwentyStates) {
     ASSERT_EQ(reader.StateQueue().size(), 1u);
     EXPECT_EQ(reader.StateQueue()[0].second.size(), MasterServerMonitor::MAX_STATES);
     EXPECT_EQ(reader.StateQueue()[0].second.back().peerCount, 29);
-    reader.ResetData();
-    EXPECT_TRUE(reader.StateQueue().empty());
 }
 
 TEST_F(ReportReaderTest, OptionalFiguresDefaultToZeroAndAStateWithoutItsFiguresIsSkipped) {
