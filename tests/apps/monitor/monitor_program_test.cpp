@@ -187,8 +187,13 @@ TEST_F(MonitorProgramTest, ALostMasterIsReconnectedAtMostTwiceFiveSecondsApart) 
     StartBackends({"EU", "AS"});
     Walk(backends.RegionUrls(), backends.StaffCredentials());
     ASSERT_TRUE(Drive([&] { return AllConnected(); }));
-    const auto& ctrls = monitor->MasterMonitor()->Controllers();
-    ASSERT_EQ(ctrls.size(), 2u);
+    const auto& all = monitor->MasterMonitor()->Controllers();
+    ASSERT_EQ(all.size(), 2u);
+    // The controllers follow the order the regions answered in.
+    const bool asFirst = all[0]->Region() == "AS";
+    const GlobalStats::MasterServerCtrl* ctrls[] = {all[asFirst ? 1 : 0].get(),
+                                                    all[asFirst ? 0 : 1].get()};
+    ASSERT_EQ(ctrls[1]->Region(), "AS");
     // The AS session ends and its master drops the connection: every
     // reconnect is turned away as it connects.
     backends.At(1).Web().Sessions().Close(
