@@ -2,6 +2,7 @@
 
 #include "backend/game_logic/game_logic_server.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "backend/game_logic/battle_save.h"
@@ -50,6 +51,14 @@ void KeepLatest(std::vector<T>& kept, T item) {
 constexpr uint8_t kKeySignature = 239;
 constexpr uint8_t kKeyPeerCount = 6;
 constexpr uint8_t kKeyServerData = 7;
+// A server's figures in the statistics report.
+constexpr uint8_t kKeyOnlineData = 1;
+constexpr uint8_t kKeyOfflineData = 2;
+constexpr uint8_t kKeySentOperations = 10;
+constexpr uint8_t kKeyQueuedOperations = 11;
+constexpr uint8_t kKeyMaxOperationTime = 7;
+constexpr uint8_t kKeyMinOperationTime = 8;
+constexpr uint8_t kKeyAverageOperationTime = 9;
 constexpr uint8_t kSaveMainStat = 1;
 constexpr uint8_t kSaveLevel = 2;
 constexpr uint8_t kSaveExp = 3;
@@ -181,8 +190,33 @@ void GameLogicServer::Answer(const PeerKey& key, uint8_t code, int16_t returnCod
                                     {code, returnCode, std::move(message), std::move(parameters)});
 }
 
+void GameLogicServer::SetStaff(uint32_t userId, bool staff) {
+    std::lock_guard lock(mutex_);
+    if (staff)
+        staff_.insert(userId);
+    else
+        staff_.erase(userId);
+}
+
 void GameLogicServer::OnOperation(const PeerKey& key,
                                   const engine::realtime::OperationRequest& request) {
+    // Every operation's handling time goes into its server's figures.
+    struct Timed {
+        GameLogicServer& server;
+        size_t index;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        ~Timed() {
+            const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+            std::lock_guard lock(server.mutex_);
+            OperationFigures& f = server.operations_[index];
+            f.maxMicros = f.count == 0 ? micros : std::max(f.maxMicros, micros);
+            f.minMicros = f.count == 0 ? micros : std::min(f.minMicros, micros);
+            f.totalMicros += micros;
+            ++f.count;
+        }
+    } timed{*this, std::get<0>(key)};
     Peer peer;
     {
         std::lock_guard lock(mutex_);
@@ -240,6 +274,15 @@ void GameLogicServer::OnRaisedEvent(uint32_t userId,
     if (!code)
         return;
     if (*code == kEventStats) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!staff_.count(userId)) {
+                ++refused_;
+                engine::Log::Warning(
+                    "[GameLogic] statistics request of user {} refused: no staff right", userId);
+                return;
+            }
+        }
         SendServerStats(userId);
         return;
     }
@@ -469,6 +512,7 @@ std::optional<int64_t> GameLogicServer::SendPrepared(uint32_t userId, Table save
 }
 
 Table GameLogicServer::StatsTable() const {
+    // Keyed by each server's address, with its peers and operation figures.
     std::map<size_t, int32_t> perServer;
     int32_t total = 0;
     for (const auto& [key, peer] : peers_) {
@@ -478,8 +522,26 @@ Table GameLogicServer::StatsTable() const {
         ++total;
     }
     Table servers;
-    for (const auto& [server, count] : perServer)
-        servers.Set(static_cast<int32_t>(server), Table{{kKeyPeerCount, count}});
+    for (const auto& [where, host] : hosts_) {
+        if (where.second != engine::realtime::TransportKind::Udp || !host)
+            continue;
+        const auto endpoint = host->LocalEndpoint();
+        if (!endpoint)
+            continue;
+        const auto peers = perServer.find(where.first);
+        const int32_t online = peers != perServer.end() ? peers->second : 0;
+        const auto ops = operations_.find(where.first);
+        const OperationFigures f = ops != operations_.end() ? ops->second : OperationFigures{};
+        servers.Set(endpoint->ToString(),
+                    Table{{kKeyPeerCount, online},
+                          {kKeyOnlineData, online},
+                          {kKeyOfflineData, int32_t{0}},
+                          {kKeySentOperations, f.count},
+                          {kKeyQueuedOperations, int32_t{0}},
+                          {kKeyMaxOperationTime, f.maxMicros},
+                          {kKeyMinOperationTime, f.minMicros},
+                          {kKeyAverageOperationTime, f.count ? f.totalMicros / f.count : 0}});
+    }
     return Table{{kKeyPeerCount, total}, {kKeyServerData, std::move(servers)}};
 }
 

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,6 +124,10 @@ public:
     using LevelsReached = std::function<void(uint32_t userId, int32_t from, int32_t to)>;
     void SetOnLevelsReached(LevelsReached handler) { onLevelsReached_ = std::move(handler); }
 
+    // The accounts whose staff right lets them ask for the servers'
+    // statistics (event 210); every other session is refused them.
+    void SetStaff(uint32_t userId, bool staff);
+
     // [SECTION] Test controls.
     // A refusing server turns every connect away (the client sees 1043).
     void SetRefusing(size_t server, bool refusing);
@@ -183,6 +188,15 @@ private:
     std::map<uint32_t, std::vector<std::string>> clanSignatures_;
     int64_t nextSaveId_ = 1;
     uint64_t refused_ = 0;
+    std::set<uint32_t> staff_;
+    // Per server: operations handled and their handling times in µs.
+    struct OperationFigures {
+        int32_t count = 0;
+        int64_t maxMicros = 0;
+        int64_t minMicros = 0;
+        int64_t totalMicros = 0;
+    };
+    std::map<size_t, OperationFigures> operations_;
 };
 
 }  // namespace backend

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -102,6 +103,29 @@ struct LocalBackend::Impl {
     std::thread thread;
     std::atomic<bool> stopping{false};
     bool running = false;
+
+    // The game-logic servers the staff's lists name (UDP address by index),
+    // and the process's CPU time when last read, for the load figure.
+    std::mutex glMutex;
+    std::map<size_t, std::string> glAddresses;
+    std::clock_t cpuAt = 0;
+    std::chrono::steady_clock::time_point wallAt{};
+
+    std::vector<GameLogicLoad> GameLogicLoads() {
+        std::lock_guard lock(glMutex);
+        const std::clock_t cpu = std::clock();
+        const auto wall = std::chrono::steady_clock::now();
+        float percent = 0;
+        const double seconds = std::chrono::duration<double>(wall - wallAt).count();
+        if (wallAt != std::chrono::steady_clock::time_point{} && seconds > 0)
+            percent = static_cast<float>(100.0 * (cpu - cpuAt) / CLOCKS_PER_SEC / seconds);
+        cpuAt = cpu;
+        wallAt = wall;
+        std::vector<GameLogicLoad> loads;
+        for (const auto& [index, address] : glAddresses)
+            loads.push_back({address, percent, ResidentMemoryMb()});
+        return loads;
+    }
 
     size_t gameLogicServers = 1;
     size_t battleServers = 1;
@@ -251,6 +275,13 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
         m.battles->SetSeatedMembers(m.bots.get());
     }
     m.master.SetBattleLoads([&m] { return m.battles->Loads(); });
+    m.master.SetGameLogicLoads([&m] { return m.GameLogicLoads(); });
+    // The seed accounts' staff right, which the servers check.
+    for (uint32_t staff : m.api.Account().StaffIds()) {
+        m.master.SetStaff(staff, true);
+        m.gameLogic.SetStaff(staff, true);
+        m.api.Profile().SetStaffRights(staff, {{"a", 1}});
+    }
     m.api.Register(m.web);
     if (!m.web.Start(options.web, &why)) {
         if (error)
@@ -259,8 +290,10 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
     }
 
     if (options.networkTransports && (!options.udp || !options.tcp)) {
-        m.realtimeIdentity =
-            engine::transport::GenerateServerIdentity(engine::transport::KeyKind::Ed25519, &why);
+        m.realtimeIdentity = options.realtimeIdentity
+                                 ? options.realtimeIdentity
+                                 : engine::transport::GenerateServerIdentity(
+                                       engine::transport::KeyKind::Ed25519, &why);
         if (!m.realtimeIdentity) {
             if (error)
                 *error = "realtime server key: " + why;
@@ -317,6 +350,10 @@ bool LocalBackend::Start(const LocalBackendOptions& options, std::string* error)
                 }
                 if (gameLogic)
                     m.gameLogic.Attach(index, kind, host.get());
+                if (role == ServerRole::GameLogic && kind == TransportKind::Udp) {
+                    std::lock_guard glLock(m.glMutex);
+                    m.glAddresses[index] = host->LocalEndpoint()->ToString();
+                }
                 if (clan)
                     m.clan.Attach(kind, host.get());
                 if (master)
@@ -352,6 +389,10 @@ void LocalBackend::Stop() {
         s.host->Close();
     m.DetachGameLogic();
     m.served.clear();
+    {
+        std::lock_guard glLock(m.glMutex);
+        m.glAddresses.clear();
+    }
     m.web.Stop();
     m.running = false;
 }
@@ -386,6 +427,10 @@ bool LocalBackend::StopServer(ServerRole role, size_t index) {
         found = true;
         return true;
     });
+    if (found && role == ServerRole::GameLogic) {
+        std::lock_guard glLock(m.glMutex);
+        m.glAddresses.erase(index);
+    }
     if (found)
         engine::Log::Info("[LocalBackend] {} server {} stopped", ServerRoleName(role), index);
     return found;
@@ -417,6 +462,17 @@ std::string LocalBackend::BaseUrl() const {
 std::string LocalBackend::BundlesUrl() const {
     return impl_->web.FilesUrl("bundles");
 }
+std::pair<std::string, std::string> LocalBackend::WebIdentityPem() const {
+    const TlsIdentity* identity = impl_->web.Identity();
+    if (!identity)
+        return {};
+    return {identity->CertificatePem(), identity->PrivateKeyPem()};
+}
+
+const std::optional<engine::transport::ServerIdentity>& LocalBackend::RealtimeIdentity() const {
+    return impl_->realtimeIdentity;
+}
+
 std::string LocalBackend::PinnedKeyHex() const {
     return impl_->web.PinnedKeyHex();
 }

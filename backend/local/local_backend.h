@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/battle/battle_server.h"
@@ -24,6 +26,7 @@
 #include "backend/web_api/web_api.h"
 #include "engine/realtime/host.h"
 #include "engine/realtime/transport.h"
+#include "engine/transport/server_identity.h"
 
 namespace backend {
 
@@ -53,6 +56,9 @@ struct LocalBackendOptions {
     std::shared_ptr<engine::realtime::Transport> tcp;
     bool networkTransports = true;  // false: fall back to engine::realtime::Transports
     std::string realtimeHost = "127.0.0.1";
+    // The realtime servers' key; a fresh one when empty. Backends of one
+    // process serving several regions share one, so one pin covers them.
+    std::optional<engine::transport::ServerIdentity> realtimeIdentity;
     // Game-logic servers in the lists (at least one), so clients spread and
     // a reconnect can move on to the next one.
     size_t gameLogicServers = 3;
@@ -118,6 +124,10 @@ public:
     // Ed25519 key (empty when the realtime servers use given transports).
     std::string PinnedKeyHex() const;
     std::string RealtimePinnedKeyHex() const;
+    // The keys themselves, for another backend of this process to share:
+    // the web API's certificate and key as PEM, and the realtime servers'.
+    std::pair<std::string, std::string> WebIdentityPem() const;
+    const std::optional<engine::transport::ServerIdentity>& RealtimeIdentity() const;
     const std::filesystem::path& DataFolder() const;
 
     std::vector<RealtimeEndpoint> Endpoints() const;

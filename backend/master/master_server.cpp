@@ -72,6 +72,9 @@ constexpr uint8_t kKeyReconnects = 198;
 constexpr uint8_t kKeyMemory = 200;
 constexpr uint8_t kKeyCpu = 201;
 constexpr uint8_t kKeyCapacity = 28;
+constexpr uint8_t kKeyGameLogicLoads = 196;
+constexpr uint8_t kKeyGameLogicCpu = 195;
+constexpr uint8_t kKeyGameLogicRam = 194;
 
 // Chat table keys and message types.
 constexpr uint8_t kKeyText = 77;
@@ -107,8 +110,9 @@ std::string Trimmed(const std::string& text) {
     return begin < end ? std::string(begin, end) : std::string();
 }
 
-// Resident memory of this process in MB.
-int16_t ResidentMb() {
+}  // namespace
+
+int16_t ResidentMemoryMb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     if (!(statm >> pages >> resident))
@@ -116,8 +120,6 @@ int16_t ResidentMb() {
     const long mb = resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
     return static_cast<int16_t>(std::min<long>(mb, 32767));
 }
-
-}  // namespace
 
 // [SECTION] handler
 
@@ -163,6 +165,11 @@ void MasterServer::Attach(rt::TransportKind kind, rt::Host* host) {
 void MasterServer::SetBattleLoads(std::function<std::vector<BattleServerLoad>()> loads) {
     std::lock_guard lock(mutex_);
     loads_ = std::move(loads);
+}
+
+void MasterServer::SetGameLogicLoads(std::function<std::vector<GameLogicLoad>()> loads) {
+    std::lock_guard lock(mutex_);
+    glLoads_ = std::move(loads);
 }
 
 void MasterServer::SetStaff(uint32_t userId, bool staff) {
@@ -224,14 +231,19 @@ void MasterServer::OnOperation(const PeerKey& key, const rt::OperationRequest& r
     const uint8_t* raised =
         request.code == kOpRaiseEvent ? request.parameters.GetIf<uint8_t>(kKeyEventCode) : nullptr;
     std::vector<BattleServerLoad> loads;
+    std::vector<GameLogicLoad> glLoads;
     if (raised && *raised == kEvServerListRefresh) {
         std::function<std::vector<BattleServerLoad>()> source;
+        std::function<std::vector<GameLogicLoad>()> glSource;
         {
             std::lock_guard lock(mutex_);
             source = loads_;
+            glSource = glLoads_;
         }
         if (source)
             loads = source();
+        if (glSource)
+            glLoads = glSource();
     }
     std::lock_guard lock(mutex_);
     auto it = connections_.find(key);
@@ -248,7 +260,10 @@ void MasterServer::OnOperation(const PeerKey& key, const rt::OperationRequest& r
                 return;
             }
             if (*code == kEvServerListRefresh) {
-                SendLocked(key, kEvServerList, -1, Value(ServerList(loads)));
+                // The game-logic servers' loads are for the staff only.
+                const bool staff = staff_.count(it->second.userId) != 0;
+                SendLocked(key, kEvServerList, -1,
+                           Value(ServerList(loads, staff ? &glLoads : nullptr)));
                 return;
             }
             OnEventLocked(key, it->second.userId, *code, request.parameters.Find(kKeyEventData));
@@ -310,11 +325,17 @@ void MasterServer::OnEventLocked(const PeerKey& key, uint32_t userId, uint8_t co
                                  const Value* data) {
     switch (code) {
         case kEvServerStateRequest: {
+            if (!staff_.count(userId)) {
+                ++refused_;
+                engine::Log::Warning("[Master] state request from user {} refused: no staff right",
+                                     userId);
+                return;
+            }
             Table state{{kKeyPeerCount, static_cast<int32_t>(connections_.size())},
                         {kKeyLag, int16_t{0}},
                         {kKeyPing, int16_t{0}},
                         {kKeyReconnects, int16_t{0}},
-                        {kKeyMemory, ResidentMb()},
+                        {kKeyMemory, ResidentMemoryMb()},
                         {kKeyCpu, uint8_t{0}}};
             SendLocked(key, kEvServerStateRequest, -1, Value(std::move(state)));
             return;
@@ -545,16 +566,25 @@ Table MasterServer::FriendListLocked(uint32_t userId) const {
     return list;
 }
 
-Table MasterServer::ServerList(const std::vector<BattleServerLoad>& loads) {
+Table MasterServer::ServerList(const std::vector<BattleServerLoad>& loads,
+                               const std::vector<GameLogicLoad>* glLoads) {
+    std::optional<Table> glTable;
+    if (glLoads) {
+        glTable.emplace();
+        for (const GameLogicLoad& gl : *glLoads)
+            glTable->Set(gl.address,
+                         Table{{kKeyGameLogicCpu, gl.cpuPercent}, {kKeyGameLogicRam, gl.memoryMb}});
+    }
     Table list;
-    for (const BattleServerLoad& load : loads)
-        list.Set(load.address, Table{{kKeyPeerCount, load.players},
-                                     {kKeyLag, load.lagMs},
-                                     {kKeyPing, load.pingMs},
-                                     {kKeyReconnects, load.reconnects},
-                                     {kKeyMemory, load.memoryMb},
-                                     {kKeyCpu, load.cpuPercent},
-                                     {kKeyCapacity, load.capacity}});
+    for (const BattleServerLoad& load : loads) {
+        Table state{{kKeyPeerCount, load.players}, {kKeyLag, load.lagMs},
+                    {kKeyPing, load.pingMs},       {kKeyReconnects, load.reconnects},
+                    {kKeyMemory, load.memoryMb},   {kKeyCpu, load.cpuPercent},
+                    {kKeyCapacity, load.capacity}};
+        if (glTable)
+            state.Set(kKeyGameLogicLoads, *glTable);
+        list.Set(load.address, std::move(state));
+    }
     return list;
 }
 

@@ -49,6 +49,13 @@ struct BattleServerLoad {
     int16_t reconnects = 0;
 };
 
+// One game-logic server's load as the staff's lists show it.
+struct GameLogicLoad {
+    std::string address;  // "host:udp port"
+    float cpuPercent = 0;
+    int16_t memoryMb = 0;
+};
+
 // Where a player is fighting, for the friends' lists.
 struct PlayerWhereabouts {
     std::string server;  // "host:port" of the battle server
@@ -57,6 +64,9 @@ struct PlayerWhereabouts {
     int16_t levelMin = 0;
     int16_t levelMax = 0;
 };
+
+// The resident memory of this process in MB (the servers' memory figure).
+int16_t ResidentMemoryMb();
 
 class MasterServer {
 public:
@@ -81,7 +91,12 @@ public:
 
     // [SECTION] Wiring
     void SetBattleLoads(std::function<std::vector<BattleServerLoad>()> loads);
-    // The accounts whose staff right lets them send commands ("/ban", "/vip").
+    // The game-logic servers' loads; each battle server's row of a staff
+    // session's list carries them (196).
+    void SetGameLogicLoads(std::function<std::vector<GameLogicLoad>()> loads);
+    // The accounts whose staff right lets them send commands ("/ban", "/vip")
+    // and read the staff reports: the master's state (206) and the
+    // game-logic loads in the list; other sessions are refused them.
     void SetStaff(uint32_t userId, bool staff);
     // A player entered a battle room (whereabouts) or left it (none); friends
     // online are told (211).
@@ -121,7 +136,9 @@ private:
                           std::optional<engine::realtime::Value> data);
     engine::realtime::Table UserTableLocked(uint32_t userId, int32_t state, int64_t since) const;
     engine::realtime::Table FriendListLocked(uint32_t userId) const;
-    static engine::realtime::Table ServerList(const std::vector<BattleServerLoad>& loads);
+    // With the game-logic loads when given (a staff session's list).
+    static engine::realtime::Table ServerList(const std::vector<BattleServerLoad>& loads,
+                                              const std::vector<GameLogicLoad>* glLoads);
     bool OnlineLocked(uint32_t userId) const;
     int64_t UnixNow() const;
 
@@ -133,6 +150,7 @@ private:
     std::map<engine::realtime::TransportKind, engine::realtime::Host*> hosts_;
     std::map<PeerKey, Connection> connections_;
     std::function<std::vector<BattleServerLoad>()> loads_;
+    std::function<std::vector<GameLogicLoad>()> glLoads_;
     std::set<uint32_t> staff_;
     std::map<uint32_t, PlayerWhereabouts> whereabouts_;
     size_t refused_ = 0;

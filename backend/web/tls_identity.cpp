@@ -111,6 +111,31 @@ std::optional<TlsIdentity> TlsIdentity::LoadPem(const std::string& certPath,
     return TlsIdentity(std::move(impl));
 }
 
+std::optional<TlsIdentity> TlsIdentity::FromPem(const std::string& certPem,
+                                                const std::string& keyPem, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<TlsIdentity> {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
+    auto impl = std::make_unique<Impl>();
+    if (BIO* bio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()))) {
+        impl->cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+    }
+    if (!impl->cert)
+        return fail("no certificate in the given PEM");
+    if (BIO* bio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()))) {
+        impl->key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+    }
+    if (!impl->key)
+        return fail("no private key in the given PEM");
+    if (X509_check_private_key(impl->cert, impl->key) != 1)
+        return fail("the private key does not belong to the certificate");
+    return TlsIdentity(std::move(impl));
+}
+
 std::string TlsIdentity::PublicKeyHex() const {
     if (EVP_PKEY_get_base_id(impl_->key) != EVP_PKEY_RSA)
         return {};

@@ -23,6 +23,10 @@ public:
     static std::optional<TlsIdentity> LoadPem(const std::string& certPath,
                                               const std::string& keyPath, std::string* error);
 
+    // The same from PEM texts in memory (another server's identity shared).
+    static std::optional<TlsIdentity> FromPem(const std::string& certPem, const std::string& keyPem,
+                                              std::string* error);
+
     TlsIdentity(TlsIdentity&&) noexcept;
     TlsIdentity& operator=(TlsIdentity&&) noexcept;
     ~TlsIdentity();

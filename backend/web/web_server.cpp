@@ -397,7 +397,9 @@ bool WebServer::Start(const WebServerOptions& options, std::string* error) {
     s.options = options;
 
     std::string why;
-    if (!options.certPemPath.empty() || !options.keyPemPath.empty()) {
+    if (!options.certPem.empty() || !options.keyPem.empty()) {
+        s.identity = TlsIdentity::FromPem(options.certPem, options.keyPem, &why);
+    } else if (!options.certPemPath.empty() || !options.keyPemPath.empty()) {
         s.identity = TlsIdentity::LoadPem(options.certPemPath, options.keyPemPath, &why);
     } else {
         s.identity = TlsIdentity::Generate();

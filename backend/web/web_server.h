@@ -30,6 +30,9 @@ struct WebServerOptions {
     // fresh key and self-signed certificate.
     std::string certPemPath;
     std::string keyPemPath;
+    // Or both as PEM texts: several servers of one process sharing a key.
+    std::string certPem;
+    std::string keyPem;
     // One thread per open connection, started when one arrives that no idle
     // thread can take: this bounds the connections served at once. Past it a
     // new connection waits until one closes.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -58,6 +59,7 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
             account.reguid = json::Read<std::string>(a, "reguid", at);
             account.tokenHash = json::ReadOr(a, "regtoken_sha256", "", at);
             account.playerId = json::ReadOr(a, "playerId", "", at);
+            account.staff = json::ReadOr(a, "staff", false, at);
         } catch (const json::Error& e) {
             engine::Log::Warning("[Accounts] skipping an account: {}", e.what());
             continue;
@@ -74,6 +76,21 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
     if (store_.IsOpen())
         Seed();
     return true;
+}
+
+std::vector<uint32_t> Accounts::StaffIds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<uint32_t> ids;
+    for (const Account& a : seeds_)
+        if (a.staff)
+            ids.push_back(a.userId);
+    return ids;
+}
+
+bool Accounts::IsStaff(uint32_t userId) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(seeds_.begin(), seeds_.end(),
+                       [&](const Account& a) { return a.staff && a.userId == userId; });
 }
 
 void Accounts::Seed() {

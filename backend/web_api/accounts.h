@@ -28,6 +28,7 @@ struct Account {
     std::string tokenHash;  // lowercase hex of the token's SHA-256
     std::string playerId;   // the linked platform games-service id; empty: a guest
     bool guest = true;
+    bool staff = false;  // a seed's staff right ("staff": true)
 };
 
 // What a device sends with its sign-in ("data[...]" fields).
@@ -42,7 +43,7 @@ public:
     explicit Accounts(Store& store) : store_(store) {}
 
     // A seed file: a JSON array of {"user_id", "name", "reguid",
-    // "regtoken_sha256", "playerId"}. False (with the reason) when the file
+    // "regtoken_sha256", "playerId", "staff"}. False (with the reason) when the file
     // is unreadable or no array; a bad entry is skipped with a warning. The
     // seeds are written to the store (now when it is open, else by Seed);
     // a seed never replaces a stored account or credential.
@@ -84,6 +85,10 @@ public:
     // Fresh device credentials for an account, beside the ones it has (a
     // second device of the same player); nothing for an unknown account.
     std::optional<Issued> IssueCredentials(uint32_t userId);
+
+    // The staff accounts: the seeds that hold the staff right.
+    std::vector<uint32_t> StaffIds() const;
+    bool IsStaff(uint32_t userId) const;
 
     static std::string HashToken(std::string_view token);
     // Lowercase hex of `bytes` random bytes.

@@ -396,6 +396,16 @@ Json WebApi::SignIn(const WebRequest& request, bool registering) {
                               result.account.userId);
     }
 
+    // The staff's debugging sign-in names a user in its query: only a staff
+    // account's own device credentials open it, and it opens that account,
+    // never the one named.
+    if (request.Query("debugging") == "true" &&
+        (registering || !account || !accounts_.IsStaff(account->userId))) {
+        engine::Log::Warning("[WebApi] a debugging sign-in without a staff credential is refused");
+        account.reset();
+        issued.reset();
+    }
+
     std::string key;
     if (account) {
         key = Accounts::RandomHex(16);

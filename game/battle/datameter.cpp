@@ -33,7 +33,7 @@ const engine::StaticReset kReset{"Datameter", [] {
 
 // The developer overlay belongs to the staff tools.
 [[maybe_unused]] const bool kDeclared =
-    Wiring::DeclareSlot("Datameter::DebugLineSlot", "tools",
+    Wiring::DeclareSlot("Datameter::DebugLineSlot", "tools/overlays",
                         [] { return static_cast<bool>(Datameter::DebugLineSlot()); });
 
 }  // namespace

@@ -28,7 +28,7 @@ engine::Event<> SettingsDebugTab::OnServersStatsRequested;
 namespace {
 // The administrators' server statistics window opens on it.
 [[maybe_unused]] const bool kDeclared =
-    Wiring::DeclareEvent("SettingsDebugTab::OnServersStatsRequested", "menu", "tools",
+    Wiring::DeclareEvent("SettingsDebugTab::OnServersStatsRequested", "menu", "tools/server_stats",
                          [] { return !SettingsDebugTab::OnServersStatsRequested.Empty(); });
 }  // namespace
 namespace {

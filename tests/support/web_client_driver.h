@@ -59,25 +59,35 @@ public:
     // real time.
     bool Drive(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            Frame();
-        }
-        return true;
+        return DriveWith(
+            done, [this] { Frame(); }, limit);
     }
 
     // Realtime servers without a service thread of their own answer after
     // each frame, so client and servers take turns in this thread.
     void Frame() {
+        FrameWith(runtime_, [this] { server_.local.Service(); });
+    }
+
+    // The same for servers of another kind: `service` answers after each frame.
+    static void FrameWith(engine::Runtime& runtime, const std::function<void()>& service) {
         if (engine::http::RunningCount() > 0) {
-            runtime_.Step(0.0);
+            runtime.Step(0.0);
             engine::http::WaitForActivity(5);
         } else {
-            runtime_.Step(kFrame);
+            runtime.Step(kFrame);
         }
-        server_.local.Service();
+        service();
+    }
+    static bool DriveWith(const std::function<bool()>& done, const std::function<void()>& frame,
+                          std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            frame();
+        }
+        return true;
     }
 
     // Lets `seconds` of game time pass, serving transfers meanwhile.

@@ -80,7 +80,7 @@ bool DeclareHooks() {
     Wiring::DeclareEvent("ConnectionManager::OnLeaveBattleRoomRequested", "net", "battle",
                          [] { return !ConnectionManager::OnLeaveBattleRoomRequested().Empty(); });
     // The developer frame-rate display shows it.
-    Wiring::DeclareEvent("ConnectionManager::OnBattlePing", "net", "tools",
+    Wiring::DeclareEvent("ConnectionManager::OnBattlePing", "net", "tools/overlays",
                          [] { return !ConnectionManager::OnBattlePing().Empty(); });
     return true;
 }

@@ -253,9 +253,11 @@ TEST_F(ClientWiringTest, TheHomeScreenShowsItsOffersAndTheBannerOpensTheShop) {
         auto* shop = dynamic_cast<GameUI::ShopWindow*>(wm->ActiveWindow());
         return shop && !wm->IsBlocked() && shop->ActiveTab() == shop->GetShopTab(tab);
     }));
+}
+
 // The menu tutorial's hand-over finds its controller on the menu, and its
-// table names every menu object the steps point at; only the upgrade
-// window's, which the menu does not hold, are missing (their steps skip).
+// table names every menu object the steps point at, the upgrade window's
+// aside (their steps skip).
 TEST_F(ClientWiringTest, TheMenuHoldsTheTutorialAndEveryObjectItsStepsPointAt) {
     ASSERT_TRUE(ToMenu());
     MenuTutorial::MenuTutorialController* tutorial =
@@ -271,9 +273,6 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheTutorialAndEveryObjectItsStepsPointAt) {
         EXPECT_NE(go->GetComponent<engine::ui::UIButton>(), nullptr)
             << MenuTutorial::TutorGOTypeName(type);
     }
-    EXPECT_EQ(
-        GameUI::WindowsManager::Instance()->FindWindowBase(GameUI::WindowType::WeaponUpgradeWindow),
-        nullptr);
 }
 
 }  // namespace

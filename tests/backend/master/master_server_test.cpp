@@ -141,6 +141,7 @@ TEST_F(MasterServerTest, BattleServerListKeysEveryServerByHostAndPortWithItsLoad
         EXPECT_NE(state->GetIf<int16_t>(uint8_t{200}), nullptr);
         EXPECT_NE(state->GetIf<uint8_t>(uint8_t{201}), nullptr);
         EXPECT_GT(*state->GetIf<int32_t>(uint8_t{28}), 0);  // capacity
+        EXPECT_EQ(state->Find(uint8_t{196}), nullptr);      // game-logic loads: staff only
     }
     std::set<std::string> battle;
     for (const auto& e : local.Endpoints())
@@ -157,6 +158,28 @@ TEST_F(MasterServerTest, BattleServerListKeysEveryServerByHostAndPortWithItsLoad
     ASSERT_TRUE(RunUntil([&] { return a.Count(223) == 2; }));
     EXPECT_EQ(*Data(*a.Last(223))->GetIf<Table>(*battle.begin())->GetIf<int32_t>(uint8_t{214}), 1);
 
+    // The master's own state and the game-logic loads are for the staff.
+    a.Raise(206, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return local.Master().Refused() == 1; }));
+    EXPECT_EQ(a.Count(206), 0u);
+    local.Master().SetStaff(7, true);
+    a.Raise(210, std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return a.Count(223) == 3; }));
+    std::set<std::string> gameLogic;
+    for (const auto& e : local.Endpoints())
+        if (e.role == backend::ServerRole::GameLogic && e.transport == TransportKind::Udp)
+            gameLogic.insert(e.address);
+    for (const auto& entry : *Data(*a.Last(223))) {
+        const Table* loads = entry.value.If<Table>()->GetIf<Table>(uint8_t{196});
+        ASSERT_NE(loads, nullptr);
+        std::set<std::string> named;
+        for (const auto& gl : *loads) {
+            named.insert(gl.key.AsString());
+            EXPECT_NE(gl.value.If<Table>()->GetIf<float>(uint8_t{195}), nullptr);
+            EXPECT_NE(gl.value.If<Table>()->GetIf<int16_t>(uint8_t{194}), nullptr);
+        }
+        EXPECT_EQ(named, gameLogic);
+    }
     a.Raise(206, std::nullopt);
     ASSERT_TRUE(RunUntil([&] { return a.Count(206) == 1; }));
     const Table* own = Data(*a.Last(206));

@@ -317,16 +317,37 @@ TEST_F(GMNetworkManagerTest, SetClanAndStatisticsRefreshReachTheServer) {
     auto sub = GMNetworkManager::OnServerStatsReceived().Subscribe(
         [&](const Table& t) { stats.push_back(t); });
     EXPECT_TRUE(Session()->SendSetClanRequest("clan-signature"));
+    // The statistics are for the staff: an ordinary session is refused them.
+    EXPECT_TRUE(Session()->SendRequest(GameLogicEventCode::ServerListRefresh));
+    ASSERT_TRUE(Drive([&] { return Server().Refused() == 1; }));
+    EXPECT_TRUE(stats.empty());
+    Server().SetStaff(7, true);
     EXPECT_TRUE(Session()->SendRequest(GameLogicEventCode::ServerListRefresh));
     ASSERT_TRUE(Drive([&] { return !stats.empty(); }));
     EXPECT_EQ(Server().ClanSignatures(7), std::vector<std::string>{"clan-signature"});
     const auto received = Server().Received(7);
-    ASSERT_EQ(received.size(), 3u);
+    ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[1].request.parameters, (Table{{uint8_t{239}, "clan-signature"}}));
     // The refresh raises event 210 with nothing under 245.
-    EXPECT_EQ(received[2].request.parameters, (Table{{uint8_t{244}, uint8_t{210}}}));
+    EXPECT_EQ(received[3].request.parameters, (Table{{uint8_t{244}, uint8_t{210}}}));
     ASSERT_NE(stats[0].GetIf<int32_t>(uint8_t{6}), nullptr);
     EXPECT_EQ(*stats[0].GetIf<int32_t>(uint8_t{6}), 1);
+    // One table per game-logic server, keyed by its address, every figure there.
+    const Table* servers = stats[0].GetIf<Table>(uint8_t{7});
+    ASSERT_NE(servers, nullptr);
+    int32_t online = 0;
+    for (const auto& entry : *servers) {
+        const Table* s = entry.value.If<Table>();
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(entry.key.AsString().find(':'), std::string::npos);
+        for (uint8_t k : {6, 1, 2, 10, 11})
+            EXPECT_NE(s->GetIf<int32_t>(k), nullptr) << int(k);
+        for (uint8_t k : {7, 8, 9})
+            EXPECT_NE(s->GetIf<int64_t>(k), nullptr) << int(k);
+        EXPECT_LE(*s->GetIf<int64_t>(uint8_t{8}), *s->GetIf<int64_t>(uint8_t{7}));
+        online += *s->GetIf<int32_t>(uint8_t{1});
+    }
+    EXPECT_EQ(online, 1);
 }
 
 // [SECTION] Secrets
