@@ -346,8 +346,10 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
         }
         backend::ContractSettings contracts = local.Api().Contract().Settings();
         // A run that asks for a mode or map plays that battle first: the
-        // tutorial's last step is the home screen's quick battle.
-        contracts.tutorialOpen = opt.tutorial && opt.mode.empty() && opt.map.empty();
+        // tutorial's last step is the home screen's quick battle. A road of
+        // the menu alone plays no battle, so it starts past the tutorial.
+        contracts.tutorialOpen = opt.tutorial && opt.mode.empty() && opt.map.empty() &&
+                                 opt.road != "purchase" && opt.road != "equip";
         local.Api().Contract().SetSettings(contracts);
         target = {local.BaseUrl(), local.PinnedKeyHex(), &local, local.BundlesUrl(),
                   local.RealtimePinnedKeyHex()};
@@ -454,8 +456,11 @@ int RunClient(const ClientOptions& opt, std::FILE* out) {
     MenuRoadOptions menuOptions;
     menuOptions.purchase = opt.road == "purchase" || (opt.road.empty() && opt.battles > 0);
     menuOptions.equip = opt.road == "equip" || (opt.road.empty() && opt.battles > 0);
-    if (!opt.road.empty() && opt.road != "battle")
+    // The tutorial's road ends with the quick battle of its last step.
+    if (opt.road == "purchase" || opt.road == "equip")
         roadOptions.battles = 0;
+    else if (opt.road == "tutorial")
+        roadOptions.battles = 1;
     std::optional<Watchers> watchers;
     watchers.emplace(console, roadOptions, menuOptions, out);
     watchers->sceneNotice = engine::Scenes::sceneLoaded().Subscribe([&](const engine::Scene& s) {

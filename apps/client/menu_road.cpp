@@ -23,6 +23,7 @@
 #include "game/profile/weapon.h"
 #include "game/profile/weapon_slot.h"
 #include "game/shop/price_view.h"
+#include "game/tutorial/menu_tutorial_controller.h"
 #include "game/ui/popup_manager.h"
 #include "game/ui/prompt_popup.h"
 #include "game/ui/windows_manager.h"
@@ -154,6 +155,10 @@ void MenuRoad::Poll() {
     if (!begun_ || step_ == Step::Done || !failure_.empty())
         return;
     if (engine::Scenes::ActiveSceneName() != "Menu")
+        return;
+    // The menu tutorial's dim covers the menu while it runs.
+    if (auto* tutorial = MenuTutorial::MenuTutorialController::Instance();
+        tutorial && tutorial->IsRunning())
         return;
     const double inStep =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count();

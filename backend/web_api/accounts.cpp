@@ -79,7 +79,7 @@ bool Accounts::Load(const std::filesystem::path& file, std::string* error) {
 }
 
 std::vector<uint32_t> Accounts::StaffIds() const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     std::vector<uint32_t> ids;
     for (const Account& a : seeds_)
         if (a.staff)
@@ -88,7 +88,7 @@ std::vector<uint32_t> Accounts::StaffIds() const {
 }
 
 bool Accounts::IsStaff(uint32_t userId) const {
-    std::lock_guard lock(mutex_);
+    const ServiceLock lock(store_, mutex_);
     return std::any_of(seeds_.begin(), seeds_.end(),
                        [&](const Account& a) { return a.staff && a.userId == userId; });
 }

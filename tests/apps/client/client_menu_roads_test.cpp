@@ -23,7 +23,8 @@ protected:
                " --speed 10 " + options;
     }
     uint32_t FirstStart() {
-        const auto run = test::RunProgram(Client("--battles 0"), 90);
+        // Past the tutorials, whose own tests play them.
+        const auto run = test::RunProgram(Client("--battles 0 --no-tutorial"), 90);
         EXPECT_EQ(run.status, 0) << run.output;
         std::smatch m;
         if (!std::regex_search(run.output, m, std::regex(R"(profile: user (\d+), level)"))) {
