@@ -46,7 +46,6 @@ public:
 
     // [SECTION] State, for the menu and tests.
     bool InProgress() const { return _inProgress; }
-    int32_t SignatureAttempts() const { return _signatureAttempts; }
 
     void Update() override;
 
