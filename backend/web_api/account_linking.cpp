@@ -26,16 +26,37 @@ std::string AccountLinking::TakeCode(std::string_view text, std::string_view pla
     if (!code || !engine::platform::VerifyLocalAuthCode(*code) ||
         engine::platform::LocalPlayerId(code->publicKey) != playerId)
         return {};
-    std::lock_guard lock(mutex_);
-    const int64_t now = now_ ? now_() : SystemNow();
-    if (code->issuedAt > now + 60 || now - code->issuedAt > CODE_MAX_AGE)
-        return {};
-    std::erase_if(usedNonces_, [now](const auto& used) { return used.second < now; });
-    // One-time: a code seen before proves nothing.
-    if (!usedNonces_.emplace(engine::platform::LocalAuthCodeNonce(*code), now + 2 * CODE_MAX_AGE)
-             .second)
+    if (!TakeFresh(code->issuedAt, engine::platform::LocalAuthCodeNonce(*code)))
         return {};
     return std::string(playerId);
+}
+
+bool AccountLinking::TakeFresh(int64_t issuedAt, const std::string& nonce) {
+    std::lock_guard lock(mutex_);
+    const int64_t now = now_ ? now_() : SystemNow();
+    if (issuedAt > now + 60 || now - issuedAt > CODE_MAX_AGE)
+        return false;
+    std::erase_if(usedNonces_, [now](const auto& used) { return used.second < now; });
+    // One-time: a proof seen before proves nothing.
+    return usedNonces_.emplace(nonce, now + 2 * CODE_MAX_AGE).second;
+}
+
+Json AccountLinking::LinkGameCenter(const WebRequest& request) {
+    const std::string playerId(request.Form("data[playerId]"));
+    auto signature = engine::platform::ParseLocalIdentitySignature(
+        request.Form("data[pku]"), request.Form("data[sig]"), request.Form("data[slt]"),
+        request.Form("data[tst]"));
+    // Each signature once: its bytes (not its text, whose case may vary) are
+    // the remembered nonce.
+    if (!signature ||
+        !engine::platform::VerifyLocalIdentitySignature(*signature, playerId, kAppIdentifier) ||
+        !TakeFresh(signature->timestamp / 1000,
+                   "gc:" + std::string(signature->signature.begin(), signature->signature.end()))) {
+        engine::Log::Info("[AccountLinking] user {}: the identity signature proves nothing",
+                          request.userId);
+        return Envelope(false, request.page, kNoGoogleConnection);
+    }
+    return LinkProven(request, playerId);
 }
 
 Json AccountLinking::Link(const WebRequest& request) {
@@ -46,6 +67,10 @@ Json AccountLinking::Link(const WebRequest& request) {
                           request.userId);
         return Envelope(false, request.page, kNoGoogleConnection);
     }
+    return LinkProven(request, playerId);
+}
+
+Json AccountLinking::LinkProven(const WebRequest& request, const std::string& playerId) {
     if (auto owner = accounts_.FindByPlayerId(playerId)) {
         auto issued = accounts_.IssueCredentials(owner->userId);
         if (!issued)

@@ -9,6 +9,10 @@
 //     ("reg"), so the device can switch to it;
 //   - it belongs to none and this account is a guest: it is linked here;
 //   - otherwise the answer is false with the code of why.
+// The iOS variant ("page=account&act=cgc") proves the player id with the
+// local games bridge's identity signature instead: it must be the player
+// key's signature for this app, made within the last CODE_MAX_AGE seconds
+// and not sent before (its salt is remembered).
 // Safe from any thread.
 
 #include <cstdint>
@@ -29,7 +33,10 @@ public:
 
     explicit AccountLinking(Accounts& accounts) : accounts_(accounts) {}
 
+    static constexpr std::string_view kAppIdentifier = "org.shooter.client";
+
     Json Link(const WebRequest& request);
+    Json LinkGameCenter(const WebRequest& request);
     // Tests move the clock; unix seconds.
     void SetClock(std::function<int64_t()> now);
     // The player id when the code proves it (and takes the code); empty
@@ -37,6 +44,11 @@ public:
     std::string TakeCode(std::string_view code, std::string_view playerId);
 
 private:
+    Json LinkProven(const WebRequest& request, const std::string& playerId);
+    // True when `nonce` was not seen within the window around `issuedAt`
+    // (unix seconds) and is now remembered.
+    bool TakeFresh(int64_t issuedAt, const std::string& nonce);
+
     Accounts& accounts_;
     std::mutex mutex_;
     std::map<std::string, int64_t> usedNonces_;  // nonce to when it can be forgotten

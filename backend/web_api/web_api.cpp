@@ -195,6 +195,8 @@ void WebApi::Register(WebServer& server) {
     server.RegisterRoute(
         "auth", "au", [this](const WebRequest& r) { return SignIn(r, false); }, open);
     server.RegisterRoute("account", "cg", [this](const WebRequest& r) { return linking_.Link(r); });
+    server.RegisterRoute("account", "cgc",
+                         [this](const WebRequest& r) { return linking_.LinkGameCenter(r); });
     server.RegisterRoute("ads", "fg", [this](const WebRequest& r) { return rewards_.FreeGold(r); });
     server.RegisterRoute("ads", "ct",
                          [this](const WebRequest& r) { return rewards_.ChestTime(r); });

@@ -90,6 +90,38 @@ bool VerifyLocalAuthCode(const LocalAuthCode& code) {
                                        text.size(), code.publicKey.data()) == 0;
 }
 
+std::optional<LocalIdentitySignature> ParseLocalIdentitySignature(std::string_view publicKeyUrl,
+                                                                  std::string_view signature,
+                                                                  std::string_view salt,
+                                                                  std::string_view timestamp) {
+    constexpr std::string_view kKeyPrefix = "local-games-service:";
+    LocalIdentitySignature out;
+    if (!publicKeyUrl.starts_with(kKeyPrefix) ||
+        !ReadHex(publicKeyUrl.substr(kKeyPrefix.size()), out.publicKey) ||
+        !ReadHex(signature, out.signature) || !ReadHex(salt, out.salt))
+        return std::nullopt;
+    if (timestamp.empty() || timestamp.size() > 15 || timestamp.front() == '-')
+        return std::nullopt;
+    auto [end, ec] =
+        std::from_chars(timestamp.data(), timestamp.data() + timestamp.size(), out.timestamp);
+    if (ec != std::errc() || end != timestamp.data() + timestamp.size())
+        return std::nullopt;
+    return out;
+}
+
+bool VerifyLocalIdentitySignature(const LocalIdentitySignature& signature,
+                                  std::string_view playerId, std::string_view appId) {
+    if (LocalPlayerId(signature.publicKey) != playerId)
+        return false;
+    std::string message = std::string(playerId) + std::string(appId);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        message += static_cast<char>((signature.timestamp >> shift) & 0xff);
+    message.append(signature.salt.begin(), signature.salt.end());
+    return crypto_sign_verify_detached(signature.signature.data(),
+                                       reinterpret_cast<const unsigned char*>(message.data()),
+                                       message.size(), signature.publicKey.data()) == 0;
+}
+
 std::string LocalPlayerId(const std::array<uint8_t, 32>& publicKey) {
     EnsureSodium();
     std::array<uint8_t, crypto_hash_sha256_BYTES> digest{};

@@ -3,8 +3,11 @@
 //   a auth code of the local games service   d games-service definitions
 //   m achievement map                        l account-linking answer
 //   g free-gold answer     t chest-time answer     s ads settings
+//   i identity signature of the iOS games bridge (its four form fields, one
+//     a line: public key URL, signature, salt, time stamp)
 // Besides the sanitizers' checks, the readers keep their contracts.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -35,6 +38,26 @@ void AuthCode(std::string_view text) {
     if (engine::platform::VerifyLocalAuthCode(*code))
         FUZZ_CHECK(engine::platform::LocalPlayerId(code->publicKey).starts_with("local:"));
     FUZZ_CHECK(engine::platform::LocalAuthCodeNonce(*code).size() == 32);
+}
+
+void IdentitySignature(std::string_view text) {
+    std::string_view fields[4];
+    for (auto& field : fields) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        field = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    const auto signature =
+        engine::platform::ParseLocalIdentitySignature(fields[0], fields[1], fields[2], fields[3]);
+    if (!signature)
+        return;
+    FUZZ_CHECK(fields[0].starts_with("local-games-service:"));
+    FUZZ_CHECK(signature->timestamp >= 0);
+    // Only the key's own player id can verify.
+    FUZZ_CHECK(!engine::platform::VerifyLocalIdentitySignature(*signature, "local:other",
+                                                               "org.shooter.client"));
+    engine::platform::VerifyLocalIdentitySignature(
+        *signature, engine::platform::LocalPlayerId(signature->publicKey), "org.shooter.client");
 }
 
 void Definitions(std::string_view text) {
@@ -101,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    constexpr std::string_view kKinds = "admlgts";
+    constexpr std::string_view kKinds = "admlgtsi";
     const char kind = kKinds.find(static_cast<char>(data[0])) != std::string_view::npos
                           ? static_cast<char>(data[0])
                           : kKinds[data[0] % kKinds.size()];
@@ -126,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 't':
             Answer<GameLogic::JSON::JSON_OPEN_CHEST_TIME>(text, [](const auto&) {});
+            break;
+        case 'i':
+            IdentitySignature(text);
             break;
         default:
             AdsSettings(text);

@@ -12,6 +12,7 @@
 #include "engine/render/quality_settings.h"
 
 #include "engine/core/game_object.h"
+#include "engine/device/device.h"
 #include "engine/localization/localization.h"
 #include "engine/ui/ui_atlas.h"
 #include "engine/ui/ui_grid.h"
@@ -29,6 +30,7 @@
 #include "game/menu/settings_other_tab.h"
 #include "game/menu/settings_region_tab.h"
 #include "game/menu/settings_window.h"
+#include "game/platform/account_linking_controls.h"
 #include "game/ui/tab_button.h"
 #include "game/ui/template_widgets.h"
 #include "game/ui/ui_toggle.h"
@@ -267,6 +269,22 @@ void BuildLanguageTab(SettingsWindow* window, GameObject* bar, int column) {
     item->SetActive(false);
 }
 
+// The account section: links a guest to the platform's games account,
+// unlinks a linked player (the linker is the platform's own).
+void BuildAccountButton(GameObject* content, glm::vec3 position) {
+    UIButton* button = Button<SocialPlatformConnectButton>(content, "BtnAccount", position, 420, 90,
+                                                           "BtnGreyMood", nullptr, nullptr);
+    GameObject* go = button->gameObject();
+    auto* connect = go->AddComponent<SocialPlatformConnectButton>();
+    button->onClick.emplace_back(connect, &SocialPlatformConnectButton::OnChangeUserClicked);
+    connect->_stateConnected = Child(go, "Connected", glm::vec3(0.0f));
+    Term(connect->_stateConnected.Get(), "Caption", glm::vec3(0.0f), 400, 30,
+         "Settings/btnAccountUnlink");
+    connect->_stateDisconnected = Child(go, "Disconnected", glm::vec3(0.0f));
+    Term(connect->_stateDisconnected.Get(), "Caption", glm::vec3(0.0f), 400, 30,
+         "Settings/btnAccountLink");
+}
+
 void BuildOtherTab(SettingsWindow* window, GameObject* bar, int column) {
     GameObject* content = nullptr;
     auto* tab =
@@ -289,6 +307,9 @@ void BuildOtherTab(SettingsWindow* window, GameObject* bar, int column) {
             Button(content, link.name, {0.0f, y, 0.0f}, 420, 90, "BtnGreyMood", tab, link.onClick))
             ->SetTerm(link.term);
         y -= 120.0f;
+    }
+    if (engine::Device::GetPlatform() == engine::Platform::iOS) {
+        BuildAccountButton(content, {480.0f, 240.0f, 0.0f});
     }
     tab->_adminDebugObj = Child(content, "AdminDebug", {0.0f, y, 0.0f});
     tab->_adminDebugObj->SetActive(false);

@@ -15,20 +15,19 @@ engine::platform::GameCenter& Bridge() {
     return engine::platform::Services::GameCenterBridge();
 }
 
-// Each byte as two upper-case hex digits, in order, without separators.
-std::string UpperHex(const std::vector<uint8_t>& bytes) {
+std::string ErrorText(const engine::platform::GameCenterResult& result) {
+    return result.error ? result.error->message : std::string("null");
+}
+
+}  // namespace
+
+std::string IdentityHex(const std::vector<uint8_t>& bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (uint8_t b : bytes)
         out += fmt::format("{:02X}", b);
     return out;
 }
-
-std::string ErrorText(const engine::platform::GameCenterResult& result) {
-    return result.error ? result.error->message : std::string("null");
-}
-
-}  // namespace
 
 AuthIosdHelper* AuthIosdHelper::CreateObject() {
     engine::GameObject* object = engine::GameObject::Create("AuthIosdHelper");
@@ -73,9 +72,9 @@ void AuthIosdHelper::OnSignatureRetrieved(const engine::platform::IdentitySignat
     if (!signature.publicKeyUrl.empty())
         credentials->AuthPublicKeyUrl = signature.publicKeyUrl;
     if (!signature.signature.empty())
-        credentials->AuthSignature = UpperHex(signature.signature);
+        credentials->AuthSignature = IdentityHex(signature.signature);
     if (!signature.salt.empty())
-        credentials->AuthSalt = UpperHex(signature.salt);
+        credentials->AuthSalt = IdentityHex(signature.salt);
     if (signature.timestamp != 0)
         credentials->AuthTimestamp = std::to_string(signature.timestamp);
     ThrowOk();

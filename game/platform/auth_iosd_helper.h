@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "game/platform/auth_helper_base.h"
@@ -14,6 +15,10 @@ namespace engine::platform {
 struct GameCenterResult;
 struct IdentitySignature;
 }  // namespace engine::platform
+
+// The identity signature's bytes as the web API takes them: each byte as two
+// upper-case hex digits, in order, without separators.
+std::string IdentityHex(const std::vector<uint8_t>& bytes);
 
 class AuthIosdHelper final : public AuthHelperBase {
 public:

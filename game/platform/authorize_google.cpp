@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/singleton.h"
+#include "engine/device/device.h"
 #include "engine/http/form.h"
 #include "engine/json/json_read.h"
 #include "engine/platform/services.h"
@@ -19,6 +20,7 @@
 #include "game/net/auth.h"
 #include "game/net/auth_android_v2.h"
 #include "game/net/web_urls.h"
+#include "game/platform/authorize_game_center.h"
 #include "game/platform/json_connect_social.h"
 #include "game/platform/platform_hooks.h"
 #include "game/ui/popup_manager.h"
@@ -302,5 +304,7 @@ void AuthorizeGoogle::SignOutIfActive() {
 }  // namespace SocialPlatformAuthorizations
 
 SocialPlatformAuthorizations::ISocialPlatformAuthorizer* AuthorizerByButtonFactory::Get() {
+    if (engine::Device::GetPlatform() == engine::Platform::iOS)
+        return SocialPlatformAuthorizations::AuthorizeGameCenter::Instance();
     return SocialPlatformAuthorizations::AuthorizeGoogle::Instance();
 }

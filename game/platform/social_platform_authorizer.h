@@ -27,6 +27,7 @@ public:
 
 class AuthorizerByButtonFactory {
 public:
-    // The authorizer of the account buttons: the games-service linker.
+    // The authorizer of the account buttons: the iOS games bridge's linker
+    // on iOS, the games-service linker elsewhere.
     static SocialPlatformAuthorizations::ISocialPlatformAuthorizer* Get();
 };

@@ -49,6 +49,8 @@ protected:
     engine::ui::UITestDriver player{&runtime};
 
     ClientSetUpTest() { Install(); }
+    // The program run as another platform (its "--platform").
+    explicit ClientSetUpTest(engine::Platform platform) : platform_(platform) { Install(); }
     ~ClientSetUpTest() override {
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, nullptr);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, nullptr);
@@ -161,9 +163,11 @@ protected:
     }
 
 private:
+    engine::Platform platform_ = engine::Platform::Android;
+
     void Install() {
         engine::Screen::SetResolution(1920, 1080, true);
-        engine::Device::SetPlatform(engine::Platform::Android);
+        engine::Device::SetPlatform(platform_);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Udp, server.network);
         engine::realtime::Transports::Set(engine::realtime::TransportKind::Tcp, server.network);
         client::ClientOptions options;

@@ -26,6 +26,9 @@
 #include "game/menu/main_menu_head.h"
 #include "game/shop/windows/banners.h"
 #include "game/shop/windows/premium_panels.h"
+#include "game/platform/account_linking_controls.h"
+#include "game/platform/authorize_game_center.h"
+#include "game/platform/social_platform_authorizer.h"
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/shop/windows/week_items_panel.h"
@@ -170,6 +173,27 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheClanListWindowsAndPopups) {
         EXPECT_TRUE(engine::Resources::HasPrefab(std::string(GameUI::PopupManager::POPUP_PATH) +
                                                  PopupTypeName(kind)))
             << PopupTypeName(kind);
+}
+
+// The settings window's account section is the iOS client's, with the iOS
+// games bridge's linker behind its button; other platforms have none.
+class ClientIosWiringTest : public test::ClientSetUpTest {
+protected:
+    ClientIosWiringTest() : ClientSetUpTest(engine::Platform::iOS) {}
+};
+
+TEST_F(ClientIosWiringTest, TheSettingsAccountButtonLinksThroughTheIosGamesBridge) {
+    ASSERT_TRUE(ToMenu());
+    engine::GameObject* button = Named("BtnAccount");
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->GetComponent<GameUI::SocialPlatformConnectButton>(), nullptr);
+    EXPECT_EQ(AuthorizerByButtonFactory::Get(),
+              SocialPlatformAuthorizations::AuthorizeGameCenter::Instance());
+}
+
+TEST_F(ClientWiringTest, TheAndroidSettingsHaveNoAccountSection) {
+    ASSERT_TRUE(ToMenu());
+    EXPECT_EQ(Named("BtnAccount"), nullptr);
 }
 
 // Every way into the shop window lands on its tab: the home screen's and the

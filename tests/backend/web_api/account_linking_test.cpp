@@ -104,3 +104,111 @@ TEST_F(LinkingRouteTest, AnOwnedPlayerGivesItsAccountAndCredentialsThatSignIn) {
 }
 
 }  // namespace
+
+// The iOS variant: the local games bridge's identity signature.
+class GameCenterLinkingTest : public LinkingRouteTest {
+protected:
+    struct Signed {
+        std::string pku, sig, slt, tst;
+    };
+
+    static std::string UpperHex(const uint8_t* bytes, size_t size) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string out;
+        for (size_t i = 0; i < size; ++i) {
+            out += kDigits[bytes[i] >> 4];
+            out += kDigits[bytes[i] & 15];
+        }
+        return out;
+    }
+
+    // Signs as the bridge does: player id, app, time stamp (ms, big-endian), salt.
+    Signed Sign(int64_t millis, std::string_view app = AccountLinking::kAppIdentifier) const {
+        std::array<uint8_t, 16> salt{};
+        randombytes_buf(salt.data(), salt.size());
+        std::string message = playerId + std::string(app);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            message += static_cast<char>((millis >> shift) & 0xff);
+        message.append(salt.begin(), salt.end());
+        std::array<uint8_t, 64> signature{};
+        crypto_sign_detached(signature.data(), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             key.data());
+        std::array<uint8_t, 32> publicKey{};
+        crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
+        return {"local-games-service:" + UpperHex(publicKey.data(), publicKey.size()),
+                UpperHex(signature.data(), signature.size()), UpperHex(salt.data(), salt.size()),
+                std::to_string(millis)};
+    }
+
+    backend::Json LinkSigned(const Signed& s, const std::string& id) {
+        WebRequest r;
+        r.page = "account";
+        r.act = "cgc";
+        r.userId = me;
+        r.form["data[did]"] = "device";
+        r.form["data[playerId]"] = id;
+        r.form["data[sig]"] = s.sig;
+        r.form["data[slt]"] = s.slt;
+        r.form["data[pku]"] = s.pku;
+        r.form["data[tst]"] = s.tst;
+        return linking.LinkGameCenter(r);
+    }
+};
+
+TEST_F(GameCenterLinkingTest, OnlyAFreshSignatureOfTheNamedPlayerForThisAppLinks) {
+    const int64_t ms = kNow * 1000;
+    const auto flipped = [](Signed s) {
+        s.sig[10] = s.sig[10] == '0' ? '1' : '0';
+        return s;
+    };
+    const auto otherSalt = [](Signed s) {
+        s.slt[0] = s.slt[0] == '0' ? '1' : '0';
+        return s;
+    };
+    const auto otherTime = [](Signed s) {
+        s.tst = std::to_string(std::stoll(s.tst) + 1);
+        return s;
+    };
+    const auto noKey = [](Signed s) {
+        s.pku = "https://static.example/public.cer";
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Signed signed_;
+        std::string playerId;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"eleven minutes old", Sign(ms - (AccountLinking::CODE_MAX_AGE + 60) * 1000), playerId,
+         false},
+        {"two minutes ahead", Sign(ms + 120000), playerId, false},
+        {"forged signature", flipped(Sign(ms)), playerId, false},
+        {"salt changed", otherSalt(Sign(ms)), playerId, false},
+        {"time stamp changed", otherTime(Sign(ms)), playerId, false},
+        {"another app", Sign(ms, "org.other.app"), playerId, false},
+        {"another player named", Sign(ms), "local:00000000000000000000000000000000", false},
+        {"a key the backend cannot read", noKey(Sign(ms)), playerId, false},
+        {"fresh", Sign(ms - 30000), playerId, true},
+    };
+    for (const Case& c : cases) {
+        const auto answer = LinkSigned(c.signed_, c.playerId);
+        EXPECT_EQ(answer.value("result", false), c.linked) << c.name;
+        EXPECT_EQ(accounts.Find(me)->playerId == playerId, c.linked) << c.name;
+        if (!c.linked) {
+            EXPECT_EQ(answer.value("code", 0), AccountLinking::kNoGoogleConnection) << c.name;
+        }
+    }
+}
+
+TEST_F(GameCenterLinkingTest, ASignatureIsTakenOnceInEitherCase) {
+    const Signed s = Sign(kNow * 1000);
+    Signed lower = s;
+    for (char& c : lower.sig)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(LinkSigned(s, playerId).value("result", false));
+    const auto again = LinkSigned(lower, playerId);
+    EXPECT_FALSE(again.value("result", false));
+    EXPECT_EQ(again.value("code", 0), AccountLinking::kNoGoogleConnection);
+}

@@ -43,6 +43,37 @@ public:
         return engine::platform::SignLocalAuthCode(secretKey_, now);
     }
 
+    // The iOS bridge's identity signature as the local bridge makes it, for
+    // this app at `millis` (unix milliseconds).
+    engine::platform::IdentitySignature Identity(
+        int64_t millis, std::string_view app = "org.shooter.client") const {
+        engine::platform::IdentitySignature s;
+        s.result.success = true;
+        s.timestamp = millis;
+        s.salt.resize(16);
+        randombytes_buf(s.salt.data(), s.salt.size());
+        std::string message = id + std::string(app);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            message += static_cast<char>((millis >> shift) & 0xff);
+        message.append(s.salt.begin(), s.salt.end());
+        s.signature.resize(64);
+        crypto_sign_detached(s.signature.data(), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             secretKey_.data());
+        std::array<uint8_t, 32> publicKey{};
+        crypto_sign_ed25519_sk_to_pk(publicKey.data(), secretKey_.data());
+        std::string hex(2 * publicKey.size() + 1, '\0');
+        sodium_bin2hex(hex.data(), hex.size(), publicKey.data(), publicKey.size());
+        hex.pop_back();
+        s.publicKeyUrl = "local-games-service:" + hex;
+        return s;
+    }
+    static int64_t NowMillis() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
     std::string id;
 
 private:
