@@ -14,8 +14,8 @@
 #include <chrono>
 
 #include "backend/web/web_params.h"
-#include "backend/web_api/service_lock.h"
 #include "backend/web_api/catalogues.h"
+#include "backend/web_api/service_lock.h"
 #include "engine/core/log.h"
 #include "engine/json/json_read.h"
 

@@ -29,11 +29,11 @@
 #include "game/progression/player_info_window.h"
 #include "game/scenes/menu_scene_manager.h"
 #include "game/shop/windows/shop_window.h"
-#include "game/social/friends/friends_window.h"
-#include "game/tutorial/menu_tutorial_template.h"
+#include "game/social/clan_list/clan_list_template.h"
 #include "game/social/clan_window/clan_window.h"
 #include "game/social/clan_window/clan_window_template.h"
-#include "game/social/clan_list/clan_list_template.h"
+#include "game/social/friends/friends_window.h"
+#include "game/tutorial/menu_tutorial_template.h"
 #include "game/ui/windows_manager.h"
 
 namespace game::scenes {

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "engine/core/transform.h"
-#include "engine/ui/ui_sprite.h"
-#include "engine/ui/ui_button.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_sprite.h"
 #include "game/foundation/wiring.h"
 #include "game/menu/main_menu_head.h"
-#include "game/shop/windows/banners.h"
-#include "game/shop/windows/premium_panels.h"
 #include "game/platform/account_linking_controls.h"
 #include "game/platform/authorize_game_center.h"
 #include "game/platform/social_platform_authorizer.h"
+#include "game/shop/windows/banners.h"
+#include "game/shop/windows/premium_panels.h"
 #include "game/shop/windows/shop_tabs.h"
 #include "game/shop/windows/shop_window.h"
 #include "game/shop/windows/week_items_panel.h"
@@ -133,10 +133,9 @@ TEST_F(ClientWiringTest, TheMenuHoldsTheEquipmentWindowsTheHomeScreenOpens) {
     ASSERT_NE(wm, nullptr);
     for (GameUI::WindowType kind :
          {GameUI::WindowType::Weapons, GameUI::WindowType::WeaponPartWindow,
-          GameUI::WindowType::Boosts, GameUI::WindowType::Wears,
-          GameUI::WindowType::FriendsWindow, GameUI::WindowType::WeaponUpgradeWindow,
-          GameUI::WindowType::WearUpgradeWindow, GameUI::WindowType::WeaponCraftWindow,
-          GameUI::WindowType::WearCraftWindow}) {
+          GameUI::WindowType::Boosts, GameUI::WindowType::Wears, GameUI::WindowType::FriendsWindow,
+          GameUI::WindowType::WeaponUpgradeWindow, GameUI::WindowType::WearUpgradeWindow,
+          GameUI::WindowType::WeaponCraftWindow, GameUI::WindowType::WearCraftWindow}) {
         GameUI::WindowBase* window = nullptr;
         EXPECT_NO_THROW(window = wm->GetWindowBase(kind)) << GameUI::WindowTypeName(kind);
         EXPECT_NE(window, nullptr) << GameUI::WindowTypeName(kind);
