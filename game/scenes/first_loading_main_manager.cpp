@@ -493,11 +493,10 @@ void FirstLoadingMainManager::LastStep() {
     if (tutorialOpen) {
         Analytic::AddFirstEntranceEvent(Step::FirstLoading, "LastStep ShowTutorialScene");
         SetProgress(100);
-        if (scenes && engine::Scenes::CanLoad(ScenesNames::Training))
-            scenes->LoadScene(ScenesNames::Training, nullptr, false);
-        else if (scenes)
-            // A build without the battle tutorial's scene hands over to the
-            // menu tutorial at once.
+        // The battle tutorial's firing lessons cannot be played through yet
+        // (the settings' tutorial button opens it): a new player starts at
+        // the menu tutorial, which the battle tutorial hands over to.
+        if (scenes)
             scenes->LoadScene(
                 ScenesNames::Menu,
                 [](const engine::Scene&) { MenuTutorial::StartAfterBattleTutorial(); }, false);

@@ -37,7 +37,7 @@ TEST(NavMeshTest, OnEveryMapEverySpawnPointReachesEveryOther) {
         }
         ++mapsSeen;
     }
-    EXPECT_EQ(mapsSeen, 9);
+    EXPECT_EQ(mapsSeen, 10);  // the nine battle maps and the tutorial's scene
 }
 
 // A base behind its team's gate: a walker barred by the closed gate finds

@@ -172,5 +172,7 @@ TEST(MapData, EveryBaseListMapIsAWellFormedMapOfItsModes) {
         }
     }
     std::vector<std::string> found = maps::ListMaps(folder);
+    // Besides the battle maps, the battle tutorial's scene, which no base list offers.
+    listed.insert("Training_camp");
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), listed);
 }
