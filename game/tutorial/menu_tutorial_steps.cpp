@@ -332,10 +332,14 @@ engine::Task EquipDroppedMachineGunStep::SelectAndOffer(DroppedWeapon dropped) {
 
 namespace {
 
-// The upgrade window is not in this menu: the upgrade steps skip.
+// Without the upgrade window, or its button in the tutorial's table, the
+// upgrade steps skip.
 bool UpgradeWindowInMenu() {
     GameUI::WindowsManager* wm = Windows();
-    return wm && wm->FindWindowBase(GameUI::WindowType::WeaponUpgradeWindow);
+    MenuTutorialController* ctrl = MenuTutorialController::Instance();
+    return wm && wm->FindWindowBase(GameUI::WindowType::WeaponUpgradeWindow) && ctrl &&
+           ctrl->_referencesCollector &&
+           ctrl->_referencesCollector->HasRef(TutorGOType::OpenUpgradeWinBtn);
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ std::string TutorGOTypeName(TutorGOType type) {
 
 // [SECTION] TutorRefCollector
 
+bool TutorRefCollector::HasRef(TutorGOType type) const {
+    for (const Item& item : _tutorialObjects)
+        if (item.Type == type && item.GO.Get())
+            return true;
+    return false;
+}
+
 engine::GameObject* TutorRefCollector::GetRef(TutorGOType type) const {
     for (const Item& item : _tutorialObjects)
         if (item.Type == type)

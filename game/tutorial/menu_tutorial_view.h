@@ -68,6 +68,7 @@ public:
     // The first record's object; none (with an error line) when no record
     // has the type.
     engine::GameObject* GetRef(TutorGOType type) const;
+    bool HasRef(TutorGOType type) const;
 
 protected:
     void OnCloned(const engine::CloneMap& map) override;
