@@ -152,12 +152,12 @@ TEST_F(ClientClanListTest, TheTopListSortsByTrophiesAndOffersEnteringWhereTheRul
     EXPECT_FALSE(rows[2].enter) << "a closed clan takes nobody";
     EXPECT_TRUE(list->_createClanBtn->isEnabled());
 
-    // Joining the open clan from its row: the player's clan, then home.
+    // Joining the open clan from its row: the player's clan, then its window.
     TapIn(rows[1].view, "BtnEnter");
     ASSERT_TRUE(Drive([&] { return ClanMembership::Clan() != nullptr; }));
     EXPECT_EQ(Clans().ClanOf(Me()), ids[0]);
-    ASSERT_TRUE(Drive([&] { return Window()->Type() == WindowType::Home; }));
-    EXPECT_EQ(NoClanWindowLines(), 1u);
+    ASSERT_TRUE(Drive([&] { return Window()->Type() == WindowType::ClanWindow; }));
+    EXPECT_EQ(NoClanWindowLines(), 0u);
 }
 
 TEST_F(ClientClanListTest, SearchSendsThreeCharactersOrMoreAndTellsAnEmptyResult) {
@@ -289,9 +289,10 @@ TEST_F(ClientClanListTest, CreationChecksLevelAndFieldsFirstThenPaysAndOpensTheC
     TypeIn(create, "DescInput", "the bravest of all");
     TapIn(create, "BtnCreate");
     ASSERT_TRUE(Drive([&] { return !create->IsCreationInProgress() && ClanMembership::Clan(); }));
-    ASSERT_TRUE(Drive([&] { return Window()->Type() == WindowType::Home; }));
+    ASSERT_TRUE(Drive([&] { return Window()->Type() == WindowType::ClanWindow; }));
     web.Advance(0.5);
-    EXPECT_EQ(NoClanWindowLines(), 1u) << "the clan window is opened once";
+    EXPECT_EQ(Window()->Type(), WindowType::ClanWindow);
+    EXPECT_EQ(NoClanWindowLines(), 0u);
     const auto mine = Clans().ClanOf(Me());
     ASSERT_TRUE(mine);
     EXPECT_EQ(Clans().Find(*mine)->name, "Brave Ones");
