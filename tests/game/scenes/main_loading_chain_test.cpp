@@ -49,14 +49,16 @@ TEST_F(ChainTest, AColdStartWalksEveryStepToTheMenu) {
         EXPECT_NE(e.page, "clan") << e.act;
 }
 
-TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheTrainingCampACompletedOneInTheMenu) {
+TEST_F(ChainTest, AnOpenTutorialContractEndsTheRoadInTheMenuAsACompletedOneDoes) {
     // The default seed keeps the tutorial contract completed (a cold start
-    // ends in the menu, above); with it open the road ends in the camp.
+    // ends in the menu, above); with it open the road ends in the menu too,
+    // where the menu tutorial takes over (the battle tutorial's firing
+    // lessons cannot be played through yet), never in the camp.
     auto settings = server.local.Api().Contract().Settings();
     settings.tutorialOpen = true;
     server.local.Api().Contract().SetSettings(settings);
     Start();
-    ASSERT_TRUE(DriveToScene("Training_camp"));
+    ASSERT_TRUE(DriveToScene("Menu"));
     EXPECT_EQ(bar.back(), 100);
 
     // The tutorial done (its progress is kept on the device), the next start
