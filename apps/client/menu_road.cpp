@@ -212,10 +212,30 @@ bool MenuRoad::LookThroughSlots(Fits fits) {
     return false;
 }
 
+// The info panel once the chosen weapon's entry is selected in its slot's
+// list (tapped until it is); null while on the way or when it left the list.
+GameUI::WeaponInfo* MenuRoad::ChosenSelected(const char* road) {
+    GameUI::WeaponsWindow* w = WindowFilled(chosen_.slot);
+    if (!w)
+        return nullptr;
+    GameUI::WeaponItem* entry = nullptr;
+    for (const auto& ref : w->_items)
+        if (ref && ref->ItemData() == chosen_.weapon)
+            entry = ref.Get();
+    if (!entry) {
+        Fail(std::string(road) + ": " + WeaponText(chosen_.weapon) + " left the list");
+        return nullptr;
+    }
+    if (w->SelectedItem() != entry) {
+        TapOnce(entry->gameObject());
+        return nullptr;
+    }
+    return w->_wpnInfo.Get();
+}
+
 // A weapon the player can buy: not owned, open at his level, priced in
 // money he has; the info panel shows the price once it is tapped.
 void MenuRoad::ChooseToBuy() {
-    GameUI::WeaponsWindow* w = engine::FindObjectOfType<GameUI::WeaponsWindow>();
     if (!chosen_.weapon) {
         const int32_t money = LocalUser::Money();
         const bool looking = LookThroughSlots([&](GameUI::WeaponItem& entry) {
@@ -232,19 +252,7 @@ void MenuRoad::ChooseToBuy() {
                         WalletText() + ")");
         return;
     }
-    if (!WindowFilled(chosen_.slot))
-        return;
-    GameUI::WeaponItem* entry = nullptr;
-    for (const auto& ref : w->_items)
-        if (ref && ref->ItemData() == chosen_.weapon)
-            entry = ref.Get();
-    if (!entry)
-        return Fail("purchase: " + WeaponText(chosen_.weapon) + " left the list");
-    if (w->SelectedItem() != entry) {
-        TapOnce(entry->gameObject());
-        return;
-    }
-    GameUI::WeaponInfo* info = w->_wpnInfo.Get();
+    GameUI::WeaponInfo* info = ChosenSelected("purchase");
     auto* state = info ? info->_activeStateView.Get() : nullptr;
     if (!Active(state))
         return;
@@ -308,7 +316,6 @@ void MenuRoad::Buy() {
 
 // An owned weapon not in its slot: the one the purchase took out first.
 void MenuRoad::ChooseToEquip() {
-    GameUI::WeaponsWindow* w = engine::FindObjectOfType<GameUI::WeaponsWindow>();
     if (!chosen_.weapon) {
         const auto before = slotBefore_;
         const bool looking = LookThroughSlots([&](GameUI::WeaponItem& entry) {
@@ -325,19 +332,7 @@ void MenuRoad::ChooseToEquip() {
             return Fail("equipment change: no owned weapon is out of its slot");
         return;
     }
-    if (!WindowFilled(chosen_.slot))
-        return;
-    GameUI::WeaponItem* entry = nullptr;
-    for (const auto& ref : w->_items)
-        if (ref && ref->ItemData() == chosen_.weapon)
-            entry = ref.Get();
-    if (!entry)
-        return Fail("equipment change: " + WeaponText(chosen_.weapon) + " left the list");
-    if (w->SelectedItem() != entry) {
-        TapOnce(entry->gameObject());
-        return;
-    }
-    GameUI::WeaponInfo* info = w->_wpnInfo.Get();
+    GameUI::WeaponInfo* info = ChosenSelected("equipment change");
     auto* state = info ? info->_unequippedStateView.Get() : nullptr;
     const auto before = LocalUser::WeaponSlot()->GetWpn(chosen_.slot);
     if (!Active(state) || !TapOnce(At(state, "BtnEquip")))

@@ -20,6 +20,7 @@ namespace engine {
 class GameObject;
 }
 namespace GameUI {
+class WeaponInfo;
 class WeaponItem;
 class WeaponsWindow;
 }  // namespace GameUI
@@ -72,6 +73,7 @@ private:
     // The weapons window shown and filled for `slot` with an entry selected.
     GameUI::WeaponsWindow* WindowFilled(int32_t slot) const;
     bool ShowSlot(int32_t slot);
+    GameUI::WeaponInfo* ChosenSelected(const char* road);
     // The next slot, in the window's tab order, with an entry that `fits`;
     // false when every slot was looked at.
     template <class Fits>

@@ -38,7 +38,6 @@
 #include "game/social/social_services.h"
 #include "game/soldier/soldier_services.h"
 #include "game/tutorial/battle_tutorial_services.h"
-#include "game/tutorial/menu_tutorial_services.h"
 #include "game/weapons/weapons_services.h"
 
 namespace game::scenes {
@@ -130,7 +129,6 @@ void InstallStartUpServices() {
     // The battle tutorial's leave goes on once the menu has loaded.
     UnloadBattleScene::OnMenuSceneLoadedEvent +=
         [] { GameUI::GameMenuWindow::OnMenuSceneLoaded(); };
-    MenuTutorial::Install();
 
     ServiceHooks::adsInitialize = [] { ADSManager::Initialize(); };
     ServiceHooks::adsHave = [](AdPlace) {

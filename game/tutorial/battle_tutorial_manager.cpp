@@ -17,6 +17,7 @@
 #include "game/platform/analytic.h"
 #include "game/progression/quests_manager.h"
 #include "game/tutorial/battle_tutorial_steps.h"
+#include "game/tutorial/menu_tutorial_template.h"
 #include "game/tutorial/tutorial_configuration.h"
 #include "game/tutorial/tutorial_hud_state.h"
 #include "game/tutorial/tutorial_player.h"
@@ -51,22 +52,9 @@ bool& TutorialManager::showMenuTutorAfter() {
     return show;
 }
 
-std::function<void()>& TutorialManager::StartMenuTutorialSlot() {
-    static std::function<void()> slot;
-    static const engine::StaticReset reset{"TutorialManager.StartMenuTutorialSlot",
-                                           [] { slot = nullptr; }};
-    return slot;
-}
-
 void TutorialManager::HandOver() {
-    if (!showMenuTutorAfter())
-        return;
-    if (Quests::QuestsManager* quests = Quests::QuestsManager::Instance())
-        quests->OnBattleTutorialDone();
-    if (auto& start = StartMenuTutorialSlot())
-        start();
-    else
-        engine::Log::Info("[Tutorial] no menu tutorial to hand over to");
+    // It checks showMenuTutorAfter and counts the contract itself.
+    MenuTutorial::StartAfterBattleTutorial();
 }
 
 bool TutorialManager::isTutorialActive() {

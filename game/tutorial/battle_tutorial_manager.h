@@ -35,8 +35,6 @@ public:
     // Once the menu has loaded after either exit: the contract is counted
     // and the menu tutorial started, unless the replay turned it off.
     static void HandOver();
-    // Starts the menu tutorial; filled by the menu tutorial.
-    static std::function<void()>& StartMenuTutorialSlot();
 
     engine::Ref<engine::Transform> Targets;
     engine::Ref<engine::Transform> _spawnPoint;

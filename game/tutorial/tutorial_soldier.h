@@ -128,7 +128,6 @@ public:
     void Start() override;
     void UpdateFunction();
     TutorialFPSCamera* FPSCameraComp();
-    const std::vector<glm::vec2>& AxisPositions() const { return axisPositions; }
     void Reverse();
     void MakeShotgunJump();
     void MakeRocketJump();
